@@ -1,0 +1,79 @@
+#include "Presets/Views/PresetViewServices.h"
+
+#include "QLXSharedModern/UI/NSOpenPanelUtils.h"
+#include "QLXSharedModern/UI/NotifyingAlert.h"
+
+#include <QtCore/QUrl>
+#include <QtWidgets/QFileDialog>
+
+#include <mutex>
+
+namespace {
+
+std::mutex &recordingAudioLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<RecordingControllerAudio> &recordingAudioSlot()
+{
+    static std::shared_ptr<RecordingControllerAudio> slot;
+    return slot;
+}
+
+} // namespace
+
+RecordingControllerAudio::~RecordingControllerAudio() = default;
+
+std::shared_ptr<RecordingControllerAudio> RecordingControllerAudio::shared()
+{
+    const std::lock_guard guard(recordingAudioLock());
+    return recordingAudioSlot();
+}
+
+void RecordingControllerAudio::setShared(std::shared_ptr<RecordingControllerAudio> controller)
+{
+    std::shared_ptr<RecordingControllerAudio> old;
+    {
+        const std::lock_guard guard(recordingAudioLock());
+        old = std::exchange(recordingAudioSlot(), std::move(controller));
+    }
+    // `old` goes here, outside the lock.
+}
+
+PresetViewShell &PresetViewShell::shared()
+{
+    static PresetViewShell shell;
+    return shell;
+}
+
+bool PresetViewShell::isMainWindowVisible() const { return mainWindowVisible ? mainWindowVisible() : false; }
+
+void PresetViewShell::showError(const plat::ErrorPtr &error) const
+{
+    if (!error)
+        return;
+    if (presentError) {
+        presentError(error);
+        return;
+    }
+    NotifyingAlert alert;
+    alert.setText(error->localizedDescription());
+    const QString suggestion = error->localizedRecoverySuggestion();
+    if (!suggestion.isEmpty())
+        alert.setInformativeText(suggestion);
+    alert.runModal();
+}
+
+std::optional<QString> PresetViewShell::askForFolder(const QString &startFolder, const QString &title) const
+{
+    if (chooseFolder)
+        return chooseFolder(startFolder, title);
+    std::optional<QString> chosen;
+    QFileDialog panel;
+    NSOpenPanelUtils::chooseDestinationFolder(&panel, startFolder.isEmpty() ? std::nullopt : std::optional(startFolder),
+                                              title, true,
+                                              [&chosen](const QUrl &folder) { chosen = folder.toLocalFile(); });
+    return chosen;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// What the preset settings views ask of the recording side and of the
+// application shell, as interfaces the application installs at launch.
+//
+// RecordingControllerAudio is the recording controller's audio half: the
+// views hand it the whole preset whenever a sound setting changes, register
+// for level ticks and read back effect settings. PresetViewShell holds the
+// shell's part: whether the main window is visible, the area selection
+// overlay, error presentation and the folder chooser (tests answer it).
+//
+// Until the application installs a recording controller, shared() answers
+// null and the views make no audio calls (nothing else changes).
+//
+// Threads: installed and read on the main thread. A level-monitor callback
+// may be called on any thread.
+#include "VortiqKelvaneAppExport.h"
+
+#include "Platform/Foundation/Error.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AudioDevice;
+class Preset;
+
+class VORTIQKELVANEAPP_EXPORT RecordingControllerAudio
+{
+public:
+    using LevelMonitorCallback = std::function<void(const std::vector<std::shared_ptr<AudioDevice>> &devices)>;
+
+    virtual ~RecordingControllerAudio();
+
+    static std::shared_ptr<RecordingControllerAudio> shared();
+    static void setShared(std::shared_ptr<RecordingControllerAudio> controller);
+
+    virtual void setRecordApplicationAudioForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setApplicationAudioVolumeForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setMonitoringApplicationAudioForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setRecordAudioInputDeviceForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setAudioInputDeviceForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setAudioInputDeviceVolumeForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setDynamicsAudioEffectForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setCompressorAudioEffectForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setGraphicEQAudioEffectForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    // *retry is set when the failure may pass (the monitoring output went away).
+    virtual bool setInputDeviceChannelMappingForPreset(const std::shared_ptr<Preset> &preset, bool *retry,
+                                                       plat::ErrorPtr *error) = 0;
+    virtual void setEncodingChannelVolumesForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void setEncodingFormatAndSampleRateForPreset(const std::shared_ptr<Preset> &preset) = 0;
+    virtual void turnOffAudioPlaythrough() = 0;
+    virtual void enableMouseClickSounds() = 0;
+    virtual float iosDeviceLevels() = 0;
+    virtual bool isRecording() = 0;
+    // Effect-unit settings of the running graph; empty when there are none.
+    virtual std::optional<QVariantMap> dynamicsSettings() = 0;
+    virtual std::optional<QVariantMap> compressorSettings() = 0;
+    virtual std::optional<QVariantMap> graphicEQSettings() = 0;
+    // Level ticks for `key` until unregistered.
+    virtual bool registerAudioLevelMonitor(const void *key, LevelMonitorCallback callback, plat::ErrorPtr *error) = 0;
+    virtual void unregisterAudioLevelMonitor(const void *key) = 0;
+};
+
+// The shell's part; every member may be empty (then the documented default).
+struct VORTIQKELVANEAPP_EXPORT PresetViewShell
+{
+    // Whether the main window is visible (default: false).
+    std::function<bool()> mainWindowVisible;
+    // Opens the selection overlay for the preset: mode 0 a whole screen,
+    // 1 a window, 2 a free area (default: nothing).
+    std::function<void(const std::shared_ptr<Preset> &preset, int selectionMode)> showSelectAreaWindow;
+    // Shows an error to the user (default: a modal alert made from it).
+    std::function<void(const plat::ErrorPtr &error)> presentError;
+    // Asks for a folder (start folder, title); nullopt when cancelled
+    // (default: the folder dialog).
+    std::function<std::optional<QString>(const QString &startFolder, const QString &title)> chooseFolder;
+
+    static PresetViewShell &shared();
+    bool isMainWindowVisible() const;
+    void showError(const plat::ErrorPtr &error) const;
+    std::optional<QString> askForFolder(const QString &startFolder, const QString &title) const;
+};
