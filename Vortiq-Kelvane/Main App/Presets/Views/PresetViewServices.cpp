@@ -1,5 +1,7 @@
 #include "Presets/Views/PresetViewServices.h"
 
+#include "Presets/Capabilities.h"
+
 #include "QLXSharedModern/UI/NSOpenPanelUtils.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 
@@ -76,4 +78,12 @@ std::optional<QString> PresetViewShell::askForFolder(const QString &startFolder,
                                               title, true,
                                               [&chosen](const QUrl &folder) { chosen = folder.toLocalFile(); });
     return chosen;
+}
+
+QStringList PresetViewShell::sharingServiceTitles() const
+{
+    if (videoSharingServices)
+        return videoSharingServices();
+    const QString title = Capabilities::sharedCapabilities().defaultVideoSharingServiceTitle();
+    return title.isEmpty() ? QStringList() : QStringList {title};
 }

@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Error.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
 #include <functional>
@@ -78,9 +79,16 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     // Asks for a folder (start folder, title); nullopt when cancelled
     // (default: the folder dialog).
     std::function<std::optional<QString>(const QString &startFolder, const QString &title)> chooseFolder;
+    // Titles of the video sharing services, in menu order (default: the
+    // default sharing service of Capabilities when there is one).
+    std::function<QStringList()> videoSharingServices;
+    // Offers the installation of the application-sound capture component
+    // (default: nothing).
+    std::function<void()> installAudioCaptureComponent;
 
     static PresetViewShell &shared();
     bool isMainWindowVisible() const;
     void showError(const plat::ErrorPtr &error) const;
     std::optional<QString> askForFolder(const QString &startFolder, const QString &title) const;
+    QStringList sharingServiceTitles() const;
 };
