@@ -101,9 +101,10 @@ void PresetAudioViewController::observeSwitcher()
     m_switcherToken = {};
     if (!m_switcher)
         return;
-    m_switcherToken = m_switcher->observe(QStringLiteral("canSwitch"),
-                                          plat::ObservingOption::New | plat::ObservingOption::Initial,
+    // canSwitch follows the switcher's capture device.
+    m_switcherToken = m_switcher->observe(QStringLiteral("captureDevice"), plat::ObservingOption::New,
                                           [this](const plat::KeyValueChange &) { announceCanRecord(); });
+    announceCanRecord();
 }
 
 void PresetAudioViewController::announceCanRecord()
@@ -322,11 +323,11 @@ void PresetAudioViewController::doAudioLevelMonitoring(const std::vector<std::sh
     const AudioDevice::Ptr applicationDevice = display ? AudioDevice::designatedApplicationAudioDevice() : nullptr;
     const AudioDevice::Ptr inputDevice = shown->selectedAudioInputAudioDevice();
     for (const auto &device : devices) {
+        if (shown->outputFrameRateIsDifferentToCaptureFrameRate())
+            return;
         if (!device)
             continue;
         const bool isApplicationSource = display && device == applicationDevice;
-        if (shown->outputFrameRateIsDifferentToCaptureFrameRate())
-            return;
         if (shown->recordApplicationAudio() && isApplicationSource) {
             setApplicationAudioLevels(device->averageRecordVolume() * shown->applicationAudioVolume());
         } else if (device == inputDevice && shown->recordAudioInputDevice()) {

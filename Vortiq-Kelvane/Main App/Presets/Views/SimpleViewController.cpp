@@ -9,6 +9,8 @@
 #include "QLXSharedModern/Selection/BorderRectWindow.h"
 #include "QLXSharedModern/UI/UIConstants.h"
 
+#include "QLXShared/Source/Foundation/Serializer.h"
+
 #include "Platform/Display/ScreenList.h"
 
 #include <QtCore/QCoreApplication>
@@ -300,12 +302,12 @@ void SimpleViewController::bindControls()
     });
 
     // The capture pipeline follows the sound controls.
-    QObject::connect(c.recordApplicationAudioCheckbox, &QCheckBox::toggled, view(),
-                     [this] { updateRecordingApplicationAudio(); });
+    sendWhenStored(c.recordApplicationAudioCheckbox, QStringLiteral("recordApplicationAudio"),
+                   [this] { updateRecordingApplicationAudio(); });
     QObject::connect(c.applicationAudioVolumeSlider, &QSlider::valueChanged, view(),
                      [this] { updateApplicationAudioVolume(); });
-    QObject::connect(c.recordInputDeviceCheckbox, &QCheckBox::toggled, view(),
-                     [this] { updateRecordingAudioInputDevice(); });
+    sendWhenStored(c.recordInputDeviceCheckbox, QStringLiteral("recordAudioInputDevice"),
+                   [this] { updateRecordingAudioInputDevice(); });
     QObject::connect(c.inputDeviceVolumeSlider, &QSlider::valueChanged, view(),
                      [this] { updateAudioInputDeviceVolume(); });
 
@@ -345,6 +347,40 @@ void SimpleViewController::bindControls()
     QObject::connect(c.downloadVortiqAudioCaptureButton, &QPushButton::clicked, view(), [] {
         if (const auto &install = PresetViewShell::shared().installAudioCaptureComponent)
             install();
+    });
+}
+
+void SimpleViewController::sendWhenStored(QCheckBox *checkbox, const QString &key, std::function<void()> action)
+{
+    // A guarded switch stores its value once permission is given, on the
+    // main queue: the action goes when the preset holds what was asked for
+    // (at once when it already does), and not at all when it is refused.
+    QObject::connect(checkbox, &QCheckBox::clicked, view(), [this, key, action](bool on) {
+        const PresetPtr shown = preset();
+        if (!shown)
+            return;
+        if (shown->valueForKey(key).toBool() == on) {
+            action();
+            return;
+        }
+        auto token = std::make_shared<plat::ObservationToken>();
+        const std::weak_ptr<Preset> weakShown = shown;
+        *token = shown->observe(key, plat::ObservingOption::New, [this, token, weakShown, key, on, action](
+                                                                      const plat::KeyValueChange &) {
+            const PresetPtr held = weakShown.lock();
+            if (!held || held != preset())
+                return;
+            const bool stored = held->valueForKey(key).toBool();
+            onMain([token] { *token = {}; });
+            if (stored == on)
+                onMain(action);
+        });
+        // A refusal stores nothing: the observation goes with the next pass.
+        const std::weak_ptr<plat::ObservationToken> weakToken = token;
+        Serializer::asyncDelayedOnMainAfter(5.0f, [weakToken] {
+            if (const auto held = weakToken.lock())
+                *held = {};
+        });
     });
 }
 
@@ -452,7 +488,10 @@ void SimpleViewController::selectOutputFileDestination()
         return;
     plat::ErrorPtr error;
     const auto folder = BookmarkablePath::bookmarkablePathFromString(*chosen, &error);
-    if (!folder) {
+    if (!folder || !folder->isValid()) {
+        if (!error)
+            error = plat::Error::make(QStringLiteral("BookmarkablePath"), 1,
+                                      tr("The folder “%1” cannot be used.").arg(*chosen));
         PresetViewShell::shared().showError(error);
         return;
     }

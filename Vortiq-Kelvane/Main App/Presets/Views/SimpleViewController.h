@@ -99,6 +99,7 @@ private:
     void bindControls();
     void reloadDevicePopup(QComboBox *popup, const QString &key);
     void chooseDevice(QComboBox *popup, const QString &key);
+    void sendWhenStored(QCheckBox *checkbox, const QString &key, std::function<void()> action);
 
     Controls m_controls;
     bool m_installShown = false;
