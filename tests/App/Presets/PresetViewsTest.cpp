@@ -113,7 +113,8 @@ protected:
         shell.showSelectAreaWindow = [this](const PresetPtr &, int mode) { selectionModes << mode; };
         shell.videoSharingServices = [] { return QStringList {QStringLiteral("Mail"), QStringLiteral("Clips")}; };
         Preset::setPermissionAskerForTesting([](bool, std::function<void(bool)> handler) { handler(true); });
-        Capabilities::sharedCapabilities().setVideoEditingApps({app(QStringLiteral("Viewer")), app(QStringLiteral("Cutter"))});
+        Capabilities::sharedCapabilities().setVideoEditingApps(
+            {app(QStringLiteral("Viewer")), app(QStringLiteral("Cutter"))});
     }
     void TearDown() override
     {
@@ -256,11 +257,10 @@ TEST_F(PresetViews, SoundActionsCallTheRecordingSideInOrder)
         std::function<void()> action;
         QStringList calls;
     };
-    const QStringList inputChain {QStringLiteral("recordInput"), QStringLiteral("inputDevice"),
-                                  QStringLiteral("inputVolume"), QStringLiteral("layout"),
-                                  QStringLiteral("channelVolumes"), QStringLiteral("format"),
-                                  QStringLiteral("dynamics"), QStringLiteral("compressor"),
-                                  QStringLiteral("graphicEQ")};
+    const QStringList inputChain {
+        QStringLiteral("recordInput"), QStringLiteral("inputDevice"),    QStringLiteral("inputVolume"),
+        QStringLiteral("layout"),      QStringLiteral("channelVolumes"), QStringLiteral("format"),
+        QStringLiteral("dynamics"),    QStringLiteral("compressor"),     QStringLiteral("graphicEQ")};
     const std::vector<Case> cases {
         {[&] { controller->updateRecordingApplicationAudio(); },
          {QStringLiteral("recordApp"), QStringLiteral("monitorApp"), QStringLiteral("appVolume")}},
@@ -307,8 +307,9 @@ TEST_F(PresetViews, MetersFollowTheLevelTicksAndStopWhenRatesDiffer)
     preset->setSelectedOutputVideoFrameRate(10.0f);
     ASSERT_TRUE(preset->outputFrameRateIsDifferentToCaptureFrameRate());
     EXPECT_TRUE(vktest::waitUntil([&] { return controller->applicationAudioLevels() == 0.0; }));
-    recording->monitor({AudioDevice::designatedApplicationAudioDevice() ? AudioDevice::designatedApplicationAudioDevice()
-                                                                         : std::shared_ptr<AudioDevice>()});
+    recording->monitor({AudioDevice::designatedApplicationAudioDevice()
+                            ? AudioDevice::designatedApplicationAudioDevice()
+                            : std::shared_ptr<AudioDevice>()});
     vktest::spinEventLoop(50);
     EXPECT_EQ(controller->applicationAudioLevels(), 0.0);
 
@@ -379,11 +380,11 @@ TEST_F(PresetViews, TheAfterRecordingPopUpListsChoicesAndStoresThem)
         titles << (popup->itemData(i, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator")
                        ? QStringLiteral("-")
                        : popup->itemText(i));
-    EXPECT_EQ(titles, (QStringList {QStringLiteral("Do nothing"), QStringLiteral("-"),
-                                    QStringLiteral("Enter editing mode"), QStringLiteral("-"),
-                                    QStringLiteral("Share to Mail"), QStringLiteral("Share to Clips"),
-                                    QStringLiteral("-"), QStringLiteral("Open with Viewer"),
-                                    QStringLiteral("Open with Cutter")}));
+    EXPECT_EQ(
+        titles,
+        (QStringList {QStringLiteral("Do nothing"), QStringLiteral("-"), QStringLiteral("Enter editing mode"),
+                      QStringLiteral("-"), QStringLiteral("Share to Mail"), QStringLiteral("Share to Clips"),
+                      QStringLiteral("-"), QStringLiteral("Open with Viewer"), QStringLiteral("Open with Cutter")}));
     EXPECT_EQ(popup->currentIndex(), 0);
 
     const auto choose = [&](const QString &title) {
@@ -497,7 +498,8 @@ TEST_F(PresetViews, DevicePopUpsFollowTheLiveListsAndChooseDevices)
     EXPECT_EQ(c.iosDevicesPopup->count(), 0);
 
     const QString module = viewsPactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
-                                       QStringLiteral("source_name=preset_views_source"), QStringLiteral("channels=2")});
+                                       QStringLiteral("source_name=preset_views_source"),
+                                       QStringLiteral("channels=2")});
     const auto cleanup = qScopeGuard([&] { viewsPactl({QStringLiteral("unload-module"), module}); });
     ASSERT_TRUE(vktest::waitUntil(
         [&] {

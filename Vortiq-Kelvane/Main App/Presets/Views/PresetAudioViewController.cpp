@@ -68,9 +68,8 @@ const plat::PropertyTable *PresetAudioViewController::propertyTable() const
                                          [](const PresetAudioViewController &c) { return c.applicationAudioLevels(); });
         t.add<PresetAudioViewController>(QStringLiteral("audioInputDeviceLevels"),
                                          [](const PresetAudioViewController &c) { return c.audioInputDeviceLevels(); });
-        t.add<PresetAudioViewController>(kCanRecordKey, [](const PresetAudioViewController &c) {
-            return c.canRecordAppAudioOrDeviceAudio();
-        });
+        t.add<PresetAudioViewController>(
+            kCanRecordKey, [](const PresetAudioViewController &c) { return c.canRecordAppAudioOrDeviceAudio(); });
         return t;
     }();
     return &table;
@@ -218,14 +217,12 @@ void PresetAudioViewController::updateInputDeviceChannelMapping()
     m_mappingTokens.clear();
     const PresetPtr shown = preset();
     if (const auto mapping = shown ? shown->audioInputDeviceChannelMapping() : nullptr) {
-        m_mappingTokens.push_back(mapping->observe(QStringLiteral("layout"), plat::ObservingOption::New,
-                                                   [this](const plat::KeyValueChange &) {
-                                                       onMain([this] { updateInputAudioLayout(); });
-                                                   }));
-        m_mappingTokens.push_back(mapping->observe(QStringLiteral("volumes"), plat::ObservingOption::New,
-                                                   [this](const plat::KeyValueChange &) {
-                                                       onMain([this] { updateInputAudioVolumes(); });
-                                                   }));
+        m_mappingTokens.push_back(
+            mapping->observe(QStringLiteral("layout"), plat::ObservingOption::New,
+                             [this](const plat::KeyValueChange &) { onMain([this] { updateInputAudioLayout(); }); }));
+        m_mappingTokens.push_back(
+            mapping->observe(QStringLiteral("volumes"), plat::ObservingOption::New,
+                             [this](const plat::KeyValueChange &) { onMain([this] { updateInputAudioVolumes(); }); }));
     }
     updateInputAudioLayout();
     updateInputAudioVolumes();
@@ -250,8 +247,8 @@ void PresetAudioViewController::updateInputAudioLayout()
     if (!retry)
         return;
     ++m_retryCount;
-    QLXLogInArea(kLoggingAudioChanged, kQLXLogFlagError, kQLXLogAsync, "Unable to update the audio layout (%@). Will retry.",
-                 error ? error->description() : QString());
+    QLXLogInArea(kLoggingAudioChanged, kQLXLogFlagError, kQLXLogAsync,
+                 "Unable to update the audio layout (%@). Will retry.", error ? error->description() : QString());
     if (m_retryCount >= kLayoutRetryLoudFrom)
         QLXLogInArea(kLoggingAudioChanged, kQLXLogFlagError, kQLXLogAsync,
                      "Unable to update the audio layout. 7th attempt failed.");
@@ -366,10 +363,10 @@ void PresetAudioViewController::setRepresentedObject(const QVariant &object)
     updateRecordingApplicationAudio();
     updateRecordingAudioInputDevice();
     const auto canRecordFollows = [this](const plat::KeyValueChange &) { announceCanRecord(); };
-    m_presetTokens.push_back(shown->observe(QStringLiteral("selectedIOSDevice"), plat::ObservingOption::New,
-                                            canRecordFollows));
-    m_presetTokens.push_back(shown->observe(QStringLiteral("captureFromDisplay"), plat::ObservingOption::New,
-                                            canRecordFollows));
+    m_presetTokens.push_back(
+        shown->observe(QStringLiteral("selectedIOSDevice"), plat::ObservingOption::New, canRecordFollows));
+    m_presetTokens.push_back(
+        shown->observe(QStringLiteral("captureFromDisplay"), plat::ObservingOption::New, canRecordFollows));
     m_presetTokens.push_back(shown->observe(QStringLiteral("audioInputDeviceChannelMapping"),
                                             plat::ObservingOption::New, [this](const plat::KeyValueChange &) {
                                                 onMain([this] {
@@ -384,16 +381,16 @@ void PresetAudioViewController::setRepresentedObject(const QVariant &object)
             onMain([this] { updateAudioEncodingFormatAndSampleRate(); });
         }));
     const std::weak_ptr<Preset> weakPreset = shown;
-    m_presetTokens.push_back(shown->observe(
-        QStringLiteral("outputFrameRateIsDifferentToCaptureFrameRate"),
-        plat::ObservingOption::New | plat::ObservingOption::Initial, [this, weakPreset](const plat::KeyValueChange &) {
-            const PresetPtr held = weakPreset.lock();
-            if (held && held->outputFrameRateIsDifferentToCaptureFrameRate())
-                onMain([this] {
-                    setApplicationAudioLevels(0.0);
-                    setAudioInputDeviceLevels(0.0);
-                });
-        }));
+    m_presetTokens.push_back(shown->observe(QStringLiteral("outputFrameRateIsDifferentToCaptureFrameRate"),
+                                            plat::ObservingOption::New | plat::ObservingOption::Initial,
+                                            [this, weakPreset](const plat::KeyValueChange &) {
+                                                const PresetPtr held = weakPreset.lock();
+                                                if (held && held->outputFrameRateIsDifferentToCaptureFrameRate())
+                                                    onMain([this] {
+                                                        setApplicationAudioLevels(0.0);
+                                                        setAudioInputDeviceLevels(0.0);
+                                                    });
+                                            }));
     if (const auto controller = recordingController())
         controller->enableMouseClickSounds();
 }

@@ -20,8 +20,7 @@ const QString kSelectionPrefix = QStringLiteral("selection.");
 
 PresetObjectController::PresetObjectController()
     : m_alive(std::make_shared<bool>(true))
-{
-}
+{}
 
 PresetObjectController::~PresetObjectController()
 {
@@ -88,17 +87,17 @@ void PresetObjectController::attach(Observation &observation)
         if (&value == &observation)
             id = key;
     const std::weak_ptr<bool> alive = m_alive;
-    observation.token =
-        m_content->observe(observation.key, plat::ObservingOption::New, [this, alive, id](const plat::KeyValueChange &) {
-            if (plat::DispatchQueue::isMainThread()) {
-                notify(id);
-                return;
-            }
-            Serializer::asyncOnMain([this, alive, id] {
-                if (const auto live = alive.lock(); live && *live)
-                    notify(id);
-            });
-        });
+    observation.token = m_content->observe(observation.key, plat::ObservingOption::New,
+                                           [this, alive, id](const plat::KeyValueChange &) {
+                                               if (plat::DispatchQueue::isMainThread()) {
+                                                   notify(id);
+                                                   return;
+                                               }
+                                               Serializer::asyncOnMain([this, alive, id] {
+                                                   if (const auto live = alive.lock(); live && *live)
+                                                       notify(id);
+                                               });
+                                           });
 }
 
 void PresetObjectController::notify(int id)
@@ -178,9 +177,8 @@ void PresetObjectController::bindText(QLineEdit *field, const QString &keyPath)
 void PresetObjectController::bindLabel(QLabel *label, const QString &keyPath)
 {
     const QPointer<QLabel> guarded = label;
-    bind(label, {keyPath}, [this, guarded, keyPath] {
-        guarded->setText(m_content ? value(keyPath).toString() : QString());
-    });
+    bind(label, {keyPath},
+         [this, guarded, keyPath] { guarded->setText(m_content ? value(keyPath).toString() : QString()); });
 }
 
 void PresetObjectController::bindEnabled(QWidget *widget, const QString &keyPath, bool invert)

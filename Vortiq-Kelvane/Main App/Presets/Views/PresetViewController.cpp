@@ -26,8 +26,7 @@ public:
         : QObject(parent)
         , m_controller(controller)
         , m_alive(std::move(alive))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -74,8 +73,7 @@ int openHeightOf(const QWidget *warning)
 
 PresetViewController::PresetViewController()
     : m_alive(std::make_shared<bool>(true))
-{
-}
+{}
 
 PresetViewController::~PresetViewController()
 {

@@ -135,8 +135,8 @@ void SimpleViewController::buildControls()
     c.selectApplicationWindowButton = new QPushButton(tr("Window"));
     c.selectAreaButton = new QPushButton(tr("Area"));
     areaRow->addWidget(c.chooseAreaLabel, 1);
-    for (QPushButton *button : {c.selectFullScreenButton.data(), c.selectApplicationWindowButton.data(),
-                                c.selectAreaButton.data()}) {
+    for (QPushButton *button :
+         {c.selectFullScreenButton.data(), c.selectApplicationWindowButton.data(), c.selectAreaButton.data()}) {
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         areaRow->addWidget(button);
     }
@@ -199,13 +199,13 @@ void SimpleViewController::buildControls()
     audioGrid->addWidget(c.inputDeviceVolumeSlider, 2, 1);
     audioGrid->addWidget(c.inputDeviceLevelsView, 2, 2);
     audioGrid->setColumnStretch(1, 1);
-    c.noAudioWarningLabel =
-        new QLabel(tr("No audio is recorded while the output frame rate differs from the capture frame rate."));
+    c.noAudioWarningLabel = new QLabel(
+        tr("No audio is recorded while the output frame rate differs from the capture frame rate."));
     c.noAudioWarningLabel->setWordWrap(true);
     QHBoxLayout *warningRow = indentedRow(audio);
     warningRow->addWidget(c.noAudioWarningLabel, 1);
-    c.downloadVortiqAudioCaptureLabel =
-        new QLabel(tr("To record the sound of other applications, install the audio capture component."));
+    c.downloadVortiqAudioCaptureLabel = new QLabel(
+        tr("To record the sound of other applications, install the audio capture component."));
     c.downloadVortiqAudioCaptureLabel->setWordWrap(true);
     audio->addWidget(c.downloadVortiqAudioCaptureLabel);
     c.downloadVortiqAudioCaptureButton = new QPushButton(tr("Install Audio Capture…"));
@@ -284,7 +284,8 @@ void SimpleViewController::bindControls()
     controller.bindChecked(c.recordFromDisplayRadioButton, QStringLiteral("selection.captureFromDisplay"));
     controller.bindChecked(c.recordiOSRadioButton, QStringLiteral("selection.captureFromDisplay"), true);
     controller.bindChecked(c.recordCameraCheckbox, QStringLiteral("selection.recordCameraWithCheck"));
-    controller.bindChecked(c.recordApplicationAudioCheckbox, QStringLiteral("selection.recordApplicationAudioWithCheck"));
+    controller.bindChecked(c.recordApplicationAudioCheckbox,
+                           QStringLiteral("selection.recordApplicationAudioWithCheck"));
     controller.bindChecked(c.recordInputDeviceCheckbox, QStringLiteral("selection.recordAudioInputDeviceWithCheck"));
     controller.bindSlider(c.applicationAudioVolumeSlider, QStringLiteral("selection.applicationAudioVolume"),
                           kVolumeSteps);
@@ -319,9 +320,8 @@ void SimpleViewController::bindControls()
     for (const auto &[popup, key] : popups) {
         const QPointer<QComboBox> guarded = popup;
         const QString propertyKey = key;
-        controller.bind(popup, {QStringLiteral("selection.") + key}, [this, guarded, propertyKey] {
-            reloadDevicePopup(guarded, propertyKey);
-        });
+        controller.bind(popup, {QStringLiteral("selection.") + key},
+                        [this, guarded, propertyKey] { reloadDevicePopup(guarded, propertyKey); });
         QObject::connect(popup, &QComboBox::activated, view(),
                          [this, guarded, propertyKey] { chooseDevice(guarded, propertyKey); });
         m_deviceTokens.push_back(Capabilities::sharedCapabilities().observe(
@@ -365,16 +365,16 @@ void SimpleViewController::sendWhenStored(QCheckBox *checkbox, const QString &ke
         }
         auto token = std::make_shared<plat::ObservationToken>();
         const std::weak_ptr<Preset> weakShown = shown;
-        *token = shown->observe(key, plat::ObservingOption::New, [this, token, weakShown, key, on, action](
-                                                                      const plat::KeyValueChange &) {
-            const PresetPtr held = weakShown.lock();
-            if (!held || held != preset())
-                return;
-            const bool stored = held->valueForKey(key).toBool();
-            onMain([token] { *token = {}; });
-            if (stored == on)
-                onMain(action);
-        });
+        *token = shown->observe(key, plat::ObservingOption::New,
+                                [this, token, weakShown, key, on, action](const plat::KeyValueChange &) {
+                                    const PresetPtr held = weakShown.lock();
+                                    if (!held || held != preset())
+                                        return;
+                                    const bool stored = held->valueForKey(key).toBool();
+                                    onMain([token] { *token = {}; });
+                                    if (stored == on)
+                                        onMain(action);
+                                });
         // A refusal stores nothing: the observation goes with the next pass.
         const std::weak_ptr<plat::ObservationToken> weakToken = token;
         Serializer::asyncDelayedOnMainAfter(5.0f, [weakToken] {
@@ -482,8 +482,8 @@ void SimpleViewController::selectOutputFileDestination()
         return;
     const QString title = tr("Choose output destination folder");
     const auto current = shown->outputFileDestination();
-    const std::optional<QString> chosen =
-        PresetViewShell::shared().askForFolder(current ? current->path() : QString(), title);
+    const std::optional<QString> chosen = PresetViewShell::shared().askForFolder(current ? current->path() : QString(),
+                                                                                 title);
     if (!chosen)
         return;
     plat::ErrorPtr error;
