@@ -8,6 +8,7 @@
 
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
@@ -116,7 +117,7 @@ void PresetObjectController::bind(QWidget *control, const QStringList &keyPaths,
     auto run = [this, guarded, refresh] {
         if (!guarded)
             return;
-        guarded->setEnabled(m_content != nullptr);
+        guarded->setEnabled(enabledFor(guarded));
         const QSignalBlocker blocker(guarded);
         refresh();
     };
@@ -181,12 +182,70 @@ void PresetObjectController::bindLabel(QLabel *label, const QString &keyPath)
          [this, guarded, keyPath] { guarded->setText(m_content ? value(keyPath).toString() : QString()); });
 }
 
+namespace {
+const char *const kEnabledKeyProperty = "vkEnabledKey";
+const char *const kEnabledInvertProperty = "vkEnabledInvert";
+} // namespace
+
+bool PresetObjectController::enabledFor(const QWidget *widget) const
+{
+    if (!m_content || !widget)
+        return false;
+    const QString key = widget->property(kEnabledKeyProperty).toString();
+    if (key.isEmpty())
+        return true;
+    return value(key).toBool() != widget->property(kEnabledInvertProperty).toBool();
+}
+
 void PresetObjectController::bindEnabled(QWidget *widget, const QString &keyPath, bool invert)
 {
+    widget->setProperty(kEnabledKeyProperty, keyPath);
+    widget->setProperty(kEnabledInvertProperty, invert);
     const QPointer<QWidget> guarded = widget;
-    observe(keyPath, [this, guarded, keyPath, invert] {
+    observe(keyPath, [this, guarded] {
         if (guarded)
-            guarded->setEnabled(m_content && value(keyPath).toBool() != invert);
+            guarded->setEnabled(enabledFor(guarded));
     });
-    widget->setEnabled(m_content && value(keyPath).toBool() != invert);
+    widget->setEnabled(enabledFor(widget));
+}
+
+namespace {
+bool popupValuesMatch(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const auto isNumber = [](const QVariant &v) {
+        const int id = v.metaType().id();
+        return id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::LongLong
+            || id == QMetaType::ULongLong || id == QMetaType::Float || id == QMetaType::Double;
+    };
+    if (isNumber(a) && isNumber(b))
+        return std::abs(a.toDouble() - b.toDouble()) < 1e-4;
+    return a == b;
+}
+} // namespace
+
+void PresetObjectController::bindPopup(QComboBox *popup, const QString &keyPath,
+                                       std::function<QList<QVariantMap>()> rows, const QString &valueKey,
+                                       const QStringList &listKeyPaths)
+{
+    const QPointer<QComboBox> guarded = popup;
+    bind(popup, QStringList {keyPath} + listKeyPaths, [this, guarded, keyPath, rows, valueKey] {
+        guarded->clear();
+        if (!m_content)
+            return;
+        const QVariant current = value(keyPath);
+        int selected = -1;
+        for (const QVariantMap &row : rows()) {
+            guarded->addItem(row.value(QStringLiteral("name")).toString(), row.value(valueKey));
+            if (selected < 0 && popupValuesMatch(row.value(valueKey), current))
+                selected = guarded->count() - 1;
+        }
+        guarded->setCurrentIndex(selected);
+    });
+    QObject::connect(popup, &QComboBox::activated, popup, [this, guarded, keyPath](int index) {
+        if (!guarded || !m_content || index < 0)
+            return;
+        setValue(guarded->itemData(index), keyPath);
+    });
 }

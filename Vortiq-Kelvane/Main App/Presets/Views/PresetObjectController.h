@@ -69,8 +69,17 @@ public:
     void bindText(QLineEdit *field, const QString &keyPath);
     // A label showing a value as text.
     void bindLabel(QLabel *label, const QString &keyPath);
-    // Enables the widget while the BOOL (negated with invert) holds.
+    // Enables the widget while the BOOL (negated with invert) holds; other
+    // bindings of the widget keep to it.
     void bindEnabled(QWidget *widget, const QString &keyPath, bool invert = false);
+    // A pop-up of table rows: shows each row's "name", stores its
+    // `valueKey` entry; the row whose value equals the property is selected
+    // (none when no row does). The rows are read again whenever one of
+    // `listKeyPaths` changes or reloadPopup() is called.
+    void bindPopup(QComboBox *popup, const QString &keyPath, std::function<QList<QVariantMap>()> rows,
+                   const QString &valueKey, const QStringList &listKeyPaths = {});
+    // Whether the bound widget may be used now (content, and bindEnabled's key).
+    bool enabledFor(const QWidget *widget) const;
     // A general binding: refresh runs at once, on each change of the keys and
     // on a new content; the widget is disabled without content.
     void bind(QWidget *control, const QStringList &keyPaths, std::function<void()> refresh);

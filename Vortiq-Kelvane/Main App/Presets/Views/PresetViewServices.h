@@ -82,6 +82,9 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     // Titles of the video sharing services, in menu order (default: the
     // default sharing service of Capabilities when there is one).
     std::function<QStringList()> videoSharingServices;
+    // Makes the editor of the file-name pattern shown in the Output tab's
+    // pop-over (default: a view of the pattern and the example name).
+    std::function<std::shared_ptr<class PresetViewController>()> makeOutputFileNameController;
     // Offers the installation of the application-sound capture component
     // (default: nothing).
     std::function<void()> installAudioCaptureComponent;
