@@ -39,3 +39,10 @@ vk_add_gtest(NAME PresetViewsTest
   LABELS unit ui audio
   GUI
   TIMEOUT 180)
+
+vk_add_gtest(NAME PresetOutputTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetOutputTabTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)

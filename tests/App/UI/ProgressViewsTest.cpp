@@ -5,6 +5,7 @@
 
 #include "tests/support/VkTest.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 

@@ -90,8 +90,7 @@ struct OutputSection
 
 QString bitRateName(qint64 bitsPerSecond)
 {
-    return bitsPerSecond == 0 ? outputText("Not applicable")
-                              : outputText("%1 kbps").arg(bitsPerSecond / 1000);
+    return bitsPerSecond == 0 ? outputText("Not applicable") : outputText("%1 kbps").arg(bitsPerSecond / 1000);
 }
 
 QString sampleRateName(qint64 rate) { return outputText("%1 kHz").arg(QLocale().toString(rate / 1000.0, 'g', 4)); }
@@ -135,8 +134,7 @@ private:
 
 AdvancedOutputViewController::AdvancedOutputViewController()
     : m_alive(std::make_shared<bool>(true))
-{
-}
+{}
 
 AdvancedOutputViewController::~AdvancedOutputViewController() { *m_alive = false; }
 
@@ -148,10 +146,9 @@ const plat::PropertyTable *AdvancedOutputViewController::propertyTable() const
 {
     static const plat::PropertyTable table = [base = PresetViewController::propertyTable()] {
         plat::PropertyTable t(base);
-        t.add<AdvancedOutputViewController>(QStringLiteral("videoCodecsForCurrentPreset"),
-                                            [](const AdvancedOutputViewController &c) {
-                                                return QVariant::fromValue(c.videoCodecsForCurrentPreset());
-                                            });
+        t.add<AdvancedOutputViewController>(
+            QStringLiteral("videoCodecsForCurrentPreset"),
+            [](const AdvancedOutputViewController &c) { return QVariant::fromValue(c.videoCodecsForCurrentPreset()); });
         t.add<AdvancedOutputViewController>(
             QStringLiteral("audioFormatTypes"),
             [](const AdvancedOutputViewController &c) { return QVariant::fromValue(c.audioFormatTypes()); });
@@ -183,8 +180,7 @@ QList<QVariantMap> AdvancedOutputViewController::audioFormatTypes() const
         return rows;
     const auto formats = Capabilities::sharedCapabilities().outputAudioFormatsForPreset(*shown);
     for (std::size_t i = 0; i < formats.size(); ++i)
-        rows << QVariantMap {{QStringLiteral("name"), formats[i]->formatName()},
-                             {QStringLiteral("index"), qint64(i)}};
+        rows << QVariantMap {{QStringLiteral("name"), formats[i]->formatName()}, {QStringLiteral("index"), qint64(i)}};
     return rows;
 }
 
@@ -203,8 +199,8 @@ QList<qint64> AdvancedOutputViewController::audioFormatBitRates() const
 
 void AdvancedOutputViewController::updateAudioFormatDependencies()
 {
-    for (const char *key : {"audioFormatTypes", "audioFormatSampleRates", "audioFormatBitRates",
-                            "videoCodecsForCurrentPreset"}) {
+    for (const char *key :
+         {"audioFormatTypes", "audioFormatSampleRates", "audioFormatBitRates", "videoCodecsForCurrentPreset"}) {
         willChange(QString::fromLatin1(key));
         didChange(QString::fromLatin1(key));
     }
@@ -228,8 +224,8 @@ void AdvancedOutputViewController::buildControls()
     column->setContentsMargins(0, kOutputSpacing, 0, 0);
     column->setSpacing(0);
     // One label column across the three sections.
-    const QStringList captions {outputText("Destination:"), outputText("File name:"), outputText("Format:"),
-                                outputText("Codec:"),       outputText("Frame rate:"), outputText("Size:"),
+    const QStringList captions {outputText("Destination:"), outputText("File name:"),    outputText("Format:"),
+                                outputText("Codec:"),       outputText("Frame rate:"),   outputText("Size:"),
                                 outputText("Quality:"),     outputText("Audio format:"), outputText("Channels:")};
     int labelWidth = 0;
     for (const QString &caption : captions)
@@ -339,8 +335,8 @@ void AdvancedOutputViewController::bindControls()
         m_controls.outputFilePathLabel->setText(folder ? folder->path() : QString());
     });
     controller.bind(c.outputFileNamePathLabel,
-                    {QStringLiteral("selection.exampleOutputFileName"), QStringLiteral("selection.outputFileNamePattern"),
-                     QStringLiteral("selection.outputFileContainer"),
+                    {QStringLiteral("selection.exampleOutputFileName"),
+                     QStringLiteral("selection.outputFileNamePattern"), QStringLiteral("selection.outputFileContainer"),
                      QStringLiteral("selection.automaticallyAppendNumberToFileName"),
                      QStringLiteral("selection.outputFileNameNumberCount")},
                     [this] {
@@ -349,17 +345,17 @@ void AdvancedOutputViewController::bindControls()
                     });
     controller.bindChecked(c.outputContainerQuicktime, QStringLiteral("selection.outputContainerIsQuicktime"));
     controller.bindChecked(c.outputContainerMPEG4, QStringLiteral("selection.outputContainerIsMPEG4"));
-    controller.bindPopup(
-        c.selectVideoCodecPopup, QStringLiteral("selection.outputVideoCodec"),
-        [this] { return videoCodecsForCurrentPreset(); }, QStringLiteral("codec"),
-        {QStringLiteral("selection.outputFileContainer")});
+    controller.bindPopup(c.selectVideoCodecPopup, QStringLiteral("selection.outputVideoCodec"),
+                         [this] { return videoCodecsForCurrentPreset(); }, QStringLiteral("codec"),
+                         {QStringLiteral("selection.outputFileContainer")});
     controller.bindLabel(c.videoCodecDescription, QStringLiteral("selection.outputVideoCodecDescription"));
     controller.bindPopup(
         c.selectVideoFrameRatePopup, QStringLiteral("selection.selectedOutputVideoFrameRate"),
         [&capabilities] { return capabilities.outputFrameRates(); }, QStringLiteral("value"));
     controller.bindText(c.customVideoFrameRateTextField, QStringLiteral("selection.customOutputVideoFrameRate"));
     c.customVideoFrameRateTextField->setValidator(new QIntValidator(1, 9999, c.customVideoFrameRateTextField));
-    controller.bindEnabled(c.customVideoFrameRateTextField, QStringLiteral("selection.usingCustomOutputVideoFrameRate"));
+    controller.bindEnabled(c.customVideoFrameRateTextField,
+                           QStringLiteral("selection.usingCustomOutputVideoFrameRate"));
     controller.bindPopup(
         c.selectCustomVideoFrameRatePopup, QStringLiteral("selection.customOutputVideoFrameRateFrequency"),
         [&capabilities] { return capabilities.frameRateFrequencies(); }, QStringLiteral("multiplier"));
@@ -378,8 +374,8 @@ void AdvancedOutputViewController::bindControls()
     controller.bindLabel(c.videoQualityDescriptionLabel, QStringLiteral("selection.outputVideoQualityDescription"));
     controller.bindLabel(c.audioFormatDescriptionLabel, QStringLiteral("selection.outputAudioDescription"));
     controller.bindChecked(c.mergeAudioTracksCheckbox, QStringLiteral("selection.mergeAudioTracks"));
-    for (const char *key : {"outputAudioEncodingFormat", "outputAudioBitRate", "outputAudioSampleRate",
-                            "outputAudioChannelLayout"})
+    for (const char *key :
+         {"outputAudioEncodingFormat", "outputAudioBitRate", "outputAudioSampleRate", "outputAudioChannelLayout"})
         controller.observe(QStringLiteral("selection.") + QString::fromLatin1(key), [this] { reloadAudioPopups(); });
 
     // The sound pop-ups hold objects and numbers of the preset's own lists.

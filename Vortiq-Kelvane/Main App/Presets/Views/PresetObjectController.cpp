@@ -216,8 +216,8 @@ bool popupValuesMatch(const QVariant &a, const QVariant &b)
         return false;
     const auto isNumber = [](const QVariant &v) {
         const int id = v.metaType().id();
-        return id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::LongLong
-            || id == QMetaType::ULongLong || id == QMetaType::Float || id == QMetaType::Double;
+        return id == QMetaType::Int || id == QMetaType::UInt || id == QMetaType::LongLong || id == QMetaType::ULongLong
+               || id == QMetaType::Float || id == QMetaType::Double;
     };
     if (isNumber(a) && isNumber(b))
         return std::abs(a.toDouble() - b.toDouble()) < 1e-4;
