@@ -181,7 +181,7 @@ TEST_F(OutputTab, ACustomOutputRateShowsBothNotesUntilSameAsInput)
     emit c.selectVideoFrameRatePopup->activated(same);
     EXPECT_TRUE(vktest::waitUntil([&] {
         return opacity(c.videoFrameRateDescriptionLabel) == 0.0 && opacity(c.noAudioWarningLabel) == 0.0
-            && c.noAudioWarningLabel->height() == 0;
+               && c.noAudioWarningLabel->height() == 0;
     }));
 }
 

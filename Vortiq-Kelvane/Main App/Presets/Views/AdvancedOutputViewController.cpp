@@ -3,6 +3,7 @@
 #include "Models/FileNameToken.h"
 #include "Presets/Capabilities.h"
 #include "Presets/Preset.h"
+#include "Presets/Views/PresetViewCommands.h"
 #include "Presets/Views/PresetViewServices.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -501,27 +502,7 @@ void AdvancedOutputViewController::updateViewConstraints()
 
 // --- Actions ------------------------------------------------------------------------------
 
-void AdvancedOutputViewController::selectOutputFileDestination()
-{
-    const PresetPtr shown = preset();
-    if (!shown)
-        return;
-    const auto current = shown->outputFileDestination();
-    const std::optional<QString> chosen = PresetViewShell::shared().askForFolder(
-        current ? current->path() : QString(), outputText("Choose output destination folder"));
-    if (!chosen)
-        return;
-    plat::ErrorPtr error;
-    const auto folder = BookmarkablePath::bookmarkablePathFromString(*chosen, &error);
-    if (!folder || !folder->isValid()) {
-        if (!error)
-            error = plat::Error::make(QStringLiteral("BookmarkablePath"), 1,
-                                      outputText("The folder “%1” cannot be used.").arg(*chosen));
-        PresetViewShell::shared().showError(error);
-        return;
-    }
-    shown->setOutputFileDestination(folder);
-}
+void AdvancedOutputViewController::selectOutputFileDestination() { PresetViewCommands::chooseOutputFolder(preset()); }
 
 void AdvancedOutputViewController::configureOutputFileName(QWidget *sender)
 {

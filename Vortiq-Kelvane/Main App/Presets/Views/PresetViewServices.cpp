@@ -6,6 +6,8 @@
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 
 #include <QtCore/QUrl>
+#include <QtGui/QImageReader>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
 
 #include <mutex>
@@ -86,4 +88,31 @@ QStringList PresetViewShell::sharingServiceTitles() const
         return videoSharingServices();
     const QString title = Capabilities::sharedCapabilities().defaultVideoSharingServiceTitle();
     return title.isEmpty() ? QStringList() : QStringList {title};
+}
+
+std::optional<QString> PresetViewShell::askForImage(const QString &startFolder, const QString &title,
+                                                    const QString &prompt) const
+{
+    if (chooseImage)
+        return chooseImage(startFolder, title, prompt);
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    QFileDialog panel(nullptr, title, startFolder);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter(QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' '))));
+    panel.setLabelText(QFileDialog::Accept, prompt);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return panel.selectedFiles().constFirst();
+}
+
+std::optional<QColor> PresetViewShell::askForColour(const QColor &initial) const
+{
+    if (chooseColour)
+        return chooseColour(initial);
+    const QColor chosen = QColorDialog::getColor(initial);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
 }

@@ -20,6 +20,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <QtGui/QColor>
 
 #include <functional>
 #include <memory>
@@ -79,6 +80,12 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     // Asks for a folder (start folder, title); nullopt when cancelled
     // (default: the folder dialog).
     std::function<std::optional<QString>(const QString &startFolder, const QString &title)> chooseFolder;
+    // Asks for a picture (start folder, title, prompt); nullopt when
+    // cancelled (default: the file dialog for image files).
+    std::function<std::optional<QString>(const QString &startFolder, const QString &title, const QString &prompt)>
+        chooseImage;
+    // Asks for a colour; nullopt when cancelled (default: the colour dialog).
+    std::function<std::optional<QColor>(const QColor &initial)> chooseColour;
     // Titles of the video sharing services, in menu order (default: the
     // default sharing service of Capabilities when there is one).
     std::function<QStringList()> videoSharingServices;
@@ -94,4 +101,6 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     void showError(const plat::ErrorPtr &error) const;
     std::optional<QString> askForFolder(const QString &startFolder, const QString &title) const;
     QStringList sharingServiceTitles() const;
+    std::optional<QString> askForImage(const QString &startFolder, const QString &title, const QString &prompt) const;
+    std::optional<QColor> askForColour(const QColor &initial) const;
 };

@@ -2,6 +2,7 @@
 
 #include "Presets/Capabilities.h"
 #include "Presets/Preset.h"
+#include "Presets/Views/PresetViewCommands.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Recording/CaptureGuide.h"
 
@@ -73,25 +74,6 @@ QHBoxLayout *indentedRow(QVBoxLayout *rows)
     row->setSpacing(kSpacing);
     rows->addLayout(row);
     return row;
-}
-
-std::vector<plat::CaptureDevicePtr> devicesFor(const QString &key)
-{
-    Capabilities &capabilities = Capabilities::sharedCapabilities();
-    if (key == QLatin1String("selectedCamera"))
-        return capabilities.cameras();
-    if (key == QLatin1String("selectedIOSDevice"))
-        return capabilities.iosDevices();
-    return capabilities.audioInputDevices();
-}
-
-QString listKeyFor(const QString &key)
-{
-    if (key == QLatin1String("selectedCamera"))
-        return QStringLiteral("cameras");
-    if (key == QLatin1String("selectedIOSDevice"))
-        return QStringLiteral("iosDevices");
-    return QStringLiteral("audioInputDevices");
 }
 
 } // namespace
@@ -313,27 +295,13 @@ void SimpleViewController::bindControls()
                      [this] { updateAudioInputDeviceVolume(); });
 
     // Device pop-ups: the live lists, the preset's choice selected.
-    const std::initializer_list<std::pair<QComboBox *, QString>> popups {
-        {c.selectCameraPopup, QStringLiteral("selectedCamera")},
-        {c.iosDevicesPopup, QStringLiteral("selectedIOSDevice")},
-        {c.selectInputDevicePopup, QStringLiteral("selectedAudioInputDevice")}};
-    for (const auto &[popup, key] : popups) {
-        const QPointer<QComboBox> guarded = popup;
-        const QString propertyKey = key;
-        controller.bind(popup, {QStringLiteral("selection.") + key},
-                        [this, guarded, propertyKey] { reloadDevicePopup(guarded, propertyKey); });
-        QObject::connect(popup, &QComboBox::activated, view(),
-                         [this, guarded, propertyKey] { chooseDevice(guarded, propertyKey); });
-        m_deviceTokens.push_back(Capabilities::sharedCapabilities().observe(
-            listKeyFor(key), plat::ObservingOption::New, [this, guarded, propertyKey](const plat::KeyValueChange &) {
-                onMain([this, guarded, propertyKey] {
-                    if (guarded) {
-                        const QSignalBlocker blocker(guarded);
-                        reloadDevicePopup(guarded, propertyKey);
-                    }
-                });
-            }));
-    }
+    PresetViewCommands::bindDevicePopup(*this, c.selectCameraPopup, QStringLiteral("selectedCamera"), {},
+                                        m_deviceTokens);
+    PresetViewCommands::bindDevicePopup(*this, c.iosDevicesPopup, QStringLiteral("selectedIOSDevice"), {},
+                                        m_deviceTokens);
+    PresetViewCommands::bindDevicePopup(
+        *this, c.selectInputDevicePopup, QStringLiteral("selectedAudioInputDevice"),
+        [this] { updateSelectedAudioInputDevice(); }, m_deviceTokens);
 
     QObject::connect(c.selectFullScreenButton, &QPushButton::clicked, view(), [this] { selectFullScreen(); });
     QObject::connect(c.selectApplicationWindowButton, &QPushButton::clicked, view(),
@@ -384,41 +352,6 @@ void SimpleViewController::sendWhenStored(QCheckBox *checkbox, const QString &ke
     });
 }
 
-void SimpleViewController::reloadDevicePopup(QComboBox *popup, const QString &key)
-{
-    if (!popup)
-        return;
-    const std::vector<plat::CaptureDevicePtr> devices = devicesFor(key);
-    popup->clear();
-    for (const auto &device : devices)
-        popup->addItem(device->localizedName(), device->uniqueID());
-    const PresetPtr shown = preset();
-    const QString selected = shown ? shown->valueForKey(key).toString() : QString();
-    popup->setCurrentIndex(selected.isEmpty() ? -1 : popup->findData(selected));
-    popup->setEnabled(shown && !devices.empty());
-}
-
-void SimpleViewController::chooseDevice(QComboBox *popup, const QString &key)
-{
-    const PresetPtr shown = preset();
-    if (!shown || !popup)
-        return;
-    const QString uniqueID = popup->currentData().toString();
-    for (const auto &device : devicesFor(key)) {
-        if (device->uniqueID() != uniqueID)
-            continue;
-        if (key == QLatin1String("selectedCamera"))
-            shown->setSelectedCamera(device);
-        else if (key == QLatin1String("selectedIOSDevice"))
-            shown->setSelectedIOSDevice(device);
-        else {
-            shown->setSelectedAudioInputDevice(device);
-            updateSelectedAudioInputDevice();
-        }
-        return;
-    }
-}
-
 void SimpleViewController::applicationAudioLevelsChanged()
 {
     if (m_controls.applicationAudioLevelsView)
@@ -433,70 +366,21 @@ void SimpleViewController::audioInputDeviceLevelsChanged()
 
 // --- Area and folder -------------------------------------------------------------
 
-void SimpleViewController::selectFullScreen()
-{
-    const PresetPtr shown = preset();
-    if (!shown)
-        return;
-    if (Capabilities::sharedCapabilities().screens().size() == 1) {
-        const plat::ScreenPtr screen = plat::ScreenList::shared().mainScreen();
-        shown->setSelectedScreen(screen);
-        shown->setSelectedArea(screen ? QRectF(QPointF(0, 0), screen->frame.size()) : QRectF());
-        showArea();
-        return;
-    }
-    if (const auto &select = PresetViewShell::shared().showSelectAreaWindow)
-        select(shown, kSelectScreen);
-}
+void SimpleViewController::selectFullScreen() { PresetViewCommands::selectFullScreen(preset(), m_areaWindow); }
 
 void SimpleViewController::selectApplicationWindow()
 {
-    if (const PresetPtr shown = preset())
-        if (const auto &select = PresetViewShell::shared().showSelectAreaWindow)
-            select(shown, kSelectWindow);
+    PresetViewCommands::openAreaSelection(preset(), PresetViewCommands::kSelectWindow);
 }
 
 void SimpleViewController::selectArea()
 {
-    if (const PresetPtr shown = preset())
-        if (const auto &select = PresetViewShell::shared().showSelectAreaWindow)
-            select(shown, kSelectArea);
+    PresetViewCommands::openAreaSelection(preset(), PresetViewCommands::kSelectArea);
 }
 
-void SimpleViewController::showArea()
-{
-    const PresetPtr shown = preset();
-    if (!shown)
-        return;
-    m_areaWindow = BorderRectWindowKelvane::showAreaWindowForPreset(*shown);
-    QPalette palette = m_areaWindow->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0, 1, 0, 0.15));
-    m_areaWindow->setPalette(palette);
-    m_areaWindow->flashBorder();
-}
+void SimpleViewController::showArea() { PresetViewCommands::showArea(preset(), m_areaWindow); }
 
-void SimpleViewController::selectOutputFileDestination()
-{
-    const PresetPtr shown = preset();
-    if (!shown)
-        return;
-    const QString title = tr("Choose output destination folder");
-    const auto current = shown->outputFileDestination();
-    const std::optional<QString> chosen = PresetViewShell::shared().askForFolder(current ? current->path() : QString(),
-                                                                                 title);
-    if (!chosen)
-        return;
-    plat::ErrorPtr error;
-    const auto folder = BookmarkablePath::bookmarkablePathFromString(*chosen, &error);
-    if (!folder || !folder->isValid()) {
-        if (!error)
-            error = plat::Error::make(QStringLiteral("BookmarkablePath"), 1,
-                                      tr("The folder “%1” cannot be used.").arg(*chosen));
-        PresetViewShell::shared().showError(error);
-        return;
-    }
-    shown->setOutputFileDestination(folder);
-}
+void SimpleViewController::selectOutputFileDestination() { PresetViewCommands::chooseOutputFolder(preset()); }
 
 // --- After recording --------------------------------------------------------------
 

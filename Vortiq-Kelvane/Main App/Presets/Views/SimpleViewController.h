@@ -35,8 +35,6 @@ class VORTIQKELVANEAPP_EXPORT SimpleViewController : public PresetAudioViewContr
 public:
     // Item tags of the after-recording pop-up (the preset's postRecordingAction).
     enum PostRecordingTag : int { kDoNothing = 0, kEnterEditor = 1, kOpenWithApp = 2, kShare = 3 };
-    // Selection modes of the area selection overlay.
-    enum SelectionMode : int { kSelectScreen = 0, kSelectWindow = 1, kSelectArea = 2 };
 
     struct Controls
     {
@@ -97,8 +95,6 @@ protected:
 private:
     void buildControls();
     void bindControls();
-    void reloadDevicePopup(QComboBox *popup, const QString &key);
-    void chooseDevice(QComboBox *popup, const QString &key);
     void sendWhenStored(QCheckBox *checkbox, const QString &key, std::function<void()> action);
 
     Controls m_controls;
