@@ -46,3 +46,10 @@ vk_add_gtest(NAME PresetOutputTabTest
   LABELS unit ui
   GUI
   TIMEOUT 120)
+
+vk_add_gtest(NAME PresetVideoTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetVideoTabTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)

@@ -84,8 +84,7 @@ void colourWellShows(QPushButton *well, const QColor &colour)
 
 AdvancedVideoViewController::AdvancedVideoViewController()
     : m_alive(std::make_shared<bool>(true))
-{
-}
+{}
 
 AdvancedVideoViewController::~AdvancedVideoViewController() { *m_alive = false; }
 
@@ -109,8 +108,9 @@ const plat::PropertyTable *AdvancedVideoViewController::propertyTable() const
         t.add<AdvancedVideoViewController>(
             QStringLiteral("cameraShortcutHiddenPosition"),
             [](const AdvancedVideoViewController &c) { return QVariant(c.cameraShortcutHiddenPosition().text); });
-        t.add<AdvancedVideoViewController>(QStringLiteral("cameraShortcuts"),
-                                           [](const AdvancedVideoViewController &c) { return QVariant(c.cameraShortcuts()); });
+        t.add<AdvancedVideoViewController>(QStringLiteral("cameraShortcuts"), [](const AdvancedVideoViewController &c) {
+            return QVariant(c.cameraShortcuts());
+        });
         return t;
     }();
     return &table;
@@ -138,15 +138,17 @@ QString AdvancedVideoViewController::cameraShortcuts() const
     for (const ShortcutTitle &title :
          {cameraShortcutFullPosition(), cameraShortcutPIPPosition(), cameraShortcutHiddenPosition()}) {
         const QString escaped = title.text.toHtmlEscaped();
-        parts << (title.highlighted ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(highlight.name(), escaped)
-                                    : escaped);
+        parts << (title.highlighted
+                      ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(highlight.name(), escaped)
+                      : escaped);
     }
     return parts.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
 }
 
 void AdvancedVideoViewController::announceShortcutTitles()
 {
-    for (const char *key : {"cameraShortcutFullPosition", "cameraShortcutPIPPosition", "cameraShortcutHiddenPosition"}) {
+    for (const char *key :
+         {"cameraShortcutFullPosition", "cameraShortcutPIPPosition", "cameraShortcutHiddenPosition"}) {
         willChange(QString::fromLatin1(key));
         didChange(QString::fromLatin1(key));
     }
@@ -214,8 +216,8 @@ void AdvancedVideoViewController::buildControls()
     c.cameraShortcutFullButton = new QPushButton;
     c.cameraShortcutPIPButton = new QPushButton;
     c.cameraShortcutHiddenButton = new QPushButton;
-    for (QPushButton *button : {c.cameraShortcutFullButton.data(), c.cameraShortcutPIPButton.data(),
-                                c.cameraShortcutHiddenButton.data()}) {
+    for (QPushButton *button :
+         {c.cameraShortcutFullButton.data(), c.cameraShortcutPIPButton.data(), c.cameraShortcutHiddenButton.data()}) {
         button->setFont(small);
         button->setFlat(true);
         shortcuts->addWidget(button);
@@ -229,8 +231,8 @@ void AdvancedVideoViewController::buildControls()
     c.lightningCableLabel->setWordWrap(true);
     videoRow(screen)->addWidget(c.lightningCableLabel);
 
-    QVBoxLayout *options =
-        videoSection(section, QStringLiteral("captureOptionsSection"), videoText("Capture Options"), column);
+    QVBoxLayout *options = videoSection(section, QStringLiteral("captureOptionsSection"), videoText("Capture Options"),
+                                        column);
     c.captureOptionsSection = section;
     QHBoxLayout *rate = videoRow(options);
     c.captureFrameRateLabel = new QLabel(videoText("Frame rate:"));
@@ -245,8 +247,8 @@ void AdvancedVideoViewController::buildControls()
     rate->addWidget(c.customCaptureFrameRateTextField, 0, Qt::AlignBottom);
     rate->addWidget(c.selectCustomCaptureFrameRatePopup);
     rate->addStretch(1);
-    c.noAudioWarningLabel =
-        new QLabel(videoText("No audio is recorded while the output frame rate differs from the capture frame rate."));
+    c.noAudioWarningLabel = new QLabel(
+        videoText("No audio is recorded while the output frame rate differs from the capture frame rate."));
     c.noAudioWarningLabel->setWordWrap(true);
     videoRow(options)->addWidget(c.noAudioWarningLabel);
 
@@ -427,8 +429,8 @@ void AdvancedVideoViewController::selectDesktopBackgroundImage()
         return;
     const auto current = shown->desktopBackground();
     const QString startFolder = current ? QFileInfo(current->path()).absolutePath() : QString();
-    const std::optional<QString> chosen =
-        PresetViewShell::shared().askForImage(startFolder, videoText("Choose desktop background"), videoText("Choose"));
+    const std::optional<QString> chosen = PresetViewShell::shared().askForImage(
+        startFolder, videoText("Choose desktop background"), videoText("Choose"));
     if (chosen) {
         plat::ErrorPtr error;
         const auto picture = BookmarkablePath::bookmarkablePathFromString(*chosen, &error);

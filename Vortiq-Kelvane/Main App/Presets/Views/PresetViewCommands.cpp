@@ -74,9 +74,8 @@ void bindDevicePopup(PresetViewController &owner, QComboBox *popup, const QStrin
 {
     const QPointer<QComboBox> guarded = popup;
     PresetViewController *view = &owner;
-    owner.presetController().bind(popup, {QStringLiteral("selection.") + key}, [view, guarded, key] {
-        reloadDevicePopup(view->preset(), guarded, key);
-    });
+    owner.presetController().bind(popup, {QStringLiteral("selection.") + key},
+                                  [view, guarded, key] { reloadDevicePopup(view->preset(), guarded, key); });
     QObject::connect(popup, &QComboBox::activated, popup, [view, guarded, key, afterChoice] {
         const std::shared_ptr<Preset> preset = view->preset();
         if (!preset || !guarded)
@@ -85,16 +84,16 @@ void bindDevicePopup(PresetViewController &owner, QComboBox *popup, const QStrin
         if (afterChoice)
             afterChoice();
     });
-    tokens.push_back(Capabilities::sharedCapabilities().observe(
-        listKeyFor(key), plat::ObservingOption::New, [view, guarded, key](const plat::KeyValueChange &) {
-            // The popup goes with the view, and the view with its controller.
-            Serializer::asyncOnMain([view, guarded, key] {
-                if (!guarded)
-                    return;
-                const QSignalBlocker blocker(guarded);
-                reloadDevicePopup(view->preset(), guarded, key);
-            });
-        }));
+    tokens.push_back(Capabilities::sharedCapabilities().observe(listKeyFor(key), plat::ObservingOption::New,
+                                                                [view, guarded, key](const plat::KeyValueChange &) {
+                                                                    // The popup goes with the view, and the view with its controller.
+                                                                    Serializer::asyncOnMain([view, guarded, key] {
+                                                                        if (!guarded)
+                                                                            return;
+                                                                        const QSignalBlocker blocker(guarded);
+                                                                        reloadDevicePopup(view->preset(), guarded, key);
+                                                                    });
+                                                                }));
 }
 
 void selectFullScreen(const std::shared_ptr<Preset> &preset, std::unique_ptr<BorderRectWindow> &areaWindow)
