@@ -36,7 +36,9 @@ protected:
     {
         VortiqKelvanePreferences::defaultController();
         PresetViewShell::shared() = PresetViewShell {};
-        PresetViewShell::shared().presentError = [this](const plat::ErrorPtr &e) { errors << e->localizedDescription(); };
+        PresetViewShell::shared().presentError = [this](const plat::ErrorPtr &e) {
+            errors << e->localizedDescription();
+        };
         PresetViewShell::shared().showSelectAreaWindow = [this](const PresetPtr &, int mode) { modes << mode; };
         Preset::setPermissionAskerForTesting([](bool, std::function<void(bool)> handler) { handler(true); });
     }
@@ -76,8 +78,8 @@ TEST_F(VideoTab, CameraTitlesFollowTheStartPositionAndTheShortcuts)
     };
     EXPECT_EQ(highlighted(), (QList<bool> {false, true, false}));
     EXPECT_TRUE(c.cameraShortcutPIPButton->text().endsWith(QStringLiteral(" - Picture In Picture")));
-    EXPECT_EQ(c.cameraShortcutFullButton->text(),
-              VortiqKelvanePreferences::stringForShortcut(kShortcutCameraFullScreen) + QStringLiteral(" - Full Screen"));
+    EXPECT_EQ(c.cameraShortcutFullButton->text(), VortiqKelvanePreferences::stringForShortcut(kShortcutCameraFullScreen)
+                                                      + QStringLiteral(" - Full Screen"));
     const QString joined = tab->cameraShortcuts();
     EXPECT_EQ(joined.count(QStringLiteral("<span")), 1);
     EXPECT_LT(joined.indexOf(QStringLiteral("<span")), joined.indexOf(QStringLiteral("Picture In Picture")));
@@ -95,8 +97,8 @@ TEST_F(VideoTab, CameraTitlesFollowTheStartPositionAndTheShortcuts)
         QVariantMap {{kShortcutKeyCodeKey, 0}, {kShortcutModifierFlagsKey, quint64(0x120000)}},
         kShortcutCameraFullScreen);
     EXPECT_TRUE(vktest::waitUntil([&] { return c.cameraShortcutFullButton->text() != before; }));
-    EXPECT_EQ(c.cameraShortcutFullButton->text(),
-              VortiqKelvanePreferences::stringForShortcut(kShortcutCameraFullScreen) + QStringLiteral(" - Full Screen"));
+    EXPECT_EQ(c.cameraShortcutFullButton->text(), VortiqKelvanePreferences::stringForShortcut(kShortcutCameraFullScreen)
+                                                      + QStringLiteral(" - Full Screen"));
 }
 
 TEST_F(VideoTab, ThePictureModeAsksForAPictureAndFallsBackWhenThereIsNone)

@@ -16,6 +16,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyTable.h"
 
+#include <QtWidgets/QAbstractButton>
+
 namespace {
 const QString kCanRecordKey = QStringLiteral("canRecordAppAudioOrDeviceAudio");
 const QString kDynamicsNode = QStringLiteral("QLXAudioEffectDynamics");
@@ -434,4 +436,39 @@ void PresetAudioViewController::viewWillDisappear()
     m_levelMonitorRegistered = false;
     m_effectsToken = {};
     PresetViewController::viewWillDisappear();
+}
+
+void PresetAudioViewController::sendWhenStored(QAbstractButton *checkbox, const QString &key,
+                                               std::function<void()> action)
+{
+    // A guarded switch stores its value once permission is given, on the
+    // main queue: the action goes when the preset holds what was asked for
+    // (at once when it already does), and not at all when it is refused.
+    QObject::connect(checkbox, &QAbstractButton::clicked, checkbox, [this, key, action](bool on) {
+        const PresetPtr shown = preset();
+        if (!shown)
+            return;
+        if (shown->valueForKey(key).toBool() == on) {
+            action();
+            return;
+        }
+        auto token = std::make_shared<plat::ObservationToken>();
+        const std::weak_ptr<Preset> weakShown = shown;
+        *token = shown->observe(key, plat::ObservingOption::New,
+                                [this, token, weakShown, key, on, action](const plat::KeyValueChange &) {
+                                    const PresetPtr held = weakShown.lock();
+                                    if (!held || held != preset())
+                                        return;
+                                    const bool stored = held->valueForKey(key).toBool();
+                                    onMain([token] { *token = {}; });
+                                    if (stored == on)
+                                        onMain(action);
+                                });
+        // A refusal stores nothing: the observation goes with the next pass.
+        const std::weak_ptr<plat::ObservationToken> weakToken = token;
+        Serializer::asyncDelayedOnMainAfter(5.0f, [weakToken] {
+            if (const auto held = weakToken.lock())
+                *held = {};
+        });
+    });
 }

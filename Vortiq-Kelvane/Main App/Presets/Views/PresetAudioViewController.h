@@ -22,6 +22,7 @@
 #include <vector>
 
 class AudioDevice;
+class QAbstractButton;
 class RecordingControllerAudio;
 class SoundflowerSwitcher;
 namespace plat {
@@ -62,7 +63,7 @@ public:
     void updateMonitoringAudioInputDevice();
     void updateInputDeviceEffects();
 
-    void updateInputDeviceChannelMapping();
+    virtual void updateInputDeviceChannelMapping();
     void updateInputAudioLayout();
     void updateInputAudioVolumes();
     void updateAudioEncodingFormatAndSampleRate();
@@ -84,6 +85,11 @@ protected:
     std::shared_ptr<RecordingControllerAudio> recordingController() const;
     // Runs on the main queue while this controller lives.
     void onMain(std::function<void()> work);
+    // A checkbox of a guarded switch (the preset stores its value once
+    // permission is given, on the main queue): the action goes when the
+    // preset holds what the click asked for, at once when it already does,
+    // and not at all when permission is refused.
+    void sendWhenStored(QAbstractButton *checkbox, const QString &key, std::function<void()> action);
 
 private:
     void announceCanRecord();

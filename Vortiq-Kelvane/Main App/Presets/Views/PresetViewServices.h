@@ -29,6 +29,7 @@
 
 class AudioDevice;
 class Preset;
+class QWidget;
 
 class VORTIQKELVANEAPP_EXPORT RecordingControllerAudio
 {
@@ -65,6 +66,11 @@ public:
     // Level ticks for `key` until unregistered.
     virtual bool registerAudioLevelMonitor(const void *key, LevelMonitorCallback callback, plat::ErrorPtr *error) = 0;
     virtual void unregisterAudioLevelMonitor(const void *key) = 0;
+    // A new editor of the running effect, owned by the caller; null when no
+    // microphone graph runs or the effect has no editor.
+    virtual QWidget *dynamicsView() { return nullptr; }
+    virtual QWidget *compressorView() { return nullptr; }
+    virtual QWidget *graphicEQView() { return nullptr; }
 };
 
 // The shell's part; every member may be empty (then the documented default).

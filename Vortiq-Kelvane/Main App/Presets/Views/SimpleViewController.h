@@ -95,7 +95,6 @@ protected:
 private:
     void buildControls();
     void bindControls();
-    void sendWhenStored(QCheckBox *checkbox, const QString &key, std::function<void()> action);
 
     Controls m_controls;
     bool m_installShown = false;
