@@ -5,8 +5,14 @@
 #include "Presets/Capabilities.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetAudioMapping.h"
+#include "Presets/Views/AdvancedAudioViewController.h"
+#include "Presets/Views/AudioMappingViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
+
+#include "Platform/Audio/Format/AudioChannelLayout.h"
+#include "QLXShared/Source/Audio/ChannelLabel.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
@@ -27,6 +33,7 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -45,6 +52,7 @@ public:
     // Layout answers, first to last; then success.
     std::vector<bool> layoutRetryFailures;
     std::optional<QVariantMap> compressor;
+    bool offersEditor = false;
     float iosLevel = 0.0f;
     bool registerFails = false;
     LevelMonitorCallback monitor;
@@ -93,6 +101,7 @@ public:
         monitor = std::move(callback);
         return true;
     }
+    QWidget *compressorView() override { return offersEditor ? new QWidget : nullptr; }
     void unregisterAudioLevelMonitor(const void *) override
     {
         note("unregisterMonitor");
@@ -521,6 +530,146 @@ TEST_F(PresetViews, DevicePopUpsFollowTheLiveListsAndChooseDevices)
     EXPECT_TRUE(preset->selectedAudioInputDevice()->uniqueID().contains(QStringLiteral("preset_views_source")));
     EXPECT_TRUE(recording->calls.contains(QStringLiteral("inputDevice")));
     EXPECT_EQ(c.selectInputDevicePopup->currentIndex(), index);
+}
+
+std::shared_ptr<PresetAudioMapping> viewsMapping(quint32 channels)
+{
+    return PresetAudioMapping::mappingForEncodingLayout(
+        QLXAudioChannelLayout::channelLayoutUsingTag(plat::audio::kChannelLayoutTagStereo), channels);
+}
+
+TEST_F(PresetViews, MappingRowsEditTheirChannelsAndFollowANewMapping)
+{
+    VK_REQUIRE_DISPLAY();
+    const auto two = viewsMapping(2);
+    ASSERT_TRUE(two);
+    auto mappingView = std::make_shared<AudioMappingViewController>();
+    mappingView->view()->resize(600, 300);
+    mappingView->view()->show();
+    mappingView->setRepresentedObject(plat::variantFromObject(two));
+    ASSERT_TRUE(vktest::waitUntil([&] { return mappingView->stackedRowViews().size() == 2; }));
+    const auto rows = mappingView->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->labelLabel()->text(), two->channelAtIndex(0)->label());
+    EXPECT_EQ(rows[1]->labelLabel()->text(), two->channelAtIndex(1)->label());
+    EXPECT_NE(rows[0]->labelLabel()->text(), rows[1]->labelLabel()->text());
+
+    int layouts = 0;
+    int volumes = 0;
+    auto a = two->observe(QStringLiteral("layout"), plat::ObservingOption::New,
+                          [&](const plat::KeyValueChange &) { ++layouts; });
+    auto b = two->observe(QStringLiteral("volumes"), plat::ObservingOption::New,
+                          [&](const plat::KeyValueChange &) { ++volumes; });
+    // A level shows; muting drops the meter at once, the level stays.
+    two->channelAtIndex(0)->setLevel(60.0f);
+    EXPECT_EQ(rows[0]->levelsIndicator()->value(), 60);
+    QTest::mouseClick(rows[0]->muteCheckbox(), Qt::LeftButton, {}, QPoint(6, rows[0]->muteCheckbox()->height() / 2));
+    EXPECT_TRUE(two->channelAtIndex(0)->muted());
+    EXPECT_EQ(rows[0]->levelsIndicator()->value(), 0);
+    EXPECT_FLOAT_EQ(two->channelAtIndex(0)->level(), 60.0f);
+    // The slider sets the volume; the pop-up the destination.
+    rows[1]->volumeSlider()->setValue(50);
+    EXPECT_FLOAT_EQ(two->channelAtIndex(1)->volume(), 0.5f);
+    EXPECT_TRUE(vktest::waitUntil([&] { return volumes >= 2; }));
+    QComboBox *destination = rows[1]->selectDestinationChannelPopup();
+    int unusedAt = -1;
+    const auto choices = two->channelAtIndex(1)->destinationChannels();
+    for (int i = 0; i < int(choices.size()); ++i)
+        if (choices[std::size_t(i)]->isEqual(ChannelLabel::unused().get()))
+            unusedAt = i;
+    ASSERT_GE(unusedAt, 0);
+    destination->setCurrentIndex(unusedAt);
+    emit destination->activated(unusedAt);
+    EXPECT_TRUE(two->channelAtIndex(1)->destinationChannel()->isEqual(ChannelLabel::unused().get()));
+    EXPECT_TRUE(vktest::waitUntil([&] { return layouts == 1; }));
+
+    // A new mapping of four channels: four rows, none of the old.
+    const auto four = viewsMapping(4);
+    ASSERT_TRUE(four);
+    const QList<QWidget *> oldViews = mappingView->stackedRowViews();
+    mappingView->setRepresentedObject(plat::variantFromObject(four));
+    ASSERT_TRUE(vktest::waitUntil([&] { return mappingView->stackedRowViews().size() == 4; }));
+    for (QWidget *row : mappingView->stackedRowViews())
+        EXPECT_FALSE(oldViews.contains(row));
+    EXPECT_EQ(mappingView->rows().size(), 4u);
+    // Anything else: no rows.
+    mappingView->setRepresentedObject(QVariant(QStringLiteral("no mapping")));
+    EXPECT_TRUE(vktest::waitUntil([&] { return mappingView->stackedRowViews().isEmpty(); }));
+    EXPECT_TRUE(mappingView->rows().empty());
+}
+
+std::shared_ptr<AdvancedAudioViewController> shownAudioTab(const PresetPtr &preset)
+{
+    auto tab = std::make_shared<AdvancedAudioViewController>();
+    tab->setAudioDeviceSwitcher(nullptr); // no application-sound capture device
+    tab->setRepresentedObject(QVariant::fromValue(preset));
+    tab->view()->resize(600, 640);
+    tab->view()->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(tab->view()));
+    vktest::spinEventLoop(50);
+    return tab;
+}
+
+TEST_F(PresetViews, AudioTabInstallInvitationEffectsAndTheirEditors)
+{
+    VK_REQUIRE_DISPLAY();
+    PresetViewShell::shared().mainWindowVisible = [] { return true; };
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Audio tab"));
+    preset->setCaptureFromDisplay(true);
+    auto tab = shownAudioTab(preset);
+    const auto &c = tab->controls();
+    // Display capture without the capture component: the invitation shows.
+    EXPECT_TRUE(vktest::waitUntil([&] { return tab->soundInstallationControlsShown(); }));
+    EXPECT_TRUE(c.downloadVortiqAudioCaptureButton->isVisible());
+    preset->setCaptureFromDisplay(false);
+    EXPECT_TRUE(vktest::waitUntil([&] { return !c.downloadVortiqAudioCaptureButton->isVisible(); }));
+
+    // The dynamics box changes the preset and hands it to the recording side.
+    recording->calls.clear();
+    const bool before = preset->applyDynamics();
+    QTest::mouseClick(c.dynamicsCheckbox, Qt::LeftButton, {}, QPoint(6, c.dynamicsCheckbox->height() / 2));
+    EXPECT_NE(preset->applyDynamics(), before);
+    EXPECT_EQ(recording->calls, QStringList {QStringLiteral("dynamics")});
+
+    // No editor on offer: nothing opens. With one: a sheet that Escape closes.
+    QTest::mouseClick(c.configureCompressorButton, Qt::LeftButton);
+    EXPECT_TRUE(tab->presentedViewControllers().empty());
+    recording->offersEditor = true;
+    QTest::mouseClick(c.configureCompressorButton, Qt::LeftButton);
+    ASSERT_EQ(tab->presentedViewControllers().size(), 1u);
+    const auto sheet = tab->presentedViewControllers().front();
+    EXPECT_EQ(sheet->view()->size(), QSize(640, 480));
+    QWidget *window = sheet->presentationWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(vktest::waitUntil([&] { return window->isVisible(); }));
+    window->activateWindow();
+    vktest::spinEventLoop(50);
+    QTest::keyClick(sheet->view(), Qt::Key_Escape);
+    EXPECT_TRUE(vktest::waitUntil([&] { return tab->presentedViewControllers().empty(); }));
+}
+
+TEST_F(PresetViews, TheChannelsPopOverTogglesAndFollowsANewDevice)
+{
+    VK_REQUIRE_DISPLAY();
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Channels"));
+    preset->setAudioInputDeviceChannelMapping(viewsMapping(2));
+    auto tab = shownAudioTab(preset);
+    const auto &c = tab->controls();
+    if (!c.configureChannelsButton->isVisible())
+        c.inputDeviceRows->setVisible(true); // the rows hide while no input device is connected
+    tab->configureChannels(c.configureChannelsButton);
+    const auto popover = tab->multiChannelAudioViewController();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->presentingViewController());
+    ASSERT_TRUE(vktest::waitUntil([&] { return popover->stackedRowViews().size() == 2; }));
+    // The preset's mapping replaced while open: the rows follow.
+    preset->setAudioInputDeviceChannelMapping(viewsMapping(4));
+    EXPECT_TRUE(vktest::waitUntil([&] { return popover->stackedRowViews().size() == 4; }));
+    // A second press closes it; the next opening makes a fresh one.
+    tab->configureChannels(c.configureChannelsButton);
+    EXPECT_FALSE(popover->presentingViewController());
+    tab->configureChannels(nullptr);
+    EXPECT_NE(tab->multiChannelAudioViewController(), popover);
 }
 
 } // namespace

@@ -35,8 +35,7 @@ const QString kAudioNoAudioKeyPath = QStringLiteral("selection.outputFrameRateIs
 
 QString audioText(const char *text) { return QCoreApplication::translate("AdvancedAudioViewController", text); }
 
-QVBoxLayout *audioSection(QPointer<QWidget> &section, const QString &name, const QString &heading,
-                          QVBoxLayout *column)
+QVBoxLayout *audioSection(QPointer<QWidget> &section, const QString &name, const QString &heading, QVBoxLayout *column)
 {
     section = new QWidget;
     section->setObjectName(name);
@@ -119,16 +118,16 @@ void AdvancedAudioViewController::buildControls()
     record->addStretch(1);
     c.monitorApplicationAudioCheckbox = new QCheckBox(audioText("Monitor system audio"));
     audioRow(application)->addWidget(c.monitorApplicationAudioCheckbox);
-    c.downloadVortiqAudioCaptureLabel =
-        new QLabel(audioText("To record the sound of other applications, install the audio capture component."));
+    c.downloadVortiqAudioCaptureLabel = new QLabel(
+        audioText("To record the sound of other applications, install the audio capture component."));
     c.downloadVortiqAudioCaptureLabel->setWordWrap(true);
     application->addSpacing(kAudioInset - kAudioSpacing);
     application->addWidget(c.downloadVortiqAudioCaptureLabel);
     c.downloadVortiqAudioCaptureButton = new QPushButton(audioText("Install Audio Capture…"));
     application->addWidget(c.downloadVortiqAudioCaptureButton, 0, Qt::AlignHCenter);
 
-    QVBoxLayout *input =
-        audioSection(c.inputDeviceSection, QStringLiteral("inputDeviceSection"), audioText("Input Device"), column);
+    QVBoxLayout *input = audioSection(c.inputDeviceSection, QStringLiteral("inputDeviceSection"),
+                                      audioText("Input Device"), column);
     c.noInputDevicesConnectedLabel = new QLabel(audioText("No input device is connected."));
     input->addWidget(c.noInputDevicesConnectedLabel);
     c.inputDeviceRows = new QWidget;
@@ -161,8 +160,8 @@ void AdvancedAudioViewController::buildControls()
     grid->setColumnStretch(1, 1);
     input->addWidget(c.inputDeviceRows);
 
-    QVBoxLayout *filters =
-        audioSection(c.filtersSection, QStringLiteral("filtersSection"), audioText("Filters"), column);
+    QVBoxLayout *filters = audioSection(c.filtersSection, QStringLiteral("filtersSection"), audioText("Filters"),
+                                        column);
     auto *effects = new QGridLayout;
     effects->setContentsMargins(kAudioIndent, 0, 0, 0);
     effects->setHorizontalSpacing(kAudioSpacing);
@@ -182,8 +181,8 @@ void AdvancedAudioViewController::buildControls()
     effects->setColumnStretch(1, 1);
     filters->addLayout(effects);
     filters->addSpacing(kAudioInset - kAudioSpacing);
-    c.noAudioWarningLabel =
-        new QLabel(audioText("No audio is recorded while the output frame rate differs from the capture frame rate."));
+    c.noAudioWarningLabel = new QLabel(
+        audioText("No audio is recorded while the output frame rate differs from the capture frame rate."));
     c.noAudioWarningLabel->setWordWrap(true);
     filters->addWidget(c.noAudioWarningLabel);
     column->addStretch(1);
@@ -201,7 +200,8 @@ void AdvancedAudioViewController::bindControls()
 {
     Controls &c = m_controls;
     PresetObjectController &controller = presetController();
-    controller.bindChecked(c.recordApplicationAudioCheckbox, QStringLiteral("selection.recordApplicationAudioWithCheck"));
+    controller.bindChecked(c.recordApplicationAudioCheckbox,
+                           QStringLiteral("selection.recordApplicationAudioWithCheck"));
     controller.bindSlider(c.applicationAudioVolumeSlider, QStringLiteral("selection.applicationAudioVolume"),
                           kAudioVolumeSteps);
     controller.bindChecked(c.monitorApplicationAudioCheckbox, QStringLiteral("selection.monitorApplicationAudio"));
@@ -212,17 +212,19 @@ void AdvancedAudioViewController::bindControls()
     controller.bindChecked(c.dynamicsCheckbox, QStringLiteral("selection.applyDynamics"));
     controller.bindChecked(c.compressorCheckbox, QStringLiteral("selection.applyCompressor"));
     controller.bindChecked(c.graphicEQCheckbox, QStringLiteral("selection.applyGraphicEQ"));
-    controller.bind(c.recordApplicationAudioCheckbox, {QStringLiteral("selection.recordApplicationAudioString")}, [this] {
-        if (const PresetPtr shown = preset())
-            m_controls.recordApplicationAudioCheckbox->setText(shown->recordApplicationAudioString());
-    });
+    controller.bind(c.recordApplicationAudioCheckbox, {QStringLiteral("selection.recordApplicationAudioString")},
+                    [this] {
+                        if (const PresetPtr shown = preset())
+                            m_controls.recordApplicationAudioCheckbox->setText(shown->recordApplicationAudioString());
+                    });
     controller.bind(c.monitorApplicationAudioCheckbox, {QStringLiteral("selection.monitorApplicationAudioString")},
                     [this] {
                         if (const PresetPtr shown = preset())
                             m_controls.monitorApplicationAudioCheckbox->setText(shown->monitorApplicationAudioString());
                     });
-    PresetViewCommands::bindDevicePopup(*this, c.selectInputDevicePopup, QStringLiteral("selectedAudioInputDevice"),
-                                        [this] { updateSelectedAudioInputDevice(); }, m_deviceTokens);
+    PresetViewCommands::bindDevicePopup(
+        *this, c.selectInputDevicePopup, QStringLiteral("selectedAudioInputDevice"),
+        [this] { updateSelectedAudioInputDevice(); }, m_deviceTokens);
     // Rows or the no-device note, as devices come and go.
     const auto showRows = [this] {
         const bool any = !Capabilities::sharedCapabilities().audioInputDevices().empty();
@@ -348,8 +350,8 @@ void AdvancedAudioViewController::configureChannels(QWidget *sender)
     }
     m_mappingController = std::make_shared<AudioMappingViewController>();
     const PresetPtr shown = preset();
-    m_mappingController->setRepresentedObject(
-        shown ? plat::variantFromObject(shown->audioInputDeviceChannelMapping()) : QVariant());
+    m_mappingController->setRepresentedObject(shown ? plat::variantFromObject(shown->audioInputDeviceChannelMapping())
+                                                    : QVariant());
     if (!anchor || !anchor->parentWidget())
         return;
     presentViewControllerAsPopover(m_mappingController, QRectF(anchor->geometry()), anchor->parentWidget(),

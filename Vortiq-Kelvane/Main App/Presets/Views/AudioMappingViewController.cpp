@@ -33,8 +33,7 @@ constexpr int kMappingControlWidth = 100;
 
 AudioMappingChannelViewController::AudioMappingChannelViewController()
     : m_alive(std::make_shared<bool>(true))
-{
-}
+{}
 
 AudioMappingChannelViewController::~AudioMappingChannelViewController()
 {
@@ -156,8 +155,7 @@ void AudioMappingChannelViewController::refreshLevel()
 
 AudioMappingViewController::AudioMappingViewController()
     : m_alive(std::make_shared<bool>(true))
-{
-}
+{}
 
 AudioMappingViewController::~AudioMappingViewController() { *m_alive = false; }
 
@@ -181,8 +179,8 @@ void AudioMappingViewController::loadView()
     auto *inner = new QVBoxLayout(m_innerView);
     inner->setContentsMargins(kMappingInset, kMappingInset, kMappingInset, kMappingInset);
     inner->setSpacing(kMappingSpacing);
-    m_outputLayoutLabel =
-        new QLabel(QCoreApplication::translate("AudioMappingViewController", "Input channels and where they go:"));
+    m_outputLayoutLabel = new QLabel(
+        QCoreApplication::translate("AudioMappingViewController", "Input channels and where they go:"));
     inner->addWidget(m_outputLayoutLabel);
     m_channelsStack = new QVBoxLayout;
     m_channelsStack->setSpacing(kMappingSpacing);
