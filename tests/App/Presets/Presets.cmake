@@ -53,3 +53,10 @@ vk_add_gtest(NAME PresetVideoTabTest
   LABELS unit ui
   GUI
   TIMEOUT 120)
+
+vk_add_gtest(NAME PresetTimerTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetTimerTabTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)

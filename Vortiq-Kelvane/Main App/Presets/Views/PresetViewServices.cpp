@@ -5,6 +5,8 @@
 #include "QLXSharedModern/UI/NSOpenPanelUtils.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 
+#include "Platform/Audio/Sound/Sound.h"
+
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QColorDialog>
@@ -115,4 +117,14 @@ std::optional<QColor> PresetViewShell::askForColour(const QColor &initial) const
     if (!chosen.isValid())
         return std::nullopt;
     return chosen;
+}
+
+void PresetViewShell::playSoundFile(const QString &path, double seconds) const
+{
+    if (playSound) {
+        playSound(path, seconds);
+        return;
+    }
+    if (const auto sound = plat::Sound::soundWithContentsOfFile(path))
+        sound->play();
 }

@@ -92,6 +92,10 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
         chooseImage;
     // Asks for a colour; nullopt when cancelled (default: the colour dialog).
     std::function<std::optional<QColor>(const QColor &initial)> chooseColour;
+    // Plays a sound file for at most `seconds` on the output the user
+    // monitors on (default: the sound server's default output, the whole
+    // sound).
+    std::function<void(const QString &path, double seconds)> playSound;
     // Titles of the video sharing services, in menu order (default: the
     // default sharing service of Capabilities when there is one).
     std::function<QStringList()> videoSharingServices;
@@ -109,4 +113,5 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     QStringList sharingServiceTitles() const;
     std::optional<QString> askForImage(const QString &startFolder, const QString &title, const QString &prompt) const;
     std::optional<QColor> askForColour(const QColor &initial) const;
+    void playSoundFile(const QString &path, double seconds) const;
 };
