@@ -6,6 +6,10 @@
 #include "Presets/Preset.h"
 #include "Presets/PresetAudioMapping.h"
 #include "Presets/Views/AdvancedAudioViewController.h"
+#include "Presets/Views/AdvancedOutputViewController.h"
+#include "Presets/Views/AdvancedSettingsViewController.h"
+#include "Presets/Views/AdvancedTimerViewController.h"
+#include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/AudioMappingViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
@@ -38,6 +42,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -670,6 +675,43 @@ TEST_F(PresetViews, TheChannelsPopOverTogglesAndFollowsANewDevice)
     EXPECT_FALSE(popover->presentingViewController());
     tab->configureChannels(nullptr);
     EXPECT_NE(tab->multiChannelAudioViewController(), popover);
+}
+
+TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
+{
+    VK_REQUIRE_DISPLAY();
+    const auto simple = makePresetSettingsForMode(0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SimpleViewController>(simple));
+    const auto advanced = std::dynamic_pointer_cast<AdvancedSettingsViewController>(makePresetSettingsForMode(1));
+    ASSERT_TRUE(advanced);
+    const PresetPtr first = Preset::initWithName(QStringLiteral("First"));
+    const PresetPtr second = Preset::initWithName(QStringLiteral("Second"));
+    advanced->setRepresentedObject(QVariant::fromValue(first));
+    advanced->view()->resize(640, 720);
+    advanced->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(advanced->view()));
+    QTabWidget *tabs = advanced->tabView();
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
+                                    QStringLiteral("Output")}));
+    EXPECT_EQ(tabs->tabToolTip(2), QStringLiteral("Configure when the recording should start and stop."));
+    for (const auto &tab : advanced->tabs())
+        EXPECT_EQ(tab->preset(), first) << tab->sceneClassName().toStdString();
+    advanced->setRepresentedObject(QVariant::fromValue(second));
+    for (const auto &tab : advanced->tabs())
+        EXPECT_EQ(tab->preset(), second) << tab->sceneClassName().toStdString();
+    // An edit in one tab shows in another bound to the same property.
+    const auto video = advanced->tab<AdvancedVideoViewController>();
+    ASSERT_TRUE(video);
+    advanced->selectTab(0);
+    QTest::mouseClick(video->controls().recordiOSRadioButton, Qt::LeftButton, {},
+                      QPoint(6, video->controls().recordiOSRadioButton->height() / 2));
+    EXPECT_FALSE(second->captureFromDisplay());
+    EXPECT_TRUE(first->captureFromDisplay());
+    advanced->selectTab(3);
+    EXPECT_EQ(tabs->currentIndex(), 3);
 }
 
 } // namespace

@@ -29,8 +29,7 @@ constexpr int kTimerFieldWidth = 40;
 
 QString timerText(const char *text) { return QCoreApplication::translate("AdvancedTimerViewController", text); }
 
-QVBoxLayout *timerSection(QPointer<QWidget> &section, const QString &name, const QString &heading,
-                          QVBoxLayout *column)
+QVBoxLayout *timerSection(QPointer<QWidget> &section, const QString &name, const QString &heading, QVBoxLayout *column)
 {
     section = new QWidget;
     section->setObjectName(name);
@@ -85,9 +84,12 @@ QString AdvancedTimerViewController::sceneClassName() const { return QStringLite
 
 QStringList AdvancedTimerViewController::animationKeyPaths() const
 {
-    return {QStringLiteral("selection.startRecordingTimeInFuture"), QStringLiteral("selection.startRecordingAtTime"),
-            QStringLiteral("selection.stopRecordingAtTime"),       QStringLiteral("selection.stopRecordingTimeAfterStart"),
-            QStringLiteral("selection.stopRecordingManually"),     QStringLiteral("selection.recordingTooShortForHintSound")};
+    return {QStringLiteral("selection.startRecordingTimeInFuture"),
+            QStringLiteral("selection.startRecordingAtTime"),
+            QStringLiteral("selection.stopRecordingAtTime"),
+            QStringLiteral("selection.stopRecordingTimeAfterStart"),
+            QStringLiteral("selection.stopRecordingManually"),
+            QStringLiteral("selection.recordingTooShortForHintSound")};
 }
 
 void AdvancedTimerViewController::loadView()
@@ -185,11 +187,11 @@ void AdvancedTimerViewController::buildControls()
     column->addStretch(1);
 
     for (const auto &group : {std::initializer_list<QRadioButton *> {c.startRecordingOnRecordRadioButton,
-                                                                      c.startRecordingAfterTimeRadioButton,
-                                                                      c.startRecordingAtTimeRadioButton},
+                                                                     c.startRecordingAfterTimeRadioButton,
+                                                                     c.startRecordingAtTimeRadioButton},
                               std::initializer_list<QRadioButton *> {c.stopRecordingOnlyManuallyRadioButton,
-                                                                      c.stopRecordingAfterTimeRadioButton,
-                                                                      c.stopRecordingAtTimeRadioButton}}) {
+                                                                     c.stopRecordingAfterTimeRadioButton,
+                                                                     c.stopRecordingAtTimeRadioButton}}) {
         auto *choice = new QButtonGroup(view());
         for (QRadioButton *radio : group)
             choice->addButton(radio);
@@ -218,7 +220,8 @@ void AdvancedTimerViewController::bindControls()
     const auto days = [&capabilities] { return capabilities.timerTimeDays(); };
 
     controller.bindChecked(c.startRecordingOnRecordRadioButton, QStringLiteral("selection.startRecordingManually"));
-    controller.bindChecked(c.startRecordingAfterTimeRadioButton, QStringLiteral("selection.startRecordingAfterDuration"));
+    controller.bindChecked(c.startRecordingAfterTimeRadioButton,
+                           QStringLiteral("selection.startRecordingAfterDuration"));
     controller.bindChecked(c.startRecordingAtTimeRadioButton, QStringLiteral("selection.startRecordingAtTime"));
     controller.bindText(c.startRecordingAfterTimeTextField, QStringLiteral("selection.startRecordingDurationQuantity"));
     controller.bindPopup(c.startRecordingAfterTimePopup, QStringLiteral("selection.startRecordingDurationMultiplier"),
