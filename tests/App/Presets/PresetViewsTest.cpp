@@ -8,6 +8,7 @@
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedSettingsViewController.h"
+#include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/AudioMappingViewController.h"
@@ -695,7 +696,7 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     EXPECT_EQ(titles, (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
-                                    QStringLiteral("Output")}));
+                                    QStringLiteral("Output"), QStringLiteral("Sharing")}));
     EXPECT_EQ(tabs->tabToolTip(2), QStringLiteral("Configure when the recording should start and stop."));
     for (const auto &tab : advanced->tabs())
         EXPECT_EQ(tab->preset(), first) << tab->sceneClassName().toStdString();
@@ -712,6 +713,49 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
     EXPECT_TRUE(first->captureFromDisplay());
     advanced->selectTab(3);
     EXPECT_EQ(tabs->currentIndex(), 3);
+}
+
+TEST_F(PresetViews, TheSharingTabChoosesWhatHappensAfterRecording)
+{
+    VK_REQUIRE_DISPLAY();
+    PresetViewShell::shared().videoSharingServices = nullptr; // the application's own list
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Sharing"));
+    preset->setPostRecordingAction(0);
+    auto tab = std::make_shared<AdvancedSharingViewController>();
+    tab->setRepresentedObject(QVariant::fromValue(preset));
+    tab->view()->resize(600, 480);
+    tab->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab->view()));
+    const auto &c = tab->controls();
+    for (const char *own : {"YouTube", "Animated GIF", "Animated PNG"})
+        EXPECT_TRUE(tab->sharingServices().contains(QString::fromLatin1(own))) << own;
+    EXPECT_EQ(c.shareToServicesPopup->count(), tab->sharingServices().size());
+    EXPECT_TRUE(c.doNothingAfterRecordRadioButton->isChecked());
+
+    QTest::mouseClick(c.shareToServicesAfterRecordRadioButton, Qt::LeftButton, {},
+                      QPoint(6, c.shareToServicesAfterRecordRadioButton->height() / 2));
+    EXPECT_EQ(preset->postRecordingAction(), 3u);
+    for (QRadioButton *other :
+         {c.doNothingAfterRecordRadioButton.data(), c.enterEditingModeAfterRecordRadioButton.data(),
+          c.openWithAppAfterRecordRadioButton.data()})
+        EXPECT_FALSE(other->isChecked());
+    const int gif = c.shareToServicesPopup->findText(QStringLiteral("Animated GIF"));
+    c.shareToServicesPopup->setCurrentIndex(gif);
+    emit c.shareToServicesPopup->activated(gif);
+    EXPECT_EQ(preset->nsSharingServiceNameToShareTo(), QStringLiteral("Animated GIF"));
+    const int cutter = c.selectEditingAppPopup->findText(QStringLiteral("Cutter"));
+    ASSERT_GE(cutter, 0);
+    c.selectEditingAppPopup->setCurrentIndex(cutter);
+    emit c.selectEditingAppPopup->activated(cutter);
+    EXPECT_EQ(preset->postRecordAppLocation(), app(QStringLiteral("Cutter")));
+    // The model's change shows in the radio buttons.
+    preset->setPostRecordingAction(1);
+    EXPECT_TRUE(c.enterEditingModeAfterRecordRadioButton->isChecked());
+    EXPECT_FALSE(c.shareToServicesAfterRecordRadioButton->isChecked());
+    int opened = 0;
+    PresetViewShell::shared().openInternetAccounts = [&] { ++opened; };
+    QTest::mouseClick(c.configureInternetAccountsButton, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace

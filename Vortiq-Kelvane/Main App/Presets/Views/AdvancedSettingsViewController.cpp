@@ -2,6 +2,7 @@
 
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
+#include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/SimpleViewController.h"
@@ -11,10 +12,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-QString settingsText(const char *text)
-{
-    return QCoreApplication::translate("AdvancedSettingsViewController", text);
-}
+QString settingsText(const char *text) { return QCoreApplication::translate("AdvancedSettingsViewController", text); }
 } // namespace
 
 AdvancedSettingsViewController::AdvancedSettingsViewController() = default;
@@ -44,6 +42,8 @@ void AdvancedSettingsViewController::loadView()
            settingsText("Configure when the recording should start and stop."));
     addTab(std::make_shared<AdvancedOutputViewController>(), settingsText("Output"),
            settingsText("Configure where and how the movie is written."));
+    addTab(std::make_shared<AdvancedSharingViewController>(), settingsText("Sharing"),
+           settingsText("Configure what happens after the recording."));
 }
 
 void AdvancedSettingsViewController::addTab(const std::shared_ptr<PresetViewController> &controller,

@@ -88,8 +88,13 @@ QStringList PresetViewShell::sharingServiceTitles() const
 {
     if (videoSharingServices)
         return videoSharingServices();
+    // The desktop's service (mail, where mail can be composed), then our own.
+    QStringList titles;
     const QString title = Capabilities::sharedCapabilities().defaultVideoSharingServiceTitle();
-    return title.isEmpty() ? QStringList() : QStringList {title};
+    if (!title.isEmpty())
+        titles << title;
+    titles << QStringLiteral("YouTube") << QStringLiteral("Animated GIF") << QStringLiteral("Animated PNG");
+    return titles;
 }
 
 std::optional<QString> PresetViewShell::askForImage(const QString &startFolder, const QString &title,

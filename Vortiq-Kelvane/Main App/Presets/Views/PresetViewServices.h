@@ -97,11 +97,17 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     // sound).
     std::function<void(const QString &path, double seconds)> playSound;
     // Titles of the video sharing services, in menu order (default: the
-    // default sharing service of Capabilities when there is one).
+    // desktop's mail service where it exists, then the application's own
+    // video, animated-GIF and animated-PNG services).
     std::function<QStringList()> videoSharingServices;
     // Makes the editor of the file-name pattern shown in the Output tab's
     // pop-over (default: a view of the pattern and the example name).
     std::function<std::shared_ptr<class PresetViewController>()> makeOutputFileNameController;
+    // Open the desktop's settings of online accounts and of sharing
+    // extensions (default: the desktop's settings program where it has such
+    // a page, else the failure is logged).
+    std::function<void()> openInternetAccounts;
+    std::function<void()> openShareMenuExtensions;
     // Offers the installation of the application-sound capture component
     // (default: nothing).
     std::function<void()> installAudioCaptureComponent;
