@@ -11,6 +11,8 @@
 #include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
+#include "Presets/Views/AdvancedVisualisationViewController.h"
+#include "Presets/Views/VisualisationSettingsViewController.h"
 #include "Presets/Views/AudioMappingViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
@@ -696,7 +698,7 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     EXPECT_EQ(titles, (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
-                                    QStringLiteral("Output"), QStringLiteral("Sharing")}));
+                                    QStringLiteral("Visuals"), QStringLiteral("Output"), QStringLiteral("Sharing")}));
     EXPECT_EQ(tabs->tabToolTip(2), QStringLiteral("Configure when the recording should start and stop."));
     for (const auto &tab : advanced->tabs())
         EXPECT_EQ(tab->preset(), first) << tab->sceneClassName().toStdString();
@@ -711,8 +713,9 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
                       QPoint(6, video->controls().recordiOSRadioButton->height() / 2));
     EXPECT_FALSE(second->captureFromDisplay());
     EXPECT_TRUE(first->captureFromDisplay());
-    advanced->selectTab(3);
-    EXPECT_EQ(tabs->currentIndex(), 3);
+    advanced->selectTab(4);
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_TRUE(advanced->tab<AdvancedOutputViewController>()->view()->isVisible());
 }
 
 TEST_F(PresetViews, TheSharingTabChoosesWhatHappensAfterRecording)
@@ -756,6 +759,97 @@ TEST_F(PresetViews, TheSharingTabChoosesWhatHappensAfterRecording)
     PresetViewShell::shared().openInternetAccounts = [&] { ++opened; };
     QTest::mouseClick(c.configureInternetAccountsButton, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(PresetViews, TheImageWatermarkAsksForAnImageAndIsSwitchedOffWithoutOne)
+{
+    VK_REQUIRE_DISPLAY();
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Watermark"));
+    preset->setWatermarkImage(nullptr);
+    preset->setUseImageWatermark(false);
+    auto view = std::make_shared<VisualisationSettingsViewController>();
+    view->setRepresentedObject(QVariant::fromValue(preset));
+    view->view()->resize(480, 640);
+    view->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->view()));
+    const auto &c = view->controls();
+    QStringList animations;
+    for (const QVariantMap &row : Capabilities::sharedCapabilities().mouseClickAnimations())
+        animations << row.value(QStringLiteral("name")).toString();
+    QStringList offered;
+    for (int i = 0; i < c.mouseClickAnimationPopup->count(); ++i)
+        offered << c.mouseClickAnimationPopup->itemText(i);
+    EXPECT_EQ(offered, animations);
+    EXPECT_EQ(offered.size(), 4);
+
+    int asked = 0;
+    std::optional<QString> answer;
+    PresetViewShell::shared().chooseImage = [&](const QString &, const QString &title, const QString &) {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("Choose watermark image"));
+        return answer;
+    };
+    const auto tick = [&] {
+        QTest::mouseClick(c.useImageWatermarkCheckbox, Qt::LeftButton, {},
+                          QPoint(6, c.useImageWatermarkCheckbox->height() / 2));
+    };
+    tick(); // no image: the chooser; cancelled: unticked again
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(preset->useImageWatermark());
+    EXPECT_FALSE(c.useImageWatermarkCheckbox->isChecked());
+
+    // The button while unticked: the image is kept, the box stays unticked.
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("mark.png"));
+    QImage(4, 4, QImage::Format_ARGB32).save(picture);
+    answer = picture;
+    QTest::mouseClick(c.chooseWatermarkImageButton, Qt::LeftButton);
+    ASSERT_TRUE(preset->watermarkImage());
+    EXPECT_FALSE(preset->useImageWatermark());
+    EXPECT_EQ(c.watermarkImageDescription->text(), preset->watermarkImageDescription());
+    // With an image: ticking asks nothing.
+    tick();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(preset->useImageWatermark());
+    // A file that cannot be kept: the error, the old image, the box stays.
+    answer = folder.filePath(QStringLiteral("gone/none.png"));
+    view->selectWatermarkImage();
+    EXPECT_EQ(shownErrors.size(), 1);
+    ASSERT_TRUE(preset->watermarkImage());
+    EXPECT_TRUE(preset->useImageWatermark());
+}
+
+TEST_F(PresetViews, TheVisualsTabWidensForADockedPreviewAndShrinksWhenItLeaves)
+{
+    VK_REQUIRE_DISPLAY();
+    std::shared_ptr<PreviewViewHost> host;
+    QWidget *dockedInto = nullptr;
+    PresetViewShell::shared().previewDocked = [] { return false; };
+    PresetViewShell::shared().setPreviewViewHost = [&](const std::shared_ptr<PreviewViewHost> &h) { host = h; };
+    PresetViewShell::shared().dockedViewWillAppear = [&](QWidget *layoutView) { dockedInto = layoutView; };
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Visuals"));
+    auto tab = std::make_shared<AdvancedVisualisationViewController>();
+    tab->setRepresentedObject(QVariant::fromValue(preset));
+    EXPECT_EQ(tab->settingsViewController()->preset(), preset);
+    int passedOn = 0;
+    auto token = tab->settingsViewController()->observe(QStringLiteral("preset"), plat::ObservingOption::New,
+                                                        [&](const plat::KeyValueChange &) { ++passedOn; });
+    tab->setRepresentedObject(QVariant::fromValue(preset));
+    EXPECT_EQ(passedOn, 0) << "the same preset again touches nothing";
+    tab->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab->view()));
+    ASSERT_TRUE(vktest::waitUntil([&] { return host != nullptr; }));
+    EXPECT_EQ(dockedInto, tab->layoutView());
+    EXPECT_EQ(tab->layoutContainer()->width(), 0) << "detached at first";
+    const QPoint origin = tab->view()->window()->pos();
+    const int narrow = tab->view()->window()->width();
+
+    host->previewWillJoinView();
+    EXPECT_TRUE(vktest::waitUntil([&] { return tab->layoutContainer()->width() >= 320; }));
+    host->previewDidLeaveView();
+    EXPECT_TRUE(vktest::waitUntil([&] { return tab->layoutContainer()->width() == 0; }));
+    EXPECT_EQ(tab->view()->window()->pos(), origin);
+    EXPECT_LE(tab->view()->window()->width(), narrow + 1);
 }
 
 } // namespace

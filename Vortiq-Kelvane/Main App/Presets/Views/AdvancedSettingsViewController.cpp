@@ -4,6 +4,7 @@
 #include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
+#include "Presets/Views/AdvancedVisualisationViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/SimpleViewController.h"
 
@@ -40,6 +41,8 @@ void AdvancedSettingsViewController::loadView()
            settingsText("Configure which sound is recorded."));
     addTab(std::make_shared<AdvancedTimerViewController>(), settingsText("Timer"),
            settingsText("Configure when the recording should start and stop."));
+    addTab(std::make_shared<AdvancedVisualisationViewController>(), settingsText("Visuals"),
+           settingsText("Configure what is drawn into the recording."));
     addTab(std::make_shared<AdvancedOutputViewController>(), settingsText("Output"),
            settingsText("Configure where and how the movie is written."));
     addTab(std::make_shared<AdvancedSharingViewController>(), settingsText("Sharing"),

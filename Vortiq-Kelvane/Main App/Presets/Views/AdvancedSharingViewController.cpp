@@ -90,8 +90,8 @@ void AdvancedSharingViewController::loadView()
           c.openWithAppAfterRecordRadioButton.data(), c.shareToServicesAfterRecordRadioButton.data()})
         group->addButton(radio);
     rows->addSpacing(kSharingInset - kSharingSpacing);
-    c.configureInternetAccountsLabel =
-        new QLabel(sharingText("Accounts of online services are set up in the desktop's settings."));
+    c.configureInternetAccountsLabel = new QLabel(
+        sharingText("Accounts of online services are set up in the desktop's settings."));
     c.configureInternetAccountsButton = new QPushButton(sharingText("Online Accounts…"));
     c.configureShareMenuLabel = new QLabel(sharingText("Sharing extensions are set up in the desktop's settings."));
     c.configureShareMenuButton = new QPushButton(sharingText("Sharing Extensions…"));

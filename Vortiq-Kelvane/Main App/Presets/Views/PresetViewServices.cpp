@@ -32,6 +32,8 @@ std::shared_ptr<RecordingControllerAudio> &recordingAudioSlot()
 
 RecordingControllerAudio::~RecordingControllerAudio() = default;
 
+PreviewViewHost::~PreviewViewHost() = default;
+
 std::shared_ptr<RecordingControllerAudio> RecordingControllerAudio::shared()
 {
     const std::lock_guard guard(recordingAudioLock());

@@ -73,6 +73,15 @@ public:
     virtual QWidget *graphicEQView() { return nullptr; }
 };
 
+// What hosts the docked live preview: told when the preview joins or leaves.
+class VORTIQKELVANEAPP_EXPORT PreviewViewHost
+{
+public:
+    virtual ~PreviewViewHost();
+    virtual void previewWillJoinView() = 0;
+    virtual void previewDidLeaveView() = 0;
+};
+
 // The shell's part; every member may be empty (then the documented default).
 struct VORTIQKELVANEAPP_EXPORT PresetViewShell
 {
@@ -108,6 +117,13 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     // a page, else the failure is logged).
     std::function<void()> openInternetAccounts;
     std::function<void()> openShareMenuExtensions;
+    // The live preview's controller: whether the preview is docked (default:
+    // not), its docked place about to show or go (the view it docks into),
+    // and the host it tells when it joins or leaves (default: nothing).
+    std::function<bool()> previewDocked;
+    std::function<void(QWidget *layoutView)> dockedViewWillAppear;
+    std::function<void(QWidget *layoutView)> dockedViewWillDisappear;
+    std::function<void(const std::shared_ptr<PreviewViewHost> &host)> setPreviewViewHost;
     // Offers the installation of the application-sound capture component
     // (default: nothing).
     std::function<void()> installAudioCaptureComponent;
