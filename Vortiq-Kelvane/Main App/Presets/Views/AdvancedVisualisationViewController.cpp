@@ -18,8 +18,7 @@ public:
     explicit VisualsPreviewHost(AdvancedVisualisationViewController *tab, std::weak_ptr<ViewController> alive)
         : m_tab(tab)
         , m_alive(std::move(alive))
-    {
-    }
+    {}
     void previewWillJoinView() override
     {
         if (!m_alive.expired())
@@ -40,8 +39,7 @@ private:
 
 AdvancedVisualisationViewController::AdvancedVisualisationViewController()
     : m_settings(std::make_shared<VisualisationSettingsViewController>())
-{
-}
+{}
 
 AdvancedVisualisationViewController::~AdvancedVisualisationViewController() = default;
 

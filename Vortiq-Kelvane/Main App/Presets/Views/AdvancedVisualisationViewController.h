@@ -25,10 +25,7 @@ public:
     ~AdvancedVisualisationViewController() override;
 
     QString sceneClassName() const override;
-    const std::shared_ptr<VisualisationSettingsViewController> &settingsViewController() const
-    {
-        return m_settings;
-    }
+    const std::shared_ptr<VisualisationSettingsViewController> &settingsViewController() const { return m_settings; }
     QWidget *layoutContainer() const { return m_layoutContainer; }
     QWidget *layoutView() const { return m_layoutView; }
     bool showsDockedPreview() const { return m_docked; }

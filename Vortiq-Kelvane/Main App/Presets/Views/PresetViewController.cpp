@@ -31,7 +31,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != parent() || m_alive.expired())
+        const auto live = m_alive.lock();
+        if (watched != parent() || !live || !*live)
             return false;
         if (event->type() == QEvent::Show && !m_controller->isShown()) {
             m_controller->viewWillAppear();
@@ -79,6 +80,10 @@ PresetViewController::~PresetViewController()
 {
     *m_alive = false;
     m_warningObservations.clear();
+    // The controls call into this controller: they go with it, also when the
+    // view sits inside another (a tab of the advanced settings).
+    if (isViewLoaded())
+        delete view();
 }
 
 QString PresetViewController::sceneClassName() const { return QStringLiteral("PresetViewController"); }

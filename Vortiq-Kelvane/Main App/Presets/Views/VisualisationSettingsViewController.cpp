@@ -90,9 +90,9 @@ void VisualisationSettingsViewController::loadView()
     c.showClickModifiersCheckbox = new QCheckBox(visualText("Show the modifier keys of the click"));
     c.showKeypressesNearMouseCheckbox = new QCheckBox(visualText("Show key presses near the pointer"));
     c.makeSoundOnClickCheckbox = new QCheckBox(visualText("Make a sound on each click"));
-    for (QCheckBox *box : {c.showClickNameCheckbox.data(), c.showNumberClicksCheckbox.data(),
-                           c.showClickModifiersCheckbox.data(), c.showKeypressesNearMouseCheckbox.data(),
-                           c.makeSoundOnClickCheckbox.data()})
+    for (QCheckBox *box :
+         {c.showClickNameCheckbox.data(), c.showNumberClicksCheckbox.data(), c.showClickModifiersCheckbox.data(),
+          c.showKeypressesNearMouseCheckbox.data(), c.makeSoundOnClickCheckbox.data()})
         visualRow(mouse, kVisualIndent)->addWidget(box);
 
     rows->addSpacing(kVisualInset - kVisualSpacing);
@@ -103,9 +103,10 @@ void VisualisationSettingsViewController::loadView()
     c.lastKeyOnlyRadioButton = new QRadioButton(visualText("Only the last key"));
     c.forceToUppercaseCheckbox = new QCheckBox(visualText("Show keys in upper case"));
     c.removeDuplicateKeypressesCheckbox = new QCheckBox(visualText("Remove repeated key presses"));
-    for (QWidget *option : {static_cast<QWidget *>(c.allKeysRadioButton), static_cast<QWidget *>(c.lastKeyOnlyRadioButton),
-                            static_cast<QWidget *>(c.forceToUppercaseCheckbox),
-                            static_cast<QWidget *>(c.removeDuplicateKeypressesCheckbox)})
+    for (QWidget *option :
+         {static_cast<QWidget *>(c.allKeysRadioButton), static_cast<QWidget *>(c.lastKeyOnlyRadioButton),
+          static_cast<QWidget *>(c.forceToUppercaseCheckbox),
+          static_cast<QWidget *>(c.removeDuplicateKeypressesCheckbox)})
         visualRow(rows, 2 * kVisualIndent)->addWidget(option);
     auto *keys = new QButtonGroup(view);
     keys->addButton(c.allKeysRadioButton);
