@@ -9,6 +9,7 @@
 #include "Presets/Views/SimpleViewController.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -54,7 +55,12 @@ void AdvancedSettingsViewController::addTab(const std::shared_ptr<PresetViewCont
 {
     controller->setRepresentedObject(representedObject());
     addChildViewController(controller);
-    const int index = m_tabs->addTab(controller->view(), title);
+    // A tab scrolls when the window is smaller than its settings.
+    auto *scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(controller->view());
+    const int index = m_tabs->addTab(scroller, title);
     m_tabs->setTabToolTip(index, tip);
     m_tabControllers.push_back(controller);
 }
