@@ -10,8 +10,7 @@
 #include "Presets/Views/PresetViewController.h"
 
 #include <QtCore/QPointer>
-
-class QTabWidget;
+#include <QtWidgets/QTabWidget>
 
 class VORTIQKELVANEAPP_EXPORT AdvancedSettingsViewController : public PresetViewController
 {
