@@ -66,8 +66,7 @@ void BM_PeerWriteValuesIntoPlainControls(benchmark::State &state)
         const PresetPtr next = flip ? views.first : views.second;
         flip = !flip;
         for (int i = 0; i < controls; ++i)
-            boxes[std::size_t(i)]->setChecked(
-                next->storedValue(Preset::Field(i % Preset::FieldCount)).toBool());
+            boxes[std::size_t(i)]->setChecked(next->storedValue(Preset::Field(i % Preset::FieldCount)).toBool());
     }
     state.SetLabel(QStringLiteral("%1 controls").arg(controls).toStdString());
 }
