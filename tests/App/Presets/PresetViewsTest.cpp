@@ -359,7 +359,7 @@ TEST_F(PresetViews, AFailedMeterRegistrationIsShownAndEffectsStillFollow)
     EXPECT_TRUE(vktest::waitUntil([&] { return preset->compressorSettings() == edited; }));
 }
 
-TEST_F(PresetViews, ARetryableLayoutFailureIsRetriedEachSecondUntilItSucceeds)
+TEST_F(PresetViews, ARetryableLayoutFailureIsRetriedWithBackOffUntilItSucceeds)
 {
     VK_REQUIRE_DISPLAY();
     const PresetPtr preset = Preset::initWithName(QStringLiteral("Retry"));
@@ -383,6 +383,19 @@ TEST_F(PresetViews, ARetryableLayoutFailureIsRetriedEachSecondUntilItSucceeds)
     EXPECT_EQ(controller->updateInputAudioLayoutRetryCount(), 0);
     vktest::spinEventLoop(1300);
     EXPECT_EQ(recording->calls.count(QStringLiteral("layout")), 4);
+
+    // An output that stays away: the retries back off to every 30 s.
+    const std::vector<float> waits {
+        PresetAudioViewController::layoutRetryDelaySeconds(1), PresetAudioViewController::layoutRetryDelaySeconds(2),
+        PresetAudioViewController::layoutRetryDelaySeconds(3), PresetAudioViewController::layoutRetryDelaySeconds(6),
+        PresetAudioViewController::layoutRetryDelaySeconds(7), PresetAudioViewController::layoutRetryDelaySeconds(500)};
+    EXPECT_EQ(waits, (std::vector<float> {1, 2, 4, 30, 30, 30}));
+    recording->layoutRetryFailures = {true, true, true};
+    controller->updateInputAudioLayout(); // fails at 0 s, retried at 1 s, then 2 s later
+    EXPECT_TRUE(vktest::waitUntil([&] { return recording->calls.count(QStringLiteral("layout")) == 6; }, 1800));
+    vktest::spinEventLoop(700);
+    EXPECT_EQ(recording->calls.count(QStringLiteral("layout")), 6) << "the second retry waits 2 s";
+    EXPECT_TRUE(vktest::waitUntil([&] { return recording->calls.count(QStringLiteral("layout")) == 7; }, 3000));
 }
 
 TEST_F(PresetViews, TheAfterRecordingPopUpListsChoicesAndStoresThem)

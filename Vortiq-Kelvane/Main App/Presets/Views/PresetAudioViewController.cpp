@@ -18,6 +18,8 @@
 
 #include <QtWidgets/QAbstractButton>
 
+#include <algorithm>
+
 namespace {
 const QString kCanRecordKey = QStringLiteral("canRecordAppAudioOrDeviceAudio");
 const QString kDynamicsNode = QStringLiteral("QLXAudioEffectDynamics");
@@ -249,9 +251,12 @@ void PresetAudioViewController::updateInputAudioLayout()
     if (!retry)
         return;
     ++m_retryCount;
-    QLXLogInArea(kLoggingAudioChanged, kQLXLogFlagError, kQLXLogAsync,
-                 "Unable to update the audio layout (%@). Will retry.", error ? error->description() : QString());
-    if (m_retryCount >= kLayoutRetryLoudFrom)
+    // One line per streak of failures (and the loud line once), not one a
+    // second for as long as the output stays away.
+    if (m_retryCount == 1)
+        QLXLogInArea(kLoggingAudioChanged, kQLXLogFlagError, kQLXLogAsync,
+                     "Unable to update the audio layout (%@). Will retry.", error ? error->description() : QString());
+    if (m_retryCount == kLayoutRetryLoudFrom)
         QLXLogInArea(kLoggingAudioChanged, kQLXLogFlagError, kQLXLogAsync,
                      "Unable to update the audio layout. 7th attempt failed.");
     // One retry waits at a time, so a burst of changes does not multiply them.
@@ -259,10 +264,17 @@ void PresetAudioViewController::updateInputAudioLayout()
         return;
     m_layoutRetryQueued = true;
     const std::weak_ptr<bool> alive = m_alive;
-    Serializer::asyncDelayedOnMainAfter(1.0f, [this, alive] {
+    Serializer::asyncDelayedOnMainAfter(layoutRetryDelaySeconds(m_retryCount), [this, alive] {
         if (const auto live = alive.lock(); live && *live && m_layoutRetryQueued)
             updateInputAudioLayout();
     });
+}
+
+float PresetAudioViewController::layoutRetryDelaySeconds(qint32 failures)
+{
+    // 1, 2, 4, 8, 16, then every 30 s.
+    const qint32 doublings = std::clamp(failures - 1, 0, 5);
+    return std::min(float(1 << doublings), kLayoutRetryMaximumSeconds);
 }
 
 void PresetAudioViewController::updateInputAudioVolumes()

@@ -35,6 +35,10 @@ public:
     // Consecutive retryable layout failures from which the seventh-attempt
     // line is logged too.
     static constexpr int kLayoutRetryLoudFrom = 8;
+    // Retries of the channel layout back off from 1 s to this.
+    static constexpr float kLayoutRetryMaximumSeconds = 30.0f;
+    // The wait before the retry after `failures` consecutive failures.
+    static float layoutRetryDelaySeconds(qint32 failures);
 
     PresetAudioViewController();
     ~PresetAudioViewController() override;
