@@ -11,6 +11,7 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
+#include "Presets/Views/AdvancedSettingsViewController.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -442,6 +443,9 @@ void AppDelegate::switchToAdvancedModeTab(QAction *sender)
     // the window switches to advanced mode (its control following) first.
     m_mainWindowController->switchToMode(VortiqMainController::kAdvancedMode);
     m_lastRequestedTab = tag - kTagFirstAdvancedTab;
+    if (const auto tabs = std::dynamic_pointer_cast<AdvancedSettingsViewController>(
+            m_mainWindowController->mainController()->currentController()))
+        tabs->selectTab(m_lastRequestedTab);
     validateMenus();
 }
 

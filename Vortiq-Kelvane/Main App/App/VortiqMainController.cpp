@@ -17,6 +17,7 @@
 #include "QLXShared/Source/Utils/ModalAlert.h"
 #include "QLXSharedModern/UI/MenuChecker.h"
 #include "QLXSharedModern/UI/UIConstants.h"
+#include "Presets/Views/AdvancedSettingsViewController.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -33,21 +34,8 @@
 
 const QString VortiqMainController::kLastSelectedModeKey = QStringLiteral("lastSelectedMode");
 
-namespace {
-
-std::shared_ptr<ViewController> mainControllerDefaultModeView(unsigned mode)
-{
-    auto controller = std::make_shared<ViewController>();
-    controller->setTitle(mode == VortiqMainController::kAdvancedMode ? QStringLiteral("AdvancedMode")
-                                                                     : QStringLiteral("SimpleMode"));
-    controller->view()->setObjectName(controller->title());
-    return controller;
-}
-
-} // namespace
-
 VortiqMainController::VortiqMainController(ModeViewFactory factory)
-    : m_factory(factory ? std::move(factory) : ModeViewFactory(mainControllerDefaultModeView))
+    : m_factory(factory ? std::move(factory) : ModeViewFactory(makePresetSettingsForMode))
     , m_alive(std::make_shared<bool>(true))
 {
     m_view = new QWidget;

@@ -12,7 +12,8 @@
 // keeping its horizontal centre and top edge, on its screen
 // (MainWindowPlacement).
 //
-// The settings shown for each mode come from the mode view factory.
+// The settings shown for each mode come from the mode view factory (by
+// default the simple settings view and the advanced tabs).
 //
 // Threads: the main thread.
 #include "VortiqKelvaneAppExport.h"

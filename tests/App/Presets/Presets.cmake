@@ -30,3 +30,33 @@ vk_add_gtest(NAME PresetCatalogueTest
   LIBS VortiqKelvaneApp
   LABELS unit x11 media
   TIMEOUT 120)
+
+# The settings views, driven by real events on the X server; one test loads a
+# PulseAudio source of its own.
+vk_add_gtest(NAME PresetViewsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetViewsTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui audio
+  GUI
+  TIMEOUT 180)
+
+vk_add_gtest(NAME PresetOutputTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetOutputTabTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)
+
+vk_add_gtest(NAME PresetVideoTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetVideoTabTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)
+
+vk_add_gtest(NAME PresetTimerTabTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetTimerTabTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)
