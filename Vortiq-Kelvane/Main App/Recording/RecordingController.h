@@ -50,6 +50,8 @@
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
 
+#include "QLXSharedModern/Audio/Nodes/QLXAudioEngineNode.h"
+
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
@@ -74,6 +76,7 @@
 #include <vector>
 
 class AudioDevice;
+class OSGProjectSceneFeedback;
 class AudioDeviceSwitcher;
 class AudioPlaythroughController;
 class BackgroundReplacer;
@@ -565,6 +568,48 @@ private:
 
     StatusItemFollower m_followRecorder;
     std::function<void()> m_stopFollowingRecorder;
+    // --- Drawing timer, frame feed and live frames ---------------------------
+    // (RecordingControllerDrawing.cpp, RecordingControllerOSGRendering.cpp)
+public:
+    // The capture object's per-buffer hook: microphone sound into the
+    // microphone graph (raw to the writer only when the graph refuses it),
+    // captured pictures to the live scene, other sound to the writer.
+    using SampleBufferSyphon = std::function<void(const QString &trackName, const plat::SampleBufferPtr &buffer,
+                                                  bool *passToWriter, BufferSyphonFeeder &feeder)>;
+    SampleBufferSyphon sampleBufferProcessingSyphon();
+    // The microphone graph's encoding tap: processed sound to the writer as
+    // "microphoneAudio", a gap-free stream from the first raw buffer's time.
+    QLXAudioEngineNode::AudioTap audioBufferEncodingTap();
+    // Replaces the device's last frame (none removes it).
+    void setLastFrameForIOSDevice(const plat::SampleBufferPtr &frame, const QString &deviceID);
+    static QString describeRenderActionFlags(quint32 flags);
+    // A captured picture for the live scene (a capture queue, under the
+    // live-frame lock, or the main thread).
+    void receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer);
+    // The live scene finished a redraw: while recording, its picture goes
+    // to the writer, stamped with the newest captured frame's time at the
+    // tick that composed it. Pictures that would repeat or go back in time
+    // are skipped and counted.
+    void osgProjectSceneRedrawCompleted();
+    void updatePlayheadPositionBasedONAVPlayerPositionChange() {}
+    void toggleColourCorrection();
+    // The feedback object the live scene reports to (it forwards to the
+    // methods above and holds the controller weakly).
+    std::shared_ptr<OSGProjectSceneFeedback> liveSceneFeedback();
+    quint64 composedFramesWritten() const { return m_composedFramesWritten.load(); }
+    quint64 composedFramesSkipped() const { return m_composedFramesSkipped.load(); }
+
+private:
+    // Serialises the hand-over of captured pictures to the live scene (a
+    // leaf lock: nothing that blocks runs under it).
+    std::mutex m_liveFrameMutex;
+    // Main thread: the captured time each drawn tick composed, by its render
+    // time, and the time of the last picture written.
+    std::map<double, plat::MediaTime> m_composedTickTimes;
+    plat::MediaTime m_lastComposedFrameTime;
+    std::atomic<quint64> m_composedFramesWritten {0};
+    std::atomic<quint64> m_composedFramesSkipped {0};
+    std::shared_ptr<OSGProjectSceneFeedback> m_liveSceneFeedback;
 };
 
 using RecordingControllerPtr = std::shared_ptr<RecordingController>;

@@ -11,13 +11,24 @@
 // pipeline (an empty, protected program), lighting off, the style's image on
 // texture unit 0 and premultiplied blending.
 //
-// Threads: main thread (the live scene is drawn on the main queue).
+// It also builds the live scene for a project, with the application's own
+// scene items for the live segments, and hands captured frames to the items
+// that paint them.
+//
+// Threads: main thread (the live scene is drawn on the main queue), except
+// sendSampleBufferToOSG, which runs on a capture queue and only reads the
+// project and the scene before it hops to the main queue.
 #include "VortiqKelvaneAppExport.h"
 
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtGui/QColor>
+
+#include "Platform/Display/Screen.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/SampleBuffer.h"
 
 #include <osg/ref_ptr>
 
@@ -31,9 +42,12 @@ class Node;
 
 namespace plat {
 class InputEvent;
-}
+} // namespace plat
 
 class GroupSegment;
+class OSGProjectScene;
+class OSGProjectSceneFeedback;
+class Project;
 
 // Named segments of the live project the overlays use.
 VORTIQKELVANEAPP_EXPORT extern const QString kKelvaneSegmentMouseClickLabel; // "mouseClickLabel"
@@ -55,6 +69,26 @@ public:
     static const char *const kClickDrawableName; // "click drawable"
     static constexpr double kClickMarkerSize = 64.0;
     static constexpr double kClickAnimationSeconds = 1.25;
+
+    // The scene of a live project on the target screen, with the live
+    // items: the mouse label fades (KelvaneFadeOutTextItem), the key-press
+    // label fades by itself (KelvaneRealtimeOSGKeypressItem) and the captured
+    // screen is painted by an OSGRealtimeScreenMediaItem. Offline, the
+    // scene's OpenGL context is made for the target screen at once. Null
+    // with *error without a screen or a project, or when the scene fails.
+    static std::shared_ptr<OSGProjectScene> setupOSGSceneForProject(
+        const std::shared_ptr<Project> &project, const plat::ScreenPtr &targetScreen, bool offline,
+        const std::weak_ptr<OSGProjectSceneFeedback> &feedback, plat::ErrorPtr *error = nullptr);
+    // Hands a captured video frame of the track ("screen", "camera",
+    // "iOSVideo") to the scene item of its live segment on the main queue
+    // (one pending hand-over per item: a newer frame replaces the waiting
+    // one). True, with the frame's presentation time, when the track has a
+    // live segment; false and the invalid time otherwise.
+    static bool sendSampleBufferToOSG(const QString &trackName, const plat::SampleBufferPtr &buffer,
+                                      const std::shared_ptr<OSGProjectScene> &scene,
+                                      const std::shared_ptr<Project> &project, plat::MediaTime *lastPresentationTime);
+    // The live segment's name for a capture track, empty for other tracks.
+    static QString liveSegmentNameForTrack(const QString &trackName);
 
     // The object when it is of the class (or derived from it), else null.
     template <class T, class U> static std::shared_ptr<T> safeCast(const std::shared_ptr<U> &object)
