@@ -51,6 +51,7 @@
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
 
 #include "QLXSharedModern/Audio/Nodes/QLXAudioEngineNode.h"
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Observable.h"
@@ -76,6 +77,7 @@
 #include <vector>
 
 class AudioDevice;
+class MouseCursorDataSource;
 class OSGProjectSceneFeedback;
 class AudioDeviceSwitcher;
 class AudioPlaythroughController;
@@ -599,6 +601,25 @@ public:
     quint64 composedFramesWritten() const { return m_composedFramesWritten.load(); }
     quint64 composedFramesSkipped() const { return m_composedFramesSkipped.load(); }
 
+    // --- Live input overlays (RecordingControllerAnimation.cpp) --------------
+    // The live metadata recorder's event handler: each event's overlay work is
+    // queued on the main queue, in event order.
+    MetadataRecorder::EventHandler realtimeEventHandler();
+    // What one tapped event does to the live scene (main thread).
+    void handleRealtimeEvent(const plat::InputEvent &event);
+    void insertClickAnimation(const plat::InputEvent &event);
+    void notifyMouseAnimatorsOfButtonUpEvent(const plat::InputEvent &event);
+    void notifKeyboardAnimatorsOfButtonUpEvent(const plat::InputEvent &event);
+    void updateMouseLabelSegmentForClick(const plat::InputEvent &event);
+    void updateMouseLabelSegmentForKeypress(const plat::InputEvent &event);
+    void updateMouseMovement(const plat::InputEvent &event);
+    // The pointer questions of the live screen item.
+    QPointF convertPointFromGlobalToScreencastCoords(QPointF globalPoint, double timeInSeconds) const;
+    double currentCursorTimeInSeconds() const;
+    // The object the live screen item asks them through (it holds the
+    // controller weakly).
+    std::shared_ptr<MouseCursorDataSource> liveCursorDataSource();
+
 private:
     // Serialises the hand-over of captured pictures to the live scene (a
     // leaf lock: nothing that blocks runs under it).
@@ -610,6 +631,7 @@ private:
     std::atomic<quint64> m_composedFramesWritten {0};
     std::atomic<quint64> m_composedFramesSkipped {0};
     std::shared_ptr<OSGProjectSceneFeedback> m_liveSceneFeedback;
+    std::shared_ptr<MouseCursorDataSource> m_liveCursorSource;
 };
 
 using RecordingControllerPtr = std::shared_ptr<RecordingController>;

@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace osg {
 class MatrixTransform;
@@ -45,8 +46,10 @@ class InputEvent;
 } // namespace plat
 
 class GroupSegment;
+class MetadataRecorder;
 class OSGProjectScene;
 class OSGProjectSceneFeedback;
+class Preset;
 class Project;
 
 // Named segments of the live project the overlays use.
@@ -89,6 +92,54 @@ public:
                                       const std::shared_ptr<Project> &project, plat::MediaTime *lastPresentationTime);
     // The live segment's name for a capture track, empty for other tracks.
     static QString liveSegmentNameForTrack(const QString &trackName);
+
+    // --- Input overlays of the live scene (RecordingOSGHelperEvents.cpp) ----
+    // Each does nothing when the live project lacks the segment or item it
+    // works on. The point of the pointer is its location at the moment of
+    // handling, mapped to the first recorded screen and into the screencast.
+    //
+    // A click marker under the pointer (a mouse-up first releases the
+    // others), when the preset shows anything of clicks.
+    static void insertClickAnimationWithEvent(const plat::InputEvent &event, const Preset &preset,
+                                              const std::shared_ptr<OSGProjectScene> &scene,
+                                              const std::shared_ptr<Project> &project,
+                                              const std::shared_ptr<MetadataRecorder> &metadata);
+    static void notifyExistingAnimationsOfMouseUp(const plat::InputEvent &event,
+                                                  const std::shared_ptr<OSGProjectScene> &scene,
+                                                  const std::shared_ptr<Project> &project);
+    static void notifyExistingAnimationsOfKeyUp(const plat::InputEvent &event,
+                                                const std::shared_ptr<OSGProjectScene> &scene,
+                                                const std::shared_ptr<Project> &project);
+    // Every marker and the label released at once.
+    static void notifyExistingAnimationsOfMouseAndKeyUp(const std::shared_ptr<OSGProjectScene> &scene,
+                                                        const std::shared_ptr<Project> &project);
+    static void fadeOutMouseLabelSegmentForEvent(const plat::InputEvent &event,
+                                                 const std::shared_ptr<OSGProjectScene> &scene,
+                                                 const std::shared_ptr<Project> &project);
+    static void fadeOutMouseLabelSegment(bool isMouseUp, bool isKeyUp, const std::shared_ptr<OSGProjectScene> &scene,
+                                         const std::shared_ptr<Project> &project);
+    static void updateMouseLabelSegmentForClick(const plat::InputEvent &event, const Preset &preset,
+                                                const std::shared_ptr<OSGProjectScene> &scene,
+                                                const std::shared_ptr<Project> &project);
+    static void updateMouseLabelSegmentForKeypress(const plat::InputEvent &event, const Preset &preset,
+                                                   const std::shared_ptr<OSGProjectScene> &scene,
+                                                   const std::shared_ptr<Project> &project);
+    // Shows the text (not empty) and holds the label visible while the
+    // button or key is down.
+    static void updateMouseLabelSegmentWithText(const QString &text, const plat::InputEvent &event,
+                                                const std::shared_ptr<OSGProjectScene> &scene,
+                                                const std::shared_ptr<Project> &project);
+    // The label follows the pointer; a drag also moves the newest marker.
+    static void updateMouseMovement(const plat::InputEvent &event, const Preset &preset,
+                                    const std::shared_ptr<OSGProjectScene> &scene,
+                                    const std::shared_ptr<Project> &project,
+                                    const std::shared_ptr<MetadataRecorder> &metadata);
+    // The pointer's place in the screencast item's coordinates, or nothing
+    // without a screencast segment or item.
+    static std::optional<QPointF> livePointerPosition(const Preset &preset,
+                                                      const std::shared_ptr<OSGProjectScene> &scene,
+                                                      const std::shared_ptr<Project> &project,
+                                                      const std::shared_ptr<MetadataRecorder> &metadata);
 
     // The object when it is of the class (or derived from it), else null.
     template <class T, class U> static std::shared_ptr<T> safeCast(const std::shared_ptr<U> &object)

@@ -4,6 +4,7 @@
 
 #include "Recording/KelvaneLiveTextItems.h"
 #include "Recording/KelvaneRealtimeKeypressSegment.h"
+#include "Recording/RecordingController.h"
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
@@ -169,8 +170,13 @@ std::shared_ptr<OSGProjectScene> RecordingOSGHelper::setupOSGSceneForProject(
     scene->registerOSGItemFactoryFor<RealtimeScreenSegment>(
         nullptr,
         [](const auto &segment, const auto &scene, const auto &undo, const auto &master) -> std::shared_ptr<OSGMediaItem> {
-            return OSGRealtimeScreenMediaItem::sampleBufferItemForSegment<OSGRealtimeScreenMediaItem>(segment, master,
-                                                                                                      scene, undo);
+            auto item = OSGRealtimeScreenMediaItem::sampleBufferItemForSegment<OSGRealtimeScreenMediaItem>(
+                segment, master, scene, undo);
+            // The application's recording controller answers the pointer's
+            // questions (none is made for it here).
+            if (item && RecordingController::hasSharedController())
+                item->setMouseCursorDataSource(RecordingController::sharedController()->liveCursorDataSource());
+            return item;
         });
 
     OSGHostView *hostView = controller ? controller->hostView() : nullptr;
