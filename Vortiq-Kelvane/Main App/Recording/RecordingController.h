@@ -55,6 +55,7 @@
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/SampleBuffer.h"
+#include "Platform/Input/InputEvent.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -441,6 +442,8 @@ public:
     plat::SampleBufferPtr lastFrameForIOSDevice(const QString &deviceID) const;
     // Live frames, input overlays and camera:
     void notifyMouseAndKeyboardAnimatorsOfUp();
+    // The input-event recorder's handler: one input event for the overlays.
+    void realtimeInputEvent(const plat::InputEventPtr &event);
     void animateCameraToCurrentPresetPosition(qint32 startPosition);
     void animateCameraToPosition(qint32 position);
     // Preset observation:
@@ -470,6 +473,20 @@ public:
     void setStatusItemFollower(StatusItemFollower follow, std::function<void()> stopFollowing);
 
 private:
+    // The live scene as the series use it (RecordingControllerLiveScene.cpp).
+    bool liveSceneHasScene() const;
+    std::shared_ptr<Preset> liveScenePreset() const;
+    void setLiveScenePreventOpenGLModification(bool prevent);
+    bool setLiveSceneOffline(bool offline, plat::ErrorPtr *error);
+    bool setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error);
+    bool createLiveScene(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error);
+    void makeSelfLiveSceneFeedback();
+    QObject *liveSceneHostView() const;
+    void feedLastIOSFrameToLiveScene(const std::shared_ptr<Preset> &preset);
+    bool setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error);
+    void unselectAllLiveSegments();
+    bool synchronizeLiveProjectFromPreset(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error);
+
     void _actualInit();
     void tearDownOnMain();
     void applyPreviewWindowHostView(QObject *hostView, bool *result, plat::ErrorPtr *error);
@@ -479,8 +496,10 @@ private:
                           const SuperQueueSeries::Completion &fence);
     void armTimedStopAndHint();
     void setupSessionChainEnd(bool offline, bool success, const plat::ErrorPtr &error, const Handler &handler);
-    void finishMovie(const QString &moviePath, const Handler &completion);
-    void presetSwitchInternalState(const std::shared_ptr<Preset> &oldPreset, const std::shared_ptr<Preset> &preset);
+    void finishMovie(const QString &moviePath, bool usable, const plat::ErrorPtr &assetError,
+                     const Handler &completion);
+    // The recent recording of a finished movie (RecordingControllerRecent.cpp).
+    std::shared_ptr<RecentRecording> makeRecentRecording(const QString &moviePath);
 
     // Task series.
     std::shared_ptr<SuperQueue> m_superQueue;
