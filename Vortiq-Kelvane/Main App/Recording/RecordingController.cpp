@@ -44,8 +44,8 @@
 
 const QString RecordingController::kRecordingStatusKey = QStringLiteral("recordingStatus");
 const QString RecordingController::kIsRecordingKey = QStringLiteral("isRecording");
-const QString RecordingController::kIsStartingOrHasStartedRecordingKey =
-    QStringLiteral("isStartingOrHasStartedRecording");
+const QString RecordingController::kIsStartingOrHasStartedRecordingKey = QStringLiteral(
+    "isStartingOrHasStartedRecording");
 const QString RecordingController::kCameraPositionKey = QStringLiteral("cameraPosition");
 const QString RecordingController::kStartRecordingSeries = QStringLiteral("startRecording");
 const QString RecordingController::kStopRecordingSeries = QStringLiteral("stop recording");
@@ -102,15 +102,9 @@ int runNotifyingAlert(const RecordingController::Alert &alert, bool *suppressed)
 {
     NotifyingAlert box;
     switch (alert.style) {
-    case RecordingController::AlertStyle::Informational:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case RecordingController::AlertStyle::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case RecordingController::AlertStyle::Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
+    case RecordingController::AlertStyle::Informational: box.setIcon(QMessageBox::Information); break;
+    case RecordingController::AlertStyle::Warning: box.setIcon(QMessageBox::Warning); break;
+    case RecordingController::AlertStyle::Critical: box.setIcon(QMessageBox::Critical); break;
     }
     box.setMessageText(alert.message);
     box.setInformativeTextPlain(alert.informative);
@@ -281,15 +275,15 @@ void RecordingController::_actualInit()
     m_superQueue = std::make_shared<SuperQueue>();
     m_captureGuide = std::make_shared<CaptureGuide>();
     const std::weak_ptr<RecordingController> weakSelf = weak_from_this();
-    m_cameraPIP = std::make_shared<CameraPIPController>(CameraPIPController::RecordingState {
-        [weakSelf] {
-            const auto self = weakSelf.lock();
-            return self && self->isStartingOrHasStartedRecording();
-        },
-        [weakSelf] {
-            const auto self = weakSelf.lock();
-            return self && self->recordingCamera();
-        }});
+    m_cameraPIP = std::make_shared<CameraPIPController>(
+        CameraPIPController::RecordingState {[weakSelf] {
+                                                 const auto self = weakSelf.lock();
+                                                 return self && self->isStartingOrHasStartedRecording();
+                                             },
+                                             [weakSelf] {
+                                                 const auto self = weakSelf.lock();
+                                                 return self && self->recordingCamera();
+                                             }});
     // 6. The iOS device's sound to the preview output.
     std::shared_ptr<QLXAVAudioPlaythrough> ios = QLXAVFoundationSession::avfBasedAudioPlaythrough();
     if (ios) {
@@ -340,21 +334,21 @@ void RecordingController::_actualInit()
                 segments.push_back(segment);
         return segments;
     };
-    m_observations.push_back(center.addObserver(QLXProjectTranslationChangedByUser, {},
-                                                [weakSelf, segmentsOf](const plat::Notification &n) {
-                                                    if (const auto self = weakSelf.lock())
-                                                        self->m_cameraPIP->translationChangedByDragging(segmentsOf(n));
-                                                }));
-    m_observations.push_back(center.addObserver(QLXProjectScalingChangedByUser, {},
-                                                [weakSelf, segmentsOf](const plat::Notification &n) {
-                                                    if (const auto self = weakSelf.lock())
-                                                        self->m_cameraPIP->scaleChangedByDragging(segmentsOf(n));
-                                                }));
-    m_observations.push_back(center.addObserver(QLXProjectRotationChangedByUser, {},
-                                                [weakSelf, segmentsOf](const plat::Notification &n) {
-                                                    if (const auto self = weakSelf.lock())
-                                                        self->m_cameraPIP->rotationChangedByDragging(segmentsOf(n));
-                                                }));
+    m_observations.push_back(
+        center.addObserver(QLXProjectTranslationChangedByUser, {}, [weakSelf, segmentsOf](const plat::Notification &n) {
+            if (const auto self = weakSelf.lock())
+                self->m_cameraPIP->translationChangedByDragging(segmentsOf(n));
+        }));
+    m_observations.push_back(
+        center.addObserver(QLXProjectScalingChangedByUser, {}, [weakSelf, segmentsOf](const plat::Notification &n) {
+            if (const auto self = weakSelf.lock())
+                self->m_cameraPIP->scaleChangedByDragging(segmentsOf(n));
+        }));
+    m_observations.push_back(
+        center.addObserver(QLXProjectRotationChangedByUser, {}, [weakSelf, segmentsOf](const plat::Notification &n) {
+            if (const auto self = weakSelf.lock())
+                self->m_cameraPIP->rotationChangedByDragging(segmentsOf(n));
+        }));
     // 16. No grouping open, no sync pending.
     m_presetModificationGroupingCount.store(0);
     m_pendingSync.store(false);
@@ -377,8 +371,7 @@ void RecordingController::asyncCleanUp(std::function<void()> done)
         // The series hop to the main queue for every task: waiting here, off
         // the main thread, lets them finish.
         if (queue)
-            while (!queue->waitUntilAllSeriesAreFinished(std::chrono::milliseconds(100))) {
-            }
+            while (!queue->waitUntilAllSeriesAreFinished(std::chrono::milliseconds(100))) {}
         plat::DispatchQueue::main()->async([self, done] {
             self->m_superQueue.reset();
             self->tearDownOnMain();

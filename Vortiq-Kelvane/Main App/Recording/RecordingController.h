@@ -161,8 +161,8 @@ public:
 
     // Blocks handed to startRecording().
     using Handler = std::function<void(bool success, const plat::ErrorPtr &error)>;
-    using RecordingCompletionHandler =
-        std::function<void(bool success, const std::shared_ptr<RecentRecording> &recording, const plat::ErrorPtr &error)>;
+    using RecordingCompletionHandler = std::function<void(
+        bool success, const std::shared_ptr<RecentRecording> &recording, const plat::ErrorPtr &error)>;
 
     // --- Alerts ------------------------------------------------------------
     // Every alert of the controller goes through one runner (tests answer it):
@@ -307,10 +307,16 @@ public:
     plat::MediaTime microphoneSyphonTimeIncrement() const;
     void setMicrophoneSyphonTimeIncrement(const plat::MediaTime &time);
     const std::shared_ptr<MovingAverageOverTime> &encodingRateAverage() const { return m_encodingRateAverage; }
-    const std::shared_ptr<MovingAverageOverTime> &incomingFrameRateAverage() const { return m_incomingFrameRateAverage; }
+    const std::shared_ptr<MovingAverageOverTime> &incomingFrameRateAverage() const
+    {
+        return m_incomingFrameRateAverage;
+    }
     const std::shared_ptr<MovingAverageOverTime> &drawRateAverage() const { return m_drawRateAverage; }
     const std::shared_ptr<MovingAverage> &osgDrawTimeAverage() const { return m_osgDrawTimeAverage; }
-    const std::shared_ptr<MovingAverage> &bufferCreationFromOSGAverage() const { return m_bufferCreationFromOSGAverage; }
+    const std::shared_ptr<MovingAverage> &bufferCreationFromOSGAverage() const
+    {
+        return m_bufferCreationFromOSGAverage;
+    }
     QDateTime averageReportingTimer() const { return m_averageReportingTimer; }
     void setAverageReportingTimer(const QDateTime &date) { m_averageReportingTimer = date; }
     const std::shared_ptr<QLXDispatchTimer> &drawingTimer() const { return m_drawingTimer; }
@@ -428,8 +434,8 @@ public:
     void recordingFailed(const plat::ErrorPtr &error, qint32 status);
     void cancelPendingStopRecordingMessage();
     void cancelPendingHintSoundMessage();
-    void qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureImpl &capture, const QString &volumeName,
-                                              const QUrl &url, quint64 remainingBytes) override;
+    void qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureImpl &capture, const QString &volumeName, const QUrl &url,
+                                              quint64 remainingBytes) override;
     void cleanupRecordingState();
     void resetSceneGraph();
 

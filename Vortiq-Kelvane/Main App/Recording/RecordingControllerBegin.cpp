@@ -193,7 +193,7 @@ void RecordingController::startCountdownTimer(Handler handler)
 }
 
 bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared_ptr<SuperQueueSeries> &series,
-                                                                plat::ErrorPtr *error)
+                                                               plat::ErrorPtr *error)
 {
     const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();
     const std::shared_ptr<Preset> preset = recordingPreset();
@@ -207,8 +207,8 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
     const QUrl location = finalRecordingDestination(error);
     if (location.isEmpty())
         return false;
-    const SuperQueueSeries::Completion fence =
-        series->appendStandardCompletionHandlerFenceNamed(QStringLiteral("recording to begin"));
+    const SuperQueueSeries::Completion fence = series->appendStandardCompletionHandlerFenceNamed(
+        QStringLiteral("recording to begin"));
     capture->setStopRecordingWhenLowOnSpaceThreshold(
         VortiqKelvanePreferences::defaultController().stopRecordingWhenLowOnSpaceThreshold());
     capture->setExpectationTimeout(kExpectationTimeoutSeconds);
@@ -218,27 +218,29 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
             return;
         impl.cancelRecording();
         if (const auto self = weakSelf.lock())
-            self->recordingFailed(
-                plat::Error::make(QStringLiteral("QLXAVF"), 0, QStringLiteral("There was an error writing to the output file.")));
+            self->recordingFailed(plat::Error::make(QStringLiteral("QLXAVF"), 0,
+                                                    QStringLiteral("There was an error writing to the output file.")));
     });
     const QString mainSource = preset->captureFromDisplay() ? kTrackNameScreenInput : kTrackNameiOSVideo;
-    capture->setFrameEventCallback([weakSelf, mainSource](const QString &name, bool timedOut, const plat::SampleBufferPtr &) {
-        if (!timedOut || name != mainSource)
-            return;
-        if (const auto self = weakSelf.lock())
-            self->stopRecording();
-    });
-    setupDrawingTimer(true);
-    capture->startRecordingToURL(location, container, [weakSelf, location, fence](bool ok, const plat::ErrorPtr &failure) {
-        Serializer::dispatchOnMainIfRequired([weakSelf, location, fence, ok, failure] {
-            const auto self = weakSelf.lock();
-            if (!self) {
-                fence(false, failure);
+    capture->setFrameEventCallback(
+        [weakSelf, mainSource](const QString &name, bool timedOut, const plat::SampleBufferPtr &) {
+            if (!timedOut || name != mainSource)
                 return;
-            }
-            self->recordingStarted(location, ok, failure, fence);
+            if (const auto self = weakSelf.lock())
+                self->stopRecording();
         });
-    });
+    setupDrawingTimer(true);
+    capture->startRecordingToURL(location, container,
+                                 [weakSelf, location, fence](bool ok, const plat::ErrorPtr &failure) {
+                                     Serializer::dispatchOnMainIfRequired([weakSelf, location, fence, ok, failure] {
+                                         const auto self = weakSelf.lock();
+                                         if (!self) {
+                                             fence(false, failure);
+                                             return;
+                                         }
+                                         self->recordingStarted(location, ok, failure, fence);
+                                     });
+                                 });
     return true;
 }
 
@@ -304,8 +306,8 @@ void RecordingController::playHintSound()
     const std::shared_ptr<Preset> preset = recordingPreset();
     if (!preset)
         return;
-    const QString path =
-        plat::Bundle::main().pathForResource(QStringLiteral("Sounds/%1.wav").arg(preset->stopRecordingHintSound()));
+    const QString path = plat::Bundle::main().pathForResource(
+        QStringLiteral("Sounds/%1.wav").arg(preset->stopRecordingHintSound()));
     if (path.isEmpty())
         return;
     if (const std::shared_ptr<plat::Sound> sound = plat::Sound::soundWithContentsOfFile(path))

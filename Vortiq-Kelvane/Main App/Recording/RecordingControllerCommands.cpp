@@ -44,8 +44,8 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
 
     series->appendFencedTaskWithName(
         QStringLiteral("setup schedule"),
-        [self, preset, handler, recordingCompletionHandler,
-         refused](const SuperQueueSeriesPtr &, plat::ErrorPtr *, SuperQueueSeries::Completion fence) {
+        [self, preset, handler, recordingCompletionHandler, refused](const SuperQueueSeriesPtr &, plat::ErrorPtr *,
+                                                                     SuperQueueSeries::Completion fence) {
             if (self->isStartingOrHasStartedRecording()) {
                 refused->store(true);
                 fence(false, nullptr);
@@ -175,26 +175,25 @@ void RecordingController::_abortRecording()
     m_superQueue->abortAllCurrentSeries();
     const std::shared_ptr<Preset> preset = recordingPreset();
     const auto self = shared_from_this();
-    std::shared_ptr<SuperQueueSeries> series =
-        m_superQueue->createNewDependentSeriesOfTasks(kAbortingRecordingSeries);
-    series->appendTaskWithName(QStringLiteral("cancel stuff"), [self, preset](const SuperQueueSeriesPtr &,
-                                                                              plat::ErrorPtr *) {
-        self->cancelPendingStopRecordingMessage();
-        self->cancelPendingHintSoundMessage();
-        self->setRecordingStatus(kRecordingStatusIdle);
-        self->updateCaptureGuideForPreset(preset);
-        self->stopStatusItemFollowingRecorder();
-        if (const std::shared_ptr<QLXAVCaptureImpl> capture = self->qlxCaptureImpl())
-            capture->cancelRecording();
-        if (self->m_metadataRecorder)
-            self->m_metadataRecorder->endRecording();
-        if (self->m_drawingTimer)
-            self->m_drawingTimer->stop();
-        if (const RecordingCompletionHandler handler = self->recordingCompletionHandler())
-            handler(true, nullptr, nullptr);
-        self->cleanupRecordingState();
-        return true;
-    });
+    std::shared_ptr<SuperQueueSeries> series = m_superQueue->createNewDependentSeriesOfTasks(kAbortingRecordingSeries);
+    series->appendTaskWithName(QStringLiteral("cancel stuff"),
+                               [self, preset](const SuperQueueSeriesPtr &, plat::ErrorPtr *) {
+                                   self->cancelPendingStopRecordingMessage();
+                                   self->cancelPendingHintSoundMessage();
+                                   self->setRecordingStatus(kRecordingStatusIdle);
+                                   self->updateCaptureGuideForPreset(preset);
+                                   self->stopStatusItemFollowingRecorder();
+                                   if (const std::shared_ptr<QLXAVCaptureImpl> capture = self->qlxCaptureImpl())
+                                       capture->cancelRecording();
+                                   if (self->m_metadataRecorder)
+                                       self->m_metadataRecorder->endRecording();
+                                   if (self->m_drawingTimer)
+                                       self->m_drawingTimer->stop();
+                                   if (const RecordingCompletionHandler handler = self->recordingCompletionHandler())
+                                       handler(true, nullptr, nullptr);
+                                   self->cleanupRecordingState();
+                                   return true;
+                               });
     m_superQueue->startSeries(series);
     returnFromOfflineMode(preset);
 }

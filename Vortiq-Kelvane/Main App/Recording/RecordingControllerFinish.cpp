@@ -79,8 +79,9 @@ void RecordingController::recordingSucceeded(const QString &moviePath, Handler c
                 path = iosPath;
             }
         } else {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't remove the empty 'other' (non iOS) movie, from %@. Got: %@",
-                   moviePath, QStringLiteral("remove failed"));
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "Couldn't remove the empty 'other' (non iOS) movie, from %@. Got: %@", moviePath,
+                   QStringLiteral("remove failed"));
             path = iosPath;
         }
     }
@@ -124,7 +125,10 @@ void RecordingController::finishMovie(const QString &moviePath, bool usable, con
         completion(false, error);
 }
 
-void RecordingController::recordingFailed(const plat::ErrorPtr &error) { recordingFailed(error, kRecordingStatusFailed); }
+void RecordingController::recordingFailed(const plat::ErrorPtr &error)
+{
+    recordingFailed(error, kRecordingStatusFailed);
+}
 
 void RecordingController::recordingFailed(const plat::ErrorPtr &error, qint32 status)
 {
@@ -182,10 +186,9 @@ void RecordingController::qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureIm
         Alert alert;
         alert.style = AlertStyle::Warning;
         alert.message = QCoreApplication::translate("RecordingController", "Low on space");
-        alert.informative =
-            QCoreApplication::translate("RecordingController",
-                                        "Your recording has been stopped because the amount of space available is "
-                                        "below the threshold configured in Preferences.");
+        alert.informative = QCoreApplication::translate(
+            "RecordingController", "Your recording has been stopped because the amount of space available is "
+                                   "below the threshold configured in Preferences.");
         runAlert(alert);
     });
 }

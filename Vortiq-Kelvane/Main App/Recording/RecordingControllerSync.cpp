@@ -43,18 +43,18 @@ std::shared_ptr<SuperQueueSeries> RecordingController::__fullSyncCurrentPresetUs
             return true;
         },
         true);
-    series->appendNonCancellableTaskWithName(
-        QStringLiteral("setup recording scene & project"),
-        [self, offline](const SuperQueueSeriesPtr &, plat::ErrorPtr *error) {
-            self->updateKeypressConstructorForPreset(self->recordingPreset());
-            if (!self->setupRecordingSceneProject(offline, error))
-                return false;
-            if (offline && !self->m_recordingSceneAndProject) {
-                ErrorDomain::setError(error, "Failed to create recordingSceneAndProject");
-                return false;
-            }
-            return true;
-        });
+    series->appendNonCancellableTaskWithName(QStringLiteral("setup recording scene & project"),
+                                             [self, offline](const SuperQueueSeriesPtr &, plat::ErrorPtr *error) {
+                                                 self->updateKeypressConstructorForPreset(self->recordingPreset());
+                                                 if (!self->setupRecordingSceneProject(offline, error))
+                                                     return false;
+                                                 if (offline && !self->m_recordingSceneAndProject) {
+                                                     ErrorDomain::setError(error,
+                                                                           "Failed to create recordingSceneAndProject");
+                                                     return false;
+                                                 }
+                                                 return true;
+                                             });
     series->appendNonCancellableTaskWithName(QStringLiteral("turn on OpenGL updates"),
                                              [self](const SuperQueueSeriesPtr &, plat::ErrorPtr *) {
                                                  self->setLiveScenePreventOpenGLModification(false);
@@ -115,8 +115,8 @@ void RecordingController::switchPresetsAndSyncState(const std::shared_ptr<Preset
     }
     const auto self = shared_from_this();
     const bool offline = isSceneOffline();
-    std::shared_ptr<SuperQueueSeries> series =
-        m_superQueue->createNewDependentSeriesOfTasks(kSwitchAndSyncPresetSeries);
+    std::shared_ptr<SuperQueueSeries> series = m_superQueue->createNewDependentSeriesOfTasks(
+        kSwitchAndSyncPresetSeries);
     series->appendTaskWithName(QStringLiteral("[switching presets] setup internal state"),
                                [self, preset](const SuperQueueSeriesPtr &, plat::ErrorPtr *) {
                                    const std::shared_ptr<Preset> old = self->recordingPreset();
@@ -162,8 +162,8 @@ void RecordingController::endPresetModificationGrouping()
     const qint8 count = qint8(m_presetModificationGroupingCount.fetch_sub(1) - 1);
     if (count != 0 || !m_pendingSync.load())
         return;
-    if (const std::shared_ptr<SuperQueueSeries> series =
-            __fullSyncCurrentPresetUsingOptionalSeries(nullptr, isSceneOffline()))
+    if (const std::shared_ptr<SuperQueueSeries> series = __fullSyncCurrentPresetUsingOptionalSeries(nullptr,
+                                                                                                    isSceneOffline()))
         m_superQueue->startSeries(series);
 }
 
