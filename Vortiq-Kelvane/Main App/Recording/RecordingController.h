@@ -58,6 +58,7 @@
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/SampleBuffer.h"
+#include "Platform/Input/InputEvent.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -165,8 +166,8 @@ public:
 
     // Blocks handed to startRecording().
     using Handler = std::function<void(bool success, const plat::ErrorPtr &error)>;
-    using RecordingCompletionHandler =
-        std::function<void(bool success, const std::shared_ptr<RecentRecording> &recording, const plat::ErrorPtr &error)>;
+    using RecordingCompletionHandler = std::function<void(
+        bool success, const std::shared_ptr<RecentRecording> &recording, const plat::ErrorPtr &error)>;
 
     // --- Alerts ------------------------------------------------------------
     // Every alert of the controller goes through one runner (tests answer it):
@@ -311,10 +312,16 @@ public:
     plat::MediaTime microphoneSyphonTimeIncrement() const;
     void setMicrophoneSyphonTimeIncrement(const plat::MediaTime &time);
     const std::shared_ptr<MovingAverageOverTime> &encodingRateAverage() const { return m_encodingRateAverage; }
-    const std::shared_ptr<MovingAverageOverTime> &incomingFrameRateAverage() const { return m_incomingFrameRateAverage; }
+    const std::shared_ptr<MovingAverageOverTime> &incomingFrameRateAverage() const
+    {
+        return m_incomingFrameRateAverage;
+    }
     const std::shared_ptr<MovingAverageOverTime> &drawRateAverage() const { return m_drawRateAverage; }
     const std::shared_ptr<MovingAverage> &osgDrawTimeAverage() const { return m_osgDrawTimeAverage; }
-    const std::shared_ptr<MovingAverage> &bufferCreationFromOSGAverage() const { return m_bufferCreationFromOSGAverage; }
+    const std::shared_ptr<MovingAverage> &bufferCreationFromOSGAverage() const
+    {
+        return m_bufferCreationFromOSGAverage;
+    }
     QDateTime averageReportingTimer() const { return m_averageReportingTimer; }
     void setAverageReportingTimer(const QDateTime &date) { m_averageReportingTimer = date; }
     const std::shared_ptr<QLXDispatchTimer> &drawingTimer() const { return m_drawingTimer; }
@@ -432,8 +439,8 @@ public:
     void recordingFailed(const plat::ErrorPtr &error, qint32 status);
     void cancelPendingStopRecordingMessage();
     void cancelPendingHintSoundMessage();
-    void qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureImpl &capture, const QString &volumeName,
-                                              const QUrl &url, quint64 remainingBytes) override;
+    void qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureImpl &capture, const QString &volumeName, const QUrl &url,
+                                              quint64 remainingBytes) override;
     void cleanupRecordingState();
     void resetSceneGraph();
 
@@ -446,6 +453,8 @@ public:
     plat::SampleBufferPtr lastFrameForIOSDevice(const QString &deviceID) const;
     // Live frames, input overlays and camera:
     void notifyMouseAndKeyboardAnimatorsOfUp();
+    // The input-event recorder's handler: one input event for the overlays.
+    void realtimeInputEvent(const plat::InputEventPtr &event);
     void animateCameraToCurrentPresetPosition(qint32 startPosition);
     void animateCameraToPosition(qint32 position);
     // Preset observation:
@@ -475,6 +484,20 @@ public:
     void setStatusItemFollower(StatusItemFollower follow, std::function<void()> stopFollowing);
 
 private:
+    // The live scene as the series use it (RecordingControllerLiveScene.cpp).
+    bool liveSceneHasScene() const;
+    std::shared_ptr<Preset> liveScenePreset() const;
+    void setLiveScenePreventOpenGLModification(bool prevent);
+    bool setLiveSceneOffline(bool offline, plat::ErrorPtr *error);
+    bool setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error);
+    bool createLiveScene(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error);
+    void makeSelfLiveSceneFeedback();
+    QObject *liveSceneHostView() const;
+    void feedLastIOSFrameToLiveScene(const std::shared_ptr<Preset> &preset);
+    bool setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error);
+    void unselectAllLiveSegments();
+    bool synchronizeLiveProjectFromPreset(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error);
+
     void _actualInit();
     void tearDownOnMain();
     void applyPreviewWindowHostView(QObject *hostView, bool *result, plat::ErrorPtr *error);
@@ -484,8 +507,10 @@ private:
                           const SuperQueueSeries::Completion &fence);
     void armTimedStopAndHint();
     void setupSessionChainEnd(bool offline, bool success, const plat::ErrorPtr &error, const Handler &handler);
-    void finishMovie(const QString &moviePath, const Handler &completion);
-    void presetSwitchInternalState(const std::shared_ptr<Preset> &oldPreset, const std::shared_ptr<Preset> &preset);
+    void finishMovie(const QString &moviePath, bool usable, const plat::ErrorPtr &assetError,
+                     const Handler &completion);
+    // The recent recording of a finished movie (RecordingControllerRecent.cpp).
+    std::shared_ptr<RecentRecording> makeRecentRecording(const QString &moviePath);
 
     // Task series.
     std::shared_ptr<SuperQueue> m_superQueue;

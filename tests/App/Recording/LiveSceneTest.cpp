@@ -6,6 +6,7 @@
 #include "Recording/RecordingOSGHelper.h"
 #include "Recording/RecordingSceneAndProject.h"
 
+#include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"

@@ -120,3 +120,13 @@ vk_add_gtest(NAME RecordingLiveFrameFeedTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# The recording controller with its real capture object on the test X
+# server: statuses, refused and failed starts, the finish path over movies
+# made by ffmpeg, and an abort racing a series that waits for the main thread.
+vk_add_gtest(NAME RecordingControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11;media"
+  GUI
+  RUN_SERIAL
+  TIMEOUT 180)
