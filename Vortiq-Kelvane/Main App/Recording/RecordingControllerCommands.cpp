@@ -35,7 +35,9 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
     }
     // A start already waiting in the queue, or starting or running, refuses
     // this one at once: nothing of either recording changes.
-    if (isStartingOrHasStartedRecording() || m_superQueue->seriesWithNameIsPending(kStartRecordingSeries))
+    // After tear-down there is no queue: nothing can start.
+    if (!m_superQueue || isStartingOrHasStartedRecording()
+        || m_superQueue->seriesWithNameIsPending(kStartRecordingSeries))
         return;
     preset->activate();
     const auto self = shared_from_this();
@@ -103,11 +105,15 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
     m_superQueue->startSeries(series);
 }
 
-void RecordingController::abortCurrentSeries() { m_superQueue->abortCurrentSeries(); }
+void RecordingController::abortCurrentSeries()
+{
+    if (m_superQueue)
+        m_superQueue->abortCurrentSeries();
+}
 
 void RecordingController::stopRecording()
 {
-    if (!isStartingOrHasStartedRecording())
+    if (!m_superQueue || !isStartingOrHasStartedRecording())
         return;
     // The capture object's callbacks stop a recording from its own queues.
     if (!plat::DispatchQueue::isMainThread()) {
@@ -172,6 +178,8 @@ void RecordingController::abortRecording()
 
 void RecordingController::_abortRecording()
 {
+    if (!m_superQueue)
+        return;
     m_superQueue->abortAllCurrentSeries();
     const std::shared_ptr<Preset> preset = recordingPreset();
     const auto self = shared_from_this();
@@ -200,7 +208,7 @@ void RecordingController::_abortRecording()
 
 void RecordingController::pauseRecording()
 {
-    if (!isRecording() || isPaused())
+    if (!m_superQueue || !isRecording() || isPaused())
         return;
     const auto self = shared_from_this();
     m_superQueue->runSingleSubtaskNamed(kPauseRecordingSeries, [self] {
@@ -215,7 +223,7 @@ void RecordingController::pauseRecording()
 
 void RecordingController::resumeRecording()
 {
-    if (!isPaused())
+    if (!m_superQueue || !isPaused())
         return;
     const auto self = shared_from_this();
     m_superQueue->runSingleSubtaskNamed(kResumeRecordingSeries, [self] {
@@ -229,7 +237,7 @@ void RecordingController::resumeRecording()
 
 void RecordingController::retakeRecording()
 {
-    if (!isRecording() || !confirmAbortOrRetake(false))
+    if (!m_superQueue || !isRecording() || !confirmAbortOrRetake(false))
         return;
     const auto self = shared_from_this();
     std::shared_ptr<SuperQueueSeries> series = m_superQueue->createNewDependentSeriesOfTasks(kRetakeRecordingSeries);

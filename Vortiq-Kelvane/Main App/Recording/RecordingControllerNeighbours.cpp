@@ -89,3 +89,6 @@ void RecordingController::stopRecordingForQuit(std::function<void()> done)
     });
     stopRecording();
 }
+
+// Schedules come with the schedule window; without one nothing waits.
+bool RecordingController::recordingIsScheduledInTheFuture() const { return false; }

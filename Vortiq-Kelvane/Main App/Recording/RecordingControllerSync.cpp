@@ -23,6 +23,8 @@ std::shared_ptr<SuperQueueSeries> RecordingController::__fullSyncCurrentPresetUs
         return series;
     }
     m_pendingSync.store(false);
+    if (!series && !m_superQueue)
+        return nullptr;
     if (!series)
         series = m_superQueue->createNewDependentSeriesOfTasks(kSyncCurrentPresetSeries);
     const auto self = shared_from_this();
@@ -104,7 +106,7 @@ void RecordingController::switchPresetsAndSyncState(const std::shared_ptr<Preset
             whenDoneCall(false, error);
         return;
     }
-    if (preset == recordingPreset())
+    if (preset == recordingPreset() || !m_superQueue)
         return;
     if (isSceneOffline()) {
         plat::ErrorPtr error;
@@ -169,6 +171,8 @@ void RecordingController::endPresetModificationGrouping()
 
 void RecordingController::returnFromOfflineMode(const std::shared_ptr<Preset> &preset)
 {
+    if (!m_superQueue)
+        return;
     const auto self = shared_from_this();
     std::shared_ptr<SuperQueueSeries> series = m_superQueue->createNewDependentSeriesOfTasks(kRestartPreviewSeries);
     series->appendTaskWithName(QStringLiteral("go online and reset state"),

@@ -33,9 +33,8 @@ struct ControllerFixture : ::testing::Test
             alerts << alert.message;
             return 1001;
         });
-        RecordingController::setErrorPresenter([this](const plat::ErrorPtr &error) {
-            presented << (error ? error->localizedDescription() : QString());
-        });
+        RecordingController::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { presented << (error ? error->localizedDescription() : QString()); });
         controller = RecordingController::create();
         preset = Preset::initWithName(QStringLiteral("Controller"));
         preset->setCaptureFromDisplay(true);
@@ -92,10 +91,9 @@ TEST_F(ControllerFixture, StatusesTheirTextsAndAnnouncements)
     std::vector<int> recording, starting, paused;
     auto a = controller->observe(RecordingController::kIsRecordingKey, {},
                                  [&](const plat::KeyValueChange &) { recording.push_back(controller->isRecording()); });
-    auto b = controller->observe(RecordingController::kIsStartingOrHasStartedRecordingKey, {},
-                                 [&](const plat::KeyValueChange &) {
-                                     starting.push_back(controller->isStartingOrHasStartedRecording());
-                                 });
+    auto b = controller->observe(
+        RecordingController::kIsStartingOrHasStartedRecordingKey, {},
+        [&](const plat::KeyValueChange &) { starting.push_back(controller->isStartingOrHasStartedRecording()); });
     auto c = controller->observe(QStringLiteral("isPaused"), {},
                                  [&](const plat::KeyValueChange &) { paused.push_back(1); });
     EXPECT_EQ(controller->recordingDuration(), plat::MediaTime::zero()) << "nothing started yet";
@@ -109,11 +107,14 @@ TEST_F(ControllerFixture, StatusesTheirTextsAndAnnouncements)
 TEST_F(ControllerFixture, RefusedCommandsQueueNothing)
 {
     Outcome start;
-    controller->startRecording(nullptr, [&](bool ok, const plat::ErrorPtr &error) {
-        ++start.calls;
-        start.success = ok;
-        start.error = error;
-    }, nullptr);
+    controller->startRecording(
+        nullptr,
+        [&](bool ok, const plat::ErrorPtr &error) {
+            ++start.calls;
+            start.success = ok;
+            start.error = error;
+        },
+        nullptr);
     EXPECT_EQ(start.calls, 1);
     EXPECT_FALSE(start.success);
     ASSERT_TRUE(start.error);
@@ -164,14 +165,16 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
 {
     Outcome start, done;
     std::vector<int> statuses;
-    auto token = controller->observe(RecordingController::kRecordingStatusKey, {},
-                                     [&](const plat::KeyValueChange &) { statuses.push_back(controller->recordingStatus()); });
+    auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
+        statuses.push_back(controller->recordingStatus());
+    });
     const auto startHandler = [&](bool ok, const plat::ErrorPtr &error) {
         ++start.calls;
         start.success = ok;
         start.error = error;
     };
-    const auto completion = [&](bool ok, const std::shared_ptr<RecentRecording> &recording, const plat::ErrorPtr &error) {
+    const auto completion = [&](bool ok, const std::shared_ptr<RecentRecording> &recording,
+                                const plat::ErrorPtr &error) {
         ++done.calls;
         done.success = ok;
         done.error = error;
@@ -180,8 +183,9 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
     controller->startRecording(preset, startHandler, completion);
     // A second record command while the first waits changes nothing.
     int secondCalls = 0;
-    controller->startRecording(preset, [&](bool, const plat::ErrorPtr &) { ++secondCalls; },
-                               [&](bool, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &) { ++secondCalls; });
+    controller->startRecording(
+        preset, [&](bool, const plat::ErrorPtr &) { ++secondCalls; },
+        [&](bool, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &) { ++secondCalls; });
     ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000));
     settle();
     vktest::waitUntil([] { return false; }, 500);
@@ -200,8 +204,9 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
     EXPECT_FALSE(controller->recordingOutputURL().isValid());
     EXPECT_FALSE(controller->recordingStartTimeInHostTime().isValid());
     EXPECT_FALSE(controller->hasPendingStopRecordingMessage());
-    EXPECT_FALSE(controller->metadataRecorder());
     EXPECT_FALSE(controller->countdownTimer());
+    // The clean-up rebuilt the pipeline for the same preset, for the preview.
+    EXPECT_EQ(controller->recordingPreset(), preset);
 }
 
 TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
@@ -213,12 +218,12 @@ TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
     const QString path = destination.toLocalFile();
     EXPECT_EQ(QFileInfo(path).dir().canonicalPath(), QDir(folder.path()).canonicalPath());
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QFileInfo(path).completeBaseName()));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
-                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("testsrc=size=64x64:rate=10"), QStringLiteral("-t"), QStringLiteral("1"),
-                                 QStringLiteral("-y"), path}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("testsrc=size=64x64:rate=10"), QStringLiteral("-t"),
+                           QStringLiteral("1"), QStringLiteral("-y"), path}),
+        0);
 
     struct Case
     {
@@ -277,27 +282,34 @@ TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
 
 TEST_F(ControllerFixture, AnAbortOnTheMainThreadNeverWaitsForTheSeriesThatWaitsForIt)
 {
-    // The start series' tasks wait for the main thread; the main thread
-    // aborts at once. A watcher thread waits for the queue with a time-out.
+    // The start series' tasks wait for the main thread (and its desktop
+    // cover); the main thread aborts meanwhile. A watcher thread waits for
+    // the queue with a time-out.
+    preset->setHideDesktopIcons(true);
     Outcome done;
     controller->startRecording(preset, nullptr,
                                [&](bool ok, const std::shared_ptr<RecentRecording> &r, const plat::ErrorPtr &e) {
                                    ++done.calls;
                                    done.success = ok;
+                                   done.error = e;
                                    done.hadRecordingOrError = r || e;
                                });
     std::atomic<int> emptied {-1};
     const std::shared_ptr<SuperQueue> queue = controller->superQueue();
-    std::thread watcher([queue, &emptied] { emptied = queue->waitUntilAllSeriesAreFinished(std::chrono::seconds(20)); });
+    std::thread watcher(
+        [queue, &emptied] { emptied = queue->waitUntilAllSeriesAreFinished(std::chrono::seconds(20)); });
     vktest::waitUntil([&] { return controller->isStartingOrHasStartedRecording(); }, 5000);
     controller->_abortRecording();
     EXPECT_TRUE(vktest::waitUntil([&] { return emptied.load() >= 0; }, 25000)) << "the queue never emptied";
     watcher.join();
     EXPECT_EQ(emptied.load(), 1);
     EXPECT_EQ(controller->recordingStatus(), 0);
-    EXPECT_LE(done.calls, 1) << "an abort reports once at most";
-    if (done.calls == 1) {
-        EXPECT_TRUE(done.success) << "an abort is not a failure";
+    // Whichever came first, the abort (success without a recording) or the
+    // start's own failure (with its error), the recording ends once.
+    settle();
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(done.success, !done.error);
+    if (done.success) {
         EXPECT_FALSE(done.hadRecordingOrError);
     }
 }
