@@ -20,7 +20,12 @@
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/UndoManager.h"
 
+#include <osg/GLExtensions>
+#include <osg/State>
+#include <osgViewer/Viewer>
+
 #include <cmath>
+#include <vector>
 
 const QString kKelvaneSegmentScreen = QStringLiteral("screencast");
 const QString kKelvaneSegmentIOS = QStringLiteral("ios");
@@ -94,7 +99,33 @@ std::shared_ptr<RecordingSceneAndProject> RecordingSceneAndProject::recordingSce
 
 RecordingSceneAndProject::RecordingSceneAndProject(ConstructionKey) {}
 
-RecordingSceneAndProject::~RecordingSceneAndProject() = default;
+RecordingSceneAndProject::~RecordingSceneAndProject()
+{
+    if (!m_scene)
+        return;
+    // The scene lets go of its view, OpenGL objects and observations with us.
+    std::vector<unsigned> contextIDs;
+    if (const auto controller = m_scene->osgViewController()) {
+        if (osgViewer::Viewer *viewer = controller->viewer()) {
+            osgViewer::ViewerBase::Contexts contexts;
+            viewer->getContexts(contexts, false);
+            for (osg::GraphicsContext *context : contexts) {
+                if (context && context->getState())
+                    contextIDs.push_back(context->getState()->getContextID());
+            }
+        }
+    }
+    m_scene->cleanUp();
+    m_scene.reset();
+    // A view that never drew closes its context without one being current,
+    // and the scene-graph library then keeps empty OpenGL entry points for
+    // that context number, which the next context of that number would call.
+    for (const unsigned id : contextIDs) {
+        const osg::GLExtensions *extensions = osg::GLExtensions::Get(id, false);
+        if (extensions && extensions->glVersion <= 0.0f)
+            osg::GLExtensions::Set(id, nullptr);
+    }
+}
 
 bool RecordingSceneAndProject::initWith(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error)
 {
