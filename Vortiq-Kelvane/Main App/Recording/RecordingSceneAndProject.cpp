@@ -7,6 +7,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -18,6 +19,8 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <osg/GLExtensions>
@@ -72,6 +75,45 @@ plat::ScreenPtr liveSceneMainScreen()
     standIn->pixelBounds = QRect(0, 0, 1920, 1080);
     standIn->primary = true;
     return standIn;
+}
+
+// Tells the live scene object of its view's finished redraws and screen
+// changes while the scene has no view delegate of its own.
+class LiveSceneViewDelegate final : public OSGSceneViewDelegate
+{
+public:
+    explicit LiveSceneViewDelegate(std::weak_ptr<RecordingSceneAndProject> live)
+        : m_live(std::move(live))
+    {
+    }
+    void redrawCompleted() override
+    {
+        if (const auto live = m_live.lock())
+            live->osgProjectSceneRedrawCompleted();
+    }
+    void backingStoreChangedToScreen(QScreen *) override
+    {
+        if (const auto live = m_live.lock())
+            live->osgHostViewScreenChanged();
+    }
+
+private:
+    std::weak_ptr<RecordingSceneAndProject> m_live;
+};
+
+// The live picture is never faded in: once the scene has synchronised for
+// the first time (on the main queue, after it was made), its black cover goes.
+void showSceneOnceSynchronized(const std::weak_ptr<OSGProjectScene> &weakScene)
+{
+    const auto scene = weakScene.lock();
+    if (!scene)
+        return;
+    if (!scene->yetToSynchronize()) {
+        scene->makeOSGViewVisibleInstantly();
+        return;
+    }
+    plat::DispatchQueue::main()->asyncAt(plat::HostClock::deadlineAfter(std::chrono::milliseconds(20)),
+                                         [weakScene] { showSceneOnceSynchronized(weakScene); });
 }
 
 } // namespace
@@ -241,6 +283,12 @@ bool RecordingSceneAndProject::setPresetAndSynchronizeToProject(const std::share
     if (m_scene && m_scene != scene)
         m_scene->cleanUp();
     m_scene = scene;
+    showSceneOnceSynchronized(scene);
+    const auto controller = scene->osgViewController();
+    if (OSGHostView *view = controller ? controller->hostView() : nullptr; view && !view->sceneViewDelegate()) {
+        m_viewDelegate = std::make_shared<LiveSceneViewDelegate>(weak_from_this());
+        view->setSceneViewDelegate(m_viewDelegate);
+    }
     return true;
 }
 

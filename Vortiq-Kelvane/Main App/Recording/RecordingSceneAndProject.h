@@ -32,6 +32,7 @@
 class BasicSegment;
 class KelvaneAssetResolver;
 class OSGRealtimeScreenMediaItem;
+class OSGSceneViewDelegate;
 class Preset;
 class Project;
 class ZephroSize;
@@ -156,4 +157,6 @@ private:
 
     mutable std::mutex m_feedbackMutex; // guards m_feedback (a leaf lock)
     std::weak_ptr<OSGProjectSceneFeedback> m_feedback;
+    // Hears the scene view's redraws while the scene has no view delegate.
+    std::shared_ptr<OSGSceneViewDelegate> m_viewDelegate;
 };
