@@ -52,8 +52,7 @@ bool RecordingController::setLiveSceneOffline(bool offline, plat::ErrorPtr *erro
     return !live || live->setOffline(offline, error);
 }
 
-bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset,
-                                                           plat::ErrorPtr *error)
+bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error)
 {
     const auto live = m_recordingSceneAndProject;
     return !live || live->setPresetAndSynchronizeToProject(preset, error);

@@ -84,8 +84,7 @@ class LiveSceneViewDelegate final : public OSGSceneViewDelegate
 public:
     explicit LiveSceneViewDelegate(std::weak_ptr<RecordingSceneAndProject> live)
         : m_live(std::move(live))
-    {
-    }
+    {}
     void redrawCompleted() override
     {
         if (const auto live = m_live.lock())
@@ -186,15 +185,9 @@ bool RecordingSceneAndProject::initWith(const std::shared_ptr<Preset> &preset, b
     return setOffline(offline, error);
 }
 
-std::shared_ptr<Project> RecordingSceneAndProject::project() const
-{
-    return m_preset ? m_preset->project() : nullptr;
-}
+std::shared_ptr<Project> RecordingSceneAndProject::project() const { return m_preset ? m_preset->project() : nullptr; }
 
-bool RecordingSceneAndProject::isSceneOffline() const
-{
-    return m_scene && m_scene->offline();
-}
+bool RecordingSceneAndProject::isSceneOffline() const { return m_scene && m_scene->offline(); }
 
 std::shared_ptr<OSGProjectSceneFeedback> RecordingSceneAndProject::feedback() const
 {
@@ -314,8 +307,12 @@ bool RecordingSceneAndProject::synchronizeProjectFromPreset(plat::ErrorPtr *erro
         screenRect = ZephroRect::rectWithPixels(screen->frame, screen->backingScaleFactor, 1.0);
     } else {
         screenRect = ZephroRect::rectWithPixels(QRectF(QPointF(0, 0), deviceSize), 1.0, 1.0);
-        std::lock_guard lock(liveSceneProviderMutex());
-        deviceAvailable = liveSceneDeviceProvider() && liveSceneDeviceProvider()();
+        DeviceAvailabilityProvider available;
+        {
+            std::lock_guard lock(liveSceneProviderMutex());
+            available = liveSceneDeviceProvider();
+        }
+        deviceAvailable = available && available();
     }
     if (!screenRect) {
         ErrorDomain::setError(error, "The preset has no capture area. Cannot continue.");
@@ -402,12 +399,12 @@ void RecordingSceneAndProject::updateCoverPosition()
     const auto item = screenMediaItem();
     if (!item)
         return;
-    QRectF preview;
+    PreviewPositionProvider provider;
     {
         std::lock_guard lock(liveSceneProviderMutex());
-        if (liveScenePreviewProvider())
-            preview = liveScenePreviewProvider()();
+        provider = liveScenePreviewProvider();
     }
+    const QRectF preview = provider ? provider() : QRectF();
     if (preview.isEmpty()) {
         item->hideCover();
         return;
@@ -434,7 +431,4 @@ void RecordingSceneAndProject::updatePlayheadPositionBasedONAVPlayerPositionChan
         receiver->updatePlayheadPositionBasedONAVPlayerPositionChange();
 }
 
-void RecordingSceneAndProject::osgHostViewScreenChanged()
-{
-    synchronizeProjectFromPreset(nullptr);
-}
+void RecordingSceneAndProject::osgHostViewScreenChanged() { synchronizeProjectFromPreset(nullptr); }
