@@ -30,6 +30,7 @@
 
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGBasicSceneNodeTracker.h"
 #include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
@@ -43,6 +44,8 @@
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
+#include "Platform/Media/PixelBuffer.h"
+#include "Platform/GL/GLContext.h"
 
 #include <osg/Group>
 #include <osg/MatrixTransform>
@@ -170,6 +173,68 @@ public:
     void removeItemsFromGraph(const ItemList &items);
     virtual void syncAndRedoZOrder() {}
 
+    // --- Encoding and frames (OSGBasicSceneEncoding.cpp) -----------------------
+    // Colour-correction modes.
+    static constexpr int kColourCorrectionDisplay = 4;
+    static constexpr int kColourCorrectionRec709 = 8;
+    // Makes the scene render offline frames of the size from the start time
+    // on (mode 8). A second call while encoding changes nothing else and
+    // answers true. A refused size fails with the view's error and leaves
+    // the scene not encoding.
+    virtual bool prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels,
+                                    plat::ErrorPtr *error = nullptr);
+    bool prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels, int colourCorrectionMode,
+                            plat::ErrorPtr *error = nullptr);
+    bool setEncodingOutputFrameSizeInPixels(const QSizeF &sizeInPixels, plat::ErrorPtr *error = nullptr);
+    // Ends an encode; nothing when not encoding.
+    virtual void encodingCompleted();
+    void resetColorCorrectionOnAllSegments();
+    // On the main thread: the view's renderer is remade, then a redraw.
+    void clearColourCorrectionState();
+    bool encodingFBOIsVisible() const;
+    void makeSureEncodingFBOIsVisible();
+    void makeSureEncodingFBOIsTurnedOff();
+    // Switches the view between the off-screen renderer and the widget (on
+    // the main thread); always true here, a subclass checks more.
+    virtual bool setOffline(bool offline, plat::ErrorPtr *error = nullptr);
+    // Renders one frame at once: offline into the next target pixel buffer
+    // (read back one frame behind), online in the widget. False with an
+    // error when no frame was drawn (no view, OpenGL changes prevented, no
+    // target buffer, the context being replaced).
+    bool renderRightNow(plat::ErrorPtr *error = nullptr);
+    bool renderRightNowAtTime(double simulationTime, plat::ErrorPtr *error = nullptr);
+    // Runs the block with the renderer's context current; false (and
+    // *error) when it did not run.
+    bool performWithinRendererContext(const std::function<void(const plat::GLContextPtr &)> &block,
+                                      plat::ErrorPtr *error = nullptr);
+    bool pboOutputPrimed() const;
+    // The latest finished frame, the caller's own reference; null with an
+    // error when there is none or its read-back failed.
+    plat::PixelBufferPtr createPixelBufferFromLatestFrame(bool unused = false, plat::ErrorPtr *error = nullptr);
+    // Marks the host view for display when a repaint is wanted.
+    void redrawRequired();
+    // Queues on the main thread: a repaint is wanted, then redrawRequired.
+    void setForceRedrawOnMainThreadIfRequired();
+
+    // --- Live nodes ----------------------------------------------------------------
+    // Hangs the node under the item's rotation node (moving and turning with
+    // the item, not scaled with it); with a test, the node goes at the first
+    // expiry pass after the test answers true. True also when the item has
+    // no rotation node (nothing is added then).
+    bool addRealtimeNodeToGraph(osg::Node *node, const OSGMediaItemPtr &parent,
+                                OSGBasicSceneNodeTrackedNode::ExpiryTest expiryTest,
+                                plat::ErrorPtr *error = nullptr);
+    void expireRealtimeObjectsFromOSGGraph();
+    std::shared_ptr<OSGBasicSceneNodeTracker> realtimeNodeTracker();
+
+    // --- Diagnostics ---------------------------------------------------------------
+    QString mainCameraSummary() const;
+    QString sceneGeometrySummary() const;
+    QString windowGeometrySummary() const;
+    QString encoderGeometrySummary() const;
+    QString cropGeometrySummary() const;
+    void dumpSizingInformation() const;
+
     // --- Handles' undo side (OSGBasicSceneUndo.cpp) --------------------------
     std::vector<OSGMediaItemPtr> allOSGMediaItems() const override;
     std::vector<OSGMediaItemPtr> allOSGMediaItemsOrSingleItem(const OSGMediaItemPtr &item) const override;
@@ -223,8 +288,10 @@ public:
     bool yetToSynchronize() const { return m_yetToSynchronize; }
     bool loggingToArray() const { return m_loggingToArray; }
     int colourCorrectionMode() const { return m_colourCorrectionMode; }
-    // 8 while encoding towards the Rec. 709 target.
-    void setColourCorrectionMode(int mode) { m_colourCorrectionMode = mode; }
+    // 8 while encoding towards the Rec. 709 target, 4 towards the display's
+    // profile (0, after construction, counts as 4). A new mode resets every
+    // item's colour correction; the same mode again does nothing.
+    void setColourCorrectionMode(int mode);
     // The user's choice of colour correction (the project's user-interface
     // state; on without one).
     bool colourCorrectionEnabled() const;
@@ -261,7 +328,7 @@ protected:
     // Callers already on the segment-map queue.
     OSGMediaItemPtr _findOSGMediaItemForSegment(const SegmentPtr &segment) const;
     void _storeMappingFrom(const OSGMediaItemPtr &item, const SegmentPtr &segment);
-    void _removeMappingFor(const OSGMediaItemPtr &item);
+    virtual void _removeMappingFor(const OSGMediaItemPtr &item);
     void _removeItemFromGraph(const OSGMediaItemPtr &item);
     void __listenToSegments(const SegmentList &segments);
     void __stopListeningToSegments(const SegmentList &segments);
@@ -300,6 +367,7 @@ private:
     QStringList m_workPerformed;
     std::vector<plat::ObservationToken> m_notificationTokens;
     std::shared_ptr<OSGViewController> m_viewController;
+    std::shared_ptr<OSGBasicSceneNodeTracker> m_nodeTracker;
 
     std::atomic<bool> m_requiresRepaint {false};
     std::atomic<bool> m_encoding {false};

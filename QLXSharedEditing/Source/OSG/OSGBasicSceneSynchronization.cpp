@@ -7,7 +7,17 @@
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
+#include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGBitmapImageMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGKeypressesMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
@@ -28,6 +38,8 @@
 namespace {
 
 std::atomic<int> g_sceneSynchronizationRunCount {0};
+
+constexpr int kSceneGestureShapeType = 4;
 
 QString sceneSyncDescribeSegment(const std::shared_ptr<BasicSegment> &segment)
 {
@@ -331,10 +343,32 @@ OSGMediaItemPtr OSGBasicScene::constructMediaItemFor(const SegmentPtr &segment, 
     return item;
 }
 
-OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPtr &segment, plat::ErrorPtr *)
+OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPtr &segment, plat::ErrorPtr *error)
 {
     const OSGBasicScenePtr self = shared_from_this();
-    return m_customItemFactory->instantiateItemFor(segment, self, self, openGLMaster());
+    const std::shared_ptr<OSGOpenGLContextMaster> master = openGLMaster();
+    if (OSGMediaItemPtr item = m_customItemFactory->instantiateItemFor(segment, self, self, master))
+        return item;
+    // The built-in kinds, the more special classes first: a key-press
+    // segment is a text segment, and a text segment is a shape segment.
+    if (std::dynamic_pointer_cast<SetCropAreaSegment>(segment))
+        return BaseOSGMediaItem::mediaItemForSegment<OSGSetCropAreaItem>(segment, master, self, self);
+    if (std::dynamic_pointer_cast<KeypressSegment>(segment))
+        return OSGKeypressesMediaItem::osgKeypressItemWithSegment(segment, master, self, self);
+    if (std::dynamic_pointer_cast<TextSegment>(segment))
+        return OSGTextMediaItem::osgTextItemWithSegment(segment, master, self, self);
+    if (const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment)) {
+        if (shape->shapeType() == kSceneGestureShapeType) {
+            // Gestures are drawn by an item of their own, which this build
+            // does not have yet: no item rather than a wrong picture.
+            ErrorDomain::setError(error, "No scene item draws gesture segment %@", segment->readableUID());
+            return nullptr;
+        }
+        return OSGShapeMediaItem::osgShapeItemWithSegment(segment, master, self, self);
+    }
+    if (std::dynamic_pointer_cast<PictureSegment>(segment))
+        return OSGBitmapImageMediaItem::osgMediaItemWithSegment<OSGBitmapImageMediaItem>(segment, master, self, self);
+    return nullptr;
 }
 
 // --- Map ------------------------------------------------------------------

@@ -24,6 +24,10 @@ MouseCursorManager::MouseCursorManager(MetadataRecorderPtr metadata)
     , m_cursorEvents(cursorSnapshot(m_metadata))
 {}
 
+MouseCursorManager::MouseCursorManager(MetadataRecorderPtr metadata, NoSnapshot)
+    : m_metadata(std::move(metadata))
+{}
+
 MouseCursorManager::~MouseCursorManager() = default;
 
 bool MouseCursorManager::hasMouseEvents() const { return !m_cursorEvents.empty(); }

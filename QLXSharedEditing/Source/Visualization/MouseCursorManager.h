@@ -21,6 +21,10 @@ class QLXSHAREDEDITING_EXPORT MouseCursorManager
 {
 public:
     explicit MouseCursorManager(MetadataRecorderPtr metadata);
+    // For managers that answer from the recorder itself (live recordings):
+    // no snapshot of the samples is taken.
+    enum NoSnapshot { kNoSnapshot };
+    MouseCursorManager(MetadataRecorderPtr metadata, NoSnapshot);
     virtual ~MouseCursorManager();
 
     virtual bool hasMouseEvents() const;

@@ -50,6 +50,9 @@
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
 
+#include "QLXSharedModern/Audio/Nodes/QLXAudioEngineNode.h"
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
+
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
@@ -75,6 +78,8 @@
 #include <vector>
 
 class AudioDevice;
+class MouseCursorDataSource;
+class OSGProjectSceneFeedback;
 class AudioDeviceSwitcher;
 class AudioPlaythroughController;
 class BackgroundReplacer;
@@ -254,8 +259,8 @@ public:
     void setAudioInputDevicePlaythroughController(const std::shared_ptr<AudioPlaythroughController> &controller);
     std::shared_ptr<QLXAVAudioPlaythrough> iosAudioPlaythroughController() const;
     void setIosAudioPlaythroughController(const std::shared_ptr<QLXAVAudioPlaythrough> &playthrough);
-    // Monitor object to its level callback; read on the level queue (a copy
-    // is taken under m_stateMutex).
+    // Monitor object to its level callback, kept by the audio set-up (called
+    // on the queue on which the capture object reports levels).
     using AudioLevelCallback = std::function<void(const std::vector<std::shared_ptr<AudioDevice>> &devices)>;
     void setAudioLevelMonitor(const std::shared_ptr<void> &monitor, AudioLevelCallback callback);
     void removeAudioLevelMonitor(const std::shared_ptr<void> &monitor);
@@ -448,8 +453,6 @@ public:
     plat::SampleBufferPtr lastFrameForIOSDevice(const QString &deviceID) const;
     // Live frames, input overlays and camera:
     void notifyMouseAndKeyboardAnimatorsOfUp();
-    // The input-event recorder's handler: one input event for the overlays.
-    void realtimeInputEvent(const plat::InputEventPtr &event);
     void animateCameraToCurrentPresetPosition(qint32 startPosition);
     void animateCameraToPosition(qint32 position);
     // Preset observation:
@@ -516,7 +519,6 @@ private:
     std::shared_ptr<AudioDeviceSwitcher> m_audioDeviceSwitcher;
     std::shared_ptr<AudioPlaythroughController> m_audioInputDevicePlaythroughController;
     std::shared_ptr<QLXAVAudioPlaythrough> m_iosAudioPlaythroughController;
-    std::vector<std::pair<std::shared_ptr<void>, AudioLevelCallback>> m_audioLevelMonitors;
     QHash<QString, plat::SampleBufferPtr> m_lastIOSDeviceFrames;
 
     // Live scene.
@@ -590,6 +592,68 @@ private:
 
     StatusItemFollower m_followRecorder;
     std::function<void()> m_stopFollowingRecorder;
+    // --- Drawing timer, frame feed and live frames ---------------------------
+    // (RecordingControllerDrawing.cpp, RecordingControllerOSGRendering.cpp)
+public:
+    // The capture object's per-buffer hook: microphone sound into the
+    // microphone graph (raw to the writer only when the graph refuses it),
+    // captured pictures to the live scene, other sound to the writer.
+    using SampleBufferSyphon = std::function<void(const QString &trackName, const plat::SampleBufferPtr &buffer,
+                                                  bool *passToWriter, BufferSyphonFeeder &feeder)>;
+    SampleBufferSyphon sampleBufferProcessingSyphon();
+    // The microphone graph's encoding tap: processed sound to the writer as
+    // "microphoneAudio", a gap-free stream from the first raw buffer's time.
+    QLXAudioEngineNode::AudioTap audioBufferEncodingTap();
+    // Replaces the device's last frame (none removes it).
+    void setLastFrameForIOSDevice(const plat::SampleBufferPtr &frame, const QString &deviceID);
+    static QString describeRenderActionFlags(quint32 flags);
+    // A captured picture for the live scene (a capture queue, under the
+    // live-frame lock, or the main thread).
+    void receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer);
+    // The live scene finished a redraw: while recording, its picture goes
+    // to the writer, stamped with the newest captured frame's time at the
+    // tick that composed it. Pictures that would repeat or go back in time
+    // are skipped and counted.
+    void osgProjectSceneRedrawCompleted();
+    void updatePlayheadPositionBasedONAVPlayerPositionChange() {}
+    void toggleColourCorrection();
+    // The feedback object the live scene reports to (it forwards to the
+    // methods above and holds the controller weakly).
+    std::shared_ptr<OSGProjectSceneFeedback> liveSceneFeedback();
+    quint64 composedFramesWritten() const { return m_composedFramesWritten.load(); }
+    quint64 composedFramesSkipped() const { return m_composedFramesSkipped.load(); }
+
+    // --- Live input overlays (RecordingControllerAnimation.cpp) --------------
+    // The live metadata recorder's event handler: each event's overlay work is
+    // queued on the main queue, in event order.
+    MetadataRecorder::EventHandler realtimeEventHandler();
+    // What one tapped event does to the live scene (main thread).
+    void handleRealtimeEvent(const plat::InputEvent &event);
+    void insertClickAnimation(const plat::InputEvent &event);
+    void notifyMouseAnimatorsOfButtonUpEvent(const plat::InputEvent &event);
+    void notifKeyboardAnimatorsOfButtonUpEvent(const plat::InputEvent &event);
+    void updateMouseLabelSegmentForClick(const plat::InputEvent &event);
+    void updateMouseLabelSegmentForKeypress(const plat::InputEvent &event);
+    void updateMouseMovement(const plat::InputEvent &event);
+    // The pointer questions of the live screen item.
+    QPointF convertPointFromGlobalToScreencastCoords(QPointF globalPoint, double timeInSeconds) const;
+    double currentCursorTimeInSeconds() const;
+    // The object the live screen item asks them through (it holds the
+    // controller weakly).
+    std::shared_ptr<MouseCursorDataSource> liveCursorDataSource();
+
+private:
+    // Serialises the hand-over of captured pictures to the live scene (a
+    // leaf lock: nothing that blocks runs under it).
+    std::mutex m_liveFrameMutex;
+    // Main thread: the captured time each drawn tick composed, by its render
+    // time, and the time of the last picture written.
+    std::map<double, plat::MediaTime> m_composedTickTimes;
+    plat::MediaTime m_lastComposedFrameTime;
+    std::atomic<quint64> m_composedFramesWritten {0};
+    std::atomic<quint64> m_composedFramesSkipped {0};
+    std::shared_ptr<OSGProjectSceneFeedback> m_liveSceneFeedback;
+    std::shared_ptr<MouseCursorDataSource> m_liveCursorSource;
 };
 
 using RecordingControllerPtr = std::shared_ptr<RecordingController>;

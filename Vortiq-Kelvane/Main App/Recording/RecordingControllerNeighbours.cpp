@@ -1,6 +1,6 @@
-// Operations of the neighbouring groups (drawing timer and frame feed, live
-// input overlays, preset observation, audio, camera) that the series call,
-// in their present form: those groups replace the ones here that they build.
+// Operations of the neighbouring groups (preset observation, audio, camera,
+// schedules, recent recordings, control panel) that the series call, in
+// their present form: those groups replace the ones here that they build.
 #include "Recording/RecordingController.h"
 
 #include "Presets/Preset.h"
@@ -12,25 +12,6 @@
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 
-#include "Platform/Capture/CaptureTypes.h"
-#include "Platform/Foundation/HostClock.h"
-
-plat::MediaTime RecordingController::getCurrentCMTime() const { return plat::captureHostTime(plat::HostClock::now()); }
-
-// Until the live scene draws, the capture object hands the display's frames
-// to the writer itself: there is no drawing timer to set up or draw.
-void RecordingController::setupDrawingTimer(bool) {}
-
-void RecordingController::drawFrame(bool) {}
-
-plat::SampleBufferPtr RecordingController::lastFrameForIOSDevice(const QString &deviceID) const
-{
-    return lastIOSDeviceFrame(deviceID);
-}
-
-void RecordingController::notifyMouseAndKeyboardAnimatorsOfUp() {}
-
-void RecordingController::realtimeInputEvent(const plat::InputEventPtr &) {}
 
 void RecordingController::animateCameraToCurrentPresetPosition(qint32 startPosition)
 {

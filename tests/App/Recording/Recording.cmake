@@ -102,3 +102,32 @@ vk_add_gtest(NAME RecordingControllerTest
   GUI
   RUN_SERIAL
   TIMEOUT 180)
+
+# The live composition of a preset: its named segments, watermarks, iOS
+# placeholder and the scene's online and offline forms (Xvfb + Mesa).
+vk_add_gtest(NAME RecordingLiveSceneTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveSceneTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "gl;x11;ui"
+  GUI
+  TIMEOUT 180)
+
+# The live frame road end to end: the X display captured, composed by the
+# live scene, drawn by the drawing timer, read back and written as track
+# "screen"; the movie decoded with FFmpeg. It records the screen: alone.
+vk_add_gtest(NAME RecordingLiveFrameRoadTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveFrameRoadTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::FFMPEG
+  LABELS "gl;x11;media"
+  GUI
+  RUN_SERIAL
+  TIMEOUT 180)
+
+# The drawing timer's pace, the per-buffer hook's routing and the processed
+# microphone sound's times (the live scene on Xvfb + Mesa).
+vk_add_gtest(NAME RecordingLiveFrameFeedTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveFrameFeedTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)

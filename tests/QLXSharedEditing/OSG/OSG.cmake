@@ -68,3 +68,14 @@ vk_add_gtest(NAME OSGViewControllerTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# The project scene on the test X server's Mesa: the item chosen for each
+# segment kind, offline frames read back one behind, the cover, live nodes,
+# and a numbered movie playing against the scene's clock.
+vk_add_gtest(NAME OSGProjectSceneTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGProjectSceneTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+          "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11;media;audio"
+  GUI
+  TIMEOUT 180)

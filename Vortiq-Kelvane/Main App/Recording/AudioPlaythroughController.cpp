@@ -1,0 +1,613 @@
+#include "Recording/AudioPlaythroughController.h"
+
+#include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
+#include "QLXSharedModern/Audio/Mixers/QLXAudioMatrixMixerNode.h"
+#include "QLXSharedModern/Audio/Nodes/QLXAudioEffectNode.h"
+#include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
+#include "QLXSharedModern/Audio/Queueing/QLXAudioTapHandoff.h"
+#include "QLXSharedModern/Categories/AudioDeviceModern.h"
+#include "QLXSharedModern/DOTGraph/DOTGraph.h"
+#include "QLXSharedModern/DOTGraph/DOTGraphConnection.h"
+#include "QLXSharedModern/DOTGraph/DOTGraphNode.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
+#include "QLXShared/Source/Audio/AudioDevice.h"
+#include "QLXShared/Source/Custom Views/URLTextView/URLTextViewAdditions.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Localization/LocalizationBundle.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Audio/HAL/AudioHardwareTypes.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Format.h"
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include <syslog.h>
+
+const QString AudioPlaythroughController::kEncodingTapQueueLabel = QStringLiteral("com.qlx.kelvane.encodingtap");
+
+namespace {
+
+// The sample time of the zero-frame block that stands for a failed render.
+constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
+// How long a retired hand-off waits for the render tap that may hold it.
+constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
+
+QString playthroughDescribe(const std::shared_ptr<QLXAudioStreamBasicDescription> &format)
+{
+    return format ? format->description() : QStringLiteral("(null)");
+}
+
+QString playthroughDeviceName(const std::shared_ptr<AudioDevice> &device)
+{
+    return device ? device->deviceName() : QStringLiteral("(null)");
+}
+
+QString playthroughLocalized(const QString &text)
+{
+    const auto bundle = LocalizationBundle::mainBundle();
+    return bundle ? bundle->localizedStringForKey(text, text, QStringLiteral("Localizable")) : text;
+}
+
+} // namespace
+
+// One ring of tapped blocks for one format, drained to one tap block.
+struct AudioPlaythroughController::TapHandoff
+{
+    std::shared_ptr<QLXAudioTapHandoff> handoff;
+    plat::AudioStreamFormat format;
+};
+
+// --- building -------------------------------------------------------------------------------
+
+std::shared_ptr<AudioPlaythroughController>
+AudioPlaythroughController::playthroughWithPreviewDevice(const std::shared_ptr<AudioDevice> &previewDevice,
+                                                         plat::ErrorPtr *error)
+{
+    auto controller = std::make_shared<AudioPlaythroughController>(ConstructionKey());
+    try {
+        if (!controller->buildGraph(previewDevice, error))
+            return nullptr;
+    } catch (const plat::Exception &exception) {
+        ErrorDomain::setErrorCausedByException(error, exception);
+        return nullptr;
+    }
+    return controller;
+}
+
+AudioPlaythroughController::AudioPlaythroughController(ConstructionKey)
+    : m_tapQueue(plat::DispatchQueue::createSerial(kEncodingTapQueueLabel))
+{}
+
+AudioPlaythroughController::~AudioPlaythroughController()
+{
+    if (m_graphicEQ)
+        m_graphicEQ->setAudioTap(nullptr, nullptr);
+    if (m_engine)
+        m_engine->stop(nullptr);
+    // Neither the render thread nor the hand-off's timer runs any more.
+    m_renderHandoff.store(nullptr);
+    if (m_handoff)
+        m_handoff->handoff->stop();
+    if (const auto listened = m_listenedDevice.lock())
+        listened->removeListenerForProperty(plat::audio::selector::kNominalSampleRate);
+    if (m_engine)
+        m_engine->cleanUp(nullptr);
+}
+
+bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &previewDevice,
+                                            plat::ErrorPtr *error)
+{
+    m_isPlaythroughRunning = false;
+    m_engine = QLXAudioEngine::create();
+    if (!setPreviewDevice(previewDevice, error))
+        return false;
+    m_encodingMixer = m_engine->addMixerNode(error);
+    if (!m_encodingMixer)
+        return false;
+    m_encodingMixer->setName(QStringLiteral("Encoding"));
+    m_previewMixer = m_engine->addMixerNode(error);
+    if (!m_previewMixer)
+        return false;
+    m_previewMixer->setName(QStringLiteral("Preview"));
+    m_dynamics = m_engine->addEffectNode<QLXAudioEffectDynamics>(error);
+    m_compressor = m_dynamics ? m_engine->addEffectNode<QLXAudioEffectCompressor>(error) : nullptr;
+    m_graphicEQ = m_compressor ? m_engine->addEffectNode<QLXAudioEffectGraphicEQ>(error) : nullptr;
+    if (!m_graphicEQ)
+        return false;
+    // Downstream first: each connection gives the upstream output the
+    // downstream input's format.
+    if (!m_engine->connect(m_previewMixer, m_engine->outputNode(), error)
+        || !m_engine->connect(m_graphicEQ, m_previewMixer, error) || !m_engine->connect(m_compressor, m_graphicEQ, error)
+        || !m_engine->connect(m_dynamics, m_compressor, error) || !m_engine->connect(m_encodingMixer, m_dynamics, error)
+        || !m_engine->connect(m_engine->inputNode(), m_encodingMixer, error))
+        return false;
+    return m_engine->startObservingNode(m_dynamics, error) && m_engine->startObservingNode(m_compressor, error)
+           && m_engine->startObservingNode(m_graphicEQ, error);
+}
+
+// --- state ----------------------------------------------------------------------------------
+
+std::shared_ptr<AudioDevice> AudioPlaythroughController::inputDevice() const
+{
+    std::lock_guard lock(m_configMutex);
+    return m_inputDevice.lock();
+}
+
+void AudioPlaythroughController::setInputDevice(const std::shared_ptr<AudioDevice> &device)
+{
+    std::lock_guard lock(m_configMutex);
+    m_inputDevice = device;
+}
+
+QString AudioPlaythroughController::lastEnqueuedBufferDescription() const
+{
+    std::lock_guard lock(m_configMutex);
+    return m_lastEnqueuedBufferDescription;
+}
+
+void AudioPlaythroughController::setLastEnqueuedBufferDescription(const QString &description)
+{
+    std::lock_guard lock(m_configMutex);
+    m_lastEnqueuedBufferDescription = description;
+}
+
+std::shared_ptr<AudioDevice> AudioPlaythroughController::previewDevice() const { return m_engine->outputDevice(); }
+
+float AudioPlaythroughController::previewVolume() const { return m_engine->outputDeviceVolume(); }
+
+void AudioPlaythroughController::setPreviewVolume(float volume) { m_engine->setOutputDeviceVolume(volume); }
+
+std::shared_ptr<QLXAudioStreamBasicDescription> AudioPlaythroughController::encodingFormat() const
+{
+    return m_encodingMixer ? m_encodingMixer->outputFormatForBus(0, nullptr) : nullptr;
+}
+
+// --- running --------------------------------------------------------------------------------
+
+bool AudioPlaythroughController::startPlaythrough(plat::ErrorPtr *error)
+{
+    if (m_isPlaythroughRunning)
+        return true;
+    if (!m_engine->start(error))
+        return false;
+    recomputeEngineLatency();
+    m_isPlaythroughRunning = true;
+    return true;
+}
+
+bool AudioPlaythroughController::stopPlaythrough(plat::ErrorPtr *error)
+{
+    if (!m_engine->stop(error))
+        return false;
+    m_isPlaythroughRunning = false;
+    return true;
+}
+
+// --- devices --------------------------------------------------------------------------------
+
+bool AudioPlaythroughController::updateEngineInputFormat(const std::shared_ptr<AudioDevice> &device,
+                                                         plat::ErrorPtr *error)
+{
+    const auto format = AudioDeviceModern::getNonInterleavedPCMInputFormat(device, error);
+    if (!format)
+        return false;
+    QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Setting audio input format to: %@",
+                 format->description());
+    if (!m_engine->setEngineInputFormat(format.get(), error))
+        return false;
+    refreshTapHandoff();
+    return true;
+}
+
+bool AudioPlaythroughController::setInputDevice(const std::shared_ptr<AudioDevice> &device, plat::ErrorPtr *error)
+{
+    const std::shared_ptr<AudioDevice> current = inputDevice();
+    if (current == device || (current && device && current->isEqual(device.get())))
+        return true;
+    if (device && !updateEngineInputFormat(device, error))
+        return false;
+
+    // Follow the new device's nominal sample rate.
+    std::shared_ptr<AudioDevice> listened;
+    {
+        std::lock_guard lock(m_configMutex);
+        listened = m_listenedDevice.lock();
+        m_listenedDevice = device;
+    }
+    if (listened)
+        listened->removeListenerForProperty(plat::audio::selector::kNominalSampleRate);
+    if (device) {
+        const std::weak_ptr<AudioPlaythroughController> weak = weak_from_this();
+        // The engine is configured on the main thread.
+        device->addListenerForProperty(plat::audio::selector::kNominalSampleRate, [weak] {
+            Serializer::dispatchOnMainIfRequired([weak] {
+                const auto self = weak.lock();
+                const std::shared_ptr<AudioDevice> now = self ? self->inputDevice() : nullptr;
+                if (!now)
+                    return;
+                plat::ErrorPtr failure;
+                if (!self->updateEngineInputFormat(now, &failure))
+                    QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                           "Unable to update audio formats for %@ after sample rate has changed: %@",
+                           now->deviceName(), failure ? failure->localizedDescription() : QString());
+            });
+        });
+    }
+    setInputDevice(device);
+    recomputeEngineLatency();
+    return true;
+}
+
+bool AudioPlaythroughController::setPreviewDevice(const std::shared_ptr<AudioDevice> &device, plat::ErrorPtr *error)
+{
+    if (!device)
+        return true;
+    const std::shared_ptr<AudioDevice> current = m_engine->outputDevice();
+    if (current == device || (current && current->isEqual(device.get())))
+        return true;
+    if (!m_engine->setOutputDevice(device, error))
+        return false;
+    if (!m_previewMixer)
+        return true;
+    plat::AudioStreamFormat physical;
+    if (!device->audioStreamBasicDescription(true, &physical)) {
+        ErrorDomain::setError(error, "Unable to get preview device output audio stream format");
+        return false;
+    }
+    QLXAudioStreamBasicDescription format(physical);
+    format.setRate(m_engine->sampleRate());
+    format.setCanonical(format.channels(), false);
+    if (!m_engine->setMixerOutputFormat(m_previewMixer, &format, error))
+        return false;
+    recomputeEngineLatency();
+    return true;
+}
+
+// --- mappings, volumes, format ------------------------------------------------------------------
+
+bool AudioPlaythroughController::setEncoderAndPreviewMappingsUsing(const QLXAudioChannelLayout &inputLayout,
+                                                                   const QLXAudioChannelLayout &encodingLayout,
+                                                                   plat::ErrorPtr *error)
+{
+    const auto encoderFormat = QLXAudioStreamBasicDescription::nonInterleavedPCM(encodingLayout.channels(),
+                                                                                 m_engine->sampleRate());
+    QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Setting encoder mixer output format to: ");
+    const bool formatSet = m_engine->setMixerOutputFormat(m_encodingMixer, encoderFormat.get(), error);
+    refreshTapHandoff();
+    if (!formatSet)
+        return false;
+
+    const std::shared_ptr<AudioDevice> preview = previewDevice();
+    if (!preview || !preview->isAlive()) {
+        if (error)
+            *error = plat::Error::make(v3AppErrorDomain, kDeadPreviewDeviceErrorCode,
+                                       plat::format("Preview device %@ is not alive.", playthroughDeviceName(preview)));
+        return false;
+    }
+
+    const quint32 previewChannels = preview->playbackChannelCount();
+    std::shared_ptr<QLXAudioChannelLayout> previewLayout;
+    const auto layouts = QLXAudioChannelLayout::possibleLayoutTagsForNumberOfChannels(previewChannels, nullptr);
+    if (layouts && !layouts->empty()) {
+        QStringList names;
+        for (const auto &layout : *layouts)
+            names << (layout ? layout->description() : QString());
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "All possible layouts for %d channels, %@",
+                     int(previewChannels), names.join(QStringLiteral(", ")));
+        previewLayout = layouts->front();
+    }
+    if (!previewLayout) {
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                     "No layouts for preview device %@. Create a discrete chanel layout with %d channels",
+                     preview->deviceName(), int(previewChannels));
+        previewLayout = QLXAudioChannelLayout::discreteChannelLayoutFor(previewChannels, nullptr);
+    }
+    if (!previewLayout) {
+        ErrorDomain::setError(error, "%@",
+                              plat::format("No layouts for %d channels, using preview device %@.",
+                                           int(previewChannels), preview->deviceName())
+                                  + QLatin1Char(' ')
+                                  + plat::format("Please contact support at %@.", URLTextViewAdditions::kSupportAddress));
+        return false;
+    }
+    QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Mapping engine for preview: %@ -> %@",
+                 inputLayout.description(), previewLayout->description());
+    if (!m_previewMixer->applyMappingLayout(&encodingLayout, previewLayout.get(), error))
+        return false;
+    return m_encodingMixer->applyMappingLayout(&inputLayout, &encodingLayout, error);
+}
+
+bool AudioPlaythroughController::setEncodingVolume(float volume, quint32 inputDeviceChannel, plat::ErrorPtr *error)
+{
+    return m_encodingMixer->setInputVolume(volume, inputDeviceChannel, error);
+}
+
+bool AudioPlaythroughController::setEncodingFormat(const QLXAudioFormat *, double sampleRate, plat::ErrorPtr *error)
+{
+    if (!(sampleRate > 0)) {
+        ErrorDomain::setError(error, "Sample rate %f is not valid", sampleRate);
+        return false;
+    }
+    const bool ok = m_engine->setEngineSampleRate(sampleRate, error);
+    refreshTapHandoff();
+    return ok;
+}
+
+void AudioPlaythroughController::recomputeEngineLatency()
+{
+    m_engine->computeDequeueLatencyBaseOnInDevice(inputDevice());
+}
+
+// --- effects --------------------------------------------------------------------------------
+
+bool AudioPlaythroughController::setEnableDynamics(bool enable, plat::ErrorPtr *error)
+{
+    return m_dynamics->setBypassed(!enable, error);
+}
+
+bool AudioPlaythroughController::setEnableCompressor(bool enable, plat::ErrorPtr *error)
+{
+    return m_compressor->setBypassed(!enable, error);
+}
+
+bool AudioPlaythroughController::setEnableGraphicEQ(bool enable, plat::ErrorPtr *error)
+{
+    return m_graphicEQ->setBypassed(!enable, error);
+}
+
+bool AudioPlaythroughController::setDynamicsSettings(const QVariantMap &settings, plat::ErrorPtr *error)
+{
+    return m_dynamics->setSettings(settings, error);
+}
+
+bool AudioPlaythroughController::setCompressorSettings(const QVariantMap &settings, plat::ErrorPtr *error)
+{
+    return m_compressor->setSettings(settings, error);
+}
+
+bool AudioPlaythroughController::setGraphicEQSettings(const QVariantMap &settings, plat::ErrorPtr *error)
+{
+    return m_graphicEQ->setSettings(settings, error);
+}
+
+std::optional<QVariantMap> AudioPlaythroughController::dynamicsSettings(plat::ErrorPtr *error)
+{
+    return m_dynamics->getSettings(error);
+}
+
+std::optional<QVariantMap> AudioPlaythroughController::compressorSettings(plat::ErrorPtr *error)
+{
+    return m_compressor->getSettings(error);
+}
+
+std::optional<QVariantMap> AudioPlaythroughController::graphicEQSettings(plat::ErrorPtr *error)
+{
+    return m_graphicEQ->getSettings(error);
+}
+
+QWidget *AudioPlaythroughController::dynamicsView(plat::ErrorPtr *error) { return m_dynamics->effectView(error); }
+
+QWidget *AudioPlaythroughController::compressorView(plat::ErrorPtr *error) { return m_compressor->effectView(error); }
+
+QWidget *AudioPlaythroughController::graphicEQView(plat::ErrorPtr *error) { return m_graphicEQ->effectView(error); }
+
+// --- input ----------------------------------------------------------------------------------
+
+bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buffer, plat::ErrorPtr *error)
+{
+    return m_engine->enqueueSampleBuffer(buffer, error);
+}
+
+void AudioPlaythroughController::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &,
+                                                                    const plat::SampleBufferPtr &sample,
+                                                                    plat::CaptureConnection &)
+{
+    plat::ErrorPtr error;
+    if (!enqueueBuffer(sample, &error))
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Error enqueing sample buffer: %@",
+                     error ? error->localizedDescription() : QString());
+}
+
+// --- encoding tap -----------------------------------------------------------------------------
+
+bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr *error)
+{
+    {
+        std::lock_guard lock(m_configMutex);
+        m_tap = std::move(tap);
+    }
+    const bool installed = bool(m_tap);
+    if (installed && !m_graphicEQ->hasAudioTap()) {
+        AudioPlaythroughController *self = this; // the node and its tap go before this object
+        // The node's tap runs on the render thread: no lock, allocation or log.
+        if (!m_graphicEQ->setAudioTap(
+                [self](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time, quint32,
+                       quint32 frames, plat::AudioPlaneList *data) { self->renderTap(flags, time, frames, data); },
+                error))
+            return false;
+    } else if (!installed) {
+        m_graphicEQ->setAudioTap(nullptr, nullptr);
+    }
+    // A new hand-off for the new tap (the old one delivers what it holds
+    // first, and no call of the old tap starts after this).
+    std::unique_ptr<TapHandoff> fresh;
+    if (installed) {
+        const auto format = encodingFormat();
+        const auto asbd = format ? format->asbd() : std::nullopt;
+        if (asbd && asbd->channelsPerFrame > 0) {
+            EncodingTap consumer;
+            {
+                std::lock_guard lock(m_configMutex);
+                consumer = m_tap;
+            }
+            QLXAudioEngineNode *node = m_graphicEQ.get();
+            auto handoff = QLXAudioTapHandoff::create(
+                *asbd, kEncodingTapFramesPerBlock, kEncodingTapBlocks, m_tapQueue,
+                [consumer, node](const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime) {
+                    plat::UnitRenderTime time;
+                    if (sampleTime == kRenderFailedMarker) {
+                        plat::UnitRenderFlags flags = plat::kUnitRenderPostRender | plat::kUnitRenderPostRenderError;
+                        consumer(node, &flags, time, 0, 0, nullptr);
+                        return;
+                    }
+                    time.sampleTime = double(sampleTime);
+                    plat::UnitRenderFlags flags = plat::kUnitRenderPostRender;
+                    consumer(node, &flags, time, 0, frames, const_cast<plat::AudioPlaneList *>(&planes));
+                });
+            if (handoff) {
+                fresh = std::make_unique<TapHandoff>();
+                fresh->handoff = std::move(handoff);
+                fresh->format = *asbd;
+            }
+        }
+    }
+    publishHandoff(std::move(fresh));
+    return true;
+}
+
+bool AudioPlaythroughController::hasEncodingTap() const
+{
+    std::lock_guard lock(m_configMutex);
+    return bool(m_tap);
+}
+
+std::uint64_t AudioPlaythroughController::droppedEncodingBlocks() const { return m_droppedBlocks.load(); }
+
+void AudioPlaythroughController::refreshTapHandoff()
+{
+    if (!hasEncodingTap())
+        return;
+    const auto format = encodingFormat();
+    const auto asbd = format ? format->asbd() : std::nullopt;
+    if (m_handoff && asbd && m_handoff->format.channelsPerFrame == asbd->channelsPerFrame
+        && m_handoff->format.sampleRate == asbd->sampleRate)
+        return;
+    EncodingTap tap;
+    {
+        std::lock_guard lock(m_configMutex);
+        tap = m_tap;
+    }
+    setEncodingTap(std::move(tap), nullptr);
+}
+
+void AudioPlaythroughController::publishHandoff(std::unique_ptr<TapHandoff> handoff)
+{
+    if (handoff)
+        handoff->handoff->start();
+    std::unique_ptr<TapHandoff> retired = std::exchange(m_handoff, std::move(handoff));
+    m_renderHandoff.store(m_handoff.get());
+    if (!retired)
+        return;
+    // Every block the old ring holds reaches its tap; then none is called.
+    retired->handoff->stop();
+    // A render tap that loaded the old pointer before the store may still
+    // push into it: it is freed only when no render tap is in flight or the
+    // one that was has finished.
+    const auto deadline = std::chrono::steady_clock::now() + kRetireWaitLimit;
+    const int inFlight = m_renderTapsInFlight.load();
+    while (inFlight > 0 && m_renderTapsInFlight.load() > 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            // Never freed: a render thread stuck in a tap must not meet freed memory.
+            (void)retired.release();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
+                                           quint32 frames, plat::AudioPlaneList *data)
+{
+    if (!flags || !(*flags & plat::kUnitRenderPostRender))
+        return;
+    m_renderTapsInFlight.fetch_add(1);
+    if (TapHandoff *handoff = m_renderHandoff.load()) {
+        bool pushed;
+        if (*flags & plat::kUnitRenderPostRenderError) {
+            static const plat::AudioPlaneList kNoPlanes;
+            pushed = handoff->handoff->handOff(kNoPlanes, 0, kRenderFailedMarker);
+        } else if (data && frames > 0) {
+            pushed = handoff->handoff->handOff(*data, frames, qint64(time.sampleTime));
+        } else {
+            pushed = true;
+        }
+        if (!pushed)
+            m_droppedBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_renderTapsInFlight.fetch_sub(1);
+}
+
+// --- diagnostics ------------------------------------------------------------------------------
+
+std::shared_ptr<DOTGraph> AudioPlaythroughController::dotGraphForAudio(plat::ErrorPtr *error)
+{
+    const std::shared_ptr<DOTGraph> graph = m_engine->dotGraph(error);
+    if (!graph)
+        return nullptr;
+    const std::shared_ptr<AudioDevice> input = inputDevice();
+    auto inputNode =
+        graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(0)),
+                       plat::format("%@\n%@", input ? input->description() : QStringLiteral("(null)"),
+                                    lastEnqueuedBufferDescription()));
+    if (const auto converter = graph->nodeWithLabel(QStringLiteral("Input AudioConverter")))
+        graph->connect(inputNode, converter);
+    if (const auto equaliser = graph->nodeWithDevice(m_graphicEQ)) {
+        auto encoder = graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(1)),
+                                      QStringLiteral("Encoder Output"));
+        graph->connect(equaliser, encoder)->setLabel(QStringLiteral("encoding tap"));
+    }
+    if (const auto output = graph->nodeWithDevice(m_engine->outputNode())) {
+        auto device = graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(2)),
+                                     plat::format("Preview Device\n%@", playthroughDeviceName(previewDevice())));
+        graph->connect(output, device);
+    }
+    return graph;
+}
+
+void AudioPlaythroughController::logAllNodeFormats()
+{
+    const auto line = [](const char *label, const std::shared_ptr<QLXAudioStreamBasicDescription> &format) {
+        const QByteArray text = plat::format(label, playthroughDescribe(format)).toUtf8();
+        ::syslog(LOG_NOTICE, "%s", text.constData());
+    };
+    const auto engineInput = std::make_shared<QLXAudioStreamBasicDescription>(m_engine->inputFormat());
+    line("Engine input: %@", engineInput);
+    line("Encoding mixer input: %@", m_encodingMixer->inputFormat(nullptr));
+    line("Encoding mixer output: %@", m_encodingMixer->outputFormat(nullptr));
+    line("Dynamics input: %@", m_dynamics->inputFormat(nullptr));
+    line("Dynamics output: %@", m_dynamics->outputFormat(nullptr));
+    line("Compressor input: %@", m_compressor->inputFormat(nullptr));
+    line("Compressor output: %@", m_compressor->outputFormat(nullptr));
+    line("Graphic EQ input: %@", m_graphicEQ->inputFormat(nullptr));
+    line("Graphic EQ output: %@", m_graphicEQ->outputFormat(nullptr));
+    line("Preview mixer input: %@", m_previewMixer->inputFormat(nullptr));
+    line("Preview mixer output: %@", m_previewMixer->outputFormat(nullptr));
+    const auto output = m_engine->outputNode();
+    line("Output device input: %@", output ? output->inputFormat(nullptr) : nullptr);
+    line("Output device output: %@", output ? output->outputFormat(nullptr) : nullptr);
+}
+
+// --- display texts --------------------------------------------------------------------------
+
+namespace AudioFormatting {
+
+QString asKbps(qint64 value)
+{
+    if (value == 0)
+        return playthroughLocalized(QStringLiteral("n/a"));
+    return plat::format(playthroughLocalized(QStringLiteral("%d kbps")), int(value / 1000));
+}
+
+QString asKhz(qint64 value)
+{
+    return plat::format(playthroughLocalized(QStringLiteral("%0.1f kHz")), double(value) / 1000.0);
+}
+
+} // namespace AudioFormatting

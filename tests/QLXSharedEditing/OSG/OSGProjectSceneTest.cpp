@@ -1,0 +1,587 @@
+// The project scene on the test X server's Mesa: the built-in choice of item
+// for each segment kind, offline frames rendered at once and read back (the
+// quadrant project, one frame behind), the black cover, live nodes under an
+// item, and a numbered movie playing against the clock, whose time the
+// playhead follows.
+#include "OSGSceneViewTestSupport.h"
+#include "tests/QLXSharedEditing/OSG/MediaItems/MediaItemTestScene.h"
+
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
+#include "QLXSharedEditing/Source/Model/GestureSegment.h"
+#include "QLXSharedEditing/Source/Model/KeypressSegment.h"
+#include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGBitmapImageMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGKeypressesMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
+
+#include "tests/Platform/Media/Playback/NumberedClip.h"
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+MediaTime projectSceneSeconds(double s) { return MediaTime::makeWithSeconds(s, 600); }
+
+void projectSceneSpin(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template <class Predicate> bool projectSceneSpinUntil(Predicate done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+std::string projectSceneText(const plat::ErrorPtr &error)
+{
+    return error ? error->localizedDescription().toStdString() : std::string("(no error)");
+}
+
+// A 64 x 48 project scene of four quadrants drawn by test items.
+class ProjectSceneQuadrants
+{
+public:
+    ProjectSceneQuadrants()
+    {
+        OSGHostView::registerSceneViewInterface();
+        project = Project::project();
+        project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+        project->setInitialRecordedRect(QRectF(0, 0, 64, 48));
+        project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(0, 0, 64, 48), 1.0, 1.0), false);
+        for (const SceneViewQuadrant &quadrant : sceneViewQuadrants()) {
+            auto segment = BasicSegment::segmentWithTimeRange(
+                MediaTimeRange::makeFromTimeToTime(MediaTime::zero(), projectSceneSeconds(10)));
+            segment->setUid(QString::fromLatin1(quadrant.uid));
+            project->addSegment(segment);
+            byUid[segment->uid()] = &quadrant;
+        }
+        scene = OSGProjectScene::initWithProject(project, nullptr, &error);
+        scene->registerOSGItemFactoryFor<BasicSegment>(
+            nullptr, [this](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &,
+                            const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+                auto item = std::make_shared<SceneTestItem>(segment);
+                const SceneViewQuadrant *quadrant = byUid.at(segment->uid());
+                osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
+                osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+                vertices->push_back(osg::Vec3f(quadrant->left, 0, quadrant->bottom));
+                vertices->push_back(osg::Vec3f(quadrant->right, 0, quadrant->bottom));
+                vertices->push_back(osg::Vec3f(quadrant->right, 0, quadrant->top));
+                vertices->push_back(osg::Vec3f(quadrant->left, 0, quadrant->top));
+                quad->setVertexArray(vertices.get());
+                quad->setColorArray(new osg::Vec4Array(1), osg::Array::BIND_OVERALL);
+                quad->addPrimitiveSet(new osg::DrawArrays(osg::PrimitiveSet::QUADS, 0, 4));
+                quad->setUseDisplayList(false);
+                quad->setDataVariance(osg::Object::DYNAMIC);
+                osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+                geode->addDrawable(quad.get());
+                geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+                static_cast<osg::Group *>(item->mediaItemRootNode())->addChild(geode.get());
+                quads[quadrant] = quad;
+                return item;
+            });
+        controller = scene->osgViewController();
+        host = controller ? controller->hostView() : nullptr;
+    }
+    ~ProjectSceneQuadrants()
+    {
+        if (scene)
+            scene->cleanUp();
+        controller.reset();
+        scene.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void paintFrame(int frame)
+    {
+        std::lock_guard lock(scene->graphLock());
+        for (auto &[quadrant, quad] : quads) {
+            auto *colours = static_cast<osg::Vec4Array *>(quad->getColorArray());
+            const auto colour = sceneViewColour(*quadrant, frame);
+            (*colours)[0] = osg::Vec4f(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+            colours->dirty();
+        }
+    }
+
+    std::shared_ptr<Project> project;
+    std::map<QString, const SceneViewQuadrant *> byUid;
+    std::map<const SceneViewQuadrant *, osg::ref_ptr<osg::Geometry>> quads;
+    plat::ErrorPtr error;
+    std::shared_ptr<OSGProjectScene> scene;
+    std::shared_ptr<OSGViewController> controller;
+    OSGHostView *host = nullptr;
+};
+
+std::array<int, 3> projectScenePixel(const plat::PixelBufferPtr &buffer, int x, int y)
+{
+    buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    const std::uint8_t *p = buffer->baseAddress() + buffer->bytesPerRow() * std::size_t(y) + std::size_t(x) * 4;
+    const std::array<int, 3> rgb = {p[2], p[1], p[0]};
+    buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    return rgb;
+}
+
+void projectSceneExpectNear(const std::array<int, 3> &actual, const std::array<int, 3> &expected, const char *where)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(actual[c], expected[c], 2) << where << " channel " << c;
+}
+
+class OSGProjectSceneRenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        fixture = std::make_unique<ProjectSceneQuadrants>();
+        ASSERT_TRUE(fixture->controller) << projectSceneText(fixture->error);
+        ASSERT_TRUE(fixture->host);
+        // The first synchronisation is queued on the main thread.
+        ASSERT_TRUE(projectSceneSpinUntil([&] { return fixture->scene->numberOfNodesInScene() == 4; }, 5000));
+        ASSERT_TRUE(fixture->scene->setOffline(true, &error)) << projectSceneText(error);
+        fixture->host->resize(QSizeF(64, 48));
+        fixture->controller->resize(QSizeF(64, 48));
+    }
+    void TearDown() override { fixture.reset(); }
+
+    // Paints frame k and renders it; the buffer handed out afterwards holds
+    // frame k - 1 once the read-back is primed.
+    void render(int frame)
+    {
+        fixture->paintFrame(frame);
+        plat::ErrorPtr renderError;
+        ASSERT_TRUE(fixture->scene->renderRightNowAtTime(frame, &renderError)) << projectSceneText(renderError);
+    }
+
+    void expectQuadrants(const plat::PixelBufferPtr &buffer, int frame)
+    {
+        ASSERT_TRUE(buffer);
+        const auto &q = sceneViewQuadrants();
+        const int w = buffer->width(), h = buffer->height();
+        projectSceneExpectNear(projectScenePixel(buffer, w / 4, h / 4), sceneViewColour(q[0], frame), "top left");
+        projectSceneExpectNear(projectScenePixel(buffer, 3 * w / 4, h / 4), sceneViewColour(q[1], frame), "top right");
+        projectSceneExpectNear(projectScenePixel(buffer, w / 4, 3 * h / 4), sceneViewColour(q[2], frame),
+                               "bottom left");
+        projectSceneExpectNear(projectScenePixel(buffer, 3 * w / 4, 3 * h / 4), sceneViewColour(q[3], frame),
+                               "bottom right");
+    }
+
+    std::unique_ptr<ProjectSceneQuadrants> fixture;
+    plat::ErrorPtr error;
+};
+
+} // namespace
+
+TEST_F(OSGProjectSceneRenderTest, AnEncodeReadsBackEachFrameOneBehindAndTheCoverHidesTheSceneUntilRemoved)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    ASSERT_TRUE(scene.sceneCoverVisible());
+    EXPECT_FALSE(scene.pboOutputPrimed());
+    plat::ErrorPtr noFrame;
+    EXPECT_FALSE(scene.createPixelBufferFromLatestFrame(false, &noFrame));
+    EXPECT_TRUE(noFrame) << "no frame is an error, never a silent null";
+
+    fixture->project->selectAll();
+    ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(2), QSizeF(64, 48), &error)) << projectSceneText(error);
+    EXPECT_TRUE(scene.encoding());
+    EXPECT_EQ(scene.colourCorrectionMode(), OSGBasicScene::kColourCorrectionRec709);
+    EXPECT_TRUE(scene.encodingFBOIsVisible());
+    EXPECT_TRUE(fixture->project->selectedSegments().empty());
+    EXPECT_EQ(fixture->project->uiState()->playheadPosition().compare(projectSceneSeconds(2)), 0);
+
+    // Under the cover every frame is black.
+    for (int frame = 1; frame <= 3; ++frame)
+        render(frame);
+    ASSERT_TRUE(scene.pboOutputPrimed());
+    plat::PixelBufferPtr covered = scene.createPixelBufferFromLatestFrame(false, &error);
+    ASSERT_TRUE(covered) << projectSceneText(error);
+    projectSceneExpectNear(projectScenePixel(covered, 16, 12), {0, 0, 0}, "covered");
+
+    // The fade sets the cover's opacity; once it is gone the frames show.
+    scene.setSceneAlpha(0.5f);
+    EXPECT_FLOAT_EQ(scene.sceneCoverColour()[3], 0.5f);
+    scene.makeOSGViewVisibleInstantly();
+    EXPECT_FALSE(scene.sceneCoverVisible());
+    for (int frame = 4; frame <= 8; ++frame) {
+        render(frame);
+        if (frame >= 6)
+            expectQuadrants(scene.createPixelBufferFromLatestFrame(false, &error), frame - 1);
+    }
+
+    // A second preparation changes nothing.
+    ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(5), QSizeF(32, 24), &error));
+    EXPECT_EQ(fixture->project->uiState()->playheadPosition().compare(projectSceneSeconds(2)), 0);
+    render(9);
+    EXPECT_EQ(scene.createPixelBufferFromLatestFrame(false, &error)->width(), 64);
+
+    scene.encodingCompleted();
+    EXPECT_FALSE(scene.encoding());
+    EXPECT_FALSE(scene.encodingFBOIsVisible());
+    EXPECT_EQ(scene.colourCorrectionMode(), OSGBasicScene::kColourCorrectionDisplay);
+}
+
+TEST_F(OSGProjectSceneRenderTest, SceneAlphaIsClampedAndACameraWithTheWrongTargetFailsTheOfflineCheck)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    struct Case
+    {
+        float alpha;
+        float coverAlpha;
+    };
+    for (const Case &c : std::vector<Case> {{-0.5f, 1.0f}, {2.0f, 0.0f}, {std::nanf(""), 0.0f}, {0.25f, 0.75f}}) {
+        scene.setSceneAlpha(c.alpha);
+        EXPECT_FLOAT_EQ(scene.sceneCoverColour()[3], c.coverAlpha) << c.alpha;
+    }
+
+    osg::ref_ptr<osg::Group> root = new osg::Group;
+    osg::ref_ptr<osg::Group> inner = new osg::Group;
+    osg::ref_ptr<osg::Camera> window = new osg::Camera;
+    window->setName("overlay");
+    window->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER);
+    root->addChild(inner.get());
+    inner->addChild(window.get());
+    plat::ErrorPtr checkError;
+    EXPECT_FALSE(scene.checkAllCamerasFrom(root.get(), osg::Camera::FRAME_BUFFER_OBJECT, &checkError));
+    ASSERT_TRUE(checkError);
+    EXPECT_EQ(checkError->localizedDescription(),
+              QStringLiteral("Expected Camera::FRAME_BUFFER_OBJECT, camera has Camera::FRAME_BUFFER. Camera "
+                             "'overlay' has different RTT implementation"));
+    EXPECT_TRUE(scene.checkAllCamerasFrom(root.get(), osg::Camera::FRAME_BUFFER, nullptr));
+    window->setName("Shadow Camera 1");
+    window->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
+    EXPECT_TRUE(scene.checkAllCamerasFrom(root.get(), osg::Camera::FRAME_BUFFER, nullptr));
+    EXPECT_EQ(OSGProjectScene::stringForCameraType(7), QStringLiteral("Unknown"));
+
+    EXPECT_TRUE(scene.renderableObjectAtIndex(3));
+    EXPECT_FALSE(scene.renderableObjectAtIndex(4));
+}
+
+TEST_F(OSGProjectSceneRenderTest, ARefusedOutputSizeLeavesTheSceneNotEncoding)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    for (const QSizeF &size : {QSizeF(-64, 48), QSizeF(64, 0), QSizeF(std::nan(""), 48)}) {
+        error.reset();
+        EXPECT_FALSE(scene.prepareForEncoding(MediaTime::zero(), size, &error)) << size.width();
+        EXPECT_TRUE(error);
+        EXPECT_FALSE(scene.encoding()) << "a failed preparation must not leave the scene encoding";
+    }
+    error.reset();
+    EXPECT_TRUE(scene.prepareForEncoding(MediaTime::zero(), QSizeF(64, 48), &error)) << projectSceneText(error);
+    EXPECT_TRUE(scene.encodingFBOIsVisible());
+}
+
+TEST_F(OSGProjectSceneRenderTest, RenderingIsRefusedWithAnErrorWhileOpenGLChangesArePrevented)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    scene.setPreventOpenGLModification(true);
+    plat::ErrorPtr refused;
+    EXPECT_FALSE(scene.renderRightNow(&refused));
+    EXPECT_TRUE(refused);
+    scene.setPreventOpenGLModification(false);
+}
+
+namespace {
+
+// A project scene of an empty 64 x 48 project (no factories of its own).
+struct ProjectSceneEmpty
+{
+    ProjectSceneEmpty()
+    {
+        OSGHostView::registerSceneViewInterface();
+        project = Project::project();
+        project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+        scene = OSGProjectScene::initWithProject(project, nullptr, &error);
+    }
+    ~ProjectSceneEmpty()
+    {
+        if (scene)
+            scene->cleanUp();
+        scene.reset();
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<Project> project;
+    plat::ErrorPtr error;
+    std::shared_ptr<OSGProjectScene> scene;
+};
+
+MediaTimeRange projectSceneRange() { return MediaTimeRange::makeFromTimeToTime(MediaTime::zero(), projectSceneSeconds(10)); }
+
+} // namespace
+
+TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirst)
+{
+    VK_REQUIRE_DISPLAY();
+    ProjectSceneEmpty fixture;
+    ASSERT_TRUE(fixture.scene->osgViewController()) << projectSceneText(fixture.error);
+    OSGProjectScene &scene = *fixture.scene;
+
+    struct Case
+    {
+        const char *name;
+        std::shared_ptr<BasicSegment> segment;
+        std::function<bool(const OSGMediaItemPtr &)> expected;
+    };
+    const auto rectangle = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), projectSceneSeconds(5));
+    const std::vector<Case> cases = {
+        {"crop", BasicSegment::segmentWithTimeRange<SetCropAreaSegment>(projectSceneRange()),
+         [](const OSGMediaItemPtr &item) { return bool(std::dynamic_pointer_cast<OSGSetCropAreaItem>(item)); }},
+        {"key presses", BasicSegment::segmentWithTimeRange<KeypressSegment>(projectSceneRange()),
+         [](const OSGMediaItemPtr &item) { return bool(std::dynamic_pointer_cast<OSGKeypressesMediaItem>(item)); }},
+        {"text", TextSegment::textSegmentWithString(QStringLiteral("Hi"), QFont(), MediaTime::zero(),
+                                                    projectSceneSeconds(5)),
+         [](const OSGMediaItemPtr &item) {
+             return std::dynamic_pointer_cast<OSGTextMediaItem>(item)
+                    && !std::dynamic_pointer_cast<OSGKeypressesMediaItem>(item);
+         }},
+        {"rectangle", rectangle,
+         [](const OSGMediaItemPtr &item) {
+             return std::dynamic_pointer_cast<OSGShapeMediaItem>(item)
+                    && !std::dynamic_pointer_cast<OSGTextMediaItem>(item);
+         }},
+        {"gesture drawn as a rectangle",
+         ShapeSegment::shapeSegmentOfType<GestureSegment>(2, MediaTime::zero(), projectSceneSeconds(5)),
+         [](const OSGMediaItemPtr &item) { return bool(std::dynamic_pointer_cast<OSGShapeMediaItem>(item)); }},
+        {"picture", BasicSegment::segmentWithTimeRange<PictureSegment>(projectSceneRange()),
+         [](const OSGMediaItemPtr &item) {
+             return std::dynamic_pointer_cast<OSGBitmapImageMediaItem>(item)
+                    && !std::dynamic_pointer_cast<OSGShapeMediaItem>(item);
+         }},
+        {"plain", BasicSegment::segmentWithTimeRange(projectSceneRange()),
+         [](const OSGMediaItemPtr &item) { return !item; }},
+    };
+    for (const Case &c : cases) {
+        plat::ErrorPtr error;
+        const OSGMediaItemPtr item = scene._syncConstructOSGObjectForSegment(c.segment, &error);
+        EXPECT_TRUE(c.expected(item)) << c.name << ": " << (item ? item->description().toStdString() : "no item");
+    }
+    // A gesture of its own shape type has no item here: an error, not a
+    // wrong picture.
+    plat::ErrorPtr gestureError;
+    EXPECT_FALSE(scene._syncConstructOSGObjectForSegment(
+        ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), projectSceneSeconds(5)),
+        &gestureError));
+    EXPECT_TRUE(gestureError);
+
+    // The most derived registration wins; one that answers nothing leaves the
+    // built-in choice.
+    int textAsked = 0;
+    ASSERT_TRUE(scene.registerOSGItemFactoryFor<ShapeSegment>(
+        nullptr, [](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
+                    const std::shared_ptr<OSGOpenGLContextMaster> &) {
+            return std::make_shared<SceneTestItem>(segment);
+        }));
+    ASSERT_TRUE(scene.registerOSGItemFactoryFor<TextSegment>(
+        nullptr, [&textAsked](const std::shared_ptr<BasicSegment> &, const OSGBasicScenePtr &,
+                              const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+            ++textAsked;
+            return OSGMediaItemPtr();
+        }));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SceneTestItem>(scene._syncConstructOSGObjectForSegment(rectangle)));
+    const OSGMediaItemPtr text = scene._syncConstructOSGObjectForSegment(
+        TextSegment::textSegmentWithString(QStringLiteral("Yo"), QFont(), MediaTime::zero(), projectSceneSeconds(5)));
+    EXPECT_EQ(textAsked, 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<OSGTextMediaItem>(text));
+}
+
+TEST(OSGProjectSceneItemsTest, LiveNodesHangUnderTheItemUntilTheirTestSaysTheyExpired)
+{
+    VK_REQUIRE_DISPLAY();
+    ProjectSceneEmpty fixture;
+    ASSERT_TRUE(fixture.scene->osgViewController()) << projectSceneText(fixture.error);
+    OSGProjectScene &scene = *fixture.scene;
+    const auto rectangle = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), projectSceneSeconds(5));
+    rectangle->setSize(ZephroSize::sizeWithPoints(QSizeF(20, 10), 1.0));
+    fixture.project->addSegment(rectangle);
+    ASSERT_TRUE(scene.synchronizeWithOpenSceneGraphAtTime(projectSceneSeconds(1)));
+    const OSGMediaItemPtr item = scene.findOSGMediaItemForSegment(rectangle);
+    ASSERT_TRUE(item);
+    osg::MatrixTransform *rotate = item->rotateTransform();
+    ASSERT_TRUE(rotate);
+
+    plat::ErrorPtr error;
+    EXPECT_FALSE(scene.addRealtimeNodeToGraph(nullptr, item, {}, &error));
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("Cannot add a nil node"));
+    osg::ref_ptr<osg::Node> node = new osg::Group;
+    EXPECT_FALSE(scene.addRealtimeNodeToGraph(node.get(), nullptr, {}, &error));
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("'parent' is mandatory. Cannot add new node."));
+
+    std::atomic<bool> expired {false};
+    std::atomic<int> asked {0};
+    ASSERT_TRUE(scene.addRealtimeNodeToGraph(node.get(), item, [&] {
+        ++asked;
+        return expired.load();
+    }));
+    osg::ref_ptr<osg::Node> untested = new osg::Group;
+    ASSERT_TRUE(scene.addRealtimeNodeToGraph(untested.get(), item, {}));
+    EXPECT_TRUE(rotate->containsNode(node.get()));
+    for (int pass = 0; pass < 3; ++pass)
+        scene.expireRealtimeObjectsFromOSGGraph();
+    EXPECT_TRUE(rotate->containsNode(node.get()));
+    EXPECT_EQ(asked, 3);
+    expired = true;
+    scene.expireRealtimeObjectsFromOSGGraph();
+    EXPECT_FALSE(rotate->containsNode(node.get()));
+    EXPECT_TRUE(rotate->containsNode(untested.get())) << "a node without test stays";
+    scene.expireRealtimeObjectsFromOSGGraph();
+    EXPECT_EQ(asked, 4) << "an expired node is never asked again";
+    EXPECT_TRUE(scene.realtimeNodeTracker()->trackedObjects().empty());
+
+    // An item without a rotation node takes nothing, and says yes.
+    const auto bare = std::make_shared<SceneTestItem>(rectangle);
+    osg::ref_ptr<osg::Node> unused = new osg::Group;
+    EXPECT_TRUE(scene.addRealtimeNodeToGraph(unused.get(), bare, [] { return false; }));
+    EXPECT_EQ(unused->getNumParents(), 0u);
+    EXPECT_TRUE(scene.realtimeNodeTracker()->trackedObjects().empty());
+}
+
+namespace {
+
+// A numbered movie with a tone (30 frames a second, 6 s) filling a 160 x 32
+// project.
+class OSGProjectScenePlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        VK_REQUIRE_PULSE();
+        OSGHostView::registerSceneViewInterface();
+        const QString path = folder.inAssets(QStringLiteral("numbered.mov"));
+        const auto clip = numberedclip::make(scratch, "numbered.mov", "30", 6.0, 440);
+        ASSERT_TRUE(clip.video && clip.audio && QFile::copy(clip.path, path));
+        asset = folder.manager->loadAndWaitForAsset(path);
+        ASSERT_TRUE(asset && asset->avasset());
+        project = Project::project();
+        project->setAssetManager(folder.manager);
+        project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(160, 32), 1.0), false);
+        project->setInitialRecordedRect(QRectF(0, 0, 160, 32));
+        project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(0, 0, 160, 32), 1.0, 1.0), false);
+        segment = AssetSegment::segmentWithAsset(asset, MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)),
+                                                 MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)));
+        segment->setSize(ZephroSize::sizeWithPoints(QSizeF(160, 32), 1.0));
+        project->addSegment(segment);
+        scene = OSGProjectScene::initWithProject(project, nullptr, &error);
+        ASSERT_TRUE(scene->osgViewController()) << projectSceneText(error);
+        scene->makeOSGViewVisibleInstantly();
+        ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->numberOfNodesInScene() == 1; }, 5000));
+        item = std::dynamic_pointer_cast<OSGAVPlayerMediaItem>(scene->findOSGMediaItemForSegment(segment));
+        ASSERT_TRUE(item) << "an asset segment is drawn by a video item";
+        ASSERT_TRUE(projectSceneSpinUntil(
+            [&] { return scene->avplayer() && scene->avplayer()->currentItem() != nullptr; }, 10000))
+            << "the clock gets the project's sound";
+    }
+    void TearDown() override
+    {
+        if (scene)
+            scene->cleanUp();
+        scene.reset();
+        QCoreApplication::processEvents();
+    }
+
+    UserInterfaceState &state() { return *project->uiState(); }
+
+    // The number the frame shows (blocks 16 pixels wide, bit 0 at the left);
+    // -1 when a block is neither black nor white.
+    static int shownNumber(const plat::PixelBufferPtr &buffer)
+    {
+        int number = 0;
+        for (int bit = 0; bit < 10; ++bit) {
+            const auto rgb = projectScenePixel(buffer, bit * 16 + 8, 16);
+            const int grey = (rgb[0] + rgb[1] + rgb[2]) / 3;
+            if (grey > 200)
+                number |= 1 << bit;
+            else if (grey > 55)
+                return -1;
+        }
+        return number;
+    }
+
+    QTemporaryDir scratch;
+    assetfixtures::ProjectFolder folder;
+    AssetPtr asset;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<AssetSegment> segment;
+    plat::ErrorPtr error;
+    std::shared_ptr<OSGProjectScene> scene;
+    std::shared_ptr<OSGAVPlayerMediaItem> item;
+};
+
+} // namespace
+
+TEST_F(OSGProjectScenePlaybackTest, ThePlayheadFollowsTheClockWhilePlayingAndStopsWithIt)
+{
+    scene->play();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return state().isPlaying(); }, 5000)) << "the preroll starts the clock";
+    EXPECT_TRUE(scene->playing());
+    EXPECT_FLOAT_EQ(item->player()->playbackRate(), 1.0f) << "the video player runs beside the clock";
+    projectSceneSpin(1500);
+    const double playhead = state().playheadPosition().seconds();
+    const double clock = scene->avplayer()->currentTime().seconds();
+    EXPECT_GT(playhead, 0.8);
+    // The observer copies the clock every 1/30 s.
+    EXPECT_NEAR(playhead, clock, 2.0 / 30.0);
+
+    // A second play request while playing pauses.
+    scene->play();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !state().isPlaying(); }, 2000));
+    EXPECT_FALSE(scene->playing());
+    EXPECT_FLOAT_EQ(item->player()->playbackRate(), 0.0f);
+    const MediaTime stoppedAt = state().playheadPosition();
+    projectSceneSpin(300);
+    EXPECT_EQ(state().playheadPosition().compare(stoppedAt), 0);
+}
+
+TEST_F(OSGProjectScenePlaybackTest, AHandSetPlayheadAimsThePlayersAndAnOfflineFrameShowsThatFrame)
+{
+    scene->moveToTime(projectSceneSeconds(2));
+    EXPECT_EQ(state().playheadPosition().compare(projectSceneSeconds(2)), 0);
+    scene->stepFrames(0);
+    EXPECT_EQ(state().playheadPosition().compare(projectSceneSeconds(2)), 0);
+    scene->stepFrames(3);
+    EXPECT_NEAR(state().playheadPosition().seconds(), 2.1, 1e-6);
+
+    ASSERT_TRUE(scene->setOffline(true, &error)) << projectSceneText(error);
+    const auto controller = scene->osgViewController();
+    controller->hostView()->resize(QSizeF(160, 32));
+    controller->resize(QSizeF(160, 32));
+    ASSERT_TRUE(scene->setEncodingOutputFrameSizeInPixels(QSizeF(160, 32), &error)) << projectSceneText(error);
+    scene->makeSureEncodingFBOIsVisible();
+    // The scrubbed frame arrives from the player's decoder.
+    int shown = -1;
+    const bool reached = projectSceneSpinUntil(
+        [&] {
+            plat::ErrorPtr renderError;
+            if (!scene->renderRightNow(&renderError))
+                return false;
+            const plat::PixelBufferPtr frame = scene->pboOutputPrimed()
+                                                   ? scene->createPixelBufferFromLatestFrame(false, &renderError)
+                                                   : nullptr;
+            shown = frame ? shownNumber(frame) : -1;
+            return shown == 63;
+        },
+        8000);
+    EXPECT_TRUE(reached) << "last number shown: " << shown;
+}
