@@ -131,3 +131,15 @@ vk_add_gtest(NAME RecordingLiveFrameFeedTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+
+# The microphone graph on the test PulseAudio server (null sinks): the
+# microphone through the graph to the preview device and through the encoding
+# tap into a movie, effects, level monitors, the preview device and a dead
+# one, and stopping the graph while the tap runs. It listens to "speakers"
+# and changes the server's default output: it runs alone.
+vk_add_gtest(NAME AudioPlaythroughControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AudioPlaythroughControllerTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::PULSE
+  LABELS "audio;media"
+  RUN_SERIAL
+  TIMEOUT 300)
