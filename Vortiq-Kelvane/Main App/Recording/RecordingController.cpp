@@ -3,11 +3,13 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
+#include "Recording/AudioPlaythroughController.h"
 #include "Recording/BackgroundReplacer.h"
 #include "Recording/CameraPIPController.h"
 #include "Recording/CaptureGuide.h"
 #include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingMessageWindow.h"
+#include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythrough.h"
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythroughImpl.h"
@@ -296,37 +298,39 @@ void RecordingController::_actualInit()
     std::shared_ptr<QLXAVCaptureImpl> session = QLXAVFoundationSession::createSession();
     session->start();
     session->setCaptureDelegate(std::static_pointer_cast<QLXAVCaptureDelegate>(shared_from_this()));
-    session->setUseMovieFileOutputRecorderForiOSDevice(false);
-    // Captured pictures go to the live scene, microphone sound to its graph.
     session->setSampleBufferSyphon(sampleBufferProcessingSyphon());
+    session->setUseMovieFileOutputRecorderForiOSDevice(false);
     setRecordingSession(session);
     // 8. Nothing reaches the writer from the scene yet.
     m_canSendFramesToEncoder.store(false);
-    // 9, 10. Level reports fan out to every registered monitor.
-    session->setAudioLevelsCallbackBlock([weakSelf](const std::vector<std::shared_ptr<AudioDevice>> &devices) {
-        const auto self = weakSelf.lock();
-        if (!self)
-            return;
-        std::vector<AudioLevelCallback> callbacks;
-        {
-            std::lock_guard lock(self->m_stateMutex);
-            for (const auto &[monitor, callback] : self->m_audioLevelMonitors)
-                callbacks.push_back(callback);
-        }
-        for (const AudioLevelCallback &callback : callbacks)
-            callback(devices);
-    });
     // 11. No iOS frames kept yet.
     {
         std::lock_guard lock(m_stateMutex);
         m_lastIOSDeviceFrames.clear();
     }
-    // The application-sound half of the audio set-up works on the same objects.
+    // The audio groups work on the same objects.
     m_audioSetup = std::make_shared<RecordingAudioSetup>();
     m_audioSetup->setAudioDeviceSwitcher(m_audioDeviceSwitcher);
     m_audioSetup->setRecordingSession(session);
     m_audioSetup->setIOSAudioPlaythroughController(ios);
     m_audioSetup->setErrorPresenter([](const plat::ErrorPtr &error) { RecordingController::presentError(error); });
+    // 5. The microphone graph on the preview output; without it start-up
+    // goes on and the user is told why.
+    plat::ErrorPtr playthroughError;
+    std::shared_ptr<AudioPlaythroughController> playthrough = AudioPlaythroughController::playthroughWithPreviewDevice(
+        VortiqKelvanePreferences::previewOutputDevice(), &playthroughError);
+    if (!playthrough)
+        presentError(playthroughError);
+    setAudioInputDevicePlaythroughController(playthrough);
+    m_audioSetup->setAudioInputDevicePlaythroughController(playthrough);
+    // 9, 10. Level reports fan out to every registered monitor.
+    session->setAudioLevelsCallbackBlock(m_audioSetup->audioLevelsCallback());
+    // 12. The processed microphone sound goes to the writer.
+    if (playthrough) {
+        plat::ErrorPtr tapError;
+        if (!playthrough->setEncodingTap(audioBufferEncodingTap(), &tapError))
+            presentError(tapError);
+    }
     // 13. The camera moved by the user in the live preview.
     plat::NotificationCenter &center = plat::NotificationCenter::defaultCenter();
     const auto segmentsOf = [](const plat::Notification &notification) {
@@ -351,6 +355,9 @@ void RecordingController::_actualInit()
             if (const auto self = weakSelf.lock())
                 self->m_cameraPIP->rotationChangedByDragging(segmentsOf(n));
         }));
+    // 13, 14. The preview output device followed, and applied once now.
+    m_audioSetup->observePreviewDeviceNotifications();
+    m_audioSetup->previewAudioDeviceChanged();
     // 16. No grouping open, no sync pending.
     m_presetModificationGroupingCount.store(0);
     m_pendingSync.store(false);
@@ -385,6 +392,8 @@ void RecordingController::asyncCleanUp(std::function<void()> done)
 
 void RecordingController::tearDownOnMain()
 {
+    if (const std::shared_ptr<AudioPlaythroughController> playthrough = audioInputDevicePlaythroughController())
+        playthrough->setEncodingTap(nullptr);
     const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();
     if (std::shared_ptr<AbstractCaptureImpl> session = recordingSession()) {
         session->stop();
@@ -528,25 +537,19 @@ void RecordingController::setIosAudioPlaythroughController(const std::shared_ptr
 
 void RecordingController::setAudioLevelMonitor(const std::shared_ptr<void> &monitor, AudioLevelCallback callback)
 {
-    std::lock_guard lock(m_stateMutex);
-    for (auto &[key, value] : m_audioLevelMonitors)
-        if (key == monitor) {
-            value = std::move(callback);
-            return;
-        }
-    m_audioLevelMonitors.emplace_back(monitor, std::move(callback));
+    if (m_audioSetup)
+        m_audioSetup->registerAudioLevelMonitor(monitor, std::move(callback));
 }
 
 void RecordingController::removeAudioLevelMonitor(const std::shared_ptr<void> &monitor)
 {
-    std::lock_guard lock(m_stateMutex);
-    std::erase_if(m_audioLevelMonitors, [&](const auto &entry) { return entry.first == monitor; });
+    if (m_audioSetup)
+        m_audioSetup->unregisterAudioLevelMonitor(monitor);
 }
 
 std::size_t RecordingController::audioLevelMonitorCount() const
 {
-    std::lock_guard lock(m_stateMutex);
-    return m_audioLevelMonitors.size();
+    return m_audioSetup ? m_audioSetup->audioLevelMonitorCount() : 0;
 }
 
 void RecordingController::setRecordingSceneAndProject(const std::shared_ptr<RecordingSceneAndProject> &scene)

@@ -259,8 +259,8 @@ public:
     void setAudioInputDevicePlaythroughController(const std::shared_ptr<AudioPlaythroughController> &controller);
     std::shared_ptr<QLXAVAudioPlaythrough> iosAudioPlaythroughController() const;
     void setIosAudioPlaythroughController(const std::shared_ptr<QLXAVAudioPlaythrough> &playthrough);
-    // Monitor object to its level callback; read on the level queue (a copy
-    // is taken under m_stateMutex).
+    // Monitor object to its level callback, kept by the audio set-up (called
+    // on the queue on which the capture object reports levels).
     using AudioLevelCallback = std::function<void(const std::vector<std::shared_ptr<AudioDevice>> &devices)>;
     void setAudioLevelMonitor(const std::shared_ptr<void> &monitor, AudioLevelCallback callback);
     void removeAudioLevelMonitor(const std::shared_ptr<void> &monitor);
@@ -453,8 +453,6 @@ public:
     plat::SampleBufferPtr lastFrameForIOSDevice(const QString &deviceID) const;
     // Live frames, input overlays and camera:
     void notifyMouseAndKeyboardAnimatorsOfUp();
-    // The input-event recorder's handler: one input event for the overlays.
-    void realtimeInputEvent(const plat::InputEventPtr &event);
     void animateCameraToCurrentPresetPosition(qint32 startPosition);
     void animateCameraToPosition(qint32 position);
     // Preset observation:
@@ -521,7 +519,6 @@ private:
     std::shared_ptr<AudioDeviceSwitcher> m_audioDeviceSwitcher;
     std::shared_ptr<AudioPlaythroughController> m_audioInputDevicePlaythroughController;
     std::shared_ptr<QLXAVAudioPlaythrough> m_iosAudioPlaythroughController;
-    std::vector<std::pair<std::shared_ptr<void>, AudioLevelCallback>> m_audioLevelMonitors;
     QHash<QString, plat::SampleBufferPtr> m_lastIOSDeviceFrames;
 
     // Live scene.

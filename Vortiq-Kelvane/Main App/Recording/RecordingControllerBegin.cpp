@@ -110,11 +110,7 @@ void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<P
         return;
     }
     auto recorder = std::make_shared<RealtimeMetadataRecorder>();
-    const std::weak_ptr<RecordingController> weakSelf = weak_from_this();
-    recorder->setEventHandler([weakSelf](const plat::InputEventPtr &event) {
-        if (const auto self = weakSelf.lock())
-            self->realtimeInputEvent(event);
-    });
+    recorder->setEventHandler(realtimeEventHandler());
     recorder->beginRecording(preset->selectedScreen(), 1.0, preset->selectedArea(),
                              preset->outputUseRetinaResolution());
     m_metadataRecorder = recorder;

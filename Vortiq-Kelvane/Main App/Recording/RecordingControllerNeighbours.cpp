@@ -1,6 +1,6 @@
-// Operations of the neighbouring groups (preset observation, audio, camera)
-// that the series call,
-// in their present form: those groups replace the ones here that they build.
+// Operations of the neighbouring groups (preset observation, audio, camera,
+// schedules, recent recordings, control panel) that the series call, in
+// their present form: those groups replace the ones here that they build.
 #include "Recording/RecordingController.h"
 
 #include "Presets/Preset.h"
@@ -12,8 +12,6 @@
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 
-#include "Platform/Capture/CaptureTypes.h"
-#include "Platform/Foundation/HostClock.h"
 
 void RecordingController::animateCameraToCurrentPresetPosition(qint32 startPosition)
 {

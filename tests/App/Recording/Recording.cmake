@@ -92,6 +92,17 @@ vk_add_gtest(NAME RecordingSessionSetupTest
   GUI
   TIMEOUT 120)
 
+# The recording controller with its real capture object on the test X
+# server: statuses, refused and failed starts, the finish path over movies
+# made by ffmpeg, and an abort racing a series that waits for the main thread.
+vk_add_gtest(NAME RecordingControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11;media"
+  GUI
+  RUN_SERIAL
+  TIMEOUT 180)
+
 # The live composition of a preset: its named segments, watermarks, iOS
 # placeholder and the scene's online and offline forms (Xvfb + Mesa).
 vk_add_gtest(NAME RecordingLiveSceneTest
@@ -120,13 +131,16 @@ vk_add_gtest(NAME RecordingLiveFrameFeedTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
-# The recording controller with its real capture object on the test X
-# server: statuses, refused and failed starts, the finish path over movies
-# made by ffmpeg, and an abort racing a series that waits for the main thread.
-vk_add_gtest(NAME RecordingControllerTest
-  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
-  LIBS VortiqKelvaneApp
-  LABELS "ui;x11;media"
-  GUI
+
+# The microphone graph on the test PulseAudio server (null sinks): the
+# microphone through the graph to the preview device and through the encoding
+# tap into a movie, effects, level monitors, the preview device and a dead
+# one, and stopping the graph while the tap runs. It listens to "speakers"
+# and changes the server's default output: it runs alone.
+vk_add_gtest(NAME AudioPlaythroughControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AudioPlaythroughControllerTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::PULSE
+  LABELS "audio;media"
   RUN_SERIAL
-  TIMEOUT 180)
+  TIMEOUT 300)
+

@@ -1,0 +1,721 @@
+// The microphone graph on the test PulseAudio server: a tone played into
+// "microphone_feed" is captured from "microphone", goes through the graph to
+// the preview device ("speakers", heard on its monitor) and through the
+// encoding tap into a movie's "microphoneAudio" track, decoded again with
+// FFmpeg; effects, level monitors, the preview device and a dead preview
+// device set up from a preset; the tap removed and the graph stopped while
+// the tap's queue is busy.
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/Preset.h"
+#include "Recording/AudioPlaythroughController.h"
+#include "Recording/RecordingAudioSetup.h"
+
+#include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythrough.h"
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Capture Interface/QLXAVFoundationSession.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+#include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
+#include "QLXSharedModern/Audio/Nodes/QLXAudioEffectNode.h"
+#include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
+#include "QLXSharedModern/Categories/AudioDeviceModern.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXShared/Source/Audio/AudioChannel.h"
+#include "QLXShared/Source/Audio/AudioDevice.h"
+
+#include "Platform/Audio/HAL/AudioDeviceNames.h"
+#include "Platform/Audio/Units/EffectUnits.h"
+#include "Platform/Audio/Util/AudioPlaneStorage.h"
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Capture/CaptureDeviceInput.h"
+#include "Platform/Capture/CaptureSession.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/HostClock.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/AssetWriter.h"
+#include "Platform/Media/AssetWriterInput.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
+#include "tests/support/MediaWriterSupport.h"
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr double kRate = 48000;
+
+std::shared_ptr<AudioDevice> pulseDevice(const QString &name)
+{
+    return AudioDevice::deviceForCoreAudioID(plat::audio::deviceForPulseName(name));
+}
+
+plat::CaptureDevicePtr microphoneCaptureDevice()
+{
+    for (const plat::CaptureDevicePtr &device : plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio))
+        if (device->localizedName() == QStringLiteral("Microphone"))
+            return device;
+    return nullptr;
+}
+
+// Plays a tone into a sink, with little buffering, until destroyed.
+class MicTonePlayer
+{
+public:
+    MicTonePlayer(const char *sink, double frequency, float amplitude)
+        : m_thread([=, this] { play(sink, frequency, amplitude); })
+    {}
+    ~MicTonePlayer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void play(const char *sink, double frequency, float amplitude)
+    {
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+        pa_buffer_attr attr;
+        attr.maxlength = quint32(-1);
+        attr.tlength = quint32(kRate * sizeof(float) / 20); // 50 ms
+        attr.prebuf = quint32(-1);
+        attr.minreq = quint32(-1);
+        attr.fragsize = quint32(-1);
+        int error = 0;
+        pa_simple *out = pa_simple_new(nullptr, "vk-mic-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
+                                       &attr, &error);
+        if (!out)
+            return;
+        std::vector<float> block(480);
+        long long n = 0;
+        while (!m_stop) {
+            for (float &x : block)
+                x = amplitude * float(std::sin(2.0 * std::numbers::pi * frequency * double(n++) / kRate));
+            if (pa_simple_write(out, block.data(), block.size() * sizeof(float), &error) < 0)
+                break;
+        }
+        pa_simple_free(out);
+    }
+
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+// Records `seconds` of the first channel of a sink's monitor.
+std::vector<float> recordMonitor(const QString &sink, double seconds)
+{
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 2};
+    int error = 0;
+    const QByteArray source = (sink + QStringLiteral(".monitor")).toUtf8();
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-mic-tests", PA_STREAM_RECORD, source.constData(), "monitor", &spec,
+                                       nullptr, nullptr, &error);
+    if (!monitor)
+        return {};
+    std::vector<float> frames(std::size_t(kRate * seconds) * 2);
+    const bool ok = pa_simple_read(monitor, frames.data(), frames.size() * sizeof(float), &error) == 0;
+    pa_simple_free(monitor);
+    std::vector<float> left;
+    for (std::size_t i = 0; ok && i < frames.size(); i += 2)
+        left.push_back(frames[i]);
+    return left;
+}
+
+// The first channel of a movie's sound track, decoded by FFmpeg at 48 kHz.
+std::vector<float> decodeFirstChannel(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                            QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-af"),
+                                            QStringLiteral("pan=mono|c0=c0"), QStringLiteral("-ar"),
+                                            QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                                            QStringLiteral("pipe:1")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The first 10 ms piece whose level is above `threshold` (seconds), or -1.
+double onsetSeconds(const std::vector<float> &samples, double threshold)
+{
+    const std::size_t piece = std::size_t(kRate / 100);
+    for (std::size_t start = 0; start + piece <= samples.size(); start += piece) {
+        const std::vector<float> part(samples.begin() + long(start), samples.begin() + long(start + piece));
+        if (unittest::rms(part) > threshold)
+            return double(start) / kRate;
+    }
+    return -1;
+}
+
+// A preset that records the test microphone, monitored at full volume, in
+// stereo at 48 kHz, with every effect off.
+std::shared_ptr<Preset> microphonePreset(const plat::CaptureDevicePtr &microphone)
+{
+    auto preset = Preset::initWithName(QStringLiteral("Microphone"));
+    preset->setCaptureFromDisplay(true);
+    preset->setRecordApplicationAudio(false);
+    preset->setRecordAudioInputDevice(true);
+    preset->setSelectedAudioInputDevice(microphone);
+    preset->setMonitorAudioInputDevice(true);
+    preset->setAudioInputDeviceVolume(1.0f);
+    preset->setOutputAudioSampleRate(qint32(kRate));
+    preset->recalculateAudioInputDeviceChannelMapping();
+    return preset;
+}
+
+// Hands every captured microphone buffer to the graph, noting the first
+// buffer's time and where the tone starts in the captured sound.
+class MicrophoneFeed final : public plat::CaptureOutputDelegate
+{
+public:
+    explicit MicrophoneFeed(std::shared_ptr<AudioPlaythroughController> graph)
+        : m_graph(std::move(graph))
+    {}
+    void captureOutputDidOutputSampleBuffer(plat::CaptureOutput &output, const plat::SampleBufferPtr &sample,
+                                            plat::CaptureConnection &connection) override
+    {
+        const double time = sample->presentationTimeStamp().seconds();
+        if (std::isnan(firstTime.load()))
+            firstTime = time;
+        if (std::isnan(toneTime.load())) {
+            const auto *data = reinterpret_cast<const float *>(sample->audioData().constData());
+            // Non-interleaved: the first channel's frames come first.
+            for (std::int64_t i = 0; i < sample->numSamples(); ++i) {
+                if (std::fabs(data[i]) > 0.05f) {
+                    toneTime = time + double(i) / kRate;
+                    break;
+                }
+            }
+        }
+        m_graph->captureOutputDidOutputSampleBuffer(output, sample, connection);
+    }
+
+    std::atomic<double> firstTime {NAN};
+    std::atomic<double> toneTime {NAN};
+
+private:
+    std::shared_ptr<AudioPlaythroughController> m_graph;
+};
+
+// Collects the first channel of every tapped block (on the tap's queue).
+struct TapCollector
+{
+    std::mutex mutex;
+    std::vector<float> samples;
+    std::atomic<int> calls {0};
+    std::atomic<bool> otherThread {false};
+    std::thread::id renderThread;
+
+    AudioPlaythroughController::EncodingTap tap()
+    {
+        return [this](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &, quint32,
+                      quint32 frames, plat::AudioPlaneList *data) {
+            ++calls;
+            if (!(*flags & plat::kUnitRenderPostRender) || !data || data->count() == 0)
+                return;
+            if (plat::DispatchQueue::currentQueueLabel() != AudioPlaythroughController::kEncodingTapQueueLabel)
+                otherThread = true;
+            const auto *first = static_cast<const float *>((*data)[0].data);
+            std::lock_guard lock(mutex);
+            samples.insert(samples.end(), first, first + frames);
+        };
+    }
+    std::vector<float> take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(samples, {});
+    }
+};
+
+class AudioPlaythroughControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_PULSE();
+        speakers = pulseDevice(QStringLiteral("speakers"));
+        microphone = microphoneCaptureDevice();
+        VK_REQUIRE(speakers, "the test services' \"speakers\" sink");
+        VK_REQUIRE(microphone, "the test services' \"microphone\" source");
+        plat::ErrorPtr error;
+        graph = AudioPlaythroughController::playthroughWithPreviewDevice(speakers, &error);
+        ASSERT_TRUE(graph) << error;
+        setup.setAudioInputDevicePlaythroughController(graph);
+        setup.setErrorPresenter([this](const plat::ErrorPtr &error) { presented.push_back(error); });
+    }
+    void TearDown() override
+    {
+        if (graph) {
+            graph->setEncodingTap(nullptr);
+            graph->stopPlaythrough();
+        }
+    }
+
+    std::shared_ptr<AudioDevice> speakers;
+    plat::CaptureDevicePtr microphone;
+    std::shared_ptr<AudioPlaythroughController> graph;
+    RecordingAudioSetup setup;
+    std::vector<plat::ErrorPtr> presented;
+};
+
+// Pushes a 1 kHz tone into the graph from a capture-like thread, in 10 ms
+// buffers paced in real time, until destroyed.
+class ToneEnqueuer
+{
+public:
+    ToneEnqueuer(AudioPlaythroughController &graph, quint32 channels, float amplitude)
+        : m_thread([this, &graph, channels, amplitude] { run(graph, channels, amplitude); })
+    {}
+    ~ToneEnqueuer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<int> refused {0};
+
+private:
+    void run(AudioPlaythroughController &graph, quint32 channels, float amplitude)
+    {
+        unittest::SineSource source;
+        source.format = plat::AudioStreamFormat::canonical(kRate, channels);
+        source.amplitude = amplitude;
+        plat::AudioPlaneStorage storage;
+        storage.allocate(source.format, 480);
+        QLXAudioStreamBasicDescription format(source.format);
+        qint64 time = qint64(plat::HostClock::now());
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            plat::AudioPlaneList &list = storage.prepare(480);
+            source.fill(480, list);
+            const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
+                &list, format, plat::MediaTime::make(time, 1000000000), nullptr);
+            if (!buffer || !graph.enqueueBuffer(buffer))
+                ++refused;
+            time += 10000000;
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+double levelDb(const std::vector<float> &samples) { return 20 * std::log10(unittest::rms(samples) + 1e-12); }
+
+} // namespace
+
+// The whole road: microphone → graph → speakers, and → tap → movie.
+TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMovieAtTheRightTime)
+{
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    EXPECT_TRUE(graph->isPlaythroughRunning());
+    EXPECT_EQ(graph->inputDevice(), pulseDevice(QStringLiteral("microphone")));
+    const auto format = setup.formatForEncoder();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->channels(), 2u);
+    EXPECT_EQ(format->rate(), kRate);
+    EXPECT_FALSE(format->isInterleaved());
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("microphone.mov"));
+    auto writer = plat::AssetWriter::assetWriterWithPath(path, QStringLiteral("com.apple.quicktime-movie"));
+    ASSERT_TRUE(writer);
+    auto input = plat::AssetWriterInput::assetWriterInputWithMediaType(
+        plat::FormatDescription::MediaType::Audio, {{plat::kAudioFormatIDKey, plat::kAudioFormatIDMPEG4AAC},
+                                                    {plat::kAudioSampleRateKey, kRate},
+                                                    {plat::kAudioNumberOfChannelsKey, 2},
+                                                    {plat::kAudioEncoderBitRateKey, 128000}});
+    input->setTrackName(kTrackNameMicrophone);
+    writer->addInput(input);
+    ASSERT_TRUE(writer->startWriting());
+    writer->startSessionAtSourceTime(plat::MediaTime::zero());
+
+    // As the recording controller's tap does: from the first raw buffer on,
+    // each block follows the one before it.
+    auto feed = std::make_shared<MicrophoneFeed>(graph);
+    std::atomic<qint64> framesWritten {0};
+    std::atomic<int> refusedAppends {0};
+    ASSERT_TRUE(graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags,
+                                          const plat::UnitRenderTime &, quint32, quint32 frames,
+                                          plat::AudioPlaneList *data) {
+        if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
+            || std::isnan(feed->firstTime.load()))
+            return;
+        QLXAudioStreamBasicDescription blockFormat(*format);
+        const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
+            data, blockFormat, plat::MediaTime::make(framesWritten.load(), qint32(kRate)), nullptr);
+        if (!buffer || !input->appendSampleBuffer(buffer))
+            ++refusedAppends;
+        framesWritten += frames;
+    }));
+
+    auto session = plat::CaptureSession::create();
+    auto output = std::make_shared<plat::CaptureAudioDataOutput>();
+    output->setAudioSettings(
+        AudioDeviceModern::getNonInterleavedPCMInputFormat(graph->inputDevice())->asAVFCompatibleDictionary());
+    output->setSampleBufferDelegate(feed, plat::DispatchQueue::createSerial(QStringLiteral("vk.test.microphone")));
+    session->addOutput(output);
+    session->addInput(plat::CaptureDeviceInput::deviceInputWithDevice(microphone));
+    ASSERT_TRUE(session->startRunning());
+    ASSERT_TRUE(vktest::waitUntil([&] { return !std::isnan(feed->firstTime.load()); }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+
+    std::vector<float> heard;
+    {
+        MicTonePlayer tone("microphone_feed", 440.0, 0.3f);
+        heard = recordMonitor(QStringLiteral("speakers"), 2.0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session->stopRunning();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(graph->setEncodingTap(nullptr));
+    ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
+    ASSERT_EQ(writer->status(), plat::AssetWriterStatus::Completed);
+    EXPECT_EQ(refusedAppends.load(), 0);
+    EXPECT_EQ(graph->droppedEncodingBlocks(), 0u);
+
+    // Heard on the preview device: the tone, at about its level.
+    ASSERT_GE(heard.size(), std::size_t(kRate));
+    const std::vector<float> lastSecond(heard.end() - long(kRate), heard.end());
+    EXPECT_NEAR(unittest::estimateFrequency(lastSecond, kRate), 440.0, 5.0);
+    EXPECT_NEAR(levelDb(lastSecond), 20 * std::log10(0.3 / std::sqrt(2.0)), 3.0);
+
+    // In the movie: silence, then the tone where the microphone caught it
+    // (after the graph's queue latency, under a third of a second).
+    const std::vector<float> movie = decodeFirstChannel(path);
+    ASSERT_GT(movie.size(), std::size_t(kRate * 2));
+    const double expected = feed->toneTime.load() - feed->firstTime.load();
+    ASSERT_FALSE(std::isnan(expected));
+    ASSERT_GT(expected, 0.5);
+    const double found = onsetSeconds(movie, 0.05);
+    ASSERT_GE(found, 0.0) << "no tone in the movie";
+    EXPECT_GE(found, expected - 0.05);
+    EXPECT_LE(found, expected + 0.35);
+    const std::size_t toneStart = std::size_t((found + 0.2) * kRate);
+    ASSERT_LT(toneStart + std::size_t(kRate / 2), movie.size());
+    const std::vector<float> toneHalfSecond(movie.begin() + long(toneStart),
+                                            movie.begin() + long(toneStart + std::size_t(kRate / 2)));
+    EXPECT_NEAR(unittest::estimateFrequency(toneHalfSecond, kRate), 440.0, 5.0);
+}
+
+// Effects switched on and off from the preset, measured on the tap: the
+// graphic equaliser's 1 kHz band at -6 dB, the dynamics processor pressing a
+// -10 dBFS tone well down; settings kept while an effect is off.
+TEST_F(AudioPlaythroughControllerTest, EffectsFromThePresetChangeTheRecordedSound)
+{
+    auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    ASSERT_TRUE(graph->graphicEQ()->setParameterOnAU(5, -6, nullptr));
+    const auto equaliserSettings = graph->graphicEQSettings();
+    ASSERT_TRUE(equaliserSettings);
+    ASSERT_TRUE(graph->graphicEQ()->setParameterOnAU(5, 0, nullptr));
+    ASSERT_TRUE(graph->dynamics()->setParameterOnAU(plat::DynamicsProcessorUnit::kThreshold, -40, nullptr));
+    ASSERT_TRUE(graph->dynamics()->setParameterOnAU(plat::DynamicsProcessorUnit::kHeadroom, 5, nullptr));
+    const auto dynamicsSettings = graph->dynamicsSettings();
+    ASSERT_TRUE(dynamicsSettings);
+    ASSERT_TRUE(graph->dynamics()->setParameterOnAU(plat::DynamicsProcessorUnit::kThreshold, 0, nullptr));
+
+    TapCollector collector;
+    ASSERT_TRUE(graph->setEncodingTap(collector.tap()));
+    ToneEnqueuer tone(*graph, 2, 0.316f);
+    const auto measure = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        collector.take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const std::vector<float> samples = collector.take();
+        EXPECT_NEAR(unittest::estimateFrequency(samples, kRate), 1000.0, 5.0);
+        return levelDb(samples);
+    };
+
+    const double plain = measure();
+    EXPECT_NEAR(plain, 20 * std::log10(0.316 / std::sqrt(2.0)), 1.0);
+
+    struct EffectCase
+    {
+        const char *name;
+        bool equaliser;
+        bool dynamics;
+        double lowest, highest; // dB against the plain tone
+    };
+    for (const EffectCase &c : {EffectCase {"equaliser", true, false, -7.0, -5.0},
+                                EffectCase {"dynamics", false, true, -40.0, -4.0},
+                                EffectCase {"neither", false, false, -1.0, 1.0}}) {
+        SCOPED_TRACE(c.name);
+        preset->setApplyGraphicEQ(c.equaliser);
+        preset->setGraphicEQSettings(*equaliserSettings);
+        preset->setApplyDynamics(c.dynamics);
+        preset->setDynamicsSettings(*dynamicsSettings);
+        setup.setGraphicEQAudioEffectForPreset(preset);
+        setup.setDynamicsAudioEffectForPreset(preset);
+        const double level = measure() - plain;
+        EXPECT_GE(level, c.lowest);
+        EXPECT_LE(level, c.highest);
+    }
+    EXPECT_EQ(tone.refused.load(), 0);
+    EXPECT_FALSE(collector.otherThread.load()) << "the tap block runs on its own queue";
+
+    // Switched on again without settings: the kept settings apply.
+    preset->setApplyGraphicEQ(true);
+    preset->setGraphicEQSettings({});
+    setup.setGraphicEQAudioEffectForPreset(preset);
+    EXPECT_NEAR(measure() - plain, -6.0, 1.0);
+
+    // A preset that records no microphone leaves the effects alone.
+    preset->setRecordAudioInputDevice(false);
+    preset->setApplyGraphicEQ(false);
+    setup.setGraphicEQAudioEffectForPreset(preset);
+    EXPECT_FALSE(graph->graphicEQ()->bypassed(nullptr));
+}
+
+// Level monitors fan the capture object's reports out; the last one leaving
+// stops monitoring.
+TEST_F(AudioPlaythroughControllerTest, LevelMonitorsReportTheMicrophone)
+{
+    std::shared_ptr<QLXAVCaptureImpl> session = QLXAVFoundationSession::createSession();
+    ASSERT_TRUE(session);
+    setup.setRecordingSession(session);
+    session->setAudioLevelsCallbackBlock(setup.audioLevelsCallback());
+    std::atomic<bool> attached {false};
+    session->replaceNamedDevice(kTrackNameMicrophone, microphone,
+                                [&](bool success, bool, plat::ErrorPtr) { attached = success; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return attached.load(); }, 10000));
+    session->start();
+
+    std::atomic<float> loudest {0};
+    std::atomic<int> first {0}, second {0};
+    const auto key = std::make_shared<int>(1);
+    const auto record = [&](std::atomic<int> &count) {
+        return [&](const RecordingAudioSetup::LevelReport &devices) {
+            ++count;
+            for (const auto &device : devices)
+                for (const auto &channel : device->recordChannels())
+                    if (channel && channel->level() > loudest.load())
+                        loudest = channel->level();
+        };
+    };
+    plat::ErrorPtr error;
+    ASSERT_TRUE(setup.registerAudioLevelMonitor(key, record(first), &error)) << error;
+    ASSERT_TRUE(setup.registerAudioLevelMonitor(key, record(second), &error)) << error;
+    EXPECT_EQ(setup.audioLevelMonitorCount(), 1u) << "one key, the second callback";
+    {
+        MicTonePlayer tone("microphone_feed", 440.0, 0.5f);
+        EXPECT_TRUE(vktest::waitUntil([&] { return loudest.load() > 0.1f; }, 10000)) << loudest.load();
+    }
+    EXPECT_EQ(first.load(), 0);
+    EXPECT_GT(second.load(), 0);
+
+    setup.unregisterAudioLevelMonitor(key);
+    EXPECT_EQ(setup.audioLevelMonitorCount(), 0u);
+    vktest::spinEventLoop(300);
+    const int reports = second.load();
+    vktest::spinEventLoop(500);
+    EXPECT_EQ(second.load(), reports) << "no monitor left: no more reports reach it";
+    session->cleanUp();
+}
+
+// The preview device follows the preferences; the output device notice only
+// while the user default says so.
+TEST_F(AudioPlaythroughControllerTest, PreviewDeviceFollowsThePreferences)
+{
+    const QString otherSink = pulsetest::uniqueName(QStringLiteral("vk_preview_other"));
+    pulsetest::ScopedModule module(pulsetest::nullSinkArguments(otherSink, 2, QStringLiteral("Preview_Other")));
+    ASSERT_TRUE(module.isLoaded());
+    std::shared_ptr<AudioDevice> other;
+    ASSERT_TRUE(vktest::waitUntil([&] { return bool(other = pulseDevice(otherSink)); }, 5000));
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    VortiqKelvanePreferences::defaultController();
+    defaults.setObject(QVariant(QStringList()), kDefaultPreviewAudioDeviceRecentStack);
+    ASSERT_TRUE(pulsetest::setDefaultSink(QStringLiteral("speakers")));
+    setup.observePreviewDeviceNotifications();
+
+    // Chosen in the preferences: followed at once, and heard there.
+    VortiqKelvanePreferences::setPreviewOutputDevice(other);
+    EXPECT_EQ(graph->previewDevice(), other);
+    EXPECT_EQ(setup.audioPreviewDevice(), other);
+    ASSERT_TRUE(graph->startPlaythrough());
+    graph->setPreviewVolume(1.0f);
+    {
+        ToneEnqueuer tone(*graph, 1, 0.3f);
+        const auto heard = recordMonitor(otherSink, 1.5);
+        ASSERT_GE(heard.size(), std::size_t(kRate));
+        const std::vector<float> tail(heard.end() - long(kRate / 2), heard.end());
+        EXPECT_NEAR(unittest::estimateFrequency(tail, kRate), 1000.0, 5.0);
+    }
+
+    // "Default Output" preferred: the default output device, and the output
+    // device notice is followed only while the user default is on.
+    defaults.setObject(QVariant(QStringList()), kDefaultPreviewAudioDeviceRecentStack);
+    plat::NotificationCenter::defaultCenter().post(kDefaultPreviewAudioDeviceChanged);
+    EXPECT_EQ(graph->previewDevice(), speakers);
+    ASSERT_TRUE(pulsetest::setDefaultSink(otherSink));
+    ASSERT_TRUE(vktest::waitUntil([&] { return AudioDevice::defaultOutputDevice() == other; }, 5000));
+    defaults.setBool(false, kResetAudioIfDefaultAudioDeviceChanged);
+    plat::NotificationCenter::defaultCenter().post(kPlaythroughOutputDeviceChanged);
+    EXPECT_EQ(graph->previewDevice(), speakers);
+    defaults.setBool(true, kResetAudioIfDefaultAudioDeviceChanged);
+    plat::NotificationCenter::defaultCenter().post(kPlaythroughOutputDeviceChanged);
+    EXPECT_EQ(graph->previewDevice(), other);
+    ASSERT_TRUE(pulsetest::setDefaultSink(QStringLiteral("speakers")));
+    graph->stopPlaythrough();
+    graph->setPreviewDevice(speakers);
+}
+
+// A preview device that went away: the mapping is refused with code -12345
+// and the caller is told to try again; building on it fails.
+TEST_F(AudioPlaythroughControllerTest, DeadPreviewDeviceIsRefusedWithItsError)
+{
+    const QString sink = pulsetest::uniqueName(QStringLiteral("vk_preview_dead"));
+    pulsetest::ScopedModule module(pulsetest::nullSinkArguments(sink, 2, QStringLiteral("Preview_Dead")));
+    ASSERT_TRUE(module.isLoaded());
+    std::shared_ptr<AudioDevice> doomed;
+    ASSERT_TRUE(vktest::waitUntil([&] { return bool(doomed = pulseDevice(sink)); }, 5000));
+    ASSERT_TRUE(graph->setPreviewDevice(doomed));
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    const auto encodingBefore = graph->encodingFormat();
+
+    module.unload();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !doomed->isAlive(); }, 5000));
+    bool retry = false;
+    plat::ErrorPtr error;
+    EXPECT_FALSE(setup.setInputDeviceChannelMappingForPreset(preset, &retry, &error));
+    EXPECT_TRUE(retry);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), AudioPlaythroughController::kDeadPreviewDeviceErrorCode);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("is dead"))) << error;
+
+    // The graph itself: the encoding format changes, the mapping is refused.
+    const auto mono = QLXAudioChannelLayout::discreteChannelLayoutFor(1);
+    const auto six = QLXAudioChannelLayout::discreteChannelLayoutFor(6);
+    error.reset();
+    EXPECT_FALSE(graph->setEncoderAndPreviewMappingsUsing(*mono, *six, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), AudioPlaythroughController::kDeadPreviewDeviceErrorCode);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("is not alive"))) << error;
+    ASSERT_TRUE(graph->encodingFormat());
+    EXPECT_EQ(graph->encodingFormat()->channels(), 6u);
+    ASSERT_TRUE(encodingBefore);
+    EXPECT_EQ(encodingBefore->channels(), 2u);
+
+    error.reset();
+    EXPECT_FALSE(AudioPlaythroughController::playthroughWithPreviewDevice(doomed, &error));
+    EXPECT_TRUE(error);
+    graph->stopPlaythrough();
+    graph->setPreviewDevice(speakers);
+}
+
+// Stopping and restarting the graph, changing its format and replacing and
+// removing the tap, from the main thread, while the render thread fills the
+// ring and the tap's queue is busy with each block: nothing waits for ever,
+// and no call of a removed tap starts after its removal returned.
+TEST_F(AudioPlaythroughControllerTest, StoppingTheGraphWhileTheTapRunsNeverDeadlocks)
+{
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    ToneEnqueuer tone(*graph, 2, 0.3f);
+    std::atomic<bool> removed {false};
+    std::atomic<int> callsAfterRemoval {0};
+    std::atomic<int> calls {0};
+    const AudioPlaythroughController::EncodingTap slowTap =
+        [&](QLXAudioEngineNode *, plat::UnitRenderFlags *, const plat::UnitRenderTime &, quint32, quint32,
+            plat::AudioPlaneList *) {
+            if (removed)
+                ++callsAfterRemoval;
+            ++calls;
+            // A writer that takes its time and asks the graph for its format.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            (void)graph->encodingFormat();
+            (void)graph->isPlaythroughRunning();
+        };
+    const auto stereo = QLXAudioChannelLayout::discreteChannelLayoutFor(2);
+    const auto mono = QLXAudioChannelLayout::discreteChannelLayoutFor(1);
+
+    // The time-out: a deadlock ends the run with a message, not a hang.
+    std::mutex watchMutex;
+    std::condition_variable watchDone;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(watchMutex);
+        if (!watchDone.wait_for(lock, std::chrono::seconds(90), [&] { return finished; })) {
+            std::fprintf(stderr, "Deadlock: the graph did not stop within 90 s while its tap ran\n");
+            std::_Exit(3);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        removed = false;
+        ASSERT_TRUE(graph->setEncodingTap(slowTap));
+        ASSERT_TRUE(graph->startPlaythrough());
+        ASSERT_TRUE(vktest::waitUntil([&] { return calls.load() > 0; }, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A format change while the tap runs gives the tap a new ring.
+        ASSERT_TRUE(graph->setEncoderAndPreviewMappingsUsing(*stereo, round % 2 ? *stereo : *mono));
+        ASSERT_TRUE(graph->setEncodingFormat(nullptr, round % 2 ? 44100.0 : kRate));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (round % 3 == 0) {
+            ASSERT_TRUE(graph->stopPlaythrough());
+            ASSERT_TRUE(graph->setEncodingTap(nullptr));
+        } else {
+            ASSERT_TRUE(graph->setEncodingTap(nullptr));
+            ASSERT_TRUE(graph->stopPlaythrough());
+        }
+        removed = true;
+        calls = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    {
+        std::lock_guard lock(watchMutex);
+        finished = true;
+    }
+    watchDone.notify_all();
+    watchdog.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_EQ(callsAfterRemoval.load(), 0);
+    EXPECT_FALSE(graph->hasEncodingTap());
+}
+
+TEST(AudioFormattingTest, BitRatesAndSampleRates)
+{
+    struct Case
+    {
+        qint64 value;
+        const char *kbps;
+        const char *khz;
+    };
+    for (const Case &c : {Case {0, "n/a", "0.0 kHz"}, Case {1999, "1 kbps", "2.0 kHz"},
+                          Case {128000, "128 kbps", "128.0 kHz"}, Case {320000, "320 kbps", "320.0 kHz"},
+                          Case {44100, "44 kbps", "44.1 kHz"}, Case {48000, "48 kbps", "48.0 kHz"}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(AudioFormatting::asKbps(c.value), QString::fromLatin1(c.kbps));
+        EXPECT_EQ(AudioFormatting::asKhz(c.value), QString::fromLatin1(c.khz));
+    }
+}
