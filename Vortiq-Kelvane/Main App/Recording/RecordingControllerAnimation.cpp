@@ -114,22 +114,15 @@ MetadataRecorder::EventHandler RecordingController::realtimeEventHandler()
 {
     std::weak_ptr<RecordingController> weakSelf = weak_from_this();
     return [weakSelf](const plat::InputEventPtr &event) {
-        if (const auto self = weakSelf.lock())
-            self->realtimeInputEvent(event);
+        if (!event)
+            return;
+        // Overlays change only between drawn frames: the work waits for the
+        // main queue, in event order.
+        plat::DispatchQueue::main()->async([weakSelf, event] {
+            if (const auto self = weakSelf.lock())
+                self->handleRealtimeEvent(*event);
+        });
     };
-}
-
-void RecordingController::realtimeInputEvent(const plat::InputEventPtr &event)
-{
-    if (!event)
-        return;
-    // Overlays change only between drawn frames: the work waits for the main
-    // queue, in event order.
-    std::weak_ptr<RecordingController> weakSelf = weak_from_this();
-    plat::DispatchQueue::main()->async([weakSelf, event] {
-        if (const auto self = weakSelf.lock())
-            self->handleRealtimeEvent(*event);
-    });
 }
 
 void RecordingController::handleRealtimeEvent(const plat::InputEvent &event)
