@@ -38,8 +38,8 @@ std::shared_ptr<Preset> RecordingController::liveScenePreset() const
 
 void RecordingController::setLiveScenePreventOpenGLModification(bool prevent)
 {
-    if (const std::shared_ptr<OSGProjectScene> scene =
-            m_recordingSceneAndProject ? m_recordingSceneAndProject->scene() : nullptr)
+    if (const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+                                                                                  : nullptr)
         scene->setPreventOpenGLModification(prevent);
 }
 
@@ -48,8 +48,7 @@ bool RecordingController::setLiveSceneOffline(bool offline, plat::ErrorPtr *erro
     return !m_recordingSceneAndProject || m_recordingSceneAndProject->setOffline(offline, error);
 }
 
-bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset,
-                                                           plat::ErrorPtr *error)
+bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error)
 {
     return !m_recordingSceneAndProject || m_recordingSceneAndProject->setPresetAndSynchronizeToProject(preset, error);
 }
@@ -68,8 +67,8 @@ void RecordingController::makeSelfLiveSceneFeedback()
 
 QObject *RecordingController::liveSceneHostView() const
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        m_recordingSceneAndProject ? m_recordingSceneAndProject->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+                                                                              : nullptr;
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     return controller ? controller->hostView() : nullptr;
 }
@@ -85,8 +84,8 @@ void RecordingController::feedLastIOSFrameToLiveScene(const std::shared_ptr<Pres
 
 bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error)
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        m_recordingSceneAndProject ? m_recordingSceneAndProject->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+                                                                              : nullptr;
     // Without a live scene there is no graph to switch: the task fails
     // without an error.
     if (!scene)
@@ -96,8 +95,8 @@ bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr 
 
 void RecordingController::unselectAllLiveSegments()
 {
-    if (const std::shared_ptr<Project> project =
-            m_recordingSceneAndProject ? m_recordingSceneAndProject->project() : nullptr)
+    if (const std::shared_ptr<Project> project = m_recordingSceneAndProject ? m_recordingSceneAndProject->project()
+                                                                            : nullptr)
         project->unselectAllSegments();
 }
 
@@ -108,8 +107,8 @@ bool RecordingController::synchronizeLiveProjectFromPreset(const std::shared_ptr
 
 void RecordingController::toggleOpenGLAlpha()
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        m_recordingSceneAndProject ? m_recordingSceneAndProject->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+                                                                              : nullptr;
     if (const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr)
         controller->toggleFBOVisibility();
 }
@@ -132,8 +131,8 @@ void RecordingController::selectedSegmentsChanged()
 
 void RecordingController::dumpSceneGraph()
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        m_recordingSceneAndProject ? m_recordingSceneAndProject->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+                                                                              : nullptr;
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     if (!controller)
         return;
