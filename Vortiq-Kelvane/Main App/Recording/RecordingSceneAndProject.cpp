@@ -2,6 +2,7 @@
 
 #include "Presets/Preset.h"
 #include "Recording/KelvaneAssetResolver.h"
+#include "Recording/RecordingController.h"
 #include "Recording/RecordingOSGHelper.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
@@ -312,7 +313,10 @@ bool RecordingSceneAndProject::synchronizeProjectFromPreset(plat::ErrorPtr *erro
             std::lock_guard lock(liveSceneProviderMutex());
             available = liveSceneDeviceProvider();
         }
-        deviceAvailable = available && available();
+        if (available)
+            deviceAvailable = available();
+        else if (RecordingController::hasSharedController())
+            deviceAvailable = RecordingController::sharedController()->iOSDeviceScreenIsAvailable();
     }
     if (!screenRect) {
         ErrorDomain::setError(error, "The preset has no capture area. Cannot continue.");

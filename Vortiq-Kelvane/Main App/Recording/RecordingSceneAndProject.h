@@ -73,8 +73,9 @@ public:
     // it; without one the preview is taken as not shown.
     using PreviewPositionProvider = std::function<QRectF()>;
     static void setPreviewPositionProvider(PreviewPositionProvider provider);
-    // Whether the connected iOS device's screen is available (the recording
-    // controller answers it); without one, it is not.
+    // Whether the connected iOS device's screen is available; without a
+    // provider the application's recording controller answers it (and
+    // without one, it is not).
     using DeviceAvailabilityProvider = std::function<bool()>;
     static void setIOSDeviceAvailabilityProvider(DeviceAvailabilityProvider provider);
 
