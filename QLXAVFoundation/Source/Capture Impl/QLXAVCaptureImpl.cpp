@@ -1060,8 +1060,12 @@ void QLXAVCaptureImpl::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &o
 
 bool QLXAVCaptureImpl::feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer)
 {
-    // A buffer the application made takes the time of the track's latest capture.
-    sendBufferToWriter(buffer, trackName, m_sessionData->hostTimeOfLastFrame(trackName));
+    // A buffer the application made carries the capture time it stands for (a
+    // composed picture the time of the capture it shows, processed sound the
+    // time of its first sample); one without a time takes the time of the
+    // track's latest capture.
+    const plat::MediaTime own = buffer ? buffer->presentationTimeStamp() : plat::MediaTime::invalid();
+    sendBufferToWriter(buffer, trackName, own.isValid() ? own : m_sessionData->hostTimeOfLastFrame(trackName));
     return true;
 }
 

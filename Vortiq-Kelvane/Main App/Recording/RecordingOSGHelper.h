@@ -11,7 +11,13 @@
 // pipeline (an empty, protected program), lighting off, the style's image on
 // texture unit 0 and premultiplied blending.
 //
-// Threads: main thread (the live scene is drawn on the main queue).
+// It also builds the live scene for a project, with the application's own
+// scene items for the live segments, and hands captured frames to the items
+// that paint them.
+//
+// Threads: main thread (the live scene is drawn on the main queue), except
+// sendSampleBufferToOSG, which runs on a capture queue and only reads the
+// project and the scene before it hops to the main queue.
 #include "VortiqKelvaneAppExport.h"
 
 #include <QtCore/QPointF>
@@ -19,10 +25,16 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include "Platform/Display/Screen.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/SampleBuffer.h"
+
 #include <osg/ref_ptr>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace osg {
 class MatrixTransform;
@@ -31,9 +43,14 @@ class Node;
 
 namespace plat {
 class InputEvent;
-}
+} // namespace plat
 
 class GroupSegment;
+class MetadataRecorder;
+class OSGProjectScene;
+class OSGProjectSceneFeedback;
+class Preset;
+class Project;
 
 // Named segments of the live project the overlays use.
 VORTIQKELVANEAPP_EXPORT extern const QString kKelvaneSegmentMouseClickLabel; // "mouseClickLabel"
@@ -55,6 +72,74 @@ public:
     static const char *const kClickDrawableName; // "click drawable"
     static constexpr double kClickMarkerSize = 64.0;
     static constexpr double kClickAnimationSeconds = 1.25;
+
+    // The scene of a live project on the target screen, with the live
+    // items: the mouse label fades (KelvaneFadeOutTextItem), the key-press
+    // label fades by itself (KelvaneRealtimeOSGKeypressItem) and the captured
+    // screen is painted by an OSGRealtimeScreenMediaItem. Offline, the
+    // scene's OpenGL context is made for the target screen at once. Null
+    // with *error without a screen or a project, or when the scene fails.
+    static std::shared_ptr<OSGProjectScene> setupOSGSceneForProject(
+        const std::shared_ptr<Project> &project, const plat::ScreenPtr &targetScreen, bool offline,
+        const std::weak_ptr<OSGProjectSceneFeedback> &feedback, plat::ErrorPtr *error = nullptr);
+    // Hands a captured video frame of the track ("screen", "camera",
+    // "iOSVideo") to the scene item of its live segment on the main queue
+    // (one pending hand-over per item: a newer frame replaces the waiting
+    // one). True, with the frame's presentation time, when the track has a
+    // live segment; false and the invalid time otherwise.
+    static bool sendSampleBufferToOSG(const QString &trackName, const plat::SampleBufferPtr &buffer,
+                                      const std::shared_ptr<OSGProjectScene> &scene,
+                                      const std::shared_ptr<Project> &project, plat::MediaTime *lastPresentationTime);
+    // The live segment's name for a capture track, empty for other tracks.
+    static QString liveSegmentNameForTrack(const QString &trackName);
+
+    // --- Input overlays of the live scene (RecordingOSGHelperEvents.cpp) ----
+    // Each does nothing when the live project lacks the segment or item it
+    // works on. The point of the pointer is its location at the moment of
+    // handling, mapped to the first recorded screen and into the screencast.
+    //
+    // A click marker under the pointer (a mouse-up first releases the
+    // others), when the preset shows anything of clicks.
+    static void insertClickAnimationWithEvent(const plat::InputEvent &event, const Preset &preset,
+                                              const std::shared_ptr<OSGProjectScene> &scene,
+                                              const std::shared_ptr<Project> &project,
+                                              const std::shared_ptr<MetadataRecorder> &metadata);
+    static void notifyExistingAnimationsOfMouseUp(const plat::InputEvent &event,
+                                                  const std::shared_ptr<OSGProjectScene> &scene,
+                                                  const std::shared_ptr<Project> &project);
+    static void notifyExistingAnimationsOfKeyUp(const plat::InputEvent &event,
+                                                const std::shared_ptr<OSGProjectScene> &scene,
+                                                const std::shared_ptr<Project> &project);
+    // Every marker and the label released at once.
+    static void notifyExistingAnimationsOfMouseAndKeyUp(const std::shared_ptr<OSGProjectScene> &scene,
+                                                        const std::shared_ptr<Project> &project);
+    static void fadeOutMouseLabelSegmentForEvent(const plat::InputEvent &event,
+                                                 const std::shared_ptr<OSGProjectScene> &scene,
+                                                 const std::shared_ptr<Project> &project);
+    static void fadeOutMouseLabelSegment(bool isMouseUp, bool isKeyUp, const std::shared_ptr<OSGProjectScene> &scene,
+                                         const std::shared_ptr<Project> &project);
+    static void updateMouseLabelSegmentForClick(const plat::InputEvent &event, const Preset &preset,
+                                                const std::shared_ptr<OSGProjectScene> &scene,
+                                                const std::shared_ptr<Project> &project);
+    static void updateMouseLabelSegmentForKeypress(const plat::InputEvent &event, const Preset &preset,
+                                                   const std::shared_ptr<OSGProjectScene> &scene,
+                                                   const std::shared_ptr<Project> &project);
+    // Shows the text (not empty) and holds the label visible while the
+    // button or key is down.
+    static void updateMouseLabelSegmentWithText(const QString &text, const plat::InputEvent &event,
+                                                const std::shared_ptr<OSGProjectScene> &scene,
+                                                const std::shared_ptr<Project> &project);
+    // The label follows the pointer; a drag also moves the newest marker.
+    static void updateMouseMovement(const plat::InputEvent &event, const Preset &preset,
+                                    const std::shared_ptr<OSGProjectScene> &scene,
+                                    const std::shared_ptr<Project> &project,
+                                    const std::shared_ptr<MetadataRecorder> &metadata);
+    // The pointer's place in the screencast item's coordinates, or nothing
+    // without a screencast segment or item.
+    static std::optional<QPointF> livePointerPosition(const Preset &preset,
+                                                      const std::shared_ptr<OSGProjectScene> &scene,
+                                                      const std::shared_ptr<Project> &project,
+                                                      const std::shared_ptr<MetadataRecorder> &metadata);
 
     // The object when it is of the class (or derived from it), else null.
     template <class T, class U> static std::shared_ptr<T> safeCast(const std::shared_ptr<U> &object)

@@ -92,6 +92,46 @@ vk_add_gtest(NAME RecordingSessionSetupTest
   GUI
   TIMEOUT 120)
 
+# The recording controller with its real capture object on the test X
+# server: statuses, refused and failed starts, the finish path over movies
+# made by ffmpeg, and an abort racing a series that waits for the main thread.
+vk_add_gtest(NAME RecordingControllerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11;media"
+  GUI
+  RUN_SERIAL
+  TIMEOUT 180)
+
+# The live composition of a preset: its named segments, watermarks, iOS
+# placeholder and the scene's online and offline forms (Xvfb + Mesa).
+vk_add_gtest(NAME RecordingLiveSceneTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveSceneTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "gl;x11;ui"
+  GUI
+  TIMEOUT 180)
+
+# The live frame road end to end: the X display captured, composed by the
+# live scene, drawn by the drawing timer, read back and written as track
+# "screen"; the movie decoded with FFmpeg. It records the screen: alone.
+vk_add_gtest(NAME RecordingLiveFrameRoadTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveFrameRoadTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::FFMPEG
+  LABELS "gl;x11;media"
+  GUI
+  RUN_SERIAL
+  TIMEOUT 180)
+
+# The drawing timer's pace, the per-buffer hook's routing and the processed
+# microphone sound's times (the live scene on Xvfb + Mesa).
+vk_add_gtest(NAME RecordingLiveFrameFeedTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/LiveFrameFeedTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)
+
 # The microphone graph on the test PulseAudio server (null sinks): the
 # microphone through the graph to the preview device and through the encoding
 # tap into a movie, effects, level monitors, the preview device and a dead
@@ -103,3 +143,4 @@ vk_add_gtest(NAME AudioPlaythroughControllerTest
   LABELS "audio;media"
   RUN_SERIAL
   TIMEOUT 300)
+

@@ -1,0 +1,311 @@
+// Beginning a recording: fresh per-recording state and the input-event
+// recorder, desktop hiding, the countdown, and the capture object starting to
+// write; when the writer began, the start time, status 2 and the timed stop
+// and hint sound.
+#include "Recording/RecordingController.h"
+
+#include "Preferences/VortiqKelvanePreferences.h"
+#include "Presets/Preset.h"
+#include "Recording/BackgroundReplacer.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Utils/MovingAverage.h"
+#include "QLXShared/Source/Utils/MovingAverageOverTime.h"
+#include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
+
+#include "Platform/Audio/Sound/Sound.h"
+#include "Platform/Bundle/Bundle.h"
+#include "Platform/Display/Screen.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
+namespace {
+
+constexpr qint64 kPosixInputOutputError = 5;
+constexpr qint64 kUnknownMediaError = -11800;
+
+// The writer's input/output failure: code 0, caused by the media framework's
+// unknown error, itself caused by POSIX EIO.
+bool isWriteInputOutputError(const plat::ErrorPtr &error)
+{
+    if (!error || error->code() != 0)
+        return false;
+    const plat::ErrorPtr media = error->underlyingError();
+    if (!media || media->code() != kUnknownMediaError)
+        return false;
+    const plat::ErrorPtr posix = media->underlyingError();
+    return posix && posix->domain() == plat::kPosixErrorDomain && posix->code() == kPosixInputOutputError;
+}
+
+} // namespace
+
+void RecordingController::setupInternalRecordingStateFor(const std::shared_ptr<Preset> &preset, bool offline)
+{
+    bool recreateRecorder = offline != isSceneOffline() || !m_recordingSceneAndProject;
+    setRecordingStartTimeInHostTime(plat::MediaTime::invalid());
+    setRecordingPauseTimeInHostTime(plat::MediaTime::invalid());
+    m_recordingStartDate = QDateTime();
+    m_canSendFramesToEncoder.store(false);
+    setFirstMicrophoneSyphonTime(plat::MediaTime::invalid());
+    setMicrophoneSyphonTimeIncrement(plat::MediaTime::invalid());
+    const auto averageOverOneSecond = [] {
+        auto average = std::make_shared<MovingAverageOverTime>();
+        average->setTimeWidth(1.0);
+        return average;
+    };
+    m_encodingRateAverage = averageOverOneSecond();
+    m_incomingFrameRateAverage = averageOverOneSecond();
+    m_drawRateAverage = averageOverOneSecond();
+    m_osgDrawTimeAverage = std::make_shared<MovingAverage>();
+    m_bufferCreationFromOSGAverage = std::make_shared<MovingAverage>();
+    m_averageReportingTimer = QDateTime::currentDateTime();
+
+    const std::shared_ptr<Preset> old = recordingPreset();
+    if (preset != old) {
+        if (old)
+            stopListeningToPreset(old);
+        setRecordingPreset(preset);
+        if (preset)
+            startListeningToPreset(preset);
+        recreateRecorder = true;
+    }
+    if (recordingCamera()) {
+        if (!preset->haveCameraPIPState())
+            preset->setupCameraPIPStateFromCameraFormat();
+        m_cameraAnimationTransaction.reset();
+        if (preset->haveCameraPIPState()) {
+            setCameraPosition(preset->recordCameraStartPosition());
+            animateCameraToCurrentPresetPosition(preset->recordCameraStartPosition());
+        }
+    } else {
+        setCameraPosition(StatusItemRecorder::kHidden);
+    }
+    if (recreateRecorder)
+        resetMetadataRecorderForPreset(preset);
+}
+
+void RecordingController::resetMetadataRecorder() { resetMetadataRecorderForPreset(recordingPreset()); }
+
+void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<Preset> &preset)
+{
+    if (m_metadataRecorder) {
+        m_metadataRecorder->endRecording();
+        m_metadataRecorder->setEventHandler(nullptr);
+    }
+    m_metadataRecorder.reset();
+    m_mouseCursorManager.reset();
+    const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();
+    if (!preset || !preset->selectedScreen() || !preset->captureFromDisplay()) {
+        if (capture)
+            capture->setFrameProcessorBlock(nullptr);
+        return;
+    }
+    auto recorder = std::make_shared<RealtimeMetadataRecorder>();
+    recorder->setEventHandler(realtimeEventHandler());
+    recorder->beginRecording(preset->selectedScreen(), 1.0, preset->selectedArea(),
+                             preset->outputUseRetinaResolution());
+    m_metadataRecorder = recorder;
+    if (capture) {
+        // Every display frame samples the pointer; the recorder outlives a
+        // reset only as long as a frame still holds it.
+        const std::weak_ptr<RealtimeMetadataRecorder> weakRecorder = recorder;
+        capture->setFrameProcessorBlock([weakRecorder](AbstractCaptureImpl &, const plat::SampleBufferPtr &frame) {
+            if (const auto live = weakRecorder.lock())
+                live->captureNewCursorData(frame.get());
+        });
+    }
+}
+
+void RecordingController::sortOutDesktopHiding(bool switchOff, Handler completionHandler)
+{
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (!switchOff && preset && preset->captureFromDisplay()) {
+        hideDesktopAndIcons(preset, std::move(completionHandler));
+        return;
+    }
+    if (m_desktopReplacer)
+        m_desktopReplacer->setEnabled(false);
+    if (completionHandler)
+        completionHandler(true, nullptr);
+}
+
+void RecordingController::hideDesktopAndIcons(const std::shared_ptr<Preset> &preset, Handler completionHandler)
+{
+    const std::shared_ptr<BackgroundReplacer> replacer = m_desktopReplacer;
+    Serializer::asyncOnMain([replacer, preset, completionHandler] {
+        if (!replacer) {
+            if (completionHandler)
+                completionHandler(true, nullptr);
+            return;
+        }
+        if (preset->hideDesktopIcons() || preset->changeDesktopBackgroundType() != 0) {
+            if (preset->changeDesktopBackgroundToImage()) {
+                const std::shared_ptr<BookmarkablePath> picture = preset->desktopBackground();
+                replacer->setCustomBackground(picture ? picture->path() : QString());
+                replacer->setBackgroundReplacementType(2);
+            } else if (preset->changeDesktopBackgroundToSolidColor()) {
+                replacer->setCustomSolidColor(preset->desktopBackgroundSolidColor());
+                replacer->setBackgroundReplacementType(1);
+            } else {
+                replacer->setBackgroundReplacementType(0);
+            }
+            replacer->setScreen(preset->selectedScreen());
+            replacer->setHideIcons(preset->hideDesktopIcons());
+            replacer->setEnabled(true, completionHandler);
+            return;
+        }
+        replacer->setEnabled(false, completionHandler);
+    });
+}
+
+void RecordingController::startCountdownTimer(Handler handler)
+{
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (!preset || !preset->showCountdownTimer()) {
+        if (handler)
+            handler(true, nullptr);
+        return;
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (const plat::ScreenPtr selected = preset->selectedScreen())
+        for (QScreen *candidate : QGuiApplication::screens())
+            if (candidate->name() == selected->name)
+                screen = candidate;
+    const QString shortcut = VortiqKelvanePreferences::stringForShortcut(kShortcutStopRecording);
+    m_countdownTimer = CountdownTimer::initWithTime(kCountdownTime, screen, shortcut, [handler] {
+        if (handler)
+            handler(true, nullptr);
+    });
+    m_countdownTimer->go();
+}
+
+bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared_ptr<SuperQueueSeries> &series,
+                                                               plat::ErrorPtr *error)
+{
+    const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (!capture || !preset) {
+        ErrorDomain::setError(error, "No capture session, cant do setup");
+        return false;
+    }
+    QLXLogInArea(kLoggingCapture, kQLXLogFlagInfo, kQLXLogAsync, "Using video codec: %@, and quality: %f",
+                 preset->outputVideoCodecActual(), double(preset->outputVideoQuality() / 100.0f));
+    const QString container = preset->outputFileContainer();
+    const QUrl location = finalRecordingDestination(error);
+    if (location.isEmpty())
+        return false;
+    const SuperQueueSeries::Completion fence = series->appendStandardCompletionHandlerFenceNamed(
+        QStringLiteral("recording to begin"));
+    capture->setStopRecordingWhenLowOnSpaceThreshold(
+        VortiqKelvanePreferences::defaultController().stopRecordingWhenLowOnSpaceThreshold());
+    capture->setExpectationTimeout(kExpectationTimeoutSeconds);
+    const std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    capture->setFrameProcessorErrorBlock([weakSelf](AbstractCaptureImpl &impl, bool ok, plat::ErrorPtr failure) {
+        if (ok || !isWriteInputOutputError(failure))
+            return;
+        impl.cancelRecording();
+        if (const auto self = weakSelf.lock())
+            self->recordingFailed(plat::Error::make(QStringLiteral("QLXAVF"), 0,
+                                                    QStringLiteral("There was an error writing to the output file.")));
+    });
+    const QString mainSource = preset->captureFromDisplay() ? kTrackNameScreenInput : kTrackNameiOSVideo;
+    capture->setFrameEventCallback(
+        [weakSelf, mainSource](const QString &name, bool timedOut, const plat::SampleBufferPtr &) {
+            if (!timedOut || name != mainSource)
+                return;
+            if (const auto self = weakSelf.lock())
+                self->stopRecording();
+        });
+    setupDrawingTimer(true);
+    capture->startRecordingToURL(location, container,
+                                 [weakSelf, location, fence](bool ok, const plat::ErrorPtr &failure) {
+                                     Serializer::dispatchOnMainIfRequired([weakSelf, location, fence, ok, failure] {
+                                         const auto self = weakSelf.lock();
+                                         if (!self) {
+                                             fence(false, failure);
+                                             return;
+                                         }
+                                         self->recordingStarted(location, ok, failure, fence);
+                                     });
+                                 });
+    return true;
+}
+
+void RecordingController::recordingStarted(const QUrl &location, bool success, const plat::ErrorPtr &error,
+                                           const SuperQueueSeries::Completion &fence)
+{
+    if (success) {
+        m_recordingOutputURL = location;
+        setRecordingStartTimeInHostTime(getCurrentCMTime());
+        m_recordingStartDate = QDateTime::currentDateTime();
+        setRecordingStatus(kRecordingStatusStarted);
+        updateCaptureGuide();
+        armTimedStopAndHint();
+    } else {
+        recordingFailed(error);
+    }
+    fence(success, error);
+}
+
+void RecordingController::armTimedStopAndHint()
+{
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (!preset || !preset->stopRecordingAfterDuration())
+        return;
+    // The finish counts from the actual start of writing.
+    const double seconds = double(preset->stopRecordingDuration());
+    if (seconds <= 0)
+        return;
+    const std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    cancelPendingStopRecordingMessage();
+    auto *stop = new QTimer(qApp);
+    stop->setSingleShot(true);
+    QObject::connect(stop, &QTimer::timeout, stop, [weakSelf, stop] {
+        stop->deleteLater();
+        if (const auto self = weakSelf.lock())
+            self->stopRecording();
+    });
+    stop->start(int(seconds * 1000));
+    m_pendingStopRecording = stop;
+    if (!preset->playStopRecordingHintSound())
+        return;
+    const double hint = seconds - double(preset->stopRecordingHintSecondsBefore());
+    if (hint <= 0)
+        return;
+    cancelPendingHintSoundMessage();
+    auto *sound = new QTimer(qApp);
+    sound->setSingleShot(true);
+    QObject::connect(sound, &QTimer::timeout, sound, [weakSelf, sound] {
+        sound->deleteLater();
+        if (const auto self = weakSelf.lock())
+            self->playHintSound();
+    });
+    sound->start(int(hint * 1000));
+    m_pendingHintSound = sound;
+}
+
+bool RecordingController::hasPendingStopRecordingMessage() const { return !m_pendingStopRecording.isNull(); }
+
+bool RecordingController::hasPendingHintSoundMessage() const { return !m_pendingHintSound.isNull(); }
+
+void RecordingController::playHintSound()
+{
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (!preset)
+        return;
+    const QString path = plat::Bundle::main().pathForResource(
+        QStringLiteral("Sounds/%1.wav").arg(preset->stopRecordingHintSound()));
+    if (path.isEmpty())
+        return;
+    if (const std::shared_ptr<plat::Sound> sound = plat::Sound::soundWithContentsOfFile(path))
+        sound->play();
+}

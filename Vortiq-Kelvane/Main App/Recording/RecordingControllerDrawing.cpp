@@ -1,0 +1,263 @@
+// The recording controller's drawing timer and frame feed: the timer that
+// draws the live scene (1/30 s for the preview, the preset's capture frame
+// duration for a recording), the per-buffer hook that routes captured media
+// by track, and the microphone graph's encoding tap.
+#include "Recording/RecordingController.h"
+
+#include "Presets/Preset.h"
+#include "Recording/AudioPlaythroughController.h"
+#include "Recording/RecordingSceneAndProject.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+
+#include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
+#include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXShared/Source/Utils/MovingAverage.h"
+#include "QLXShared/Source/Utils/MovingAverageOverTime.h"
+
+#include "Platform/Audio/Units/UnitTypes.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/HostClock.h"
+
+#include <QtCore/QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QString kDrawingTimerName = QStringLiteral("com.qlx.kelvane.pudding");
+constexpr float kPreviewDrawInterval = 1.0f / 30.0f;
+constexpr double kUnprimedDrawIntervalCap = 0.2;
+
+constexpr quint32 kRenderPostRender = 0x8;
+constexpr quint32 kRenderOutputIsSilence = 0x10;
+constexpr quint32 kRenderPostRenderError = 0x100;
+
+} // namespace
+
+plat::MediaTime RecordingController::getCurrentCMTime() const
+{
+    const auto now = plat::HostClock::now();
+    return plat::MediaTime::make(std::int64_t(now), std::int32_t(plat::HostClock::kTicksPerSecond))
+        .convertScale(1000, plat::MediaTime::RoundingMethod::QuickTime);
+}
+
+QString RecordingController::describeRenderActionFlags(quint32 flags)
+{
+    static const std::pair<quint32, const char *> kNames[] = {
+        {0x4, "kAudioUnitRenderAction_PreRender"},         {0x8, "kAudioUnitRenderAction_PostRender"},
+        {0x10, "kAudioUnitRenderAction_OutputIsSilence"},  {0x20, "kAudioOfflineUnitRenderAction_Preflight"},
+        {0x40, "kAudioOfflineUnitRenderAction_Render"},    {0x80, "kAudioOfflineUnitRenderAction_Complete"},
+        {0x100, "kAudioUnitRenderAction_PostRenderError"}, {0x200, "kAudioUnitRenderAction_DoNotCheckRenderArgs"},
+    };
+    QStringList names;
+    for (const auto &[bit, name] : kNames) {
+        if (flags & bit)
+            names << QString::fromLatin1(name);
+    }
+    return names.join(QLatin1Char(','));
+}
+
+// --- Drawing timer ----------------------------------------------------------------------
+
+void RecordingController::setupDrawingTimer(bool offline)
+{
+    const auto preset = recordingPreset();
+    const double frameDuration = preset ? preset->videoCaptureFrameDuration().seconds() : NAN;
+    float interval = kPreviewDrawInterval;
+    if (offline) {
+        interval = float(std::isnan(frameDuration) ? kUnprimedDrawIntervalCap
+                                                   : std::min(frameDuration, kUnprimedDrawIntervalCap));
+        if (double(interval) != frameDuration)
+            QLXLogInArea(kLoggingOSGRender, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Rendering will occur with interval %2.2fs until PBO is primed", double(interval));
+    }
+    if (const auto old = drawingTimer()) {
+        old->cleanUp();
+        setDrawingTimer(nullptr);
+    }
+    std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(
+        kDrawingTimerName, [weakSelf, offline](const std::shared_ptr<QLXDispatchTimer> &firing) {
+            const auto self = weakSelf.lock();
+            if (!self || !firing)
+                return;
+            if (const auto &rate = self->drawRateAverage())
+                rate->addValue(1.0);
+            // Drawing happens on the main thread; the timer's queue waits for
+            // it, so ticks never overlap a drawing. A tick of a timer that was
+            // replaced or cleaned up meanwhile draws nothing.
+            const std::weak_ptr<QLXDispatchTimer> weakTimer = firing;
+            plat::DispatchQueue::main()->sync([weakSelf, weakTimer, offline] {
+                const auto owner = weakSelf.lock();
+                const auto timer = weakTimer.lock();
+                if (!owner || !timer || owner->drawingTimer() != timer)
+                    return;
+                if (const auto live = owner->recordingSceneAndProject())
+                    live->updateTimestampValue();
+                owner->drawFrame(offline);
+            });
+        });
+    setDrawingTimer(timer);
+    timer->start();
+    QLXLogInArea(kLoggingCapture, kQLXLogFlagInfo, kQLXLogAsync, "Setting up drawing at: %.2ffps", 1.0 / interval);
+    timer->setInterval(interval);
+}
+
+void RecordingController::drawFrame(bool force)
+{
+    const auto live = recordingSceneAndProject();
+    const auto scene = live ? live->scene() : nullptr;
+    if (!scene)
+        return;
+    const bool wasPrimed = scene->pboOutputPrimed();
+
+    // The render time names the tick, so the picture read back later (one
+    // frame behind) carries the captured time this tick composed.
+    const double renderTime = plat::HostClock::toSeconds(plat::HostClock::now());
+    m_composedTickTimes[renderTime] = lastBufferPresentationTime();
+    while (m_composedTickTimes.size() > 16)
+        m_composedTickTimes.erase(m_composedTickTimes.begin());
+
+    const auto started = plat::HostClock::now();
+    plat::ErrorPtr renderError;
+    scene->renderRightNowAtTime(renderTime, &renderError);
+    if (const auto &average = osgDrawTimeAverage())
+        average->add(plat::HostClock::toSeconds(plat::HostClock::now() - started));
+
+    if (!wasPrimed && force && scene->pboOutputPrimed()) {
+        const auto preset = recordingPreset();
+        const double frameDuration = preset ? preset->videoCaptureFrameDuration().seconds() : NAN;
+        if (frameDuration > 0) {
+            QLXLogInArea(kLoggingOSGRender, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Readjusting draw time to %.2ffps now that the render PBO is primed", 1.0 / frameDuration);
+            if (const auto &timer = drawingTimer())
+                timer->setInterval(float(frameDuration));
+        }
+        setCanSendFramesToEncoder(true);
+    }
+    scene->expireRealtimeObjectsFromOSGGraph();
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!averageReportingTimer().isValid() || averageReportingTimer().msecsTo(now) > 1000) {
+        const auto average = [](const auto &value) { return value ? value->average() : 0.0; };
+        QLXLogInArea(kLoggingCapture, kQLXLogFlagVerbose, kQLXLogAsync,
+                     "Incoming rate: %.2f, Draw time: %dms, Draw rate: %.2f, Buff Creation: %dms, Encoding rate: %.2f",
+                     average(incomingFrameRateAverage()), int(average(osgDrawTimeAverage()) * 1000),
+                     average(drawRateAverage()), int(average(bufferCreationFromOSGAverage()) * 1000),
+                     average(encodingRateAverage()));
+        setAverageReportingTimer(now);
+    }
+}
+
+// --- Last frames of iOS devices -----------------------------------------------------------
+
+plat::SampleBufferPtr RecordingController::lastFrameForIOSDevice(const QString &deviceID) const
+{
+    return lastIOSDeviceFrame(deviceID);
+}
+
+void RecordingController::setLastFrameForIOSDevice(const plat::SampleBufferPtr &frame, const QString &deviceID)
+{
+    setLastIOSDeviceFrame(deviceID, frame);
+}
+
+// --- Sample-buffer syphon -------------------------------------------------------------------
+
+RecordingController::SampleBufferSyphon RecordingController::sampleBufferProcessingSyphon()
+{
+    std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    return [weakSelf](const QString &trackName, const plat::SampleBufferPtr &buffer, bool *passToWriter,
+                      BufferSyphonFeeder &feeder) {
+        const auto self = weakSelf.lock();
+        if (!self || !buffer)
+            return;
+        if (self->encodingFeeder().get() != &feeder) {
+            if (auto *capture = dynamic_cast<AbstractCaptureImpl *>(&feeder)) {
+                if (auto feederPtr = std::dynamic_pointer_cast<BufferSyphonFeeder>(capture->shared_from_this()))
+                    self->setEncodingFeeder(feederPtr);
+            }
+        }
+        if (trackName == kTrackNameMicrophone) {
+            if (passToWriter)
+                *passToWriter = false;
+            if (!self->firstMicrophoneSyphonTime().isValid())
+                self->setFirstMicrophoneSyphonTime(buffer->presentationTimeStamp());
+            const auto graph = self->audioInputDevicePlaythroughController();
+            plat::ErrorPtr error;
+            if (!graph || !graph->enqueueBuffer(buffer, &error)) {
+                QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                             "Could not enqueue the sample buffer to the audio engine. %@", error);
+                // The unprocessed sound is better than none.
+                if (passToWriter)
+                    *passToWriter = true;
+            }
+            return;
+        }
+        if (trackName == kTrackNameScreenInput || trackName == kTrackNameCamera || trackName == kTrackNameiOSVideo) {
+            // Captured pictures reach the movie only through the live scene.
+            if (passToWriter)
+                *passToWriter = false;
+            std::lock_guard lock(self->m_liveFrameMutex);
+            self->receiveFrame(trackName, buffer);
+        }
+    };
+}
+
+// --- Encoding tap -------------------------------------------------------------------------
+
+QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
+{
+    std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    return [weakSelf](QLXAudioEngineNode *node, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &,
+                      quint32 /*bus*/, quint32 frames, plat::AudioPlaneList *data) {
+        const quint32 action = flags ? *flags : 0;
+        if (!(action & kRenderPostRender))
+            return;
+        if (action & kRenderPostRenderError) {
+            if (node)
+                QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                             "Got a post render error on AU %@. Code: %d", node->className(), node->lastRenderError());
+            return;
+        }
+        if (action & kRenderOutputIsSilence)
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Should append empty!");
+        const auto self = weakSelf.lock();
+        if (!self || frames == 0 || !data)
+            return;
+        const auto preset = self->recordingPreset();
+        if (!preset || !preset->recordAudioInputDevice())
+            return;
+        const plat::MediaTime first = self->firstMicrophoneSyphonTime();
+        const auto feeder = self->encodingFeeder();
+        const auto format = self->formatForEncoder();
+        if (!first.isValid() || !feeder || !format)
+            return;
+        plat::MediaTime increment = self->microphoneSyphonTimeIncrement();
+        if (!increment.isValid()) {
+            increment = plat::MediaTime::zero();
+            self->setMicrophoneSyphonTimeIncrement(increment);
+        }
+        // One buffer per channel (non-interleaved); any other list is skipped.
+        if (data->count() != format->channels())
+            return;
+        plat::ErrorPtr error;
+        const auto sample = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, *format, first + increment,
+                                                                                     &error);
+        if (!sample) {
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                         "Cannot create a new sample buffer for the processed audio, %@", error);
+            return;
+        }
+        feeder->feedSampleBufferToWriter(kTrackNameMicrophone, sample);
+        self->setMicrophoneSyphonTimeIncrement(
+            increment + plat::MediaTime::make(std::int64_t(frames), std::int32_t(format->rate())));
+    };
+}

@@ -1,0 +1,265 @@
+// Finishing a recording: the movie's name and folder, a finished movie turned
+// into a recent recording or a failure, low disk space, and the clean-up that
+// ends every recording and rebuilds the live scene for the preview.
+#include "Recording/RecordingController.h"
+
+#include "Presets/Preset.h"
+#include "Recording/BackgroundReplacer.h"
+#include "Recording/CameraPIPController.h"
+#include "Recording/RecordingMessageWindow.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXShared/Source/Categories/FileManagerFolderChecks.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+#include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Media/MediaAsset.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+
+QUrl RecordingController::finalRecordingDestination(plat::ErrorPtr *error) const
+{
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    const std::shared_ptr<BookmarkablePath> destination = preset ? preset->outputFileDestination() : nullptr;
+    const QString folder = destination ? destination->path() : QString();
+    if (!folder.isEmpty())
+        FileManagerNameForTempFile::ensureDirectoryExists(folder);
+    const QDateTime time = m_recordingStartDate.isValid() ? m_recordingStartDate : QDateTime::currentDateTime();
+    const QString name = preset ? preset->outputFileNameForRecordingTime(time, true) : QString();
+    // A name is the pattern's text: never a path of its own.
+    if (folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..")) {
+        ErrorDomain::setError(error, "Unable to create recording file.");
+        return {};
+    }
+    const QString path = QDir(folder).filePath(name);
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!url.isValid() || url.toLocalFile().isEmpty()) {
+        ErrorDomain::setError(error, "Unable to create recording file: %@", path);
+        return {};
+    }
+    return url;
+}
+
+void RecordingController::recordingSucceeded(const QString &moviePath, Handler completion)
+{
+    if (moviePath.isEmpty()) {
+        plat::ErrorPtr error;
+        ErrorDomain::setError(&error, "The recording failed, no destination file path was set (possible AVF failure?)");
+        recordingFailed(error);
+        // The stop series waits for this: it ends, failed, instead of
+        // holding every later series back.
+        if (completion)
+            completion(false, error);
+        return;
+    }
+    QString path = moviePath;
+    const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();
+    if (capture && capture->isRecordingFromiOSDeviceUsingMovieFileOutputRecorder()) {
+        const QFileInfo info(moviePath);
+        const QString iosPath = info.dir().filePath(info.completeBaseName() + QStringLiteral("-iOS.m4v"));
+        if (QFile::remove(moviePath)) {
+            if (QFile::rename(iosPath, moviePath)) {
+                QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Moved the iOS recording from %@ -> %@", iosPath, moviePath);
+            } else {
+                QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                       "Couldn't move the iOS recording to it's correct name (From %@ -> %@). Got: %@", iosPath,
+                       moviePath, QStringLiteral("rename failed"));
+                path = iosPath;
+            }
+        } else {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync,
+                   "Couldn't remove the empty 'other' (non iOS) movie, from %@. Got: %@", moviePath,
+                   QStringLiteral("remove failed"));
+            path = iosPath;
+        }
+    }
+    // The movie is opened off the main thread; the rest goes on there.
+    const auto self = shared_from_this();
+    plat::DispatchQueue::global()->async([self, path, completion] {
+        plat::ErrorPtr openError;
+        const std::shared_ptr<const plat::MediaAsset> asset = plat::MediaAsset::assetWithPath(path, &openError);
+        plat::ErrorPtr usableError = openError;
+        const bool usable = asset && AssetManager::isThisAssetUsable(asset, &usableError);
+        Serializer::asyncOnMain([self, path, completion, usable, usableError] {
+            self->finishMovie(path, usable, usableError, completion);
+        });
+    });
+}
+
+void RecordingController::finishMovie(const QString &moviePath, bool usable, const plat::ErrorPtr &assetError,
+                                      const Handler &completion)
+{
+    const RecordingCompletionHandler handler = recordingCompletionHandler();
+    if (usable) {
+        setRecordingStatus(kRecordingStatusSucceeded);
+        updateCaptureGuide();
+        const std::shared_ptr<RecentRecording> recording = makeRecentRecording(moviePath);
+        if (handler)
+            handler(true, recording, nullptr);
+        cleanupRecordingState();
+        if (completion)
+            completion(true, nullptr);
+        return;
+    }
+    setRecordingStatus(kRecordingStatusFailed);
+    updateCaptureGuide();
+    plat::ErrorPtr error = assetError;
+    if (!error)
+        ErrorDomain::setError(&error, "No frames were recorded after %d seconds", int(recordingDuration().seconds()));
+    if (handler)
+        handler(false, nullptr, error);
+    cleanupRecordingState();
+    if (completion)
+        completion(false, error);
+}
+
+void RecordingController::recordingFailed(const plat::ErrorPtr &error)
+{
+    recordingFailed(error, kRecordingStatusFailed);
+}
+
+void RecordingController::recordingFailed(const plat::ErrorPtr &error, qint32 status)
+{
+    // Failures come from the capture object's queues as well.
+    if (!plat::DispatchQueue::isMainThread()) {
+        const auto self = shared_from_this();
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_recordingFailedLastObservedError = error;
+        }
+        Serializer::asyncOnMain([self, error, status] { self->recordingFailed(error, status); });
+        return;
+    }
+    cancelPendingStopRecordingMessage();
+    cancelPendingHintSoundMessage();
+    setRecordingStatus(status);
+    RecordingCompletionHandler handler;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_recordingFailedLastObservedError = error;
+        handler = m_recordingCompletionHandler;
+    }
+    updateCaptureGuide();
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (handler)
+        handler(false, nullptr, error);
+    cleanupRecordingState();
+    returnFromOfflineMode(preset);
+}
+
+void RecordingController::cancelPendingStopRecordingMessage()
+{
+    if (m_pendingStopRecording) {
+        m_pendingStopRecording->stop();
+        m_pendingStopRecording->deleteLater();
+    }
+    m_pendingStopRecording = nullptr;
+}
+
+void RecordingController::cancelPendingHintSoundMessage()
+{
+    if (m_pendingHintSound) {
+        m_pendingHintSound->stop();
+        m_pendingHintSound->deleteLater();
+    }
+    m_pendingHintSound = nullptr;
+}
+
+void RecordingController::qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureImpl &, const QString &, const QUrl &,
+                                                               quint64)
+{
+    QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Received low disk space notification, stopping recording.");
+    stopRecording();
+    Serializer::asyncOnMain([] {
+        Alert alert;
+        alert.style = AlertStyle::Warning;
+        alert.message = QCoreApplication::translate("RecordingController", "Low on space");
+        alert.informative = QCoreApplication::translate(
+            "RecordingController", "Your recording has been stopped because the amount of space available is "
+                                   "below the threshold configured in Preferences.");
+        runAlert(alert);
+    });
+}
+
+void RecordingController::cleanupRecordingState()
+{
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Tearing down the recording session/state");
+    if (m_desktopReplacer)
+        m_desktopReplacer->setEnabled(false);
+    const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();
+    if (capture)
+        capture->stopLowDiskSpaceChecks();
+    if (m_metadataRecorder)
+        m_metadataRecorder->endRecording();
+    m_metadataRecorder.reset();
+    m_mouseCursorManager.reset();
+    if (capture)
+        capture->setFrameProcessorBlock(nullptr);
+    m_keypressConstructor.reset();
+    if (m_countdownTimer)
+        m_countdownTimer->cancel();
+    m_countdownTimer.reset();
+    if (m_messageWindow)
+        m_messageWindow->hide();
+    m_messageWindow.reset();
+    if (m_drawingTimer)
+        m_drawingTimer->cleanUp();
+    m_drawingTimer.reset();
+    m_encodingRateAverage.reset();
+    m_incomingFrameRateAverage.reset();
+    m_bufferCreationFromOSGAverage.reset();
+    m_osgDrawTimeAverage.reset();
+    setRecordingStartTimeInHostTime(plat::MediaTime::invalid());
+    setRecordingPauseTimeInHostTime(plat::MediaTime::invalid());
+    m_recordingStartDate = QDateTime();
+    m_recordingOutputURL = QUrl();
+    m_recordingSchedule.reset();
+    setEncodingFeeder(nullptr);
+    setRecordingStatus(kRecordingStatusIdle);
+    updateCaptureGuide();
+    setFirstMicrophoneSyphonTime(plat::MediaTime::invalid());
+    setMicrophoneSyphonTimeIncrement(plat::MediaTime::invalid());
+    setLastBufferPresentationTime(plat::MediaTime::invalid());
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_lastIOSDeviceFrames.clear();
+    }
+    if (recordingCamera() && m_cameraPIP)
+        m_cameraPIP->deriveCameraTransformFromSegmentOrPreset();
+    m_cameraPIPScale.reset();
+    m_cameraPIPTranslation.reset();
+    m_cameraPIPRotation.reset();
+    m_cameraPIPOpacity = 0.0f;
+    setRecordingCompletionHandler(nullptr);
+    stopStatusItemFollowingRecorder();
+    resetSceneGraph();
+}
+
+void RecordingController::resetSceneGraph()
+{
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (preset)
+        stopListeningToPreset(preset);
+    setRecordingPreset(nullptr);
+    m_recordingSceneAndProject.reset();
+    if (m_previewWindow && m_previewWindow->osgPreviewHostViewChanged)
+        m_previewWindow->osgPreviewHostViewChanged(nullptr, nullptr);
+    if (!preset)
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "After resetting scene graph the preset is to be set to nil!");
+    switchPresetsAndSyncState(preset, [](bool success, const plat::ErrorPtr &error) {
+        QLXLogInArea(kLoggingPresetSync, kQLXLogFlagInfo, kQLXLogAsync, "resetSceneGraph --- RESULT: %d, %@",
+                     int(success), error ? error->localizedDescription() : QString());
+    });
+}

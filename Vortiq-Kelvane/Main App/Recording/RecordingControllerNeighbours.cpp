@@ -1,0 +1,91 @@
+// Operations of the neighbouring groups (preset observation, audio, camera,
+// schedules, recent recordings, control panel) that the series call, in
+// their present form: those groups replace the ones here that they build.
+#include "Recording/RecordingController.h"
+
+#include "Presets/Preset.h"
+#include "Recording/CameraPIPController.h"
+#include "Recording/CaptureGuide.h"
+#include "Recording/RecordingAudioSetup.h"
+
+#include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
+
+#include "QLXShared/Source/Foundation/Serializer.h"
+
+void RecordingController::animateCameraToCurrentPresetPosition(qint32 startPosition)
+{
+    if (m_cameraPIP) {
+        m_cameraPIP->setRecordingPreset(recordingPreset());
+        m_cameraPIP->animateCameraToCurrentPresetPosition(startPosition);
+    }
+}
+
+void RecordingController::animateCameraToPosition(qint32 position)
+{
+    if (m_cameraPIP)
+        m_cameraPIP->animateCameraToPosition(position);
+    setCameraPosition(position);
+}
+
+void RecordingController::startListeningToPreset(const std::shared_ptr<Preset> &preset)
+{
+    if (m_cameraPIP)
+        m_cameraPIP->setRecordingPreset(preset);
+}
+
+void RecordingController::stopListeningToPreset(const std::shared_ptr<Preset> &) {}
+
+void RecordingController::updateForNoPresetSelected()
+{
+    if (m_captureGuide)
+        m_captureGuide->hideCaptureGuide();
+}
+
+void RecordingController::updateKeypressConstructorForPreset(const std::shared_ptr<Preset> &) {}
+
+void RecordingController::setupAudioForRecordingWithPreset(const std::shared_ptr<Preset> &preset)
+{
+    if (!m_audioSetup)
+        return;
+    m_audioSetup->setRecordingPreset(preset);
+    m_audioSetup->setupAudioForRecordingWithPreset(preset);
+}
+
+void RecordingController::turnOffAudioPlaythrough()
+{
+    if (m_audioSetup)
+        m_audioSetup->turnOffAudioPlaythrough();
+}
+
+std::shared_ptr<KelvaneControlPanelDataSource> RecordingController::controlPanelDataSource() { return nullptr; }
+
+void RecordingController::registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &) {}
+
+std::shared_ptr<RecentRecording> RecordingController::makeRecentRecording(const QString &) { return nullptr; }
+
+void RecordingController::stopRecordingForQuit(std::function<void()> done)
+{
+    if (!isStartingOrHasStartedRecording()) {
+        if (done)
+            done();
+        return;
+    }
+    // Called once, when the status comes back to idle after the stop.
+    auto pending = std::make_shared<std::function<void()>>(std::move(done));
+    auto token = std::make_shared<plat::ObservationToken>();
+    const std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    *token = observe(kRecordingStatusKey, {}, [weakSelf, pending, token](const plat::KeyValueChange &) {
+        const auto self = weakSelf.lock();
+        if (!self || self->recordingStatus() != kRecordingStatusIdle || !*pending)
+            return;
+        const std::function<void()> call = std::exchange(*pending, nullptr);
+        Serializer::asyncOnMain([call, token] {
+            token->cancel();
+            call();
+        });
+    });
+    stopRecording();
+}
+
+// Schedules come with the schedule window; without one nothing waits.
+bool RecordingController::recordingIsScheduledInTheFuture() const { return false; }

@@ -1,0 +1,275 @@
+// The recording controller's drawing timer and frame feed: the timer's pace
+// before and after the read-back is primed, the per-buffer hook's routing by
+// track, and the processed microphone sound's times.
+#include "Presets/Preset.h"
+#include "Recording/RecordingController.h"
+#include "Recording/RecordingSceneAndProject.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
+
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+#include "Recording/RecordingOSGHelper.h"
+#include "Platform/Input/InputEvent.h"
+
+#include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
+#include "QLXSharedModern/Timer/QLXDispatchTimer.h"
+
+#include "Platform/Audio/Units/UnitTypes.h"
+#include "Platform/Audio/Util/AudioPlaneList.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Media/PixelBuffer.h"
+#include "Platform/Media/SampleBuffer.h"
+
+#include "tests/support/VkTest.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+// Keeps what reaches the writer.
+class FeedRecorder : public BufferSyphonFeeder
+{
+public:
+    bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override
+    {
+        std::lock_guard lock(mutex);
+        fed.emplace_back(trackName, buffer);
+        return true;
+    }
+    std::mutex mutex;
+    std::vector<std::pair<QString, plat::SampleBufferPtr>> fed;
+};
+
+plat::SampleBufferPtr feedPicture(const plat::MediaTime &time)
+{
+    plat::SampleBuffer::Timing timing;
+    timing.presentationTimeStamp = time;
+    timing.duration = plat::MediaTime::invalid();
+    timing.decodeTimeStamp = plat::MediaTime::invalid();
+    return plat::SampleBuffer::createForImageBuffer(plat::PixelBuffer::create(64, 48, plat::kPixelFormat32BGRA),
+                                                    timing);
+}
+
+std::shared_ptr<Preset> feedPreset()
+{
+    auto preset = Preset::initWithName(QStringLiteral("Frame feed"));
+    preset->setCaptureFromDisplay(true);
+    preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+    preset->setSelectedArea(QRectF(0, 0, 320, 240));
+    return preset;
+}
+
+TEST(LiveFrameFeed, RenderActionFlagsAreNamedInOrder)
+{
+    EXPECT_EQ(RecordingController::describeRenderActionFlags(0), QString());
+    EXPECT_EQ(RecordingController::describeRenderActionFlags(0x8 | 0x100),
+              QStringLiteral("kAudioUnitRenderAction_PostRender,kAudioUnitRenderAction_PostRenderError"));
+    EXPECT_EQ(RecordingController::describeRenderActionFlags(0x4 | 0x10 | 0x200 | 0x1),
+              QStringLiteral("kAudioUnitRenderAction_PreRender,kAudioUnitRenderAction_OutputIsSilence,"
+                             "kAudioUnitRenderAction_DoNotCheckRenderArgs"));
+}
+
+TEST(LiveFrameFeed, ProcessedMicrophoneSoundRunsGapFreeFromTheFirstRawBuffer)
+{
+    const auto controller = RecordingController::create();
+    auto preset = feedPreset();
+    preset->setRecordAudioInputDevice(true);
+    controller->setRecordingPreset(preset);
+    auto feeder = std::make_shared<FeedRecorder>();
+    controller->setEncodingFeeder(feeder);
+    controller->setFormatForEncoder(QLXAudioStreamBasicDescription::nonInterleavedPCM(2, 48000));
+    const plat::MediaTime first = plat::MediaTime::make(123456789, 1000000);
+    controller->setFirstMicrophoneSyphonTime(first);
+    controller->setMicrophoneSyphonTimeIncrement(plat::MediaTime::invalid());
+
+    const auto tap = controller->audioBufferEncodingTap();
+    constexpr quint32 kFrames = 4800;
+    std::vector<float> left(kFrames, 0.25f), right(kFrames, -0.25f);
+    plat::AudioPlaneList stereo(2);
+    stereo[0] = {1, quint32(kFrames * sizeof(float)), left.data()};
+    stereo[1] = {1, quint32(kFrames * sizeof(float)), right.data()};
+    plat::UnitRenderTime time {};
+    plat::UnitRenderFlags preRender = plat::kUnitRenderPreRender;
+    tap(nullptr, &preRender, time, 0, kFrames, &stereo);
+    EXPECT_TRUE(feeder->fed.empty()) << "only a finished render is taken";
+    for (int i = 0; i < 10; ++i) {
+        plat::UnitRenderFlags flags = plat::kUnitRenderPostRender;
+        tap(nullptr, &flags, time, 0, kFrames, &stereo);
+    }
+    plat::AudioPlaneList oneBuffer(1);
+    oneBuffer[0] = {2, quint32(kFrames * 2 * sizeof(float)), left.data()};
+    plat::UnitRenderFlags flags = plat::kUnitRenderPostRender;
+    tap(nullptr, &flags, time, 0, kFrames / 2, &oneBuffer);
+
+    ASSERT_EQ(feeder->fed.size(), 10u) << "a list without one buffer per channel feeds nothing";
+    for (std::size_t i = 0; i < feeder->fed.size(); ++i) {
+        EXPECT_EQ(feeder->fed[i].first, kTrackNameMicrophone);
+        EXPECT_EQ(feeder->fed[i].second->presentationTimeStamp(),
+                  first + plat::MediaTime::make(std::int64_t(i * kFrames), 48000))
+            << "block " << i;
+    }
+    EXPECT_EQ(controller->microphoneSyphonTimeIncrement(), plat::MediaTime::make(48000, 48000))
+        << "48,000 frames at 48 kHz are exactly one second";
+}
+
+struct LiveFeedFixture
+{
+    std::shared_ptr<RecordingController> controller = RecordingController::create();
+    std::shared_ptr<Preset> preset = feedPreset();
+    std::shared_ptr<RecordingSceneAndProject> live;
+
+    explicit LiveFeedFixture(bool offline)
+    {
+        OSGHostView::registerSceneViewInterface();
+        controller->setRecordingPreset(preset);
+        plat::ErrorPtr error;
+        live = RecordingSceneAndProject::recordingSceneWith(preset, offline, &error);
+        EXPECT_TRUE(live) << (error ? error->description().toStdString() : "");
+        controller->setRecordingSceneAndProject(live);
+        if (live)
+            live->setFeedback(controller->liveSceneFeedback());
+    }
+    ~LiveFeedFixture()
+    {
+        if (const auto &timer = controller->drawingTimer())
+            timer->cleanUp();
+        controller->setDrawingTimer(nullptr);
+        controller->setRecordingSceneAndProject(nullptr);
+    }
+};
+
+TEST(LiveFrameFeed, TheHookSendsPicturesToTheSceneAndSoundOnByTrack)
+{
+    LiveFeedFixture fixture(false);
+    ASSERT_TRUE(fixture.live);
+    const auto capture = fixture.controller->qlxCaptureImpl();
+    ASSERT_TRUE(capture);
+    const auto syphon = fixture.controller->sampleBufferProcessingSyphon();
+
+    const plat::MediaTime t1 = plat::MediaTime::make(5000, 1000);
+    bool pass = true;
+    syphon(kTrackNameScreenInput, feedPicture(t1), &pass, *capture);
+    EXPECT_FALSE(pass) << "captured pictures reach the movie only through the scene";
+    EXPECT_EQ(fixture.controller->lastBufferPresentationTime(), t1);
+    EXPECT_EQ(fixture.controller->encodingFeeder().get(), static_cast<BufferSyphonFeeder *>(capture.get()))
+        << "the capture object is learnt as the writer's entry";
+
+    pass = true;
+    syphon(kTrackNameCamera, feedPicture(plat::MediaTime::make(6000, 1000)), &pass, *capture);
+    EXPECT_FALSE(pass);
+    EXPECT_FALSE(fixture.controller->lastBufferPresentationTime().isValid())
+        << "a picture without a live segment names no time";
+
+    pass = true;
+    syphon(kTrackNameApplicationAudio, feedPicture(t1), &pass, *capture);
+    EXPECT_TRUE(pass) << "application sound goes to the writer unchanged";
+
+    // Without a microphone graph to take it, raw microphone sound is written.
+    pass = true;
+    const plat::MediaTime micTime = plat::MediaTime::make(7000, 1000);
+    syphon(kTrackNameMicrophone, feedPicture(micTime), &pass, *capture);
+    EXPECT_TRUE(pass);
+    EXPECT_EQ(fixture.controller->firstMicrophoneSyphonTime(), micTime);
+    syphon(kTrackNameMicrophone, feedPicture(plat::MediaTime::make(8000, 1000)), &pass, *capture);
+    EXPECT_EQ(fixture.controller->firstMicrophoneSyphonTime(), micTime) << "the first raw buffer's time stays";
+}
+
+TEST(LiveFrameFeed, ASlowRecordingDrawsEveryFifthOfASecondUntilTheReadBackIsPrimed)
+{
+    LiveFeedFixture fixture(true);
+    ASSERT_TRUE(fixture.live);
+    fixture.preset->setSelectedVideoCaptureFrameRate(1.0f);
+    fixture.controller->setupDrawingTimer(true);
+    ASSERT_TRUE(fixture.controller->drawingTimer());
+    EXPECT_FLOAT_EQ(fixture.controller->drawingTimer()->interval(), 0.2f);
+    EXPECT_FALSE(fixture.controller->canSendFramesToEncoder());
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.controller->canSendFramesToEncoder(); }, 10000))
+        << "the read-back is primed after a few frames";
+    EXPECT_FLOAT_EQ(fixture.controller->drawingTimer()->interval(), 1.0f);
+    EXPECT_TRUE(fixture.live->scene()->pboOutputPrimed());
+}
+
+TEST(LiveFrameFeed, ThePreviewDrawsThirtyTimesASecondAndAllowsNoWriting)
+{
+    LiveFeedFixture fixture(false);
+    ASSERT_TRUE(fixture.live);
+    fixture.preset->setSelectedVideoCaptureFrameRate(1.0f);
+    fixture.controller->setupDrawingTimer(false);
+    const auto first = fixture.controller->drawingTimer();
+    ASSERT_TRUE(first);
+    EXPECT_FLOAT_EQ(first->interval(), 0.033333335f);
+    fixture.controller->setupDrawingTimer(false);
+    EXPECT_NE(fixture.controller->drawingTimer(), first) << "a new set-up replaces the timer";
+    vktest::spinEventLoop(500);
+    EXPECT_FALSE(fixture.controller->canSendFramesToEncoder());
+    EXPECT_EQ(fixture.controller->composedFramesWritten(), 0u);
+}
+
+int feedMarkerCount(const std::shared_ptr<RecordingSceneAndProject> &live)
+{
+    int count = 0;
+    OSGUtils::findNodesWithName(RecordingOSGHelper::kClickAnimationGeodeName, live->scene()->getSceneRoot(),
+                                [&count](osg::Node *) { ++count; });
+    return count;
+}
+
+plat::InputEvent feedEvent(plat::InputEventType type)
+{
+    plat::InputEvent event;
+    event.type = type;
+    event.clickCount = 1;
+    return event;
+}
+
+TEST(LiveFrameFeed, TappedEventsDrawOnlyTheOverlaysThePresetAsksFor)
+{
+    LiveFeedFixture fixture(false);
+    ASSERT_TRUE(fixture.live);
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 5000));
+    auto label = std::dynamic_pointer_cast<TextSegment>(
+        fixture.live->project()->lookupSegmentWithName(kKelvaneSegmentMouseClickLabel));
+    ASSERT_TRUE(label);
+    auto &preset = *fixture.preset;
+    preset.setAnimateMouseClicks(false);
+    preset.setShowMouseClickName(true);
+    preset.setShowMouseClickModifiers(false);
+    preset.setShowMouseClickCount(false);
+    preset.setShowKeypressesNearMouse(true);
+
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::LeftMouseDown));
+    EXPECT_EQ(label->text(), QStringLiteral("Left click"));
+    EXPECT_EQ(feedMarkerCount(fixture.live), 0) << "no marker while click animation is off";
+
+    preset.setAnimateMouseClicks(true);
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::RightMouseDown));
+    EXPECT_EQ(label->text(), QStringLiteral("Right click"));
+    EXPECT_EQ(feedMarkerCount(fixture.live), 1);
+
+    plat::InputEvent key = feedEvent(plat::InputEventType::KeyDown);
+    key.keyCode = 0; // "a"
+    key.charactersIgnoringModifiers = QStringLiteral("a");
+    key.isARepeat = true;
+    fixture.controller->handleRealtimeEvent(key);
+    EXPECT_EQ(label->text(), QStringLiteral("Right click")) << "an auto-repeat does not rewrite the label";
+    key.isARepeat = false;
+    fixture.controller->handleRealtimeEvent(key);
+    EXPECT_EQ(label->text(), QStringLiteral("A"));
+
+    // Paused, or capturing no display: nothing is drawn.
+    fixture.controller->setRecordingStatus(RecordingController::kRecordingStatusPaused);
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::LeftMouseDown));
+    fixture.controller->setRecordingStatus(RecordingController::kRecordingStatusIdle);
+    preset.setCaptureFromDisplay(false);
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::LeftMouseDown));
+    EXPECT_EQ(label->text(), QStringLiteral("A"));
+    EXPECT_EQ(feedMarkerCount(fixture.live), 1);
+}
+
+} // namespace

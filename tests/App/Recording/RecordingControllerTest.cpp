@@ -1,0 +1,315 @@
+// The recording controller with its real capture object on the test X
+// server: statuses and their announcements, refused and failed starts (each
+// failure reported once, the state cleaned up), the finish path over movies
+// made by ffmpeg, and an abort on the main thread while a series waits for
+// it, with real threads and a time-out.
+#include "Presets/Preset.h"
+#include "Recording/RecordingController.h"
+
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+struct ControllerFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE(vktest::hasDisplay()) << "the recording controller needs the test X server";
+        ASSERT_TRUE(folder.isValid());
+        RecordingController::setAlertRunner([this](const RecordingController::Alert &alert, bool *) {
+            alerts << alert.message;
+            return 1001;
+        });
+        RecordingController::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { presented << (error ? error->localizedDescription() : QString()); });
+        controller = RecordingController::create();
+        preset = Preset::initWithName(QStringLiteral("Controller"));
+        preset->setCaptureFromDisplay(true);
+        preset->setShowCountdownTimer(false);
+        preset->setRecordApplicationAudio(false);
+        preset->setRecordAudioInputDevice(false);
+        preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
+    }
+
+    void TearDown() override
+    {
+        if (controller) {
+            settle();
+            bool done = false;
+            controller->asyncCleanUp([&done] { done = true; });
+            EXPECT_TRUE(vktest::waitUntil([&] { return done; }, 20000)) << "tear-down never finished";
+        }
+        RecordingController::setAlertRunner(nullptr);
+        RecordingController::setErrorPresenter(nullptr);
+    }
+
+    // Waits (with the main loop running) until no series is queued or runs.
+    void settle(int timeoutMs = 20000)
+    {
+        EXPECT_TRUE(vktest::waitUntil([&] { return controller->superQueue()->operationCount() == 0; }, timeoutMs))
+            << "series still queued";
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<RecordingController> controller;
+    std::shared_ptr<Preset> preset;
+    QStringList alerts;
+    QStringList presented;
+};
+
+struct Outcome
+{
+    int calls = 0;
+    bool success = false;
+    plat::ErrorPtr error;
+    bool hadRecordingOrError = false;
+};
+
+} // namespace
+
+TEST_F(ControllerFixture, StatusesTheirTextsAndAnnouncements)
+{
+    EXPECT_EQ(RecordingController::descriptionForRecordingStatus(0), QStringLiteral("Idle"));
+    EXPECT_EQ(RecordingController::descriptionForRecordingStatus(5), QStringLiteral("Canceled"));
+    EXPECT_EQ(RecordingController::descriptionForRecordingStatus(7), QStringLiteral("Aborted"));
+    EXPECT_TRUE(RecordingController::descriptionForRecordingStatus(8).isNull());
+    EXPECT_TRUE(RecordingController::descriptionForRecordingStatus(-1).isNull());
+
+    std::vector<int> recording, starting, paused;
+    auto a = controller->observe(RecordingController::kIsRecordingKey, {},
+                                 [&](const plat::KeyValueChange &) { recording.push_back(controller->isRecording()); });
+    auto b = controller->observe(
+        RecordingController::kIsStartingOrHasStartedRecordingKey, {},
+        [&](const plat::KeyValueChange &) { starting.push_back(controller->isStartingOrHasStartedRecording()); });
+    auto c = controller->observe(QStringLiteral("isPaused"), {},
+                                 [&](const plat::KeyValueChange &) { paused.push_back(1); });
+    EXPECT_EQ(controller->recordingDuration(), plat::MediaTime::zero()) << "nothing started yet";
+    for (int status : {1, 2, 3, 2, 0})
+        controller->setRecordingStatus(status);
+    EXPECT_EQ(recording, (std::vector<int> {0, 1, 1, 1, 0}));
+    EXPECT_EQ(starting, (std::vector<int> {1, 1, 1, 1, 0}));
+    EXPECT_TRUE(paused.empty()) << "isPaused announces nothing of its own";
+}
+
+TEST_F(ControllerFixture, RefusedCommandsQueueNothing)
+{
+    Outcome start;
+    controller->startRecording(
+        nullptr,
+        [&](bool ok, const plat::ErrorPtr &error) {
+            ++start.calls;
+            start.success = ok;
+            start.error = error;
+        },
+        nullptr);
+    EXPECT_EQ(start.calls, 1);
+    EXPECT_FALSE(start.success);
+    ASSERT_TRUE(start.error);
+    EXPECT_EQ(start.error->localizedDescription(), QStringLiteral("No preset selected - recording cannot begin"));
+    // Idle: stop, abort, pause, resume and retake do nothing.
+    controller->stopRecording();
+    controller->abortRecording();
+    controller->pauseRecording();
+    controller->resumeRecording();
+    controller->retakeRecording();
+    EXPECT_EQ(controller->superQueue()->operationCount(), 0u);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    // Switching to no preset is an error; to the same preset nothing.
+    Outcome sw;
+    controller->switchPresetsAndSyncState(nullptr, [&](bool ok, const plat::ErrorPtr &error) {
+        ++sw.calls;
+        sw.success = ok;
+        sw.error = error;
+    });
+    ASSERT_EQ(sw.calls, 1);
+    EXPECT_EQ(sw.error->localizedDescription(), QStringLiteral("Preset is nil!"));
+    controller->setRecordingPreset(preset);
+    controller->switchPresetsAndSyncState(preset, [&](bool, const plat::ErrorPtr &) { ++sw.calls; });
+    EXPECT_EQ(sw.calls, 1);
+    // The preview switched to its present value answers at once.
+    controller->setRecordingPreviewEnabled(false, [&](bool ok, const plat::ErrorPtr &) { sw.calls += ok ? 10 : 100; });
+    EXPECT_EQ(sw.calls, 11);
+    EXPECT_EQ(controller->superQueue()->operationCount(), 0u);
+}
+
+TEST_F(ControllerFixture, GroupedEditsSyncOnceAtTheEnd)
+{
+    controller->setRecordingPreset(preset);
+    controller->beginPresetModificationGrouping();
+    controller->beginPresetModificationGrouping();
+    EXPECT_FALSE(controller->__fullSyncCurrentPresetUsingOptionalSeries(nullptr, false));
+    EXPECT_TRUE(controller->pendingSync());
+    controller->endPresetModificationGrouping();
+    EXPECT_EQ(controller->superQueue()->operationCount(), 0u) << "one grouping still open";
+    controller->endPresetModificationGrouping();
+    EXPECT_FALSE(controller->pendingSync());
+    EXPECT_EQ(controller->superQueue()->operationCount(), 1u);
+    settle();
+}
+
+TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
+{
+    Outcome start, done;
+    std::vector<int> statuses;
+    auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
+        statuses.push_back(controller->recordingStatus());
+    });
+    const auto startHandler = [&](bool ok, const plat::ErrorPtr &error) {
+        ++start.calls;
+        start.success = ok;
+        start.error = error;
+    };
+    const auto completion = [&](bool ok, const std::shared_ptr<RecentRecording> &recording,
+                                const plat::ErrorPtr &error) {
+        ++done.calls;
+        done.success = ok;
+        done.error = error;
+        done.hadRecordingOrError = recording || error;
+    };
+    controller->startRecording(preset, startHandler, completion);
+    // A second record command while the first waits changes nothing.
+    int secondCalls = 0;
+    controller->startRecording(
+        preset, [&](bool, const plat::ErrorPtr &) { ++secondCalls; },
+        [&](bool, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &) { ++secondCalls; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000));
+    settle();
+    vktest::waitUntil([] { return false; }, 500);
+    EXPECT_EQ(start.calls, 1);
+    EXPECT_TRUE(start.success);
+    EXPECT_EQ(done.calls, 1) << "the failure is reported once";
+    EXPECT_FALSE(done.success);
+    ASSERT_TRUE(done.error);
+    EXPECT_FALSE(done.error->localizedDescription().isEmpty());
+    EXPECT_EQ(secondCalls, 0);
+    EXPECT_EQ(controller->recordingStatus(), 0);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), 1);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 6), statuses.end());
+    EXPECT_EQ(statuses.back(), 0);
+    EXPECT_FALSE(controller->recordingOutputURL().isValid());
+    EXPECT_FALSE(controller->recordingStartTimeInHostTime().isValid());
+    EXPECT_FALSE(controller->hasPendingStopRecordingMessage());
+    EXPECT_FALSE(controller->countdownTimer());
+    // The clean-up rebuilt the pipeline for the same preset, for the preview.
+    EXPECT_EQ(controller->recordingPreset(), preset);
+}
+
+TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
+{
+    controller->setRecordingPreset(preset);
+    plat::ErrorPtr error;
+    const QUrl destination = controller->finalRecordingDestination(&error);
+    ASSERT_TRUE(destination.isLocalFile()) << (error ? error->localizedDescription() : QString()).toStdString();
+    const QString path = destination.toLocalFile();
+    EXPECT_EQ(QFileInfo(path).dir().canonicalPath(), QDir(folder.path()).canonicalPath());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QFileInfo(path).completeBaseName()));
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("testsrc=size=64x64:rate=10"), QStringLiteral("-t"),
+                           QStringLiteral("1"), QStringLiteral("-y"), path}),
+        0);
+
+    struct Case
+    {
+        bool writeMovie;
+        bool expectSuccess;
+    };
+    for (const Case &c : {Case {true, true}, Case {false, false}}) {
+        SCOPED_TRACE(c.writeMovie ? "usable movie" : "empty movie");
+        const QString moviePath = c.writeMovie ? path : QDir(folder.path()).filePath(QStringLiteral("empty.mov"));
+        if (!c.writeMovie) {
+            QFile empty(moviePath);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        controller->setRecordingPreset(preset);
+        controller->setRecordingStatus(2);
+        Outcome done, fence;
+        int statusSeenByHandler = -1;
+        controller->setRecordingCompletionHandler(
+            [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
+                ++done.calls;
+                done.success = ok;
+                done.error = e;
+                statusSeenByHandler = controller->recordingStatus();
+            });
+        controller->recordingSucceeded(moviePath, [&](bool ok, const plat::ErrorPtr &e) {
+            ++fence.calls;
+            fence.success = ok;
+            fence.error = e;
+        });
+        ASSERT_TRUE(vktest::waitUntil([&] { return fence.calls > 0; }, 20000));
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_EQ(done.success, c.expectSuccess);
+        EXPECT_EQ(fence.success, c.expectSuccess);
+        EXPECT_EQ(statusSeenByHandler, c.expectSuccess ? 4 : 6);
+        EXPECT_EQ(controller->recordingStatus(), 0);
+        if (!c.expectSuccess) {
+            EXPECT_TRUE(done.error);
+        }
+        settle();
+    }
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the movie stays where the pattern named it";
+
+    // A stop that got no movie path fails and ends the waiting series.
+    Outcome fence;
+    controller->setRecordingPreset(preset);
+    controller->recordingSucceeded(QString(), [&](bool ok, const plat::ErrorPtr &e) {
+        ++fence.calls;
+        fence.success = ok;
+        fence.error = e;
+    });
+    ASSERT_EQ(fence.calls, 1);
+    EXPECT_FALSE(fence.success);
+    EXPECT_EQ(fence.error->localizedDescription(),
+              QStringLiteral("The recording failed, no destination file path was set (possible AVF failure?)"));
+}
+
+TEST_F(ControllerFixture, AnAbortOnTheMainThreadNeverWaitsForTheSeriesThatWaitsForIt)
+{
+    // The start series' tasks wait for the main thread (and its desktop
+    // cover); the main thread aborts meanwhile. A watcher thread waits for
+    // the queue with a time-out.
+    preset->setHideDesktopIcons(true);
+    Outcome done;
+    controller->startRecording(preset, nullptr,
+                               [&](bool ok, const std::shared_ptr<RecentRecording> &r, const plat::ErrorPtr &e) {
+                                   ++done.calls;
+                                   done.success = ok;
+                                   done.error = e;
+                                   done.hadRecordingOrError = r || e;
+                               });
+    std::atomic<int> emptied {-1};
+    const std::shared_ptr<SuperQueue> queue = controller->superQueue();
+    std::thread watcher(
+        [queue, &emptied] { emptied = queue->waitUntilAllSeriesAreFinished(std::chrono::seconds(20)); });
+    vktest::waitUntil([&] { return controller->isStartingOrHasStartedRecording(); }, 5000);
+    controller->_abortRecording();
+    EXPECT_TRUE(vktest::waitUntil([&] { return emptied.load() >= 0; }, 25000)) << "the queue never emptied";
+    watcher.join();
+    EXPECT_EQ(emptied.load(), 1);
+    EXPECT_EQ(controller->recordingStatus(), 0);
+    // Whichever came first, the abort (success without a recording) or the
+    // start's own failure (with its error), the recording ends once.
+    settle();
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(done.success, !done.error);
+    if (done.success) {
+        EXPECT_FALSE(done.hadRecordingOrError);
+    }
+}
