@@ -18,6 +18,7 @@
 
 #include "Shortcuts/GlobalShortcutTarget.h"
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/ObservationToken.h"
 
 #include <QtCore/QDateTime>
@@ -29,9 +30,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppRecentRecordings;
+class Preset;
 class AppRecordingController;
 class ControlPanelWindowController;
 class GlobalShortcuts;
@@ -202,6 +205,22 @@ public:
     void toggleControlPanel(const plat::HotKey &sender) override;
     QAction *menuItemForShortcut(const QString &shortcutKey) override;
 
+    // --- Record commands and pre-flight checks (AppDelegateRecording.cpp) ---
+    // The record command: stops a recording running for more than 1.5 s,
+    // else runs the checks and hands the preset to the recording controller.
+    void startRecordingWithPreset(const std::shared_ptr<Preset> &preset);
+    // True when recording may go on (each false has shown its alert).
+    bool checkOutputDestination(const QString &folder, quint64 recordingSizeBytes);
+    bool checkIOSDeviceForPreset(const Preset &preset);
+    bool warnAboutAccessibilityForPreset(const std::shared_ptr<Preset> &preset);
+    bool warnAboutRecordingWhileEncoding();
+    // The free bytes of the volume of a path (tests may replace the reader);
+    // false with *error when they cannot be read.
+    using FreeSpaceReader = std::function<bool(const QString &path, quint64 *freeBytes, plat::ErrorPtr *error)>;
+    void setFreeSpaceReader(FreeSpaceReader reader) { m_freeSpaceReader = std::move(reader); }
+    // Whether the process may watch input for key and click overlays.
+    void setAccessibilityTrustedForTesting(std::optional<bool> trusted) { m_trustedForTesting = trusted; }
+
 private:
     void stepRan(int step);
     int runAlert(const QString &message, const QString &informative);
@@ -239,4 +258,6 @@ private:
     int m_lastRequestedTab = -1;
     std::vector<plat::ObservationToken> m_menuTokens;
     std::shared_ptr<bool> m_alive;
+    FreeSpaceReader m_freeSpaceReader;
+    std::optional<bool> m_trustedForTesting;
 };
