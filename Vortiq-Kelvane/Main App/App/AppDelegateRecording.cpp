@@ -178,8 +178,7 @@ void AppDelegate::startRecordingWithPreset(const std::shared_ptr<Preset> &preset
     std::vector<QPointer<QWidget>> hidden;
     if (selected && selected->minimizeWindowsWhenStartingRecording()) {
         // The current window (the main window); others join when they exist.
-        if (m_mainWindowController && m_mainWindowController->window()
-            && m_mainWindowController->window()->isVisible())
+        if (m_mainWindowController && m_mainWindowController->window() && m_mainWindowController->window()->isVisible())
             hidden.emplace_back(m_mainWindowController->window());
         if (m_services.mainWindowIsBeingHidden)
             m_services.mainWindowIsBeingHidden();

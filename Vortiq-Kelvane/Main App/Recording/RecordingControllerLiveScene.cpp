@@ -38,8 +38,8 @@ std::shared_ptr<Preset> RecordingController::liveScenePreset() const
 
 void RecordingController::setLiveScenePreventOpenGLModification(bool prevent)
 {
-    if (const std::shared_ptr<OSGProjectScene> scene =
-            recordingSceneAndProject() ? recordingSceneAndProject()->scene() : nullptr)
+    if (const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
+                                                                                  : nullptr)
         scene->setPreventOpenGLModification(prevent);
 }
 
@@ -48,16 +48,15 @@ bool RecordingController::setLiveSceneOffline(bool offline, plat::ErrorPtr *erro
     return !recordingSceneAndProject() || recordingSceneAndProject()->setOffline(offline, error);
 }
 
-bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset,
-                                                           plat::ErrorPtr *error)
+bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error)
 {
     return !recordingSceneAndProject() || recordingSceneAndProject()->setPresetAndSynchronizeToProject(preset, error);
 }
 
 bool RecordingController::createLiveScene(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error)
 {
-    const std::shared_ptr<RecordingSceneAndProject> live =
-        RecordingSceneAndProject::recordingSceneWith(preset, offline, error);
+    const std::shared_ptr<RecordingSceneAndProject> live = RecordingSceneAndProject::recordingSceneWith(preset, offline,
+                                                                                                        error);
     setRecordingSceneAndProject(live);
     return live != nullptr;
 }
@@ -70,8 +69,8 @@ void RecordingController::makeSelfLiveSceneFeedback()
 
 QObject *RecordingController::liveSceneHostView() const
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        recordingSceneAndProject() ? recordingSceneAndProject()->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
+                                                                              : nullptr;
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     return controller ? controller->hostView() : nullptr;
 }
@@ -87,8 +86,8 @@ void RecordingController::feedLastIOSFrameToLiveScene(const std::shared_ptr<Pres
 
 bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error)
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        recordingSceneAndProject() ? recordingSceneAndProject()->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
+                                                                              : nullptr;
     // Without a live scene there is no graph to switch: the task fails
     // without an error.
     if (!scene)
@@ -98,8 +97,8 @@ bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr 
 
 void RecordingController::unselectAllLiveSegments()
 {
-    if (const std::shared_ptr<Project> project =
-            recordingSceneAndProject() ? recordingSceneAndProject()->project() : nullptr)
+    if (const std::shared_ptr<Project> project = recordingSceneAndProject() ? recordingSceneAndProject()->project()
+                                                                            : nullptr)
         project->unselectAllSegments();
 }
 
@@ -110,8 +109,8 @@ bool RecordingController::synchronizeLiveProjectFromPreset(const std::shared_ptr
 
 void RecordingController::toggleOpenGLAlpha()
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        recordingSceneAndProject() ? recordingSceneAndProject()->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
+                                                                              : nullptr;
     if (const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr)
         controller->toggleFBOVisibility();
 }
@@ -134,8 +133,8 @@ void RecordingController::selectedSegmentsChanged()
 
 void RecordingController::dumpSceneGraph()
 {
-    const std::shared_ptr<OSGProjectScene> scene =
-        recordingSceneAndProject() ? recordingSceneAndProject()->scene() : nullptr;
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
+                                                                              : nullptr;
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     if (!controller)
         return;

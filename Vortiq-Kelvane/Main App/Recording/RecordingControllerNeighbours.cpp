@@ -12,7 +12,6 @@
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 
-
 void RecordingController::animateCameraToCurrentPresetPosition(qint32 startPosition)
 {
     if (m_cameraPIP) {

@@ -3,9 +3,10 @@
 // failure reported once, the state cleaned up), the finish path over movies
 // made by ffmpeg, and an abort on the main thread while a series waits for
 // it, with real threads and a time-out.
+#include "App/AppDelegate.h"
+#include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/RecordingController.h"
-
 
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
@@ -229,7 +230,8 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
     EXPECT_EQ(done.calls, 1) << "the failure is reported once";
     EXPECT_FALSE(done.success);
     ASSERT_TRUE(done.error);
-    EXPECT_EQ(done.error->localizedDescription(), QStringLiteral("Unable to find connected iOS device to record from."));
+    EXPECT_EQ(done.error->localizedDescription(),
+              QStringLiteral("Unable to find connected iOS device to record from."));
     EXPECT_EQ(secondCalls, 0);
     EXPECT_EQ(controller->recordingStatus(), 0);
     ASSERT_GE(statuses.size(), 3u);
@@ -417,4 +419,100 @@ TEST_F(ControllerFixture, ARecordingRunsPausesResumesAndEndsAsAMovieInThePresets
         EXPECT_TRUE(done.error->localizedDescription().startsWith(QStringLiteral("No frames were recorded after ")));
     }
     EXPECT_FALSE(controller->isSceneOffline()) << "the preview is back online";
+}
+
+TEST(RecordCommandChecks, SpaceFolderDeviceAndAccessibilityAlerts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList shown;
+    int answer = 1000;
+    bool tick = false;
+    RecordingController::setAlertRunner([&](const RecordingController::Alert &alert, bool *suppressed) {
+        shown << alert.message;
+        if (suppressed && alert.showsSuppressionButton)
+            *suppressed = tick;
+        return answer;
+    });
+    AppDelegate delegate;
+    quint64 freeBytes = 0;
+    bool readable = true;
+    delegate.setFreeSpaceReader([&](const QString &, quint64 *bytes, plat::ErrorPtr *) {
+        *bytes = freeBytes;
+        return readable;
+    });
+    VortiqKelvanePreferences &preferences = VortiqKelvanePreferences::defaultController();
+    const quint64 savedThreshold = preferences.stopRecordingWhenLowOnSpaceThreshold();
+    preferences.setStopRecordingWhenLowOnSpaceThreshold(1000000);
+    const quint64 threshold = preferences.stopRecordingWhenLowOnSpaceThreshold();
+    ASSERT_EQ(threshold, 1000000u);
+    const quint64 fiveMinutes = threshold + 1000;
+
+    struct Case
+    {
+        const char *what;
+        quint64 free;
+        bool readable;
+        int answer;
+        bool expected;
+        QString alert; // none when empty
+    };
+    const Case cases[] = {
+        {"exactly five minutes", fiveMinutes, true, 1001, true, {}},
+        {"one byte short, Yes", fiveMinutes - 1, true, 1000, true, QStringLiteral("Not enough space")},
+        {"one byte short, No", fiveMinutes - 1, true, 1001, false, QStringLiteral("Not enough space")},
+        {"free space unreadable", 0, false, 1001, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        freeBytes = c.free;
+        readable = c.readable;
+        answer = c.answer;
+        EXPECT_EQ(delegate.checkOutputDestination(folder.path(), fiveMinutes), c.expected);
+        EXPECT_EQ(shown, c.alert.isEmpty() ? QStringList() : QStringList {c.alert});
+    }
+    // Enough for five minutes of this preset but under the threshold: only
+    // "Low on space".
+    shown.clear();
+    freeBytes = threshold - 1;
+    answer = 1000;
+    EXPECT_TRUE(delegate.checkOutputDestination(folder.path(), 10));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Low on space")});
+    // A folder that cannot be written.
+    shown.clear();
+    EXPECT_FALSE(delegate.checkOutputDestination(folder.filePath(QStringLiteral("missing")), 10));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Unable to record")});
+
+    // An iOS preset without a device.
+    auto preset = Preset::initWithName(QStringLiteral("Checks"));
+    preset->setCaptureFromDisplay(false);
+    shown.clear();
+    EXPECT_FALSE(delegate.checkIOSDeviceForPreset(*preset));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("No iOS device connected")});
+    preset->setCaptureFromDisplay(true);
+    EXPECT_TRUE(delegate.checkIOSDeviceForPreset(*preset));
+
+    // Accessibility: "Cancel" with the box ticked keeps the suppression and
+    // refuses; the next command asks nothing.
+    preset->setVisualiseKeyPresses(true);
+    ASSERT_TRUE(preset->requiresAccessibility());
+    delegate.setAccessibilityTrustedForTesting(false);
+    preferences.setDontShowAccessibilityWarning(false);
+    shown.clear();
+    tick = true;
+    answer = 1000;
+    EXPECT_FALSE(delegate.warnAboutAccessibilityForPreset(preset));
+    EXPECT_TRUE(preferences.dontShowAccessibilityWarning());
+    EXPECT_TRUE(delegate.warnAboutAccessibilityForPreset(preset));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Accessibility required")});
+    // "Disable" turns the features off and goes on.
+    preferences.setDontShowAccessibilityWarning(false);
+    tick = false;
+    answer = 1001;
+    EXPECT_TRUE(delegate.warnAboutAccessibilityForPreset(preset));
+    EXPECT_FALSE(preset->requiresAccessibility());
+    preferences.setDontShowAccessibilityWarning(false);
+    preferences.setStopRecordingWhenLowOnSpaceThreshold(savedThreshold);
+    RecordingController::setAlertRunner(nullptr);
 }
