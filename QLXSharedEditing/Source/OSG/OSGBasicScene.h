@@ -222,8 +222,7 @@ public:
     // expiry pass after the test answers true. True also when the item has
     // no rotation node (nothing is added then).
     bool addRealtimeNodeToGraph(osg::Node *node, const OSGMediaItemPtr &parent,
-                                OSGBasicSceneNodeTrackedNode::ExpiryTest expiryTest,
-                                plat::ErrorPtr *error = nullptr);
+                                OSGBasicSceneNodeTrackedNode::ExpiryTest expiryTest, plat::ErrorPtr *error = nullptr);
     void expireRealtimeObjectsFromOSGGraph();
     std::shared_ptr<OSGBasicSceneNodeTracker> realtimeNodeTracker();
 

@@ -29,8 +29,7 @@
 
 // --- Encoding -------------------------------------------------------------------
 
-bool OSGBasicScene::prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels,
-                                       plat::ErrorPtr *error)
+bool OSGBasicScene::prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels, plat::ErrorPtr *error)
 {
     // A call while encoding keeps the mode the encode runs with.
     const int mode = m_encoding ? m_colourCorrectionMode.load() : kColourCorrectionRec709;
@@ -231,8 +230,7 @@ void OSGBasicScene::setForceRedrawOnMainThreadIfRequired()
 // --- Live nodes -------------------------------------------------------------------
 
 bool OSGBasicScene::addRealtimeNodeToGraph(osg::Node *node, const OSGMediaItemPtr &parent,
-                                           OSGBasicSceneNodeTrackedNode::ExpiryTest expiryTest,
-                                           plat::ErrorPtr *error)
+                                           OSGBasicSceneNodeTrackedNode::ExpiryTest expiryTest, plat::ErrorPtr *error)
 {
     if (!node)
         return ErrorDomain::setError(error, "Cannot add a nil node") && false;
@@ -313,8 +311,8 @@ QString OSGBasicScene::windowGeometrySummary() const
     OSGHostView *host = controller->hostView();
     const QWidget *window = host ? host->window() : nullptr;
     const QSizeF windowSize = window ? QSizeF(window->size()) : QSizeF();
-    return plat::format("Window size: %@. Viewport: %.0fx%.0f, %.0fx%.0f.", windowSize, viewport->x(),
-                        viewport->y(), viewport->width(), viewport->height());
+    return plat::format("Window size: %@. Viewport: %.0fx%.0f, %.0fx%.0f.", windowSize, viewport->x(), viewport->y(),
+                        viewport->width(), viewport->height());
 }
 
 QString OSGBasicScene::encoderGeometrySummary() const

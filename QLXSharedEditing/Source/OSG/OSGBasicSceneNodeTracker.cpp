@@ -3,8 +3,8 @@
 #include <algorithm>
 
 std::shared_ptr<OSGBasicSceneNodeTrackedNode> OSGBasicSceneNodeTrackedNode::trackingFor(osg::Node *node,
-                                                                                       osg::Group *parent,
-                                                                                       ExpiryTest test)
+                                                                                        osg::Group *parent,
+                                                                                        ExpiryTest test)
 {
     return std::make_shared<OSGBasicSceneNodeTrackedNode>(node, parent, std::move(test));
 }
@@ -31,8 +31,7 @@ void OSGBasicSceneNodeTracker::trackNode(osg::Node *node, osg::Group *parent,
 {
     if (!node || !parent)
         return;
-    OSGBasicSceneNodeTrackedNodePtr tracked = OSGBasicSceneNodeTrackedNode::trackingFor(node, parent,
-                                                                                        std::move(test));
+    OSGBasicSceneNodeTrackedNodePtr tracked = OSGBasicSceneNodeTrackedNode::trackingFor(node, parent, std::move(test));
     std::lock_guard lock(m_mutex);
     m_trackedObjects.push_back(std::move(tracked));
 }

@@ -69,11 +69,10 @@ void OSGProjectScene::afterBaseSetUp()
                     return;
                 const QString key = note.userInfo().value(kChangeNotificationKeyName).toString();
                 if (key == QStringLiteral("volume"))
-                    Serializer::dispatchOnMainIfRequired(
-                        [weakSelf] {
-                            if (const auto s = weakSelf.lock())
-                                s->updateExistingAVAudioMixAssumingNoChangeToComposition();
-                        });
+                    Serializer::dispatchOnMainIfRequired([weakSelf] {
+                        if (const auto s = weakSelf.lock())
+                            s->updateExistingAVAudioMixAssumingNoChangeToComposition();
+                    });
             }));
         if (const std::shared_ptr<UserInterfaceState> state = owner->uiState()) {
             state->addObjectAsObserverOfProperties(this, [weakSelf](const plat::KeyValueChange &change) {
@@ -363,8 +362,7 @@ void OSGProjectScene::stepFrames(int frames)
     const MediaTime step = MediaTime::makeWithSeconds(frame.seconds() * frames, std::max(frame.timescale(), 600));
     const MediaTime target = state->playheadPosition() + step;
     if (playing()) {
-        const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(
-            shared_from_this());
+        const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
         stopThenCall([weakSelf, target] {
             if (const auto scene = weakSelf.lock())
                 scene->clampAndSetNewPlayheadTime(target, true);
@@ -520,8 +518,7 @@ void OSGProjectScene::observeValueForKeyPath(const QString &keyPath, Project &pr
 {
     if (keyPath == QStringLiteral("resolutionInProgress")) {
         const bool resolving = project.resolutionInProgress();
-        const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(
-            shared_from_this());
+        const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
         Serializer::dispatchOnMainIfRequired([weakSelf, resolving] {
             if (const auto scene = weakSelf.lock())
                 scene->startOrStopPlaybackForAssetResolutionChange(resolving);
@@ -562,8 +559,7 @@ void OSGProjectScene::mediaGroupSegmentsAdded(const SegmentList &segments, const
     });
 }
 
-void OSGProjectScene::mediaGroupSegmentsRemoved(const SegmentList &segments,
-                                                const std::shared_ptr<GroupSegment> &group,
+void OSGProjectScene::mediaGroupSegmentsRemoved(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
                                                 const RedrawReasonPtr &reason)
 {
     OSGBasicScene::mediaGroupSegmentsRemoved(segments, group, reason);

@@ -183,9 +183,8 @@ public:
     // --- Base hooks -----------------------------------------------------------------
     OSGMediaItemPtr _syncConstructOSGObjectForSegment(const SegmentPtr &segment,
                                                       plat::ErrorPtr *error = nullptr) override;
-    bool itemVisibilityChangingInGraph(const OSGMediaItemPtr &item, const plat::MediaTime &time,
-                                       plat::ErrorPtr *error, bool becomingVisible,
-                                       bool synchronizationIsGoingBackwards) override;
+    bool itemVisibilityChangingInGraph(const OSGMediaItemPtr &item, const plat::MediaTime &time, plat::ErrorPtr *error,
+                                       bool becomingVisible, bool synchronizationIsGoingBackwards) override;
     QStringList observableKeyPathsForSegmentItems() const override;
     void observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &object,
                                         const plat::KeyValueChange &change) override;

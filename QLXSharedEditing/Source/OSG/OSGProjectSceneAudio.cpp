@@ -169,8 +169,8 @@ void OSGProjectScene::updateExistingAVAudioMixAssumingNoChangeToComposition()
             plat::ErrorPtr error;
             if (!converter->avComposition(&error)) {
                 if (!error)
-                    ErrorDomain::setError(&error,
-                                          "No composition returned from the AVF converter, but no error returned either");
+                    ErrorDomain::setError(
+                        &error, "No composition returned from the AVF converter, but no error returned either");
                 Project::presentError(error);
             } else if (const std::shared_ptr<plat::AudioMix> mix = converter->audioMix(&error)) {
                 QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "New mix: %@",

@@ -89,8 +89,7 @@ OSGMediaItemPtr OSGProjectScene::_syncConstructOSGObjectForSegment(const Segment
         return nullptr;
     const AVFPlayerPtr player = QLXPlayerFactory::defaultFactory().playerForSegment(segment, error);
     if (!player) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't create an OSG Media Item for segment %@",
-               segment->readableUID());
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Can't create an OSG Media Item for segment %@", segment->readableUID());
         return nullptr;
     }
     const std::shared_ptr<OSGBasicScene> self = shared_from_this();
@@ -276,8 +275,8 @@ void OSGProjectScene::prerollVideoAndAudioToTime(const MediaTime &time, float ra
                 if (const plat::PlayerPtr c = s->avplayer())
                     c->setRate(pending);
                 QLXLogInArea(kLoggingPrerolling, kQLXLogFlagInfo, kQLXLogAsync,
-                             "Prerolled %d items in %2.4fs (%d finished), playing movie at %@ at rate %2.2f",
-                             completed, elapsed, finished, scenePlayersTime(time), rate);
+                             "Prerolled %d items in %2.4fs (%d finished), playing movie at %@ at rate %2.2f", completed,
+                             elapsed, finished, scenePlayersTime(time), rate);
             });
         } else {
             QLXLogInArea(kLoggingPrerolling, kQLXLogFlagInfo, kQLXLogAsync,
@@ -372,8 +371,7 @@ void OSGProjectScene::recreatePlayerObjectsFor(const OSGMediaItemPtr &item)
                 return;
             const AVFPlayerPtr player = videoItem->player();
             if (!player) {
-                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, " *** No player on the item %@ - weird",
-                       item->description());
+                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, " *** No player on the item %@ - weird", item->description());
                 return;
             }
             const auto segment = std::dynamic_pointer_cast<AssetSegment>(player->segment());
@@ -399,26 +397,28 @@ bool OSGProjectScene::setForwardOnlyPlayedPositionOnPlayerLayers(const MediaTime
     };
     const auto outcome = std::make_shared<Outcome>();
     const std::shared_ptr<plat::DispatchGroup> group = plat::DispatchGroup::create();
-    callBlockOnVisibleQLXPlayers([&](const AVFPlayerPtr &player) {
-        group->async(plat::DispatchQueue::global(), [outcome, player, time] {
-            {
-                std::lock_guard lock(outcome->mutex);
-                if (outcome->failed)
+    callBlockOnVisibleQLXPlayers(
+        [&](const AVFPlayerPtr &player) {
+            group->async(plat::DispatchQueue::global(), [outcome, player, time] {
+                {
+                    std::lock_guard lock(outcome->mutex);
+                    if (outcome->failed)
+                        return;
+                }
+                plat::ErrorPtr playerError;
+                if (player->syncForwardToTime(time, &playerError))
                     return;
-            }
-            plat::ErrorPtr playerError;
-            if (player->syncForwardToTime(time, &playerError))
-                return;
-            if (playerError)
-                QLXLog(kQLXLogFlagWarning, kQLXLogAsync, " ** Unable to see to position %@ - %@",
-                       scenePlayersTime(time, 4), playerError->localizedDescription());
-            std::lock_guard lock(outcome->mutex);
-            if (!outcome->failed) {
-                outcome->failed = true;
-                outcome->error = playerError;
-            }
-        });
-    }, time);
+                if (playerError)
+                    QLXLog(kQLXLogFlagWarning, kQLXLogAsync, " ** Unable to see to position %@ - %@",
+                           scenePlayersTime(time, 4), playerError->localizedDescription());
+                std::lock_guard lock(outcome->mutex);
+                if (!outcome->failed) {
+                    outcome->failed = true;
+                    outcome->error = playerError;
+                }
+            });
+        },
+        time);
     // The tasks share only `outcome`: a wait that times out leaves nothing
     // behind that writes into this frame.
     if (!group->wait(kForwardOnlyTimeout)) {
@@ -461,23 +461,28 @@ bool OSGProjectScene::prepareAllPlayersForEncoding(const MediaTime &time, plat::
     const std::shared_ptr<Project> owner = project();
     const MediaTime frame = owner ? owner->encodingFrameDuration() : encodingFrameDuration();
     QVariantList errors;
-    callBlockOnVisibleQLXPlayers([&](const AVFPlayerPtr &player) {
-        plat::ErrorPtr playerError;
-        if (player->prepareForEncoding(frame, time, &playerError))
-            return;
-        if (!playerError)
-            playerError = plat::Error::make(QStringLiteral("OSGProjectScene"), 0,
-                                            plat::format("Unable to prepare encoding for %@, but no error provided",
-                                                         QStringLiteral("%1").arg(quintptr(player.get()), 0, 16)));
-        errors.append(QVariant::fromValue(playerError));
-    }, time);
+    callBlockOnVisibleQLXPlayers(
+        [&](const AVFPlayerPtr &player) {
+            plat::ErrorPtr playerError;
+            if (player->prepareForEncoding(frame, time, &playerError))
+                return;
+            if (!playerError)
+                playerError = plat::Error::make(QStringLiteral("OSGProjectScene"), 0,
+                                                plat::format("Unable to prepare encoding for %@, but no error provided",
+                                                             QStringLiteral("%1").arg(quintptr(player.get()), 0, 16)));
+            errors.append(QVariant::fromValue(playerError));
+        },
+        time);
     if (errors.isEmpty())
         return true;
     ErrorDomain::setErrorCausedByErrors(error, errors, QStringLiteral("Could not prepare players for encoding"));
     return false;
 }
 
-void OSGProjectScene::finishedEncodingOnAllPlayers() { QLXPlayerFactory::defaultFactory().finishedEncodingOnAllPlayers(); }
+void OSGProjectScene::finishedEncodingOnAllPlayers()
+{
+    QLXPlayerFactory::defaultFactory().finishedEncodingOnAllPlayers();
+}
 
 MediaTime OSGProjectScene::encodingFrameDuration() const
 {

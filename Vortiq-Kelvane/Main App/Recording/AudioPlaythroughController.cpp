@@ -66,9 +66,8 @@ struct AudioPlaythroughController::TapHandoff
 
 // --- building -------------------------------------------------------------------------------
 
-std::shared_ptr<AudioPlaythroughController>
-AudioPlaythroughController::playthroughWithPreviewDevice(const std::shared_ptr<AudioDevice> &previewDevice,
-                                                         plat::ErrorPtr *error)
+std::shared_ptr<AudioPlaythroughController> AudioPlaythroughController::playthroughWithPreviewDevice(
+    const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error)
 {
     auto controller = std::make_shared<AudioPlaythroughController>(ConstructionKey());
     try {
@@ -101,8 +100,7 @@ AudioPlaythroughController::~AudioPlaythroughController()
         m_engine->cleanUp(nullptr);
 }
 
-bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &previewDevice,
-                                            plat::ErrorPtr *error)
+bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error)
 {
     m_isPlaythroughRunning = false;
     m_engine = QLXAudioEngine::create();
@@ -124,8 +122,9 @@ bool AudioPlaythroughController::buildGraph(const std::shared_ptr<AudioDevice> &
     // Downstream first: each connection gives the upstream output the
     // downstream input's format.
     if (!m_engine->connect(m_previewMixer, m_engine->outputNode(), error)
-        || !m_engine->connect(m_graphicEQ, m_previewMixer, error) || !m_engine->connect(m_compressor, m_graphicEQ, error)
-        || !m_engine->connect(m_dynamics, m_compressor, error) || !m_engine->connect(m_encodingMixer, m_dynamics, error)
+        || !m_engine->connect(m_graphicEQ, m_previewMixer, error)
+        || !m_engine->connect(m_compressor, m_graphicEQ, error) || !m_engine->connect(m_dynamics, m_compressor, error)
+        || !m_engine->connect(m_encodingMixer, m_dynamics, error)
         || !m_engine->connect(m_engine->inputNode(), m_encodingMixer, error))
         return false;
     return m_engine->startObservingNode(m_dynamics, error) && m_engine->startObservingNode(m_compressor, error)
@@ -235,8 +234,8 @@ bool AudioPlaythroughController::setInputDevice(const std::shared_ptr<AudioDevic
                 plat::ErrorPtr failure;
                 if (!self->updateEngineInputFormat(now, &failure))
                     QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                           "Unable to update audio formats for %@ after sample rate has changed: %@",
-                           now->deviceName(), failure ? failure->localizedDescription() : QString());
+                           "Unable to update audio formats for %@ after sample rate has changed: %@", now->deviceName(),
+                           failure ? failure->localizedDescription() : QString());
             });
         });
     }
@@ -310,11 +309,12 @@ bool AudioPlaythroughController::setEncoderAndPreviewMappingsUsing(const QLXAudi
         previewLayout = QLXAudioChannelLayout::discreteChannelLayoutFor(previewChannels, nullptr);
     }
     if (!previewLayout) {
-        ErrorDomain::setError(error, "%@",
-                              plat::format("No layouts for %d channels, using preview device %@.",
-                                           int(previewChannels), preview->deviceName())
-                                  + QLatin1Char(' ')
-                                  + plat::format("Please contact support at %@.", URLTextViewAdditions::kSupportAddress));
+        ErrorDomain::setError(
+            error, "%@",
+            plat::format("No layouts for %d channels, using preview device %@.", int(previewChannels),
+                         preview->deviceName())
+                + QLatin1Char(' ')
+                + plat::format("Please contact support at %@.", URLTextViewAdditions::kSupportAddress));
         return false;
     }
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Mapping engine for preview: %@ -> %@",
@@ -552,10 +552,9 @@ std::shared_ptr<DOTGraph> AudioPlaythroughController::dotGraphForAudio(plat::Err
     if (!graph)
         return nullptr;
     const std::shared_ptr<AudioDevice> input = inputDevice();
-    auto inputNode =
-        graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(0)),
-                       plat::format("%@\n%@", input ? input->description() : QStringLiteral("(null)"),
-                                    lastEnqueuedBufferDescription()));
+    auto inputNode = graph->addNode(std::static_pointer_cast<void>(std::make_shared<int>(0)),
+                                    plat::format("%@\n%@", input ? input->description() : QStringLiteral("(null)"),
+                                                 lastEnqueuedBufferDescription()));
     if (const auto converter = graph->nodeWithLabel(QStringLiteral("Input AudioConverter")))
         graph->connect(inputNode, converter);
     if (const auto equaliser = graph->nodeWithDevice(m_graphicEQ)) {

@@ -75,8 +75,9 @@ namespace plat {
 class DispatchQueue;
 }
 
-class VORTIQKELVANEAPP_EXPORT AudioPlaythroughController : public plat::CaptureOutputDelegate,
-                                                           public std::enable_shared_from_this<AudioPlaythroughController>
+class VORTIQKELVANEAPP_EXPORT AudioPlaythroughController
+    : public plat::CaptureOutputDelegate,
+      public std::enable_shared_from_this<AudioPlaythroughController>
 {
     struct ConstructionKey
     {
@@ -97,8 +98,8 @@ public:
 
     // Builds the graph for the preview device; null with the error of the
     // step that failed.
-    static std::shared_ptr<AudioPlaythroughController>
-    playthroughWithPreviewDevice(const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error = nullptr);
+    static std::shared_ptr<AudioPlaythroughController> playthroughWithPreviewDevice(
+        const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error = nullptr);
     explicit AudioPlaythroughController(ConstructionKey);
     ~AudioPlaythroughController() override;
     AudioPlaythroughController(const AudioPlaythroughController &) = delete;

@@ -40,10 +40,7 @@ QString audioSetupDeviceName(const plat::CaptureDevicePtr &device)
     return device ? device->localizedName() : QStringLiteral("(null)");
 }
 
-QString audioSetupErrorText(const plat::ErrorPtr &error)
-{
-    return error ? error->localizedDescription() : QString();
-}
+QString audioSetupErrorText(const plat::ErrorPtr &error) { return error ? error->localizedDescription() : QString(); }
 
 QString audioSetupAudioDeviceName(const std::shared_ptr<AudioDevice> &device)
 {
@@ -300,17 +297,16 @@ void RecordingAudioSetup::setRecordAudioInputDeviceForPreset(const std::shared_p
             const std::shared_ptr<QLXAVCaptureImpl> session = m_session;
             Serializer::dispatchOnMainIfRequired([session, attached, presenter] {
                 const QString name = audioSetupDeviceName(attached);
-                session->replaceNamedDevice(kTrackNameMicrophone, nullptr,
-                                            [presenter, name](bool success, bool, plat::ErrorPtr error) {
-                                                if (success)
-                                                    return;
-                                                Serializer::dispatchOnMainIfRequired([presenter, name, error] {
-                                                    QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                                                           "Unable to remove %@ from recording session", name);
-                                                    if (presenter && error)
-                                                        presenter(error);
-                                                });
-                                            });
+                session->replaceNamedDevice(
+                    kTrackNameMicrophone, nullptr, [presenter, name](bool success, bool, plat::ErrorPtr error) {
+                        if (success)
+                            return;
+                        Serializer::dispatchOnMainIfRequired([presenter, name, error] {
+                            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to remove %@ from recording session", name);
+                            if (presenter && error)
+                                presenter(error);
+                        });
+                    });
             });
         }
     }
@@ -336,19 +332,20 @@ void RecordingAudioSetup::setAudioInputDeviceForPreset(const std::shared_ptr<Pre
     Serializer::dispatchOnMainIfRequired([this, graph, session, wanted, presenter] {
         graph->stopPlaythrough(nullptr);
         if (session) {
-            const plat::CaptureDevicePtr capture = wanted ? AudioDevice_AVFAdditions::captureDeviceForAudioDevice(*wanted) : nullptr;
+            const plat::CaptureDevicePtr capture = wanted
+                                                       ? AudioDevice_AVFAdditions::captureDeviceForAudioDevice(*wanted)
+                                                       : nullptr;
             const QString name = audioSetupAudioDeviceName(wanted);
-            session->replaceNamedDevice(kTrackNameMicrophone, capture,
-                                        [presenter, name](bool success, bool, plat::ErrorPtr error) {
-                                            if (success)
-                                                return;
-                                            Serializer::dispatchOnMainIfRequired([presenter, name, error] {
-                                                QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                                                       "Unable to add %@ to recording session", name);
-                                                if (presenter && error)
-                                                    presenter(error);
-                                            });
-                                        });
+            session->replaceNamedDevice(
+                kTrackNameMicrophone, capture, [presenter, name](bool success, bool, plat::ErrorPtr error) {
+                    if (success)
+                        return;
+                    Serializer::dispatchOnMainIfRequired([presenter, name, error] {
+                        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to add %@ to recording session", name);
+                        if (presenter && error)
+                            presenter(error);
+                    });
+                });
         }
         plat::ErrorPtr error;
         if (!setAudioSettingsOnQLXAVSession(wanted, &error))
@@ -429,8 +426,8 @@ bool RecordingAudioSetup::setInputDeviceChannelMappingForPreset(const std::share
 
     const std::shared_ptr<PresetAudioMapping> mapping = preset->audioInputDeviceChannelMapping();
     plat::ErrorPtr failure;
-    const std::shared_ptr<QLXAudioChannelLayout> inputLayout =
-        mapping ? mapping->layoutForMatrixMixer(&failure) : nullptr;
+    const std::shared_ptr<QLXAudioChannelLayout> inputLayout = mapping ? mapping->layoutForMatrixMixer(&failure)
+                                                                       : nullptr;
     if (!inputLayout) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error getting input layout from input device channel mapping: %@",
                audioSetupErrorText(failure));
@@ -447,7 +444,8 @@ bool RecordingAudioSetup::setInputDeviceChannelMappingForPreset(const std::share
         ErrorDomain::setError(&failure, "The preset has no output channel layout");
     const ErrorPresenter presenter = m_presenter;
     Serializer::asyncOnMain([presenter, failure] {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error setting input device channel mapping on playthrough controller: %@",
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Error setting input device channel mapping on playthrough controller: %@",
                audioSetupErrorText(failure));
         if (presenter && failure)
             presenter(failure);
@@ -531,8 +529,7 @@ void RecordingAudioSetup::setGraphicEQAudioEffectForPreset(const std::shared_ptr
 {
     if (preset)
         applyEffect(preset, preset->applyGraphicEQ(), preset->graphicEQSettings(),
-                    &AudioPlaythroughController::setEnableGraphicEQ,
-                    &AudioPlaythroughController::setGraphicEQSettings,
+                    &AudioPlaythroughController::setEnableGraphicEQ, &AudioPlaythroughController::setGraphicEQSettings,
                     "Error setting graphic EQ enabled on playthrough controller to %d, %@",
                     "Error setting graphic EQ settings on playthrough controller: %@");
 }
@@ -677,7 +674,8 @@ std::shared_ptr<AudioDevice> RecordingAudioSetup::audioPreviewDevice() const
         else
             device = AudioDevice::defaultOutputDevice();
     }
-    const std::shared_ptr<AudioDevice> found = device ? AudioDevice::deviceForCoreAudioUID(device->deviceUID()) : nullptr;
+    const std::shared_ptr<AudioDevice> found = device ? AudioDevice::deviceForCoreAudioUID(device->deviceUID())
+                                                      : nullptr;
     return found ? found : AudioDevice::firstAppleOutputDevice();
 }
 
@@ -713,8 +711,9 @@ void RecordingAudioSetup::observePreviewDeviceNotifications()
     auto &center = plat::NotificationCenter::defaultCenter();
     m_observations.push_back(center.addObserver(kDefaultPreviewAudioDeviceChanged, {},
                                                 [this](const plat::Notification &) { previewAudioDeviceChanged(); }));
-    m_observations.push_back(center.addObserver(
-        kPlaythroughOutputDeviceChanged, {}, [this](const plat::Notification &) { previewAudioDeviceChangedByUser(); }));
+    m_observations.push_back(
+        center.addObserver(kPlaythroughOutputDeviceChanged, {},
+                           [this](const plat::Notification &) { previewAudioDeviceChangedByUser(); }));
 }
 
 // --- graph view -------------------------------------------------------------------------------

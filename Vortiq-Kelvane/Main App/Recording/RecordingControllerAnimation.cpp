@@ -59,8 +59,7 @@ class LiveCursorSource final : public MouseCursorDataSource
 public:
     explicit LiveCursorSource(std::weak_ptr<RecordingController> controller)
         : m_controller(std::move(controller))
-    {
-    }
+    {}
     QPointF convertPointFromGlobalToScreencastCoords(QPointF globalPoint, double timeInSeconds) const override
     {
         const auto controller = m_controller.lock();

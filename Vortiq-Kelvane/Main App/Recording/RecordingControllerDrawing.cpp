@@ -52,14 +52,10 @@ plat::MediaTime RecordingController::getCurrentCMTime() const
 QString RecordingController::describeRenderActionFlags(quint32 flags)
 {
     static const std::pair<quint32, const char *> kNames[] = {
-        {0x4, "kAudioUnitRenderAction_PreRender"},
-        {0x8, "kAudioUnitRenderAction_PostRender"},
-        {0x10, "kAudioUnitRenderAction_OutputIsSilence"},
-        {0x20, "kAudioOfflineUnitRenderAction_Preflight"},
-        {0x40, "kAudioOfflineUnitRenderAction_Render"},
-        {0x80, "kAudioOfflineUnitRenderAction_Complete"},
-        {0x100, "kAudioUnitRenderAction_PostRenderError"},
-        {0x200, "kAudioUnitRenderAction_DoNotCheckRenderArgs"},
+        {0x4, "kAudioUnitRenderAction_PreRender"},         {0x8, "kAudioUnitRenderAction_PostRender"},
+        {0x10, "kAudioUnitRenderAction_OutputIsSilence"},  {0x20, "kAudioOfflineUnitRenderAction_Preflight"},
+        {0x40, "kAudioOfflineUnitRenderAction_Render"},    {0x80, "kAudioOfflineUnitRenderAction_Complete"},
+        {0x100, "kAudioUnitRenderAction_PostRenderError"}, {0x200, "kAudioUnitRenderAction_DoNotCheckRenderArgs"},
     };
     QStringList names;
     for (const auto &[bit, name] : kNames) {
@@ -227,8 +223,8 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
             return;
         if (action & kRenderPostRenderError) {
             if (node)
-                QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync, "Got a post render error on AU %@. Code: %d",
-                             node->className(), node->lastRenderError());
+                QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                             "Got a post render error on AU %@. Code: %d", node->className(), node->lastRenderError());
             return;
         }
         if (action & kRenderOutputIsSilence)

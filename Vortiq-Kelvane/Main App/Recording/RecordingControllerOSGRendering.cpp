@@ -35,8 +35,7 @@ class LiveSceneFeedbackForwarder final : public OSGProjectSceneFeedback
 public:
     explicit LiveSceneFeedbackForwarder(std::weak_ptr<RecordingController> controller)
         : m_controller(std::move(controller))
-    {
-    }
+    {}
     void osgProjectSceneRedrawCompleted() override
     {
         if (const auto controller = m_controller.lock())
@@ -123,7 +122,8 @@ void RecordingController::osgProjectSceneRedrawCompleted()
     plat::ErrorPtr error;
     const plat::PixelBufferPtr pixels = scene->createPixelBufferFromLatestFrame(true, &error);
     if (!pixels) {
-        QLXLogInArea(kLoggingOSGRender, kQLXLogFlagInfo, kQLXLogAsync, "Couldn't produce an output buffer for the scene: %@",
+        QLXLogInArea(kLoggingOSGRender, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Couldn't produce an output buffer for the scene: %@",
                      error ? error->localizedDescription() : QString());
         return;
     }

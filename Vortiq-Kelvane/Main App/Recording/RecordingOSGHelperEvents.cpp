@@ -37,8 +37,7 @@ bool liveEventIsMouseUp(const plat::InputEvent &event)
 
 bool liveEventIsDrag(const plat::InputEvent &event)
 {
-    return event.type == plat::InputEventType::LeftMouseDragged
-           || event.type == plat::InputEventType::RightMouseDragged
+    return event.type == plat::InputEventType::LeftMouseDragged || event.type == plat::InputEventType::RightMouseDragged
            || event.type == plat::InputEventType::OtherMouseDragged;
 }
 
@@ -97,8 +96,7 @@ void RecordingOSGHelper::insertClickAnimationWithEvent(const plat::InputEvent &e
         return;
     const auto screencast = project->lookupSegmentWithName(kKelvaneSegmentScreen);
     plat::ErrorPtr error;
-    if (!scene->addRealtimeNodeToGraph(marker.get(), scene->findOSGMediaItemForSegment(screencast), expiryTest,
-                                       &error))
+    if (!scene->addRealtimeNodeToGraph(marker.get(), scene->findOSGMediaItemForSegment(screencast), expiryTest, &error))
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the mouse click anim %@ to the OSG graph, %@", style,
                error);
 }

@@ -153,8 +153,9 @@ std::shared_ptr<OSGProjectScene> RecordingOSGHelper::setupOSGSceneForProject(
     const auto label = project->lookupSegmentWithName(kKelvaneSegmentMouseClickLabel);
     const std::weak_ptr<BasicSegment> weakLabel = label;
     scene->registerOSGItemFactoryFor<GenericKeypressSegment>(
-        nullptr, [weakLabel](const auto &segment, const auto &scene, const auto &undo,
-                             const auto &master) -> std::shared_ptr<OSGMediaItem> {
+        nullptr,
+        [weakLabel](const auto &segment, const auto &scene, const auto &undo,
+                    const auto &master) -> std::shared_ptr<OSGMediaItem> {
             const auto labelSegment = weakLabel.lock();
             if (!labelSegment || segment != labelSegment)
                 return nullptr;
@@ -162,14 +163,16 @@ std::shared_ptr<OSGProjectScene> RecordingOSGHelper::setupOSGSceneForProject(
         });
     scene->registerOSGItemFactoryFor<KelvaneRealtimeKeypressSegment>(
         nullptr,
-        [](const auto &segment, const auto &scene, const auto &undo, const auto &master) -> std::shared_ptr<OSGMediaItem> {
+        [](const auto &segment, const auto &scene, const auto &undo,
+           const auto &master) -> std::shared_ptr<OSGMediaItem> {
             if (!std::dynamic_pointer_cast<TextSegment>(segment))
                 return nullptr;
             return KelvaneRealtimeOSGKeypressItem::realtimeKeypressItemWithSegment(segment, master, scene, undo);
         });
     scene->registerOSGItemFactoryFor<RealtimeScreenSegment>(
         nullptr,
-        [](const auto &segment, const auto &scene, const auto &undo, const auto &master) -> std::shared_ptr<OSGMediaItem> {
+        [](const auto &segment, const auto &scene, const auto &undo,
+           const auto &master) -> std::shared_ptr<OSGMediaItem> {
             auto item = OSGRealtimeScreenMediaItem::sampleBufferItemForSegment<OSGRealtimeScreenMediaItem>(
                 segment, master, scene, undo);
             // The application's recording controller answers the pointer's
@@ -192,7 +195,8 @@ std::shared_ptr<OSGProjectScene> RecordingOSGHelper::setupOSGSceneForProject(
             liveScene->makeOSGViewVisibleInstantly();
         });
         if (offline)
-            hostView->recreateOpenGLContext(ScreenFrameUnion::screenForCGDirectDisplayID(targetScreen->displayID), true);
+            hostView->recreateOpenGLContext(ScreenFrameUnion::screenForCGDirectDisplayID(targetScreen->displayID),
+                                            true);
     }
     return scene;
 }

@@ -113,15 +113,9 @@ bool RecordingSceneAndProject::initWith(const std::shared_ptr<Preset> &preset, b
     return setOffline(offline, error);
 }
 
-std::shared_ptr<Project> RecordingSceneAndProject::project() const
-{
-    return m_preset ? m_preset->project() : nullptr;
-}
+std::shared_ptr<Project> RecordingSceneAndProject::project() const { return m_preset ? m_preset->project() : nullptr; }
 
-bool RecordingSceneAndProject::isSceneOffline() const
-{
-    return m_scene && m_scene->offline();
-}
+bool RecordingSceneAndProject::isSceneOffline() const { return m_scene && m_scene->offline(); }
 
 std::shared_ptr<OSGProjectSceneFeedback> RecordingSceneAndProject::feedback() const
 {
@@ -355,7 +349,4 @@ void RecordingSceneAndProject::updatePlayheadPositionBasedONAVPlayerPositionChan
         receiver->updatePlayheadPositionBasedONAVPlayerPositionChange();
 }
 
-void RecordingSceneAndProject::osgHostViewScreenChanged()
-{
-    synchronizeProjectFromPreset(nullptr);
-}
+void RecordingSceneAndProject::osgHostViewScreenChanged() { synchronizeProjectFromPreset(nullptr); }

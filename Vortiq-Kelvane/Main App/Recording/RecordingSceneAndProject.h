@@ -81,8 +81,7 @@ public:
     // (recording); null with *error when the preset or its project is
     // missing or the scene cannot be built.
     static std::shared_ptr<RecordingSceneAndProject> recordingSceneWith(const std::shared_ptr<Preset> &preset,
-                                                                        bool offline,
-                                                                        plat::ErrorPtr *error = nullptr);
+                                                                        bool offline, plat::ErrorPtr *error = nullptr);
     explicit RecordingSceneAndProject(ConstructionKey);
     ~RecordingSceneAndProject() override;
     RecordingSceneAndProject(const RecordingSceneAndProject &) = delete;

@@ -194,8 +194,7 @@ bool RecordingSceneAndProject::updateMouseLabelVisualization(plat::ErrorPtr *err
         label->setHorizontalAlignment(kLiveCentredAlignment);
         label->setSelectable(false);
         plat::ErrorPtr addError;
-        if (!addLiveSegment(label, kKelvaneSegmentMouseClickLabel, kKelvaneSegmentMouseClickLabelZOrder,
-                            &addError)) {
+        if (!addLiveSegment(label, kKelvaneSegmentMouseClickLabel, kKelvaneSegmentMouseClickLabelZOrder, &addError)) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot add the textual description of mouse to the project: %@",
                    addError);
             if (error)
@@ -232,7 +231,8 @@ bool RecordingSceneAndProject::resizeAllSegmentsFromScreenSize(const ZephroSize 
             text->recomputeFontSizeToFitHeight();
         } else if (std::dynamic_pointer_cast<PictureSegment>(segment)) {
             if (m_scene) {
-                if (auto item = std::dynamic_pointer_cast<OSGImageMediaItem>(m_scene->findOSGMediaItemForSegment(segment)))
+                if (auto item = std::dynamic_pointer_cast<OSGImageMediaItem>(
+                        m_scene->findOSGMediaItemForSegment(segment)))
                     item->invalidateImage();
             }
         } else if (name == kKelvaneSegmentCamera) {

@@ -110,8 +110,7 @@ bool RecordingSceneAndProject::updateImageWatermark(plat::ErrorPtr *error)
             plat::ErrorPtr loadError;
             const auto asset = path.isEmpty() ? nullptr : manager->loadAndWaitForAsset(path, &loadError);
             if (!asset) {
-                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading image watermark %@: %@", image->URL(),
-                       loadError);
+                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading image watermark %@: %@", image->URL(), loadError);
                 return;
             }
             if (segment) {
@@ -207,8 +206,8 @@ bool RecordingSceneAndProject::updateStaticText(const QString &text, float opaci
         return true;
     }
     if (!segment) {
-        segment = TextSegment::textSegmentWithString(text, watermarkFont(kPlaceholderFontSize),
-                                                     plat::MediaTime::zero(), watermarkRange(*live).duration());
+        segment = TextSegment::textSegmentWithString(text, watermarkFont(kPlaceholderFontSize), plat::MediaTime::zero(),
+                                                     watermarkRange(*live).duration());
         applyWatermarkTextLook(*segment);
         segment->setSelectable(false);
         if (!addLiveSegment(segment, kKelvaneSegmentStaticText, kKelvaneSegmentStaticTextZOrder, error))

@@ -72,7 +72,8 @@ std::shared_ptr<AudioDevice> pulseDevice(const QString &name)
 
 plat::CaptureDevicePtr microphoneCaptureDevice()
 {
-    for (const plat::CaptureDevicePtr &device : plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio))
+    for (const plat::CaptureDevicePtr &device :
+         plat::CaptureDevice::devicesWithMediaType(plat::CaptureMediaType::Audio))
         if (device->localizedName() == QStringLiteral("Microphone"))
             return device;
     return nullptr;
@@ -102,8 +103,8 @@ private:
         attr.minreq = quint32(-1);
         attr.fragsize = quint32(-1);
         int error = 0;
-        pa_simple *out = pa_simple_new(nullptr, "vk-mic-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr,
-                                       &attr, &error);
+        pa_simple *out = pa_simple_new(nullptr, "vk-mic-tests", PA_STREAM_PLAYBACK, sink, "tone", &spec, nullptr, &attr,
+                                       &error);
         if (!out)
             return;
         std::vector<float> block(480);
@@ -144,11 +145,11 @@ std::vector<float> recordMonitor(const QString &sink, double seconds)
 std::vector<float> decodeFirstChannel(const QString &path)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                            QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-af"),
-                                            QStringLiteral("pan=mono|c0=c0"), QStringLiteral("-ar"),
-                                            QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
-                                            QStringLiteral("pipe:1")});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                  QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("pan=mono|c0=c0"),
+                  QStringLiteral("-ar"), QStringLiteral("48000"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                  QStringLiteral("pipe:1")});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     const QByteArray bytes = ffmpeg.readAllStandardOutput();
@@ -360,19 +361,19 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     auto feed = std::make_shared<MicrophoneFeed>(graph);
     std::atomic<qint64> framesWritten {0};
     std::atomic<int> refusedAppends {0};
-    ASSERT_TRUE(graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags,
-                                          const plat::UnitRenderTime &, quint32, quint32 frames,
-                                          plat::AudioPlaneList *data) {
-        if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
-            || std::isnan(feed->firstTime.load()))
-            return;
-        QLXAudioStreamBasicDescription blockFormat(*format);
-        const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
-            data, blockFormat, plat::MediaTime::make(framesWritten.load(), qint32(kRate)), nullptr);
-        if (!buffer || !input->appendSampleBuffer(buffer))
-            ++refusedAppends;
-        framesWritten += frames;
-    }));
+    ASSERT_TRUE(
+        graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &,
+                                  quint32, quint32 frames, plat::AudioPlaneList *data) {
+            if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
+                || std::isnan(feed->firstTime.load()))
+                return;
+            QLXAudioStreamBasicDescription blockFormat(*format);
+            const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
+                data, blockFormat, plat::MediaTime::make(framesWritten.load(), qint32(kRate)), nullptr);
+            if (!buffer || !input->appendSampleBuffer(buffer))
+                ++refusedAppends;
+            framesWritten += frames;
+        }));
 
     auto session = plat::CaptureSession::create();
     auto output = std::make_shared<plat::CaptureAudioDataOutput>();
@@ -463,9 +464,9 @@ TEST_F(AudioPlaythroughControllerTest, EffectsFromThePresetChangeTheRecordedSoun
         bool dynamics;
         double lowest, highest; // dB against the plain tone
     };
-    for (const EffectCase &c : {EffectCase {"equaliser", true, false, -7.0, -5.0},
-                                EffectCase {"dynamics", false, true, -40.0, -4.0},
-                                EffectCase {"neither", false, false, -1.0, 1.0}}) {
+    for (const EffectCase &c :
+         {EffectCase {"equaliser", true, false, -7.0, -5.0}, EffectCase {"dynamics", false, true, -40.0, -4.0},
+          EffectCase {"neither", false, false, -1.0, 1.0}}) {
         SCOPED_TRACE(c.name);
         preset->setApplyGraphicEQ(c.equaliser);
         preset->setGraphicEQSettings(*equaliserSettings);
@@ -644,17 +645,17 @@ TEST_F(AudioPlaythroughControllerTest, StoppingTheGraphWhileTheTapRunsNeverDeadl
     std::atomic<bool> removed {false};
     std::atomic<int> callsAfterRemoval {0};
     std::atomic<int> calls {0};
-    const AudioPlaythroughController::EncodingTap slowTap =
-        [&](QLXAudioEngineNode *, plat::UnitRenderFlags *, const plat::UnitRenderTime &, quint32, quint32,
-            plat::AudioPlaneList *) {
-            if (removed)
-                ++callsAfterRemoval;
-            ++calls;
-            // A writer that takes its time and asks the graph for its format.
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            (void)graph->encodingFormat();
-            (void)graph->isPlaythroughRunning();
-        };
+    const AudioPlaythroughController::EncodingTap slowTap = [&](QLXAudioEngineNode *, plat::UnitRenderFlags *,
+                                                                const plat::UnitRenderTime &, quint32, quint32,
+                                                                plat::AudioPlaneList *) {
+        if (removed)
+            ++callsAfterRemoval;
+        ++calls;
+        // A writer that takes its time and asks the graph for its format.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        (void)graph->encodingFormat();
+        (void)graph->isPlaythroughRunning();
+    };
     const auto stereo = QLXAudioChannelLayout::discreteChannelLayoutFor(2);
     const auto mono = QLXAudioChannelLayout::discreteChannelLayoutFor(1);
 

@@ -153,9 +153,11 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     capture->setSampleBufferSyphon(controller->sampleBufferProcessingSyphon());
     RecordingSessionSetup::applyStartSettings(*capture, *preset);
     std::promise<std::pair<bool, plat::ErrorPtr>> screenSet;
-    RecordingSessionSetup::setRecordingSessionScreenForPreset(
-        capture, preset, true, VortiqKelvanePreferences::defaultController(),
-        [&](bool ok, const plat::ErrorPtr &error) { screenSet.set_value({ok, error}); });
+    RecordingSessionSetup::setRecordingSessionScreenForPreset(capture, preset, true,
+                                                              VortiqKelvanePreferences::defaultController(),
+                                                              [&](bool ok, const plat::ErrorPtr &error) {
+                                                                  screenSet.set_value({ok, error});
+                                                              });
     auto screenFuture = screenSet.get_future();
     ASSERT_TRUE(vktest::waitUntil(
         [&] { return screenFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));

@@ -44,8 +44,8 @@ QString liveScenePicture(const QTemporaryDir &dir, const QString &name, QSize si
 struct LiveSceneFixture
 {
     QTemporaryDir dir;
-    std::shared_ptr<plat::SyntheticCaptureDevice> camera =
-        plat::SyntheticCaptureDevice::patternCamera(kLiveSceneCameraID, QSize(640, 480));
+    std::shared_ptr<plat::SyntheticCaptureDevice> camera = plat::SyntheticCaptureDevice::patternCamera(
+        kLiveSceneCameraID, QSize(640, 480));
     std::shared_ptr<Preset> preset;
 
     LiveSceneFixture()
@@ -117,9 +117,12 @@ TEST(LiveScene, ADisplayPresetGetsEveryLiveSegmentOnceWithItsTrackAndSelectabili
         bool selectable;
     };
     const Row rows[] = {
-        {kKelvaneSegmentScreen, 1, false},          {kKelvaneSegmentMouseClickLabel, 2, false},
-        {kKelvaneSegmentCamera, 10, true},          {kKelvaneSegmentKeys, 20, true},
-        {kKelvaneSegmentImageWatermark, 30, true},  {kKelvaneSegmentTextWatermark, 40, true},
+        {kKelvaneSegmentScreen, 1, false},
+        {kKelvaneSegmentMouseClickLabel, 2, false},
+        {kKelvaneSegmentCamera, 10, true},
+        {kKelvaneSegmentKeys, 20, true},
+        {kKelvaneSegmentImageWatermark, 30, true},
+        {kKelvaneSegmentTextWatermark, 40, true},
         {kKelvaneSegmentTimestampWatermark, 50, true},
     };
     for (const Row &row : rows) {
@@ -212,8 +215,8 @@ TEST(LiveScene, AnIOSPresetShowsThePlaceholderUntilItsDeviceIsAvailable)
     fixture.preset->setCaptureFromDisplay(false);
     fixture.preset->setLastKnownIOSDeviceScreenSize(QSizeF(750, 1334));
     ASSERT_TRUE(live->synchronizeProjectFromPreset());
-    for (const QString &name : {kKelvaneSegmentScreen, kKelvaneSegmentCamera, kKelvaneSegmentKeys,
-                                kKelvaneSegmentMouseClickLabel})
+    for (const QString &name :
+         {kKelvaneSegmentScreen, kKelvaneSegmentCamera, kKelvaneSegmentKeys, kKelvaneSegmentMouseClickLabel})
         EXPECT_FALSE(fixture.segment(name)->visible()) << name.toStdString();
     EXPECT_FALSE(fixture.segment(kKelvaneSegmentIOS)) << "no device picture before the device is there";
     auto placeholder = std::dynamic_pointer_cast<TextSegment>(fixture.segment(kKelvaneSegmentStaticText));

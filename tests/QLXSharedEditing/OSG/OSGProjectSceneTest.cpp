@@ -327,7 +327,10 @@ struct ProjectSceneEmpty
     std::shared_ptr<OSGProjectScene> scene;
 };
 
-MediaTimeRange projectSceneRange() { return MediaTimeRange::makeFromTimeToTime(MediaTime::zero(), projectSceneSeconds(10)); }
+MediaTimeRange projectSceneRange()
+{
+    return MediaTimeRange::makeFromTimeToTime(MediaTime::zero(), projectSceneSeconds(10));
+}
 
 } // namespace
 
@@ -350,8 +353,8 @@ TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirs
          [](const OSGMediaItemPtr &item) { return bool(std::dynamic_pointer_cast<OSGSetCropAreaItem>(item)); }},
         {"key presses", BasicSegment::segmentWithTimeRange<KeypressSegment>(projectSceneRange()),
          [](const OSGMediaItemPtr &item) { return bool(std::dynamic_pointer_cast<OSGKeypressesMediaItem>(item)); }},
-        {"text", TextSegment::textSegmentWithString(QStringLiteral("Hi"), QFont(), MediaTime::zero(),
-                                                    projectSceneSeconds(5)),
+        {"text",
+         TextSegment::textSegmentWithString(QStringLiteral("Hi"), QFont(), MediaTime::zero(), projectSceneSeconds(5)),
          [](const OSGMediaItemPtr &item) {
              return std::dynamic_pointer_cast<OSGTextMediaItem>(item)
                     && !std::dynamic_pointer_cast<OSGKeypressesMediaItem>(item);
@@ -381,21 +384,19 @@ TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirs
     // wrong picture.
     plat::ErrorPtr gestureError;
     EXPECT_FALSE(scene._syncConstructOSGObjectForSegment(
-        ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), projectSceneSeconds(5)),
-        &gestureError));
+        ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), projectSceneSeconds(5)), &gestureError));
     EXPECT_TRUE(gestureError);
 
     // The most derived registration wins; one that answers nothing leaves the
     // built-in choice.
     int textAsked = 0;
     ASSERT_TRUE(scene.registerOSGItemFactoryFor<ShapeSegment>(
-        nullptr, [](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
-                    const std::shared_ptr<OSGOpenGLContextMaster> &) {
-            return std::make_shared<SceneTestItem>(segment);
-        }));
+        nullptr,
+        [](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
+           const std::shared_ptr<OSGOpenGLContextMaster> &) { return std::make_shared<SceneTestItem>(segment); }));
     ASSERT_TRUE(scene.registerOSGItemFactoryFor<TextSegment>(
-        nullptr, [&textAsked](const std::shared_ptr<BasicSegment> &, const OSGBasicScenePtr &,
-                              const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+        nullptr, [&textAsked](const std::shared_ptr<BasicSegment> &, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
+                              const std::shared_ptr<OSGOpenGLContextMaster> &) {
             ++textAsked;
             return OSGMediaItemPtr();
         }));
