@@ -476,6 +476,7 @@ TEST(RecordCommandChecks, SpaceFolderDeviceAndAccessibilityAlerts)
     // "Low on space".
     shown.clear();
     freeBytes = threshold - 1;
+    readable = true;
     answer = 1000;
     EXPECT_TRUE(delegate.checkOutputDestination(folder.path(), 10));
     EXPECT_EQ(shown, QStringList {QStringLiteral("Low on space")});
