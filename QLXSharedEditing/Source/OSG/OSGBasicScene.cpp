@@ -58,6 +58,11 @@ OSGBasicScene::~OSGBasicScene()
     }
     for (plat::ObservationToken &token : tokens)
         plat::NotificationCenter::removeObserver(token);
+    if (m_observingUIState) {
+        const std::shared_ptr<Project> owner = m_project.lock();
+        if (const std::shared_ptr<UserInterfaceState> state = owner ? owner->uiState() : nullptr)
+            state->removeObjectAsObserverOfProperties(this);
+    }
     if (m_segmentMapQueue) {
         m_segmentMapQueue->serialize([this] {
             for (const auto &entry : m_observedItems)
@@ -109,6 +114,8 @@ void OSGBasicScene::setUpWithProject(const std::shared_ptr<Project> &project, co
                                                                                                 error);
         if (controller) {
             controller->setupCameraCallbackWithProject();
+            if (OSGHostView *host = controller->hostView())
+                host->setSceneViewDelegate(std::static_pointer_cast<OSGSceneViewDelegate>(shared_from_this()));
             std::lock_guard lock(m_fieldMutex);
             m_viewController = std::move(controller);
         }
@@ -131,6 +138,14 @@ void OSGBasicScene::setUpWithProject(const std::shared_ptr<Project> &project, co
     if (project) {
         project->addMediaGroupObserver(shared_from_this());
         project->addProjectPropertiesObserver(shared_from_this());
+        if (const std::shared_ptr<UserInterfaceState> state = project->uiState()) {
+            const std::weak_ptr<OSGBasicScene> weakSelf = weak_from_this();
+            state->addObjectAsObserverOfProperties(this, [weakSelf](const plat::KeyValueChange &change) {
+                if (const OSGBasicScenePtr scene = weakSelf.lock())
+                    scene->userInterfaceStateChanged(change.keyPath);
+            });
+            m_observingUIState = true;
+        }
     }
     RedrawQueue::defaultRedrawQueue()->registerObserver(shared_from_this(), kRedrawAll);
 
@@ -162,6 +177,11 @@ void OSGBasicScene::cleanUp()
     if (owner) {
         owner->removeMediaGroupObserver(shared_from_this());
         owner->removeProjectPropertiesObserver(this);
+        if (m_observingUIState) {
+            if (const std::shared_ptr<UserInterfaceState> state = owner->uiState())
+                state->removeObjectAsObserverOfProperties(this);
+            m_observingUIState = false;
+        }
     }
     m_segmentMapQueue->serialize([this] {
         for (const auto &entry : m_observedItems)
@@ -370,12 +390,6 @@ void OSGBasicScene::setRequiresRepaint(bool required)
 
 void OSGBasicScene::redrawQueueNotification(const RedrawReasonPtr &) {}
 
-void OSGBasicScene::observeValueForKeyPath(const QString &, Project &, const plat::KeyValueChange &) {}
-
-void OSGBasicScene::observeValueForKeyPathOfObject(const QString &, const std::shared_ptr<void> &,
-                                                   const plat::KeyValueChange &)
-{}
-
 bool OSGBasicScene::colourCorrectionEnabled() const
 {
     const std::shared_ptr<Project> owner = project();
@@ -385,7 +399,11 @@ bool OSGBasicScene::colourCorrectionEnabled() const
 
 QStringList OSGBasicScene::redrawObserverClassNames() const { return {QStringLiteral("OSGBasicScene")}; }
 
-void OSGBasicScene::projectZOrderChanged() { m_sortInZOrderNextPass = true; }
+void OSGBasicScene::projectZOrderChanged()
+{
+    m_sortInZOrderNextPass = true;
+    setForceRedrawOnMainThreadIfRequired();
+}
 
 QStringList OSGBasicScene::observableKeyPathsForMediaItems()
 {

@@ -32,6 +32,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGBasicSceneNodeTracker.h"
 #include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
@@ -71,10 +72,25 @@ class OSGViewController;
 class ZephroRect;
 class ZephroSize;
 
+// The owner of a scene (the editing window's or the recording's
+// controller), held weakly by the scene.
+class QLXSHAREDEDITING_EXPORT OSGProjectSceneFeedback
+{
+public:
+    virtual ~OSGProjectSceneFeedback();
+    // After every finished frame of the scene's view.
+    virtual void osgProjectSceneRedrawCompleted() {}
+    // Playback or a visible playhead move changed the playhead.
+    virtual void updatePlayheadPositionBasedONAVPlayerPositionChange() {}
+    virtual void osgHostViewScreenChanged() {}
+};
+
 class QLXSHAREDEDITING_EXPORT OSGBasicScene : public GroupSegmentNotification,
                                               public RedrawQueueObserver,
                                               public ProjectPropertiesObserver,
                                               public OSGMediaUndo,
+                                              public OSGSceneViewDelegate,
+                                              public OSGEventHandler,
                                               public std::enable_shared_from_this<OSGBasicScene>
 {
 protected:
@@ -118,7 +134,7 @@ public:
     // --- Scene roots --------------------------------------------------------
     osg::Group *getSceneRoot() const;
     osg::MatrixTransform *getMediaItemsRoot() const;
-    void reconstructSceneContainer();
+    virtual void reconstructSceneContainer();
     virtual void reconstructRootScene();
     void setOutsideOfCanvasUniform(const std::shared_ptr<ZephroRect> &cropRect);
     osg::Vec4f outsideOfCanvasUniformSize() const;
@@ -212,7 +228,7 @@ public:
     // error when there is none or its read-back failed.
     plat::PixelBufferPtr createPixelBufferFromLatestFrame(bool unused = false, plat::ErrorPtr *error = nullptr);
     // Marks the host view for display when a repaint is wanted.
-    void redrawRequired();
+    void redrawRequired() override;
     // Queues on the main thread: a repaint is wanted, then redrawRequired.
     void setForceRedrawOnMainThreadIfRequired();
 
@@ -233,6 +249,36 @@ public:
     QString encoderGeometrySummary() const;
     QString cropGeometrySummary() const;
     void dumpSizingInformation() const;
+
+    // --- The scene view's side (OSGBasicSceneInput.cpp) ----------------------------
+    void setOsgProjectSceneFeedback(const std::weak_ptr<OSGProjectSceneFeedback> &feedback);
+    std::shared_ptr<OSGProjectSceneFeedback> osgProjectSceneFeedback() const;
+    // The delegate of the host view (main thread).
+    void redrawCompleted() override;
+    bool isSceneInCreationMode() const override { return false; }
+    // Null: the main screen.
+    void backingStoreChangedToScreen(QScreen *screen) override;
+    void moveSelectedObjectsLeft() override;
+    void moveSelectedObjectsRight() override;
+    void moveSelectedObjectsUp() override;
+    void moveSelectedObjectsDown() override;
+    // 10 while Shift is held, else 1.
+    static int movementAmount();
+    // Events of another window go to the host view.
+    void handleEventMethod(const QString &method, QWidget *fromWindow, QInputEvent *event) override;
+    OSGHostView *scenePresentationView() const;
+    void kickOffProjectResize();
+    void setCanvasGeometrySize(const QSizeF &size);
+    // The node standing for an item's side of a transition: a screencast's
+    // root with its key presses' root (a new group), else the item's root.
+    osg::ref_ptr<osg::Node> transitionNodeForItem(const OSGMediaItemPtr &item) const;
+    void openGLStateHasBeenReinitialized(const plat::ScreenPtr &screen);
+    void sendScaleChangeToOSGItems(double backingScaleFactor);
+    void setAlphaOnOSGHostView(double alpha);
+    bool recreateCameras(plat::ErrorPtr *error = nullptr);
+    // A change of the project's user-interface state (main thread or the
+    // changing thread).
+    virtual void userInterfaceStateChanged(const QString &keyPath);
 
     // --- Handles' undo side (OSGBasicSceneUndo.cpp) --------------------------
     std::vector<OSGMediaItemPtr> allOSGMediaItems() const override;
@@ -272,7 +318,8 @@ public:
     bool requiresRepaint() const;
     void setRequiresRepaint(bool required);
     bool preventOpenGLModification() const { return m_preventOpenGLModification; }
-    void setPreventOpenGLModification(bool prevent) { m_preventOpenGLModification = prevent; }
+    // Also tells the host view.
+    void setPreventOpenGLModification(bool prevent);
     bool encoding() const { return m_encoding; }
     void setEncoding(bool encoding) { m_encoding = encoding; }
     bool preloadingMediaObjects() const { return m_preloadingMediaObjects; }
@@ -367,6 +414,8 @@ private:
     std::vector<plat::ObservationToken> m_notificationTokens;
     std::shared_ptr<OSGViewController> m_viewController;
     std::shared_ptr<OSGBasicSceneNodeTracker> m_nodeTracker;
+    std::weak_ptr<OSGProjectSceneFeedback> m_feedback;
+    bool m_observingUIState = false;
 
     std::atomic<bool> m_requiresRepaint {false};
     std::atomic<bool> m_encoding {false};

@@ -257,9 +257,17 @@ void OSGBasicScene::expireRealtimeObjectsFromOSGGraph()
     }
     if (!tracker)
         return;
-    // Drawing holds the graph lock for the frame: no node goes mid-frame.
-    std::lock_guard lock(m_graphMutex);
-    tracker->removeExpiredNodesFromTheirParents();
+    // The tests are the caller's: asked with no lock held.
+    const std::vector<OSGBasicSceneNodeTrackedNodePtr> expired = tracker->expiredNodes();
+    if (expired.empty())
+        return;
+    {
+        // Drawing holds the graph lock for the frame: no node goes mid-frame.
+        std::lock_guard lock(m_graphMutex);
+        for (const OSGBasicSceneNodeTrackedNodePtr &node : expired)
+            node->removeNodeFromParent();
+    }
+    tracker->forgetNodes(expired);
 }
 
 std::shared_ptr<OSGBasicSceneNodeTracker> OSGBasicScene::realtimeNodeTracker()

@@ -53,3 +53,21 @@ std::vector<OSGBasicSceneNodeTrackedNodePtr> OSGBasicSceneNodeTracker::trackedOb
     std::lock_guard lock(m_mutex);
     return m_trackedObjects;
 }
+
+std::vector<OSGBasicSceneNodeTrackedNodePtr> OSGBasicSceneNodeTracker::expiredNodes() const
+{
+    std::vector<OSGBasicSceneNodeTrackedNodePtr> expired;
+    for (const OSGBasicSceneNodeTrackedNodePtr &tracked : trackedObjects()) {
+        if (tracked->isExpired())
+            expired.push_back(tracked);
+    }
+    return expired;
+}
+
+void OSGBasicSceneNodeTracker::forgetNodes(const std::vector<OSGBasicSceneNodeTrackedNodePtr> &nodes)
+{
+    std::lock_guard lock(m_mutex);
+    for (const OSGBasicSceneNodeTrackedNodePtr &node : nodes)
+        m_trackedObjects.erase(std::remove(m_trackedObjects.begin(), m_trackedObjects.end(), node),
+                               m_trackedObjects.end());
+}

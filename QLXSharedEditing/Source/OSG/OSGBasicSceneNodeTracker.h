@@ -50,6 +50,9 @@ public:
     // Nothing without a node or a parent.
     void trackNode(osg::Node *node, osg::Group *parent, OSGBasicSceneNodeTrackedNode::ExpiryTest test);
     void removeExpiredNodesFromTheirParents();
+    // The nodes whose tests answer true now (the tests run outside the lock).
+    std::vector<OSGBasicSceneNodeTrackedNodePtr> expiredNodes() const;
+    void forgetNodes(const std::vector<OSGBasicSceneNodeTrackedNodePtr> &nodes);
     std::vector<OSGBasicSceneNodeTrackedNodePtr> trackedObjects() const;
 
 private:

@@ -8,6 +8,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/Preroll/PrerollGroup.h"
 #include "QLXSharedEditing/Source/OSG/Video/QLXPlayerFactory.h"
@@ -32,8 +33,6 @@ MediaTime projectSceneClockInterval() { return MediaTime::make(1, 30); }
 
 } // namespace
 
-OSGProjectSceneFeedback::~OSGProjectSceneFeedback() = default;
-
 OSGProjectScene::OSGProjectScene(ConstructionKey key)
     : OSGBasicScene(key)
     , m_encodingFrameDuration(MediaTime::make(1, 30))
@@ -48,6 +47,8 @@ std::shared_ptr<OSGProjectScene> OSGProjectScene::initWithProject(const std::sha
 {
     auto scene = std::make_shared<OSGProjectScene>(ConstructionKey());
     scene->setEncoding(false);
+    // The converter is there before the construction asks for the sound.
+    scene->m_converter = project ? AVFConverter::converterWithMediaGroup(project) : nullptr;
     scene->setUpWithProject(project, targetDisplay, error);
     scene->afterBaseSetUp();
     return scene;
@@ -56,10 +57,6 @@ std::shared_ptr<OSGProjectScene> OSGProjectScene::initWithProject(const std::sha
 void OSGProjectScene::afterBaseSetUp()
 {
     const std::shared_ptr<Project> owner = project();
-    {
-        std::lock_guard lock(m_playbackMutex);
-        m_converter = owner ? AVFConverter::converterWithMediaGroup(owner) : nullptr;
-    }
     const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
     if (owner) {
         m_projectTokens.push_back(plat::NotificationCenter::defaultCenter().addObserver(
@@ -68,19 +65,24 @@ void OSGProjectScene::afterBaseSetUp()
                 if (!scene)
                     return;
                 const QString key = note.userInfo().value(kChangeNotificationKeyName).toString();
-                if (key == QStringLiteral("volume"))
+                if (key == QStringLiteral("volume")) {
                     Serializer::dispatchOnMainIfRequired([weakSelf] {
                         if (const auto s = weakSelf.lock())
                             s->updateExistingAVAudioMixAssumingNoChangeToComposition();
                     });
+                    return;
+                }
+                const auto changed = note.userInfo().value(kChangeNotificationObject).value<plat::CodingPtr>();
+                if (std::dynamic_pointer_cast<PanZoomSegment>(changed)
+                    && (key == QStringLiteral("targetTimeRangeStart")
+                        || key == QStringLiteral("dragState.snappedTargetTimeRangeStart"))) {
+                    Serializer::dispatchOnMainIfRequired([weakSelf] {
+                        const auto s = weakSelf.lock();
+                        if (const auto controller = s ? s->osgViewController() : nullptr)
+                            controller->reconstructPanZoomAnimations();
+                    });
+                }
             }));
-        if (const std::shared_ptr<UserInterfaceState> state = owner->uiState()) {
-            state->addObjectAsObserverOfProperties(this, [weakSelf](const plat::KeyValueChange &change) {
-                if (const auto scene = weakSelf.lock())
-                    scene->userInterfaceStateChanged(change.keyPath);
-            });
-            m_observingUIState = true;
-        }
     }
     // The first picture shows the players at the stored playhead.
     Serializer::asyncOnMain([weakSelf] {
@@ -123,19 +125,21 @@ void OSGProjectScene::cleanUp()
     }
     if (group)
         group->cancel();
+    std::shared_ptr<HUD> overlay;
+    {
+        std::lock_guard lock(m_playbackMutex);
+        overlay = std::move(m_hud);
+    }
+    if (overlay)
+        overlay->cleanUp();
     // Rebuilds left to run do nothing; the running one is waited for.
-    m_audioCancelled = true;
+    cancelAudioReconstructions();
     waitForAudioReconstructions();
 
     const std::shared_ptr<Project> owner = project();
     for (plat::ObservationToken &token : m_projectTokens)
         plat::NotificationCenter::removeObserver(token);
     m_projectTokens.clear();
-    if (m_observingUIState) {
-        if (const auto state = owner ? owner->uiState() : nullptr)
-            state->removeObjectAsObserverOfProperties(this);
-        m_observingUIState = false;
-    }
     {
         std::lock_guard lock(m_playbackMutex);
         m_converter.reset();
@@ -157,13 +161,6 @@ void OSGProjectScene::cleanUp()
         self->OSGBasicScene::cleanUp();
     });
 }
-
-void OSGProjectScene::setOsgProjectSceneFeedback(const std::weak_ptr<OSGProjectSceneFeedback> &feedback)
-{
-    m_feedback = feedback;
-}
-
-std::shared_ptr<OSGProjectSceneFeedback> OSGProjectScene::osgProjectSceneFeedback() const { return m_feedback.lock(); }
 
 std::shared_ptr<UserInterfaceState> OSGProjectScene::uiState() const
 {
@@ -493,6 +490,7 @@ QStringList OSGProjectScene::observableKeyPathsForSegmentItems() const
 
 void OSGProjectScene::userInterfaceStateChanged(const QString &keyPath)
 {
+    OSGBasicScene::userInterfaceStateChanged(keyPath);
     const auto state = uiState();
     if (!state || m_projectCleanedUp)
         return;

@@ -26,6 +26,7 @@
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVFPlayer.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
@@ -38,8 +39,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class AVFConverter;
+class AudioReconstructionOperation;
+class HUD;
+class PositionAndScale;
+class SetCropAreaSegment;
 class AVOutputPlayer;
 class AudioVisualSegment;
 class OSGAVPlayerMediaItem;
@@ -48,23 +54,26 @@ class PrerollPlayer;
 class SegmentEncodingRenderTracker;
 class UserInterfaceState;
 
-// The owner of a project scene (the editing window's or the recording's
-// controller), held weakly.
-class QLXSHAREDEDITING_EXPORT OSGProjectSceneFeedback
+// Told of the progress of a pan/zoom adjustment in the scene view.
+class QLXSHAREDEDITING_EXPORT PanZoomSlideFeedback
 {
 public:
-    virtual ~OSGProjectSceneFeedback();
-    virtual void osgProjectSceneRedrawCompleted() {}
-    virtual void updatePlayheadPositionBasedONAVPlayerPositionChange() {}
-    virtual void osgHostViewScreenChanged() {}
+    virtual ~PanZoomSlideFeedback();
+    // The argument is always null.
+    virtual void panZoomWorkflowStart(const std::shared_ptr<void> &) {}
+    virtual void panZoomDragBegin() {}
+    virtual void panZoomDragPositionChanged() {}
+    virtual void panZoomDragEnd() {}
 };
 
-class QLXSHAREDEDITING_EXPORT OSGProjectScene : public OSGBasicScene
+class QLXSHAREDEDITING_EXPORT OSGProjectScene : public OSGBasicScene, public PanZoomEditingDelegate
 {
 public:
     using PlayerBlock = std::function<void(const AVFPlayerPtr &player)>;
     using PreloadHandler = std::function<void(int total, int completed, bool finished)>;
     using Block = std::function<void()>;
+    // Makes the new segment (already added to the project) for a click.
+    using ObjectCreationHandler = std::function<SegmentPtr()>;
 
     // Seconds a preroll waits for its players.
     static constexpr float kPrerollTimeoutSeconds = 3.0f;
@@ -83,9 +92,6 @@ public:
     // Cancels prerolls and sound rebuilds, stops the clock and gives the
     // players back; call on the main thread (or it hops there and waits).
     void cleanUp() override;
-
-    void setOsgProjectSceneFeedback(const std::weak_ptr<OSGProjectSceneFeedback> &feedback);
-    std::shared_ptr<OSGProjectSceneFeedback> osgProjectSceneFeedback() const;
 
     // --- Playback (main thread) ---------------------------------------------------
     void play() { playWithRate(1.0f); }
@@ -151,6 +157,14 @@ public:
     void beginGroupingAudioAVReconstructions();
     void endGroupingOfAudioAVReconstructions();
     void updateExistingAVAudioMixAssumingNoChangeToComposition();
+    std::shared_ptr<AVFConverter> converter() const;
+    // Cancels the rebuild that runs and every one still queued.
+    void cancelAudioReconstructions();
+    // The composition, its tracks and segments, to the console.
+    void dumpAudio();
+    // The mix, the composition and the project's segments; none without a
+    // composition or a mix.
+    std::optional<QString> dumpAudioToString(plat::ErrorPtr *error = nullptr);
     // Rebuilds run so far (each replaced the clock's item).
     int audioReconstructionCount() const { return m_audioReconstructionCount; }
     // Waits until no rebuild is queued or running (not on the main thread
@@ -166,6 +180,22 @@ public:
     float sceneAlpha() const { return 0.0f; }
     osg::Vec4f sceneCoverColour() const;
     void makeOSGViewVisibleInstantly();
+    // Fades the cover out over 1 s (main thread), then removes it.
+    void makeOSGViewVisible();
+    void presentationAnimatorAnimatedValueChanged(const QVariant &lastInterpolatedValue);
+    void presentationAnimatorCompleted();
+    void presentationTransactionCompleted() {}
+    // Pass-throughs to the view.
+    void changeCamera(int change);
+    void dumpSceneGraph(const QString &path);
+    void toggleFBOVisibility();
+    void displaysWereReconfigured(QScreen *screen);
+    void setContinuousRepaint(bool repaint);
+    // Snapshots of the scene are not kept: these do nothing.
+    std::shared_ptr<void> createMomento() const { return nullptr; }
+    void acceptMomento(const QByteArray &) {}
+    void makeProjectRenderAtSize(const QSizeF &) {}
+    void makeProjectRenderInsideView() {}
     void reconstructRootScene() override;
     bool setOffline(bool offline, plat::ErrorPtr *error = nullptr) override;
     bool checkAllCamerasFrom(osg::Group *group, int mustHaveTarget, plat::ErrorPtr *error = nullptr) const;
@@ -180,6 +210,53 @@ public:
     void encodingCompleted() override;
     std::shared_ptr<SegmentEncodingRenderTracker> segmentRenderTracking() const;
 
+    // --- Editing modes (OSGProjectSceneEditing.cpp, main thread) -------------------------
+    // A handler puts the scene in creation mode; null leaves it.
+    void prepareToCreateNewObject(ObjectCreationHandler handler);
+    bool isSceneInCreationMode() const override;
+    // The host view's press in creation mode (window coordinates, y up).
+    bool createNewSegmentAtViewLocation(const QPointF &location) override;
+    SegmentPtr newSegmentAtViewLocation(const QPointF &location);
+    // Where the ray through the window point meets the canvas plane (y = 0).
+    osg::Vec3f canvasPointAtViewLocation(const QPointF &location) const;
+    void mouseUpFromOSGView(QMouseEvent *event) override;
+    static bool useTwoAxisDraggerForClickAndDragCreation(const SegmentPtr &segment);
+    // The temporary crop segment (null with *error when the project refused it).
+    std::shared_ptr<SetCropAreaSegment> beginSettingCropArea(plat::ErrorPtr *error = nullptr);
+    void endSettingCropArea();
+    std::shared_ptr<SetCropAreaSegment> setCropSegment() const { return m_setCropSegment; }
+    OSGMediaItemPtr setCropItem() const { return m_setCropItem; }
+    void startEditingPanZoom(const std::shared_ptr<void> &subject, const std::weak_ptr<PanZoomSlideFeedback> &handler);
+    void panZoomDragBegin() override;
+    void panZoomDragPositionChanged() override;
+    void panZoomDragEnd() override;
+    void editPanZoomUsingPositionAndScale(const std::shared_ptr<PositionAndScale> &value);
+    void exitPanZoomAdjustmentMode();
+    bool isAdjustingPanZoomPosition() const { return m_isAdjustingPanZoomPosition; }
+    void installPanZoomOverlay();
+    void removePanZoomOverlay();
+    void reconstructPanZoomAnimationsThenCall(const Block &block);
+    void reconstructPanZoomAnimations();
+    void revertCameraToDefaultPosition();
+    void disablePanZoomAnimations();
+    void reconstructSceneContainer() override;
+    // Timeline drags (position: the timeline's code of the dragged edge).
+    void startedDragOfSegments(const SegmentList &segments, const plat::MediaTime &time, int position);
+    void endedDragOfSegments(const SegmentList &segments, const plat::MediaTime &time, int position);
+    void segmentsDragged(const SegmentList &segments, const plat::MediaTime &time, int position);
+    // The items of the selected segments, in the selection's order.
+    ItemList selectedOSGObjects() const;
+    void setIgnoreMouseDrags(bool ignore);
+    bool ignoreMouseDrags() const;
+    void flagsChangedFromProjectWindowController(QInputEvent *event);
+    std::shared_ptr<HUD> hud() const;
+    void showGrid();
+    void hideGrid();
+    void toggleStaticGridVisibility();
+    // The overlay is in the scene root only while the scene is on line.
+    void setHUDsAttached(bool attached);
+    void hostViewWasResized(const QSizeF &size) override;
+
     // --- Base hooks -----------------------------------------------------------------
     OSGMediaItemPtr _syncConstructOSGObjectForSegment(const SegmentPtr &segment,
                                                       plat::ErrorPtr *error = nullptr) override;
@@ -189,6 +266,7 @@ public:
     void observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &object,
                                         const plat::KeyValueChange &change) override;
     void observeValueForKeyPath(const QString &keyPath, Project &project, const plat::KeyValueChange &change) override;
+    void userInterfaceStateChanged(const QString &keyPath) override;
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
                                  const RedrawReasonPtr &reason) override;
     void mediaGroupSegmentsRemoved(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
@@ -204,12 +282,10 @@ private:
     void afterBaseSetUp();
     void addPlayerObservers();
     void removePlayerObservers();
-    void userInterfaceStateChanged(const QString &keyPath);
     void runAudioReconstruction();
+    void queueAudioReconstruction();
     std::shared_ptr<UserInterfaceState> uiState() const;
     std::shared_ptr<PrerollPlayer> clockPrerollPlayer();
-
-    std::weak_ptr<OSGProjectSceneFeedback> m_feedback; // main thread
 
     mutable std::mutex m_playbackMutex; // leaf: the fields below
     plat::PlayerPtr m_avplayer;
@@ -227,7 +303,6 @@ private:
     bool m_groupingAudioAVReconstructions = false;
     bool m_reconstructAudioAVCompositionCalled = false;
     std::vector<plat::ObservationToken> m_projectTokens;
-    bool m_observingUIState = false;
 
     std::atomic<bool> m_isPrerolling {false};
     std::atomic<bool> m_forcedSyncForwardOnlyMode {false};
@@ -242,7 +317,18 @@ private:
     bool m_audioRerunRequested = false;
     std::condition_variable m_audioIdle;
     std::atomic<bool> m_audioCancelled {false};
+    std::shared_ptr<AudioReconstructionOperation> m_runningAudioOperation; // m_audioMutex
     std::atomic<int> m_audioReconstructionCount {0};
+
+    // Editing modes (main thread).
+    ObjectCreationHandler m_objectCreationHandler;
+    std::weak_ptr<OSGMediaItem> m_lastCreatedItem;
+    double m_timeOfNewObjectCreation = 0.0;
+    bool m_isAdjustingPanZoomPosition = false;
+    std::weak_ptr<PanZoomSlideFeedback> m_panZoomFeedbackHandler;
+    std::shared_ptr<SetCropAreaSegment> m_setCropSegment;
+    OSGMediaItemPtr m_setCropItem;
+    std::shared_ptr<HUD> m_hud; // m_playbackMutex
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 
 #include "QLXSharedEditing/Source/AVFConversion/AVFConverter.h"
+#include "QLXSharedEditing/Source/OSG/AudioReconstructionOperation.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -11,6 +12,10 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/Format.h"
+
+#include <cstdio>
 
 void OSGProjectScene::reconstructAudioAVComposition()
 {
@@ -44,6 +49,11 @@ void OSGProjectScene::forceReconstructionOfAudio()
         ++m_audioOperationsPending;
     }
     QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "Forcing reconstruction of audio mix");
+    queueAudioReconstruction();
+}
+
+void OSGProjectScene::queueAudioReconstruction()
+{
     const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
     m_audioReconstructionQueue->async([weakSelf] {
         const auto scene = weakSelf.lock();
@@ -53,17 +63,17 @@ void OSGProjectScene::forceReconstructionOfAudio()
         bool rerun = false;
         {
             std::lock_guard lock(scene->m_audioMutex);
-            --scene->m_audioOperationsPending;
-            if (scene->m_audioOperationsPending == 0 && scene->m_audioRerunRequested && !scene->m_audioCancelled) {
+            if (scene->m_audioOperationsPending == 1 && scene->m_audioRerunRequested && !scene->m_audioCancelled) {
+                // Still pending: the rebuild runs once more, and nobody sees
+                // the queue idle in between.
                 scene->m_audioRerunRequested = false;
                 rerun = true;
+            } else if (--scene->m_audioOperationsPending == 0) {
+                scene->m_audioIdle.notify_all();
             }
         }
         if (rerun)
-            scene->forceReconstructionOfAudio();
-        std::lock_guard lock(scene->m_audioMutex);
-        if (scene->m_audioOperationsPending == 0)
-            scene->m_audioIdle.notify_all();
+            scene->queueAudioReconstruction();
     });
 }
 
@@ -71,55 +81,68 @@ void OSGProjectScene::runAudioReconstruction()
 {
     if (m_audioCancelled)
         return;
-    QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync,
-                 "Reconstructing AVComposition and replacing on player item...");
-    std::shared_ptr<AVFConverter> converter;
+    const auto operation = AudioReconstructionOperation::reconstructionWith(
+        std::static_pointer_cast<OSGProjectScene>(shared_from_this()));
     {
-        std::lock_guard lock(m_playbackMutex);
-        converter = m_converter;
-    }
-    if (!converter)
-        return;
-    if (!converter->waitForMediaGroup(5)) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Could not reconstruct the audio, no media group was found within 5s");
-        return;
-    }
-    plat::ErrorPtr error;
-    const std::shared_ptr<plat::Composition> composition = converter->avComposition(&error);
-    if (!composition) {
-        Project::presentError(error);
-        return;
+        std::lock_guard lock(m_audioMutex);
+        m_runningAudioOperation = operation;
     }
     if (m_audioCancelled)
+        operation->cancel();
+    if (operation->main())
+        ++m_audioReconstructionCount;
+    std::lock_guard lock(m_audioMutex);
+    m_runningAudioOperation.reset();
+}
+
+std::shared_ptr<AVFConverter> OSGProjectScene::converter() const
+{
+    std::lock_guard lock(m_playbackMutex);
+    return m_converter;
+}
+
+void OSGProjectScene::cancelAudioReconstructions()
+{
+    m_audioCancelled = true;
+    std::lock_guard lock(m_audioMutex);
+    if (m_runningAudioOperation)
+        m_runningAudioOperation->cancel();
+}
+
+void OSGProjectScene::dumpAudio()
+{
+    const auto audioConverter = converter();
+    const std::shared_ptr<plat::Composition> composition = audioConverter ? audioConverter->avComposition() : nullptr;
+    if (!composition)
         return;
-    const std::shared_ptr<plat::AudioMix> mix = converter->audioMix(&error);
-    if (!mix) {
-        Project::presentError(error);
-        return;
+    QString text = plat::format("AVF Audio Composition: %@\n", composition->description());
+    for (const auto &track : composition->tracks()) {
+        text += plat::format(" - Track: %@\n", track->description());
+        for (const auto &segment : track->segments())
+            text += plat::format(" -- Seg: %@\n", segment.description());
     }
-    if (m_audioCancelled)
-        return;
-    ++m_audioReconstructionCount;
-    // The clock is changed on the main queue only; this queue never waits
-    // for it (tear-down waits for this queue on the main thread).
-    const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
-    Serializer::asyncOnMain([weakSelf, composition, mix] {
-        const auto scene = weakSelf.lock();
-        if (!scene || scene->m_projectCleanedUp)
-            return;
-        const plat::PlayerPtr clock = scene->avplayer();
-        if (!clock)
-            return;
-        plat::PlayerItemPtr item = plat::PlayerItem::playerItemWithComposition(composition);
-        item->setAudioMix(mix);
-        const plat::MediaTime time = clock->currentTime();
-        const float rate = clock->rate();
-        clock->replaceCurrentItem(item);
-        clock->seekToTime(time.isValid() ? time : plat::MediaTime::zero());
-        // A running clock keeps running through the swap.
-        if (rate != 0.0f)
-            clock->setRate(rate);
-    });
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+std::optional<QString> OSGProjectScene::dumpAudioToString(plat::ErrorPtr *error)
+{
+    const auto audioConverter = converter();
+    const std::shared_ptr<plat::Composition> composition = audioConverter ? audioConverter->avComposition(error)
+                                                                          : nullptr;
+    const std::shared_ptr<plat::AudioMix> mix = composition ? audioConverter->audioMix(error) : nullptr;
+    if (!composition || !mix)
+        return std::nullopt;
+    const QString rule = QStringLiteral("--------------------------------------");
+    QString text = QStringLiteral("\r\n\r\nAudio Mix:\r\n") + rule + QStringLiteral("\r\n");
+    AudioMixDebugging::dumpMixToString(*mix, text);
+    text += QStringLiteral("\r\n\r\nComposition Info:\r\n") + rule + QStringLiteral("\r\n");
+    text += composition->description();
+    text += QStringLiteral("\r\n\rSegment Info:\r\n") + rule + QStringLiteral("\r\n");
+    if (const auto owner = project())
+        owner->dumpSegmentsToString(text);
+    QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "%@", text);
+    return text;
 }
 
 void OSGProjectScene::waitForAudioReconstructions()

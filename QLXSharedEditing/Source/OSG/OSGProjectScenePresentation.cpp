@@ -5,6 +5,7 @@
 
 #include "QLXSharedEditing/Source/Encoding/SegmentEncodingRenderTracker.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
@@ -12,6 +13,8 @@
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+
+#include <QtCore/QVariantAnimation>
 
 #include <osg/BlendFunc>
 #include <osg/Camera>
@@ -73,6 +76,9 @@ bool OSGProjectScene::sceneCoverVisible() const
 void OSGProjectScene::removeSceneCover()
 {
     std::lock_guard lock(graphLock());
+    // A scene made visible before its first root was built never gets a
+    // cover.
+    m_sceneCoverCreated = true;
     if (!m_sceneCover)
         return;
     for (osg::Group *parent : m_sceneCover->getParents())
@@ -113,12 +119,98 @@ void OSGProjectScene::makeOSGViewVisibleInstantly()
     removeSceneCover();
 }
 
+void OSGProjectScene::makeOSGViewVisible()
+{
+    const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+    Serializer::dispatchOnMainIfRequired([weakSelf] {
+        const auto scene = weakSelf.lock();
+        if (!scene)
+            return;
+        auto *fade = new QVariantAnimation;
+        fade->setDuration(1000);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, [weakSelf](const QVariant &value) {
+            if (const auto s = weakSelf.lock())
+                s->presentationAnimatorAnimatedValueChanged(value);
+        });
+        QObject::connect(fade, &QVariantAnimation::finished, [weakSelf] {
+            if (const auto s = weakSelf.lock())
+                s->presentationAnimatorCompleted();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        scene->setAlphaOnOSGHostView(1.0);
+    });
+}
+
+void OSGProjectScene::presentationAnimatorAnimatedValueChanged(const QVariant &lastInterpolatedValue)
+{
+    bool number = false;
+    const double value = lastInterpolatedValue.toDouble(&number);
+    if (!number)
+        return;
+    setSceneAlpha(float(value));
+    if (OSGHostView *host = scenePresentationView())
+        host->setNeedsDisplay();
+}
+
+void OSGProjectScene::presentationAnimatorCompleted() { removeSceneCover(); }
+
+void OSGProjectScene::changeCamera(int change)
+{
+    if (const auto controller = osgViewController())
+        controller->changeCamera(change);
+}
+
+void OSGProjectScene::dumpSceneGraph(const QString &path)
+{
+    if (const auto controller = osgViewController())
+        controller->dumpSceneGraph(path);
+}
+
+void OSGProjectScene::toggleFBOVisibility()
+{
+    if (const auto controller = osgViewController())
+        controller->toggleFBOVisibility();
+}
+
+void OSGProjectScene::displaysWereReconfigured(QScreen *screen)
+{
+    kickOffProjectResize();
+    if (OSGHostView *host = scenePresentationView())
+        host->queueRendererChange(true, screen);
+}
+
+void OSGProjectScene::setContinuousRepaint(bool repaint)
+{
+    if (OSGHostView *host = scenePresentationView())
+        host->setContinuousRepaint(repaint);
+}
+
 void OSGProjectScene::reconstructRootScene()
 {
     OSGBasicScene::reconstructRootScene();
-    if (!getSceneRoot())
+    std::lock_guard lock(graphLock());
+    osg::Group *root = getSceneRoot();
+    if (!root)
         return;
+    // A new root (the canvas changed) keeps a cover that is still up.
+    if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
+        root->addChild(m_sceneCover.get());
     createSceneCover();
+    // The overlay is made once per scene.
+    std::shared_ptr<HUD> overlay;
+    {
+        std::lock_guard fields(m_playbackMutex);
+        if (!m_hud) {
+            const auto controller = osgViewController();
+            if (osg::Camera *camera = controller ? controller->camera() : nullptr)
+                m_hud = HUD::hudWithCamera(camera);
+        }
+        overlay = m_hud;
+    }
+    if (overlay)
+        setHUDsAttached(!offline());
 }
 
 // --- Cameras -------------------------------------------------------------------------
@@ -127,6 +219,7 @@ bool OSGProjectScene::setOffline(bool offline, plat::ErrorPtr *error)
 {
     if (!OSGBasicScene::setOffline(offline, error))
         return false;
+    setHUDsAttached(!offline);
     const auto controller = osgViewController();
     osg::Camera *camera = controller ? controller->camera() : nullptr;
     if (!camera)

@@ -38,10 +38,12 @@ std::recursive_mutex &presetManagerLock()
     return lock;
 }
 
+// Never destroyed: at exit the presets' projects would be torn down after the
+// per-thread state their change announcements use is gone.
 std::shared_ptr<PresetManager> &presetManagerShared()
 {
-    static std::shared_ptr<PresetManager> shared;
-    return shared;
+    static auto *shared = new std::shared_ptr<PresetManager>;
+    return *shared;
 }
 
 } // namespace

@@ -21,9 +21,11 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Audio/HAL/AudioHardwareTypes.h"
+#include "Platform/Audio/Util/AudioPlaneStorage.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -191,6 +193,22 @@ bool AudioPlaythroughController::stopPlaythrough(plat::ErrorPtr *error)
 
 // --- devices --------------------------------------------------------------------------------
 
+void AudioPlaythroughController::restartAfterLiveChange(bool wasRunning)
+{
+    // A format change is applied by the engine as a live update, after which
+    // a running graph no longer pulls its input queue; a stop and a start
+    // bring the input back. A graph that was stopped stays stopped.
+    if (!m_engine->isInitialized())
+        return;
+    m_engine->stop(nullptr);
+    if (!wasRunning)
+        return;
+    if (m_engine->start(nullptr))
+        recomputeEngineLatency();
+    else
+        m_isPlaythroughRunning = false;
+}
+
 bool AudioPlaythroughController::updateEngineInputFormat(const std::shared_ptr<AudioDevice> &device,
                                                          plat::ErrorPtr *error)
 {
@@ -199,10 +217,12 @@ bool AudioPlaythroughController::updateEngineInputFormat(const std::shared_ptr<A
         return false;
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Setting audio input format to: %@",
                  format->description());
-    if (!m_engine->setEngineInputFormat(format.get(), error))
-        return false;
-    refreshTapHandoff();
-    return true;
+    const bool wasRunning = isPlaythroughRunning();
+    const bool ok = m_engine->setEngineInputFormat(format.get(), error);
+    restartAfterLiveChange(wasRunning);
+    if (ok)
+        refreshTapHandoff();
+    return ok;
 }
 
 bool AudioPlaythroughController::setInputDevice(const std::shared_ptr<AudioDevice> &device, plat::ErrorPtr *error)
@@ -251,22 +271,26 @@ bool AudioPlaythroughController::setPreviewDevice(const std::shared_ptr<AudioDev
     const std::shared_ptr<AudioDevice> current = m_engine->outputDevice();
     if (current == device || (current && current->isEqual(device.get())))
         return true;
-    if (!m_engine->setOutputDevice(device, error))
-        return false;
-    if (!m_previewMixer)
-        return true;
+    const bool wasRunning = isPlaythroughRunning();
+    const bool outputSet = m_engine->setOutputDevice(device, error);
+    if (!m_previewMixer || !outputSet) {
+        restartAfterLiveChange(wasRunning);
+        return outputSet;
+    }
     plat::AudioStreamFormat physical;
     if (!device->audioStreamBasicDescription(true, &physical)) {
+        restartAfterLiveChange(wasRunning);
         ErrorDomain::setError(error, "Unable to get preview device output audio stream format");
         return false;
     }
     QLXAudioStreamBasicDescription format(physical);
     format.setRate(m_engine->sampleRate());
     format.setCanonical(format.channels(), false);
-    if (!m_engine->setMixerOutputFormat(m_previewMixer, &format, error))
-        return false;
-    recomputeEngineLatency();
-    return true;
+    const bool ok = m_engine->setMixerOutputFormat(m_previewMixer, &format, error);
+    restartAfterLiveChange(wasRunning);
+    if (ok)
+        recomputeEngineLatency();
+    return ok;
 }
 
 // --- mappings, volumes, format ------------------------------------------------------------------
@@ -278,14 +302,22 @@ bool AudioPlaythroughController::setEncoderAndPreviewMappingsUsing(const QLXAudi
     const auto encoderFormat = QLXAudioStreamBasicDescription::nonInterleavedPCM(encodingLayout.channels(),
                                                                                  m_engine->sampleRate());
     QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Setting encoder mixer output format to: ");
+    const bool wasRunning = isPlaythroughRunning();
     const bool formatSet = m_engine->setMixerOutputFormat(m_encodingMixer, encoderFormat.get(), error);
+    restartAfterLiveChange(wasRunning);
     refreshTapHandoff();
-    if (!formatSet)
-        return false;
 
+    // A preview device that went away is the reason, also when it made the
+    // format change fail.
     const std::shared_ptr<AudioDevice> preview = previewDevice();
     if (!preview || !preview->isAlive()) {
         if (error)
+            *error = plat::Error::make(v3AppErrorDomain, kDeadPreviewDeviceErrorCode,
+                                       plat::format("Preview device %@ is not alive.", playthroughDeviceName(preview)));
+        return false;
+    }
+    if (!formatSet) {
+        if (error && (!preview || !preview->isAlive()))
             *error = plat::Error::make(v3AppErrorDomain, kDeadPreviewDeviceErrorCode,
                                        plat::format("Preview device %@ is not alive.", playthroughDeviceName(preview)));
         return false;
@@ -335,7 +367,18 @@ bool AudioPlaythroughController::setEncodingFormat(const QLXAudioFormat *, doubl
         ErrorDomain::setError(error, "Sample rate %f is not valid", sampleRate);
         return false;
     }
-    const bool ok = m_engine->setEngineSampleRate(sampleRate, error);
+    const bool wasRunning = isPlaythroughRunning();
+    bool ok = m_engine->setEngineSampleRate(sampleRate, error);
+    // A mixer output format set before keeps its rate: both mixers follow
+    // the engine's rate, or the preview would play at the wrong pitch.
+    for (const auto &mixer : {m_encodingMixer, m_previewMixer}) {
+        const auto format = ok ? mixer->outputFormatForBus(0, nullptr) : nullptr;
+        if (format && format->rate() != m_engine->sampleRate()) {
+            format->setRate(m_engine->sampleRate());
+            ok = m_engine->setMixerOutputFormat(mixer, format.get(), error);
+        }
+    }
+    restartAfterLiveChange(wasRunning);
     refreshTapHandoff();
     return ok;
 }
@@ -402,6 +445,41 @@ QWidget *AudioPlaythroughController::graphicEQView(plat::ErrorPtr *error) { retu
 
 bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buffer, plat::ErrorPtr *error)
 {
+    // The engine's queue counts time in frames: a buffer stamped on another
+    // time scale (the host clock of captured sound) is stamped again in
+    // frames of its own rate, the same instant.
+    const plat::FormatDescriptionPtr format = buffer ? buffer->formatDescription() : nullptr;
+    const plat::MediaTime time = buffer ? buffer->presentationTimeStamp() : plat::MediaTime();
+    const double rate = format && format->isAudio() ? format->sampleRate() : 0;
+    const int channels = format ? format->channelCount() : 0;
+    if (rate > 0 && time.isNumeric() && channels > 1 && format->isInterleaved()
+        && format->sampleFormat() == plat::FormatDescription::AudioSampleFormat::Float32) {
+        // The queue holds one plane per channel: interleaved float sound (as
+        // the capture session delivers it) is split on this capture thread.
+        const auto frames = quint32(buffer->numSamples());
+        plat::AudioPlaneStorage storage;
+        if (!storage.allocate(plat::AudioStreamFormat::canonical(rate, quint32(channels)), std::max(frames, 1u))) {
+            ErrorDomain::setError(error, "Cannot make room for %d frames of sound", int(frames));
+            return false;
+        }
+        plat::AudioPlaneList &planes = storage.prepare(frames);
+        const auto *interleaved = reinterpret_cast<const float *>(buffer->audioData().constData());
+        const std::size_t available = std::size_t(buffer->audioData().size()) / sizeof(float);
+        for (quint32 frame = 0; frame < frames; ++frame)
+            for (int channel = 0; channel < channels; ++channel) {
+                const std::size_t index = std::size_t(frame) * std::size_t(channels) + std::size_t(channel);
+                static_cast<float *>(planes[quint32(channel)].data)[frame] = index < available ? interleaved[index]
+                                                                                               : 0.0f;
+            }
+        const qint64 inFrames = time.timescale() == std::int32_t(rate) ? time.value()
+                                                                       : time.convertScale(std::int32_t(rate)).value();
+        return m_engine->enqueueAudioBufferList(&planes, inFrames, error);
+    }
+    if (rate > 0 && time.isNumeric() && time.timescale() != std::int32_t(rate)) {
+        const plat::MediaTime inFrames = time.convertScale(std::int32_t(rate));
+        const plat::SampleBufferPtr restamped = QLXCMSampleBuffer::createCopyOf(buffer, inFrames, inFrames, error);
+        return restamped && m_engine->enqueueSampleBuffer(restamped, error);
+    }
     return m_engine->enqueueSampleBuffer(buffer, error);
 }
 

@@ -188,6 +188,7 @@ private:
     struct TapHandoff;
 
     bool buildGraph(const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error);
+    void restartAfterLiveChange(bool wasRunning);
     bool updateEngineInputFormat(const std::shared_ptr<AudioDevice> &device, plat::ErrorPtr *error);
     // A new hand-off when the tap is installed and the encoding format
     // changed (main thread).

@@ -502,8 +502,15 @@ void RecordingAudioSetup::applyEffect(const std::shared_ptr<Preset> &preset, boo
         return;
     }
     // No settings: the effect keeps the ones it has.
-    if (enable && !settings.isEmpty() && !(graph->*setSettings)(settings, &error))
+    if (!enable || settings.isEmpty())
+        return;
+    if (!(graph->*setSettings)(settings, &error)) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, settingsFailure, audioSetupErrorText(error));
+        return;
+    }
+    // Saved settings carry the bypass state they were saved with: the
+    // preset's switch decides.
+    (graph->*setEnabled)(true, nullptr);
 }
 
 void RecordingAudioSetup::setDynamicsAudioEffectForPreset(const std::shared_ptr<Preset> &preset)

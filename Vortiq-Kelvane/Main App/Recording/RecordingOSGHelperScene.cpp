@@ -45,10 +45,12 @@ std::mutex &pendingFramesMutex()
     return mutex;
 }
 
+// Never destroyed: a picture still waiting at exit is not let go after the
+// libraries that own its memory are gone.
 std::map<const OSGSampleBufferOSGItem *, PendingFrame> &pendingFrames()
 {
-    static std::map<const OSGSampleBufferOSGItem *, PendingFrame> frames;
-    return frames;
+    static auto *frames = new std::map<const OSGSampleBufferOSGItem *, PendingFrame>;
+    return *frames;
 }
 
 void paintPendingFrame(const OSGSampleBufferOSGItem *key)

@@ -2,11 +2,13 @@
 
 #include "Presets/Preset.h"
 #include "Recording/KelvaneAssetResolver.h"
+#include "Recording/RecordingController.h"
 #include "Recording/RecordingOSGHelper.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -18,9 +20,16 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UndoManager.h"
 
+#include <osg/GLExtensions>
+#include <osg/State>
+#include <osgViewer/Viewer>
+
 #include <cmath>
+#include <vector>
 
 const QString kKelvaneSegmentScreen = QStringLiteral("screencast");
 const QString kKelvaneSegmentIOS = QStringLiteral("ios");
@@ -69,6 +78,44 @@ plat::ScreenPtr liveSceneMainScreen()
     return standIn;
 }
 
+// Tells the live scene object of its view's finished redraws and screen
+// changes while the scene has no view delegate of its own.
+class LiveSceneViewDelegate final : public OSGSceneViewDelegate
+{
+public:
+    explicit LiveSceneViewDelegate(std::weak_ptr<RecordingSceneAndProject> live)
+        : m_live(std::move(live))
+    {}
+    void redrawCompleted() override
+    {
+        if (const auto live = m_live.lock())
+            live->osgProjectSceneRedrawCompleted();
+    }
+    void backingStoreChangedToScreen(QScreen *) override
+    {
+        if (const auto live = m_live.lock())
+            live->osgHostViewScreenChanged();
+    }
+
+private:
+    std::weak_ptr<RecordingSceneAndProject> m_live;
+};
+
+// The live picture is never faded in: once the scene has synchronised for
+// the first time (on the main queue, after it was made), its black cover goes.
+void showSceneOnceSynchronized(const std::weak_ptr<OSGProjectScene> &weakScene)
+{
+    const auto scene = weakScene.lock();
+    if (!scene)
+        return;
+    if (!scene->yetToSynchronize()) {
+        scene->makeOSGViewVisibleInstantly();
+        return;
+    }
+    plat::DispatchQueue::main()->asyncAt(plat::HostClock::deadlineAfter(std::chrono::milliseconds(20)),
+                                         [weakScene] { showSceneOnceSynchronized(weakScene); });
+}
+
 } // namespace
 
 void RecordingSceneAndProject::setPreviewPositionProvider(PreviewPositionProvider provider)
@@ -94,7 +141,33 @@ std::shared_ptr<RecordingSceneAndProject> RecordingSceneAndProject::recordingSce
 
 RecordingSceneAndProject::RecordingSceneAndProject(ConstructionKey) {}
 
-RecordingSceneAndProject::~RecordingSceneAndProject() = default;
+RecordingSceneAndProject::~RecordingSceneAndProject()
+{
+    if (!m_scene)
+        return;
+    // The scene lets go of its view, OpenGL objects and observations with us.
+    std::vector<unsigned> contextIDs;
+    if (const auto controller = m_scene->osgViewController()) {
+        if (osgViewer::Viewer *viewer = controller->viewer()) {
+            osgViewer::ViewerBase::Contexts contexts;
+            viewer->getContexts(contexts, false);
+            for (osg::GraphicsContext *context : contexts) {
+                if (context && context->getState())
+                    contextIDs.push_back(context->getState()->getContextID());
+            }
+        }
+    }
+    m_scene->cleanUp();
+    m_scene.reset();
+    // A view that never drew closes its context without one being current,
+    // and the scene-graph library then keeps empty OpenGL entry points for
+    // that context number, which the next context of that number would call.
+    for (const unsigned id : contextIDs) {
+        const osg::GLExtensions *extensions = osg::GLExtensions::Get(id, false);
+        if (extensions && extensions->glVersion <= 0.0f)
+            osg::GLExtensions::Set(id, nullptr);
+    }
+}
 
 bool RecordingSceneAndProject::initWith(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error)
 {
@@ -204,6 +277,12 @@ bool RecordingSceneAndProject::setPresetAndSynchronizeToProject(const std::share
     if (m_scene && m_scene != scene)
         m_scene->cleanUp();
     m_scene = scene;
+    showSceneOnceSynchronized(scene);
+    const auto controller = scene->osgViewController();
+    if (OSGHostView *view = controller ? controller->hostView() : nullptr; view && !view->sceneViewDelegate()) {
+        m_viewDelegate = std::make_shared<LiveSceneViewDelegate>(weak_from_this());
+        view->setSceneViewDelegate(m_viewDelegate);
+    }
     return true;
 }
 
@@ -229,8 +308,15 @@ bool RecordingSceneAndProject::synchronizeProjectFromPreset(plat::ErrorPtr *erro
         screenRect = ZephroRect::rectWithPixels(screen->frame, screen->backingScaleFactor, 1.0);
     } else {
         screenRect = ZephroRect::rectWithPixels(QRectF(QPointF(0, 0), deviceSize), 1.0, 1.0);
-        std::lock_guard lock(liveSceneProviderMutex());
-        deviceAvailable = liveSceneDeviceProvider() && liveSceneDeviceProvider()();
+        DeviceAvailabilityProvider available;
+        {
+            std::lock_guard lock(liveSceneProviderMutex());
+            available = liveSceneDeviceProvider();
+        }
+        if (available)
+            deviceAvailable = available();
+        else if (RecordingController::hasSharedController())
+            deviceAvailable = RecordingController::sharedController()->iOSDeviceScreenIsAvailable();
     }
     if (!screenRect) {
         ErrorDomain::setError(error, "The preset has no capture area. Cannot continue.");
@@ -317,12 +403,12 @@ void RecordingSceneAndProject::updateCoverPosition()
     const auto item = screenMediaItem();
     if (!item)
         return;
-    QRectF preview;
+    PreviewPositionProvider provider;
     {
         std::lock_guard lock(liveSceneProviderMutex());
-        if (liveScenePreviewProvider())
-            preview = liveScenePreviewProvider()();
+        provider = liveScenePreviewProvider();
     }
+    const QRectF preview = provider ? provider() : QRectF();
     if (preview.isEmpty()) {
         item->hideCover();
         return;

@@ -32,6 +32,7 @@
 class BasicSegment;
 class KelvaneAssetResolver;
 class OSGRealtimeScreenMediaItem;
+class OSGSceneViewDelegate;
 class Preset;
 class Project;
 class ZephroSize;
@@ -72,8 +73,9 @@ public:
     // it; without one the preview is taken as not shown.
     using PreviewPositionProvider = std::function<QRectF()>;
     static void setPreviewPositionProvider(PreviewPositionProvider provider);
-    // Whether the connected iOS device's screen is available (the recording
-    // controller answers it); without one, it is not.
+    // Whether the connected iOS device's screen is available; without a
+    // provider the application's recording controller answers it (and
+    // without one, it is not).
     using DeviceAvailabilityProvider = std::function<bool()>;
     static void setIOSDeviceAvailabilityProvider(DeviceAvailabilityProvider provider);
 
@@ -155,4 +157,6 @@ private:
 
     mutable std::mutex m_feedbackMutex; // guards m_feedback (a leaf lock)
     std::weak_ptr<OSGProjectSceneFeedback> m_feedback;
+    // Hears the scene view's redraws while the scene has no view delegate.
+    std::shared_ptr<OSGSceneViewDelegate> m_viewDelegate;
 };

@@ -9,7 +9,12 @@
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+#include "Recording/RecordingOSGHelper.h"
+#include "Platform/Input/InputEvent.h"
 
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
@@ -205,6 +210,66 @@ TEST(LiveFrameFeed, ThePreviewDrawsThirtyTimesASecondAndAllowsNoWriting)
     vktest::spinEventLoop(500);
     EXPECT_FALSE(fixture.controller->canSendFramesToEncoder());
     EXPECT_EQ(fixture.controller->composedFramesWritten(), 0u);
+}
+
+int feedMarkerCount(const std::shared_ptr<RecordingSceneAndProject> &live)
+{
+    int count = 0;
+    OSGUtils::findNodesWithName(RecordingOSGHelper::kClickAnimationGeodeName, live->scene()->getSceneRoot(),
+                                [&count](osg::Node *) { ++count; });
+    return count;
+}
+
+plat::InputEvent feedEvent(plat::InputEventType type)
+{
+    plat::InputEvent event;
+    event.type = type;
+    event.clickCount = 1;
+    return event;
+}
+
+TEST(LiveFrameFeed, TappedEventsDrawOnlyTheOverlaysThePresetAsksFor)
+{
+    LiveFeedFixture fixture(false);
+    ASSERT_TRUE(fixture.live);
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 5000));
+    auto label = std::dynamic_pointer_cast<TextSegment>(
+        fixture.live->project()->lookupSegmentWithName(kKelvaneSegmentMouseClickLabel));
+    ASSERT_TRUE(label);
+    auto &preset = *fixture.preset;
+    preset.setAnimateMouseClicks(false);
+    preset.setShowMouseClickName(true);
+    preset.setShowMouseClickModifiers(false);
+    preset.setShowMouseClickCount(false);
+    preset.setShowKeypressesNearMouse(true);
+
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::LeftMouseDown));
+    EXPECT_EQ(label->text(), QStringLiteral("Left click"));
+    EXPECT_EQ(feedMarkerCount(fixture.live), 0) << "no marker while click animation is off";
+
+    preset.setAnimateMouseClicks(true);
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::RightMouseDown));
+    EXPECT_EQ(label->text(), QStringLiteral("Right click"));
+    EXPECT_EQ(feedMarkerCount(fixture.live), 1);
+
+    plat::InputEvent key = feedEvent(plat::InputEventType::KeyDown);
+    key.keyCode = 0; // "a"
+    key.charactersIgnoringModifiers = QStringLiteral("a");
+    key.isARepeat = true;
+    fixture.controller->handleRealtimeEvent(key);
+    EXPECT_EQ(label->text(), QStringLiteral("Right click")) << "an auto-repeat does not rewrite the label";
+    key.isARepeat = false;
+    fixture.controller->handleRealtimeEvent(key);
+    EXPECT_EQ(label->text(), QStringLiteral("A"));
+
+    // Paused, or capturing no display: nothing is drawn.
+    fixture.controller->setRecordingStatus(RecordingController::kRecordingStatusPaused);
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::LeftMouseDown));
+    fixture.controller->setRecordingStatus(RecordingController::kRecordingStatusIdle);
+    preset.setCaptureFromDisplay(false);
+    fixture.controller->handleRealtimeEvent(feedEvent(plat::InputEventType::LeftMouseDown));
+    EXPECT_EQ(label->text(), QStringLiteral("A"));
+    EXPECT_EQ(feedMarkerCount(fixture.live), 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
 
@@ -25,6 +26,9 @@
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
@@ -129,6 +133,15 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("live.mov"));
 
+    // The test server has no power manager: the alert that the display
+    // cannot be kept awake is answered, as a user would.
+    QTimer answerAlerts;
+    QObject::connect(&answerAlerts, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    answerAlerts.start(100);
+
     FrameRoadBlock block;
     block.show();
     vktest::spinEventLoop(300);
@@ -191,6 +204,10 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     controller->setRecordingStatus(RecordingController::kRecordingStatusStarted);
 
     vktest::spinEventLoop(2500);
+    const auto screenItem = live->screenMediaItem();
+    ASSERT_TRUE(screenItem) << "the live screen item paints the captured screen";
+    const auto painted = screenItem->bufferToBePainted();
+    ASSERT_TRUE(painted) << "captured pictures reach the live screen item";
     controller->drawFrame(true);
     controller->setRecordingStatus(RecordingController::kRecordingStatusIdle);
     if (const auto &timer = controller->drawingTimer())

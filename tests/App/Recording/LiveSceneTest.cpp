@@ -231,7 +231,9 @@ TEST(LiveScene, AnIOSPresetShowsThePlaceholderUntilItsDeviceIsAvailable)
     const auto device = fixture.segment(kKelvaneSegmentIOS);
     ASSERT_TRUE(device);
     EXPECT_TRUE(device->visible());
-    EXPECT_EQ(device->zOrder(), kKelvaneSegmentIOSZOrder);
+    // One track holds one segment at a time: beside the hidden screen the
+    // device's picture takes the next free track, still under every overlay.
+    EXPECT_LT(device->zOrder(), kKelvaneSegmentCameraZOrder);
     EXPECT_TRUE(device->size()->isEqualInPixels(QSizeF(750, 1334)));
     EXPECT_FLOAT_EQ(placeholder->opacity(), 0.0f);
 }
@@ -281,8 +283,11 @@ TEST(LiveScene, OfflineTheSceneRendersForTheMovieAndTheCoverIsHidden)
     RecordingSceneAndProject::setPreviewPositionProvider([] { return QRectF(40, 30, 100, 80); });
     auto live = fixture.make();
     ASSERT_TRUE(live);
+    // The scene builds its items on the main thread after it was made.
+    ASSERT_TRUE(vktest::waitUntil([&] { return live->screenMediaItem() != nullptr; }, 5000));
     auto item = live->screenMediaItem();
-    ASSERT_TRUE(item);
+    ASSERT_TRUE(live->setOffline(false));
+    ASSERT_TRUE(live->synchronizeProjectFromPreset());
     EXPECT_TRUE(item->coverIsShown()) << "online, the preview's own place is covered";
     ASSERT_TRUE(live->setOffline(true));
     ASSERT_TRUE(live->synchronizeProjectFromPreset());

@@ -143,3 +143,4 @@ vk_add_gtest(NAME AudioPlaythroughControllerTest
   LABELS "audio;media"
   RUN_SERIAL
   TIMEOUT 300)
+

@@ -15,6 +15,12 @@ vk_add_gtest(NAME OSGUtilsTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The scene's overlay camera and alignment grid, traversed without drawing.
+vk_add_gtest(NAME HUDTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/HUDTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
 # The canvas quad, the render-to-texture pool, the active camera and vector
 # conversion.
 vk_add_gtest(NAME OSGCanvasGeometryTest

@@ -20,7 +20,12 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/AudioReconstructionOperation.h"
+#include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+
+#include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
 
 #include "tests/Platform/Media/Playback/NumberedClip.h"
@@ -30,7 +35,12 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 
+#include <osg/Viewport>
+
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -83,8 +93,12 @@ public:
         scene->registerOSGItemFactoryFor<BasicSegment>(
             nullptr, [this](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &,
                             const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+                // Other segments get the built-in items.
+                const auto found = byUid.find(segment->uid());
+                if (found == byUid.end())
+                    return OSGMediaItemPtr();
                 auto item = std::make_shared<SceneTestItem>(segment);
-                const SceneViewQuadrant *quadrant = byUid.at(segment->uid());
+                const SceneViewQuadrant *quadrant = found->second;
                 osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
                 osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
                 vertices->push_back(osg::Vec3f(quadrant->left, 0, quadrant->bottom));
@@ -101,7 +115,7 @@ public:
                 geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
                 static_cast<osg::Group *>(item->mediaItemRootNode())->addChild(geode.get());
                 quads[quadrant] = quad;
-                return item;
+                return OSGMediaItemPtr(item);
             });
         controller = scene->osgViewController();
         host = controller ? controller->hostView() : nullptr;
@@ -255,6 +269,13 @@ TEST_F(OSGProjectSceneRenderTest, SceneAlphaIsClampedAndACameraWithTheWrongTarge
         scene.setSceneAlpha(c.alpha);
         EXPECT_FLOAT_EQ(scene.sceneCoverColour()[3], c.coverAlpha) << c.alpha;
     }
+
+    // The fade takes the cover away once it has run.
+    scene.makeOSGViewVisible();
+    projectSceneSpin(300);
+    EXPECT_TRUE(scene.sceneCoverVisible()) << "still fading";
+    EXPECT_LT(scene.sceneCoverColour()[3], 1.0f);
+    EXPECT_TRUE(projectSceneSpinUntil([&] { return !scene.sceneCoverVisible(); }, 3000));
 
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Group> inner = new osg::Group;
@@ -585,4 +606,256 @@ TEST_F(OSGProjectScenePlaybackTest, AHandSetPlayheadAimsThePlayersAndAnOfflineFr
         },
         8000);
     EXPECT_TRUE(reached) << "last number shown: " << shown;
+}
+
+TEST_F(OSGProjectScenePlaybackTest, PlayRestartsAtTheEndReverseStartsAtTheEndAndARangeStopsAtItsEnd)
+{
+    const double duration = project->durationOfSegments().seconds();
+    // At the end, play starts over from zero.
+    state().setPlayheadPosition(project->durationOfSegments());
+    scene->play();
+    EXPECT_EQ(state().playheadPosition().compare(MediaTime::zero()), 0);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return state().isPlaying(); }, 5000));
+    scene->stopThenCall({});
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing(); }, 2000));
+
+    // At the start, playing backwards begins at the end.
+    state().setPlayheadPosition(MediaTime::zero());
+    scene->playInReverse();
+    EXPECT_NEAR(state().playheadPosition().seconds(), duration, 1e-6);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000));
+    EXPECT_LT(scene->avplayer()->rate(), 0.0f);
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+
+    // Steps stay within the project.
+    scene->moveToBeginning();
+    scene->stepFrames(-1);
+    EXPECT_EQ(state().playheadPosition().compare(MediaTime::zero()), 0);
+
+    // A range plays to its end and stops there, the players with it.
+    scene->playTimeRange(MediaTimeRange::makeFromTimeToTime(projectSceneSeconds(1), projectSceneSeconds(1.5)));
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return state().isPlaying(); }, 5000));
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !state().isPlaying(); }, 4000)) << "the range's end stops it";
+    EXPECT_NEAR(state().playheadPosition().seconds(), 1.5, 0.1);
+    EXPECT_FLOAT_EQ(item->player()->playbackRate(), 0.0f);
+}
+
+TEST_F(OSGProjectScenePlaybackTest, AssetResolutionPausesAndResumesAtTheRateItFound)
+{
+    scene->play();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000));
+    scene->startOrStopPlaybackForAssetResolutionChange(true);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing(); }, 2000));
+    scene->startOrStopPlaybackForAssetResolutionChange(false);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000)) << "resumed at rate 1";
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+
+    // Stopped when resolution began: it stays stopped, the players prerolled.
+    scene->startOrStopPlaybackForAssetResolutionChange(true);
+    scene->startOrStopPlaybackForAssetResolutionChange(false);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->isPrerolling(); }, 5000));
+    projectSceneSpin(200);
+    EXPECT_FALSE(scene->playing());
+}
+
+TEST_F(OSGProjectScenePlaybackTest, SoundRebuildsGroupAndARequestDuringARebuildRunsAfterIt)
+{
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 5000));
+    // The project's own announcements of the set-up (redraw reasons) come
+    // through the main queue first.
+    projectSceneSpin(500);
+    scene->waitForAudioReconstructions();
+    const int before = scene->audioReconstructionCount();
+
+    scene->beginGroupingAudioAVReconstructions();
+    for (int i = 0; i < 10; ++i)
+        scene->reconstructAudioAVComposition();
+    scene->waitForAudioReconstructions();
+    EXPECT_EQ(scene->audioReconstructionCount(), before) << "nothing while grouping";
+    scene->endGroupingOfAudioAVReconstructions();
+    scene->waitForAudioReconstructions();
+    EXPECT_EQ(scene->audioReconstructionCount(), before + 1);
+
+    // The first starts a rebuild; the next two, made while it runs, one more.
+    scene->reconstructAudioAVComposition();
+    scene->reconstructAudioAVComposition();
+    scene->reconstructAudioAVComposition();
+    scene->waitForAudioReconstructions();
+    EXPECT_EQ(scene->audioReconstructionCount(), before + 3);
+
+    // A cancelled rebuild changes nothing (the last swap has run first).
+    projectSceneSpin(200);
+    const plat::PlayerItemPtr itemBefore = scene->avplayer()->currentItem();
+    const auto cancelled = AudioReconstructionOperation::reconstructionWith(scene);
+    cancelled->cancel();
+    EXPECT_FALSE(cancelled->main());
+    projectSceneSpin(100);
+    EXPECT_EQ(scene->avplayer()->currentItem(), itemBefore);
+
+    const std::optional<QString> dump = scene->dumpAudioToString(&error);
+    ASSERT_TRUE(dump) << projectSceneText(error);
+    EXPECT_TRUE(dump->startsWith(QStringLiteral("\r\n\r\nAudio Mix:\r\n--------------------------------------\r\n"
+                                                " - Param 1: ")))
+        << dump->left(120).toStdString();
+    EXPECT_TRUE(dump->contains(QStringLiteral("\r\n\rSegment Info:\r\n")));
+
+    // The swap keeps the clock's time.
+    scene->moveToTime(projectSceneSeconds(2.5));
+    ASSERT_TRUE(projectSceneSpinUntil(
+        [&] { return std::abs(scene->avplayer()->currentTime().seconds() - 2.5) < 1.0 / 30; }, 3000));
+    scene->forceReconstructionOfAudio();
+    scene->waitForAudioReconstructions();
+    projectSceneSpin(200);
+    EXPECT_NEAR(scene->avplayer()->currentTime().seconds(), 2.5, 1.0 / 30);
+}
+
+namespace {
+
+class ProjectSceneFeedbackRecorder : public OSGProjectSceneFeedback
+{
+public:
+    void osgProjectSceneRedrawCompleted() override { ++redraws; }
+    void updatePlayheadPositionBasedONAVPlayerPositionChange() override { ++playheadMoves; }
+    int redraws = 0;
+    int playheadMoves = 0;
+};
+
+class ProjectSceneSlideRecorder : public PanZoomSlideFeedback
+{
+public:
+    void panZoomWorkflowStart(const std::shared_ptr<void> &) override { ++starts; }
+    int starts = 0;
+};
+
+} // namespace
+
+TEST_F(OSGProjectSceneRenderTest, EditingModesCreateAtTheClickSetTheCropAndAdjustPanZoomOnce)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    ASSERT_TRUE(scene.setOffline(false, &error)) << projectSceneText(error);
+    const auto feedback = std::make_shared<ProjectSceneFeedbackRecorder>();
+    scene.setOsgProjectSceneFeedback(feedback);
+
+    // A click in creation mode places the new object where the ray through
+    // the click meets the canvas.
+    EXPECT_FALSE(scene.isSceneInCreationMode());
+    std::shared_ptr<TextSegment> made;
+    scene.prepareToCreateNewObject([&] {
+        made = TextSegment::textSegmentWithString(QStringLiteral("New"), QFont(), MediaTime::zero(),
+                                                  projectSceneSeconds(5));
+        fixture->project->addSegment(made);
+        return made;
+    });
+    EXPECT_TRUE(scene.isSceneInCreationMode());
+    ASSERT_TRUE(scene.createNewSegmentAtViewLocation(QPointF(40, 30)));
+    ASSERT_TRUE(made);
+    const auto translation = made->translation();
+    EXPECT_EQ(translation->y(), 0.0);
+    osg::Camera *camera = fixture->controller->camera();
+    const osg::Vec2d back = OSGUtils::worldToScreen(osg::Vec3d(translation->x(), 0, translation->z()), camera);
+    EXPECT_NEAR(back.x(), 40.0, 0.01);
+    EXPECT_NEAR(camera->getViewport()->height() - back.y(), 30.0, 0.01) << "window y runs up";
+    scene.mouseUpFromOSGView(nullptr);
+    scene.prepareToCreateNewObject({});
+    EXPECT_FALSE(scene.isSceneInCreationMode());
+
+    // The crop mode adds its segment with a selected item, and ends once.
+    const auto crop = scene.beginSettingCropArea(&error);
+    ASSERT_TRUE(crop) << projectSceneText(error);
+    ASSERT_TRUE(std::dynamic_pointer_cast<OSGSetCropAreaItem>(scene.setCropItem()));
+    EXPECT_TRUE(crop->selected());
+    fixture->project->removeSegment(crop);
+    scene.endSettingCropArea();
+    EXPECT_FALSE(scene.setCropItem());
+    EXPECT_FALSE(scene.findOSGMediaItemForSegment(crop));
+    scene.endSettingCropArea();
+
+    // Pan/zoom adjustment starts once, with the grid.
+    const auto slide = std::make_shared<ProjectSceneSlideRecorder>();
+    scene.startEditingPanZoom(nullptr, slide);
+    EXPECT_FALSE(scene.isAdjustingPanZoomPosition()) << "no subject, no mode";
+    const auto subject = std::make_shared<int>(1);
+    scene.startEditingPanZoom(subject, slide);
+    scene.startEditingPanZoom(subject, slide);
+    EXPECT_EQ(slide->starts, 1);
+    EXPECT_TRUE(scene.isAdjustingPanZoomPosition());
+    ASSERT_TRUE(scene.hud());
+    EXPECT_TRUE(scene.hud()->staticGridIsVisible());
+    scene.exitPanZoomAdjustmentMode();
+    EXPECT_FALSE(scene.isAdjustingPanZoomPosition());
+
+    // The overlay hangs in the root only while the scene is on line.
+    osg::Group *hudRoot = scene.hud()->getHUDRoot();
+    EXPECT_TRUE(scene.getSceneRoot()->containsNode(hudRoot));
+    ASSERT_TRUE(scene.setOffline(true, &error)) << projectSceneText(error);
+    EXPECT_FALSE(scene.getSceneRoot()->containsNode(hudRoot));
+
+    // A finished frame reaches the owner.
+    render(1);
+    EXPECT_GE(feedback->redraws, 1);
+}
+
+TEST_F(OSGProjectSceneRenderTest, SegmentsRemovedWhileAnotherThreadSynchronisesAndFramesAreEncoded)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    scene.makeOSGViewVisibleInstantly();
+    ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(1), QSizeF(64, 48), &error)) << projectSceneText(error);
+    std::atomic<bool> running {true};
+    std::atomic<int> syncs {0};
+    auto syncer = std::async(std::launch::async, [&] {
+        while (running) {
+            scene.synchronizeWithOpenSceneGraphAtTime(projectSceneSeconds(1 + (syncs % 3)));
+            ++syncs;
+        }
+    });
+    auto remover = std::async(std::launch::async, [&] {
+        for (const auto &segment : fixture->project->segments()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            fixture->project->removeSegment(segment);
+        }
+    });
+    for (int frame = 1; frame <= 30; ++frame) {
+        plat::ErrorPtr renderError;
+        ASSERT_TRUE(scene.renderRightNowAtTime(frame, &renderError)) << projectSceneText(renderError);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(remover.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "removal deadlocked";
+    running = false;
+    ASSERT_EQ(syncer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "synchronisation deadlocked";
+    EXPECT_GT(syncs.load(), 0);
+    // Queued removals have run once the map's queue is idle.
+    EXPECT_TRUE(projectSceneSpinUntil([&] { return scene.numberOfNodesInScene() == 0; }, 3000));
+    plat::ErrorPtr renderError;
+    EXPECT_TRUE(scene.renderRightNowAtTime(31, &renderError)) << projectSceneText(renderError);
+    const plat::PixelBufferPtr last = scene.createPixelBufferFromLatestFrame(false, &error);
+    ASSERT_TRUE(last) << projectSceneText(error);
+    scene.encodingCompleted();
+}
+
+TEST_F(OSGProjectScenePlaybackTest, AnEncodeMovesThePlayersFrameByFrameAndReadsBackEachFrame)
+{
+    ASSERT_TRUE(scene->setOffline(true, &error)) << projectSceneText(error);
+    const auto controller = scene->osgViewController();
+    controller->hostView()->resize(QSizeF(160, 32));
+    controller->resize(QSizeF(160, 32));
+    ASSERT_TRUE(scene->prepareForEncoding(projectSceneSeconds(1), QSizeF(160, 32), &error)) << projectSceneText(error);
+    ASSERT_TRUE(scene->segmentRenderTracking());
+    std::vector<int> shown;
+    for (int frame = 30; frame < 40; ++frame) {
+        const MediaTime time = MediaTime::make(frame, 30);
+        ASSERT_TRUE(scene->setForwardOnlyPlayedPositionOnPlayerLayers(time, &error)) << projectSceneText(error);
+        state().setPlayheadPosition(time);
+        ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphUsingTime(time));
+        ASSERT_TRUE(scene->renderRightNowAtTime(time.seconds(), &error)) << projectSceneText(error);
+        if (scene->pboOutputPrimed())
+            shown.push_back(shownNumber(scene->createPixelBufferFromLatestFrame(false, &error)));
+    }
+    // Each buffer holds the frame rendered before it.
+    ASSERT_EQ(shown.size(), 8u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], int(31 + i)) << "buffer " << i;
+    scene->encodingCompleted();
+    EXPECT_FALSE(scene->segmentRenderTracking());
 }
