@@ -409,15 +409,11 @@ TEST_F(ControllerFixture, ARecordingRunsPausesResumesAndEndsAsAMovieInThePresets
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), 3), statuses.end());
     EXPECT_EQ(statuses.back(), 0);
     EXPECT_TRUE(QFileInfo::exists(moviePath)) << "the movie stays under its reserved name";
-    // The outcome follows the movie: a usable one succeeds (status 4), one
-    // without pictures fails (status 6) saying how long was recorded.
-    const bool hasFrames = videoFrameCount(moviePath) > 0;
-    EXPECT_EQ(done.success, hasFrames) << (done.error ? done.error->description().toStdString() : std::string());
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), hasFrames ? 4 : 6), statuses.end());
-    if (!hasFrames) {
-        ASSERT_TRUE(done.error);
-        EXPECT_TRUE(done.error->localizedDescription().startsWith(QStringLiteral("No frames were recorded after ")));
-    }
+    // The composed pictures reached the movie: it succeeded (status 4) and
+    // decodes with about 30 pictures a second of unpaused recording.
+    EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 4), statuses.end());
+    EXPECT_GT(videoFrameCount(moviePath), 20);
     EXPECT_FALSE(controller->isSceneOffline()) << "the preview is back online";
 }
 
