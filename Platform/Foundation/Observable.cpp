@@ -122,7 +122,10 @@ struct OpenAnnouncement
     int nesting;
     std::vector<ObservableCore::Captured> captured;
 };
-thread_local std::vector<OpenAnnouncement> t_openAnnouncements;
+// The list lives on the heap and is never freed: objects destroyed by the
+// process's exit handlers (shared instances) still announce changes after
+// the main thread's thread-locals are gone.
+thread_local std::vector<OpenAnnouncement> &t_openAnnouncements = *new std::vector<OpenAnnouncement>;
 
 // Where this thread's observer calls go instead of being made at once.
 thread_local Observable::ObserverCallSink t_observerCallSink = nullptr;

@@ -347,25 +347,6 @@ void AppDelegate::commandWithoutRecordingController(const char *command) const
            QString::fromLatin1(command));
 }
 
-void AppDelegate::startRecording(const plat::HotKey &) { commandWithoutRecordingController("startRecording"); }
-
-void AppDelegate::stopRecording(const plat::HotKey &) { commandWithoutRecordingController("stopRecording"); }
-
-void AppDelegate::abortRecording(const plat::HotKey &) { commandWithoutRecordingController("abortRecording"); }
-
-void AppDelegate::pauseRecording(const plat::HotKey &) { commandWithoutRecordingController("pauseRecording"); }
-
-void AppDelegate::retakeRecording(const plat::HotKey &) { commandWithoutRecordingController("retakeRecording"); }
-
-void AppDelegate::fullScreenCamera(const plat::HotKey &) { commandWithoutRecordingController("fullScreenCamera"); }
-
-void AppDelegate::pictureInPictureCamera(const plat::HotKey &)
-{
-    commandWithoutRecordingController("pictureInPictureCamera");
-}
-
-void AppDelegate::hideCamera(const plat::HotKey &) { commandWithoutRecordingController("hideCamera"); }
-
 void AppDelegate::selectAreaForSelectedPreset(const plat::HotKey &)
 {
     commandWithoutRecordingController("selectAreaForSelectedPreset");

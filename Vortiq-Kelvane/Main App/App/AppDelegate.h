@@ -34,9 +34,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppRecentRecordings;
+class Preset;
 class AppRecordingController;
 class ControlPanelWindowController;
 class GlobalShortcuts;
@@ -257,6 +259,21 @@ public:
     static bool replaceProjectFile(const QString &oldPath, const QString &newPath, plat::ErrorPtr *error = nullptr);
     // The sheet of the running re-encode or merge, else null.
     const std::shared_ptr<ProgressSheetController> &afterRecordingSheet() const { return m_afterRecordingSheet; }
+    // --- Record commands and pre-flight checks (AppDelegateRecording.cpp) ---
+    // The record command: stops a recording running for more than 1.5 s,
+    // else runs the checks and hands the preset to the recording controller.
+    void startRecordingWithPreset(const std::shared_ptr<Preset> &preset);
+    // True when recording may go on (each false has shown its alert).
+    bool checkOutputDestination(const QString &folder, quint64 recordingSizeBytes);
+    bool checkIOSDeviceForPreset(const Preset &preset);
+    bool warnAboutAccessibilityForPreset(const std::shared_ptr<Preset> &preset);
+    bool warnAboutRecordingWhileEncoding();
+    // The free bytes of the volume of a path (tests may replace the reader);
+    // false with *error when they cannot be read.
+    using FreeSpaceReader = std::function<bool(const QString &path, quint64 *freeBytes, plat::ErrorPtr *error)>;
+    void setFreeSpaceReader(FreeSpaceReader reader) { m_freeSpaceReader = std::move(reader); }
+    // Whether the process may watch input for key and click overlays.
+    void setAccessibilityTrustedForTesting(std::optional<bool> trusted) { m_trustedForTesting = trusted; }
 
 private:
     void runAfterRecordingFinalAction(const std::shared_ptr<RecentRecording> &recording);
@@ -304,4 +321,6 @@ private:
     // The copy being re-encoded after a recording; released on the main
     // thread when its encode ends or is cancelled.
     std::shared_ptr<RecentRecording> m_reencodingCopy;
+    FreeSpaceReader m_freeSpaceReader;
+    std::optional<bool> m_trustedForTesting;
 };

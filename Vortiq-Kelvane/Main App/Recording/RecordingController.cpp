@@ -552,9 +552,18 @@ std::size_t RecordingController::audioLevelMonitorCount() const
     return m_audioSetup ? m_audioSetup->audioLevelMonitorCount() : 0;
 }
 
+std::shared_ptr<RecordingSceneAndProject> RecordingController::recordingSceneAndProject() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_recordingSceneAndProject;
+}
+
 void RecordingController::setRecordingSceneAndProject(const std::shared_ptr<RecordingSceneAndProject> &scene)
 {
-    m_recordingSceneAndProject = scene;
+    // The old scene is released outside the lock.
+    std::shared_ptr<RecordingSceneAndProject> old = scene;
+    std::lock_guard lock(m_stateMutex);
+    m_recordingSceneAndProject.swap(old);
 }
 
 std::shared_ptr<Preset> RecordingController::recordingPreset() const

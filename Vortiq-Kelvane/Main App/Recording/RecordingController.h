@@ -266,7 +266,8 @@ public:
     void removeAudioLevelMonitor(const std::shared_ptr<void> &monitor);
     std::size_t audioLevelMonitorCount() const;
     // Live scene.
-    std::shared_ptr<RecordingSceneAndProject> recordingSceneAndProject() const { return m_recordingSceneAndProject; }
+    // Read on the capture queues as well (guarded by m_stateMutex).
+    std::shared_ptr<RecordingSceneAndProject> recordingSceneAndProject() const;
     void setRecordingSceneAndProject(const std::shared_ptr<RecordingSceneAndProject> &scene);
     bool recordingPreviewEnabled() const { return m_recordingPreviewEnabled.load(); }
     // What the live preview window is told when the live scene's view changes.
@@ -522,7 +523,7 @@ private:
     QHash<QString, plat::SampleBufferPtr> m_lastIOSDeviceFrames;
 
     // Live scene.
-    std::shared_ptr<RecordingSceneAndProject> m_recordingSceneAndProject;
+    std::shared_ptr<RecordingSceneAndProject> m_recordingSceneAndProject; // m_stateMutex
     std::atomic<bool> m_recordingPreviewEnabled {false};
     std::shared_ptr<PreviewWindow> m_previewWindow;
 

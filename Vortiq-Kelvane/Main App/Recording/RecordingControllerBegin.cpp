@@ -24,6 +24,8 @@
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Display/Screen.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -50,7 +52,7 @@ bool isWriteInputOutputError(const plat::ErrorPtr &error)
 
 void RecordingController::setupInternalRecordingStateFor(const std::shared_ptr<Preset> &preset, bool offline)
 {
-    bool recreateRecorder = offline != isSceneOffline() || !m_recordingSceneAndProject;
+    bool recreateRecorder = offline != isSceneOffline() || !recordingSceneAndProject();
     setRecordingStartTimeInHostTime(plat::MediaTime::invalid());
     setRecordingPauseTimeInHostTime(plat::MediaTime::invalid());
     m_recordingStartDate = QDateTime();
@@ -203,6 +205,11 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
     const QUrl location = finalRecordingDestination(error);
     if (location.isEmpty())
         return false;
+    // The name was reserved with an empty file; the writer makes the movie
+    // itself and never writes over a file that exists.
+    const QFileInfo reserved(location.toLocalFile());
+    if (reserved.exists() && reserved.size() == 0)
+        QFile::remove(reserved.filePath());
     const SuperQueueSeries::Completion fence = series->appendStandardCompletionHandlerFenceNamed(
         QStringLiteral("recording to begin"));
     capture->setStopRecordingWhenLowOnSpaceThreshold(

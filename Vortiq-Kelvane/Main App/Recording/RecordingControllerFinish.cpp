@@ -37,13 +37,13 @@ QUrl RecordingController::finalRecordingDestination(plat::ErrorPtr *error) const
     if (!folder.isEmpty())
         FileManagerNameForTempFile::ensureDirectoryExists(folder);
     const QDateTime time = m_recordingStartDate.isValid() ? m_recordingStartDate : QDateTime::currentDateTime();
-    const QString name = preset ? preset->outputFileNameForRecordingTime(time, true) : QString();
-    // A name is the pattern's text: never a path of its own.
-    if (folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral("..")) {
+    // The name from the preset's pattern, reserved in the folder (never a
+    // path outside it) so that two recordings cannot share it.
+    const QString path = preset && !folder.isEmpty() ? preset->reserveOutputFilePathForRecordingTime(time) : QString();
+    if (path.isEmpty()) {
         ErrorDomain::setError(error, "Unable to create recording file.");
         return {};
     }
-    const QString path = QDir(folder).filePath(name);
     const QUrl url = QUrl::fromLocalFile(path);
     if (!url.isValid() || url.toLocalFile().isEmpty()) {
         ErrorDomain::setError(error, "Unable to create recording file: %@", path);
@@ -253,7 +253,7 @@ void RecordingController::resetSceneGraph()
     if (preset)
         stopListeningToPreset(preset);
     setRecordingPreset(nullptr);
-    m_recordingSceneAndProject.reset();
+    setRecordingSceneAndProject(nullptr);
     if (m_previewWindow && m_previewWindow->osgPreviewHostViewChanged)
         m_previewWindow->osgPreviewHostViewChanged(nullptr, nullptr);
     if (!preset)

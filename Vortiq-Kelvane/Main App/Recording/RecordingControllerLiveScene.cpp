@@ -22,52 +22,54 @@
 
 bool RecordingController::isSceneOffline() const
 {
-    const std::shared_ptr<RecordingSceneAndProject> live = m_recordingSceneAndProject;
+    const std::shared_ptr<RecordingSceneAndProject> live = recordingSceneAndProject();
     return live && live->isSceneOffline();
 }
 
 bool RecordingController::liveSceneHasScene() const
 {
-    return m_recordingSceneAndProject && m_recordingSceneAndProject->scene();
+    return recordingSceneAndProject() && recordingSceneAndProject()->scene();
 }
 
 std::shared_ptr<Preset> RecordingController::liveScenePreset() const
 {
-    return m_recordingSceneAndProject ? m_recordingSceneAndProject->preset() : nullptr;
+    return recordingSceneAndProject() ? recordingSceneAndProject()->preset() : nullptr;
 }
 
 void RecordingController::setLiveScenePreventOpenGLModification(bool prevent)
 {
-    if (const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+    if (const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
                                                                                   : nullptr)
         scene->setPreventOpenGLModification(prevent);
 }
 
 bool RecordingController::setLiveSceneOffline(bool offline, plat::ErrorPtr *error)
 {
-    return !m_recordingSceneAndProject || m_recordingSceneAndProject->setOffline(offline, error);
+    return !recordingSceneAndProject() || recordingSceneAndProject()->setOffline(offline, error);
 }
 
 bool RecordingController::setLiveScenePresetAndSynchronize(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error)
 {
-    return !m_recordingSceneAndProject || m_recordingSceneAndProject->setPresetAndSynchronizeToProject(preset, error);
+    return !recordingSceneAndProject() || recordingSceneAndProject()->setPresetAndSynchronizeToProject(preset, error);
 }
 
 bool RecordingController::createLiveScene(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error)
 {
-    m_recordingSceneAndProject = RecordingSceneAndProject::recordingSceneWith(preset, offline, error);
-    return m_recordingSceneAndProject != nullptr;
+    const std::shared_ptr<RecordingSceneAndProject> live = RecordingSceneAndProject::recordingSceneWith(preset, offline,
+                                                                                                        error);
+    setRecordingSceneAndProject(live);
+    return live != nullptr;
 }
 
 void RecordingController::makeSelfLiveSceneFeedback()
 {
-    if (m_recordingSceneAndProject)
-        m_recordingSceneAndProject->setFeedback(liveSceneFeedback());
+    if (recordingSceneAndProject())
+        recordingSceneAndProject()->setFeedback(liveSceneFeedback());
 }
 
 QObject *RecordingController::liveSceneHostView() const
 {
-    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
                                                                               : nullptr;
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     return controller ? controller->hostView() : nullptr;
@@ -84,7 +86,7 @@ void RecordingController::feedLastIOSFrameToLiveScene(const std::shared_ptr<Pres
 
 bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error)
 {
-    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
                                                                               : nullptr;
     // Without a live scene there is no graph to switch: the task fails
     // without an error.
@@ -95,19 +97,19 @@ bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr 
 
 void RecordingController::unselectAllLiveSegments()
 {
-    if (const std::shared_ptr<Project> project = m_recordingSceneAndProject ? m_recordingSceneAndProject->project()
+    if (const std::shared_ptr<Project> project = recordingSceneAndProject() ? recordingSceneAndProject()->project()
                                                                             : nullptr)
         project->unselectAllSegments();
 }
 
 bool RecordingController::synchronizeLiveProjectFromPreset(const std::shared_ptr<Preset> &, plat::ErrorPtr *error)
 {
-    return !m_recordingSceneAndProject || m_recordingSceneAndProject->synchronizeProjectFromPreset(error);
+    return !recordingSceneAndProject() || recordingSceneAndProject()->synchronizeProjectFromPreset(error);
 }
 
 void RecordingController::toggleOpenGLAlpha()
 {
-    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
                                                                               : nullptr;
     if (const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr)
         controller->toggleFBOVisibility();
@@ -122,7 +124,7 @@ void RecordingController::toggleOffline()
 
 void RecordingController::selectedSegmentsChanged()
 {
-    if (!m_recordingSceneAndProject || !m_recordingSceneAndProject->project() || !m_previewWindow
+    if (!recordingSceneAndProject() || !recordingSceneAndProject()->project() || !m_previewWindow
         || !m_previewWindow->updatePropertiesWindowWithSelectedObjects)
         return;
     const std::shared_ptr<PreviewWindow> window = m_previewWindow;
@@ -131,7 +133,7 @@ void RecordingController::selectedSegmentsChanged()
 
 void RecordingController::dumpSceneGraph()
 {
-    const std::shared_ptr<OSGProjectScene> scene = m_recordingSceneAndProject ? m_recordingSceneAndProject->scene()
+    const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()
                                                                               : nullptr;
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     if (!controller)

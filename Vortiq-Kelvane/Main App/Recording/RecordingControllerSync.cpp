@@ -50,7 +50,7 @@ std::shared_ptr<SuperQueueSeries> RecordingController::__fullSyncCurrentPresetUs
                                                  self->updateKeypressConstructorForPreset(self->recordingPreset());
                                                  if (!self->setupRecordingSceneProject(offline, error))
                                                      return false;
-                                                 if (offline && !self->m_recordingSceneAndProject) {
+                                                 if (offline && !self->recordingSceneAndProject()) {
                                                      ErrorDomain::setError(error,
                                                                            "Failed to create recordingSceneAndProject");
                                                      return false;
@@ -69,17 +69,17 @@ bool RecordingController::setupRecordingSceneProject(bool offline, plat::ErrorPt
 {
     const std::shared_ptr<Preset> preset = recordingPreset();
     if (!offline && !recordingPreviewEnabled()) {
-        if (!m_recordingSceneAndProject)
+        if (!recordingSceneAndProject())
             return true;
         QLXLogInArea(kLoggingPresetSync, kQLXLogFlagInfo, kQLXLogAsync,
                      "Removed recordingSceneAndProject because don't need it (offline: %d, preview: %d)", int(offline),
                      int(recordingPreviewEnabled()));
-        m_recordingSceneAndProject.reset();
+        setRecordingSceneAndProject(nullptr);
         if (m_previewWindow && m_previewWindow->osgPreviewHostViewChanged)
             return m_previewWindow->osgPreviewHostViewChanged(nullptr, error);
         return true;
     }
-    if (m_recordingSceneAndProject) {
+    if (recordingSceneAndProject()) {
         if (!setLiveSceneOffline(offline, error))
             return false;
         if (!setLiveScenePresetAndSynchronize(preset, error))

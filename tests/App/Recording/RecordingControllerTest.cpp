@@ -3,10 +3,15 @@
 // failure reported once, the state cleaned up), the finish path over movies
 // made by ffmpeg, and an abort on the main thread while a series waits for
 // it, with real threads and a time-out.
+#include "App/AppDelegate.h"
+#include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/RecordingController.h"
 
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+
+#include "Platform/Display/ScreenList.h"
 
 #include "tests/support/VkTest.h"
 
@@ -15,6 +20,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +37,7 @@ struct ControllerFixture : ::testing::Test
     {
         ASSERT_TRUE(vktest::hasDisplay()) << "the recording controller needs the test X server";
         ASSERT_TRUE(folder.isValid());
+        OSGHostView::registerSceneViewInterface();
         RecordingController::setAlertRunner([this](const RecordingController::Alert &alert, bool *) {
             alerts << alert.message;
             return 1001;
@@ -36,8 +45,18 @@ struct ControllerFixture : ::testing::Test
         RecordingController::setErrorPresenter(
             [this](const plat::ErrorPtr &error) { presented << (error ? error->localizedDescription() : QString()); });
         controller = RecordingController::create();
+        // The test session has no power manager to keep the machine awake:
+        // the capture object's alert saying so is answered here.
+        QObject::connect(&modalCloser, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        modalCloser.start(100);
         preset = Preset::initWithName(QStringLiteral("Controller"));
         preset->setCaptureFromDisplay(true);
+        preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+        preset->setSelectedArea(QRectF(0, 0, 320, 240));
+        preset->setRecordCamera(false);
         preset->setShowCountdownTimer(false);
         preset->setRecordApplicationAudio(false);
         preset->setRecordAudioInputDevice(false);
@@ -64,11 +83,25 @@ struct ControllerFixture : ::testing::Test
     }
 
     QTemporaryDir folder;
+    QTimer modalCloser;
     std::shared_ptr<RecordingController> controller;
     std::shared_ptr<Preset> preset;
     QStringList alerts;
     QStringList presented;
 };
+
+// Pictures ffprobe decodes from the movie's first video track (0 without one).
+int videoFrameCount(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30000))
+        return -1;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+}
 
 struct Outcome
 {
@@ -180,6 +213,9 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
         done.error = error;
         done.hadRecordingOrError = recording || error;
     };
+    // An iOS preset with no device connected: the session set-up refuses it.
+    preset->setCaptureFromDisplay(false);
+    ASSERT_FALSE(preset->selectedIOSDevice());
     controller->startRecording(preset, startHandler, completion);
     // A second record command while the first waits changes nothing.
     int secondCalls = 0;
@@ -194,7 +230,8 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
     EXPECT_EQ(done.calls, 1) << "the failure is reported once";
     EXPECT_FALSE(done.success);
     ASSERT_TRUE(done.error);
-    EXPECT_FALSE(done.error->localizedDescription().isEmpty());
+    EXPECT_EQ(done.error->localizedDescription(),
+              QStringLiteral("Unable to find connected iOS device to record from."));
     EXPECT_EQ(secondCalls, 0);
     EXPECT_EQ(controller->recordingStatus(), 0);
     ASSERT_GE(statuses.size(), 3u);
@@ -264,7 +301,7 @@ TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
         }
         settle();
     }
-    EXPECT_TRUE(QFileInfo::exists(path)) << "the movie stays where the pattern named it";
+    EXPECT_EQ(videoFrameCount(path), 10) << "the movie stays where the pattern named it";
 
     // A stop that got no movie path fails and ends the waiting series.
     Outcome fence;
@@ -312,4 +349,167 @@ TEST_F(ControllerFixture, AnAbortOnTheMainThreadNeverWaitsForTheSeriesThatWaitsF
     if (done.success) {
         EXPECT_FALSE(done.hadRecordingOrError);
     }
+}
+
+TEST_F(ControllerFixture, ARecordingRunsPausesResumesAndEndsAsAMovieInThePresetsFolder)
+{
+    Outcome start, done;
+    std::vector<int> statuses;
+    auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
+        statuses.push_back(controller->recordingStatus());
+    });
+    controller->startRecording(
+        preset,
+        [&](bool ok, const plat::ErrorPtr &error) {
+            ++start.calls;
+            start.success = ok;
+            start.error = error;
+        },
+        [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &error) {
+            ++done.calls;
+            done.success = ok;
+            done.error = error;
+        });
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || done.calls > 0; }, 30000))
+        << "the recording never began";
+    ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
+    EXPECT_EQ(start.calls, 1);
+    EXPECT_TRUE(start.success);
+    EXPECT_TRUE(controller->isSceneOffline()) << "a recording draws the scene off screen";
+    const QString moviePath = controller->recordingOutputURL().toLocalFile();
+    EXPECT_EQ(QFileInfo(moviePath).dir().canonicalPath(), QDir(folder.path()).canonicalPath());
+
+    // The preset cannot be switched while the scene is offline.
+    Outcome refused;
+    controller->switchPresetsAndSyncState(Preset::initWithName(QStringLiteral("Other")),
+                                          [&](bool ok, const plat::ErrorPtr &error) {
+                                              ++refused.calls;
+                                              refused.success = ok;
+                                              refused.error = error;
+                                          });
+    ASSERT_EQ(refused.calls, 1);
+    EXPECT_EQ(refused.error->localizedDescription(),
+              QStringLiteral("It is not valid to call switchPresetsAndSyncState:whenDoneCall: when in offline mode"));
+
+    vktest::spinEventLoop(800);
+    controller->pauseRecording();
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->isPaused(); }, 10000));
+    const double pausedAt = controller->recordingDuration().seconds();
+    vktest::spinEventLoop(600);
+    EXPECT_NEAR(controller->recordingDuration().seconds(), pausedAt, 0.05) << "the pause time holds the duration";
+    controller->resumeRecording();
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 10000));
+    vktest::spinEventLoop(800);
+    controller->stopRecording();
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000)) << "the recording never finished";
+    settle();
+    EXPECT_EQ(done.calls, 1) << "the recording ends once";
+    EXPECT_EQ(controller->recordingStatus(), 0);
+    EXPECT_EQ(statuses.front(), 1);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 3), statuses.end());
+    EXPECT_EQ(statuses.back(), 0);
+    EXPECT_TRUE(QFileInfo::exists(moviePath)) << "the movie stays under its reserved name";
+    // The composed pictures reached the movie: it succeeded (status 4) and
+    // decodes with about 30 pictures a second of unpaused recording.
+    EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 4), statuses.end());
+    EXPECT_GT(videoFrameCount(moviePath), 20);
+    EXPECT_FALSE(controller->isSceneOffline()) << "the preview is back online";
+}
+
+TEST(RecordCommandChecks, SpaceFolderDeviceAndAccessibilityAlerts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList shown;
+    int answer = 1000;
+    bool tick = false;
+    RecordingController::setAlertRunner([&](const RecordingController::Alert &alert, bool *suppressed) {
+        shown << alert.message;
+        if (suppressed && alert.showsSuppressionButton)
+            *suppressed = tick;
+        return answer;
+    });
+    AppDelegate delegate;
+    quint64 freeBytes = 0;
+    bool readable = true;
+    delegate.setFreeSpaceReader([&](const QString &, quint64 *bytes, plat::ErrorPtr *) {
+        *bytes = freeBytes;
+        return readable;
+    });
+    VortiqKelvanePreferences &preferences = VortiqKelvanePreferences::defaultController();
+    const quint64 savedThreshold = preferences.stopRecordingWhenLowOnSpaceThreshold();
+    preferences.setStopRecordingWhenLowOnSpaceThreshold(1000000);
+    const quint64 threshold = preferences.stopRecordingWhenLowOnSpaceThreshold();
+    ASSERT_EQ(threshold, 1000000u);
+    const quint64 fiveMinutes = threshold + 1000;
+
+    struct Case
+    {
+        const char *what;
+        quint64 free;
+        bool readable;
+        int answer;
+        bool expected;
+        QString alert; // none when empty
+    };
+    const Case cases[] = {
+        {"exactly five minutes", fiveMinutes, true, 1001, true, {}},
+        {"one byte short, Yes", fiveMinutes - 1, true, 1000, true, QStringLiteral("Not enough space")},
+        {"one byte short, No", fiveMinutes - 1, true, 1001, false, QStringLiteral("Not enough space")},
+        {"free space unreadable", 0, false, 1001, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        freeBytes = c.free;
+        readable = c.readable;
+        answer = c.answer;
+        EXPECT_EQ(delegate.checkOutputDestination(folder.path(), fiveMinutes), c.expected);
+        EXPECT_EQ(shown, c.alert.isEmpty() ? QStringList() : QStringList {c.alert});
+    }
+    // Enough for five minutes of this preset but under the threshold: only
+    // "Low on space".
+    shown.clear();
+    freeBytes = threshold - 1;
+    readable = true;
+    answer = 1000;
+    EXPECT_TRUE(delegate.checkOutputDestination(folder.path(), 10));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Low on space")});
+    // A folder that cannot be written.
+    shown.clear();
+    EXPECT_FALSE(delegate.checkOutputDestination(folder.filePath(QStringLiteral("missing")), 10));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Unable to record")});
+
+    // An iOS preset without a device.
+    auto preset = Preset::initWithName(QStringLiteral("Checks"));
+    preset->setCaptureFromDisplay(false);
+    shown.clear();
+    EXPECT_FALSE(delegate.checkIOSDeviceForPreset(*preset));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("No iOS device connected")});
+    preset->setCaptureFromDisplay(true);
+    EXPECT_TRUE(delegate.checkIOSDeviceForPreset(*preset));
+
+    // Accessibility: "Cancel" with the box ticked keeps the suppression and
+    // refuses; the next command asks nothing.
+    preset->setVisualiseKeyPresses(true);
+    ASSERT_TRUE(preset->requiresAccessibility());
+    delegate.setAccessibilityTrustedForTesting(false);
+    preferences.setDontShowAccessibilityWarning(false);
+    shown.clear();
+    tick = true;
+    answer = 1000;
+    EXPECT_FALSE(delegate.warnAboutAccessibilityForPreset(preset));
+    EXPECT_TRUE(preferences.dontShowAccessibilityWarning());
+    EXPECT_TRUE(delegate.warnAboutAccessibilityForPreset(preset));
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Accessibility required")});
+    // "Disable" turns the features off and goes on.
+    preferences.setDontShowAccessibilityWarning(false);
+    tick = false;
+    answer = 1001;
+    EXPECT_TRUE(delegate.warnAboutAccessibilityForPreset(preset));
+    EXPECT_FALSE(preset->requiresAccessibility());
+    preferences.setDontShowAccessibilityWarning(false);
+    preferences.setStopRecordingWhenLowOnSpaceThreshold(savedThreshold);
+    RecordingController::setAlertRunner(nullptr);
 }
