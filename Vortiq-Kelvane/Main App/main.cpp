@@ -1,5 +1,7 @@
 // Entry point of the application.
 #include "App/AppDelegate.h"
+#include "Recording/RecordingController.h"
+#include "Support/KelvaneErrorRecoveryAttempter.h"
 #include "Support/SoftwareUpdater.h"
 #include "App/KelvaneApp.h"
 #include "Models/RecentRecordingsManager.h"
@@ -77,6 +79,22 @@ int main(int argc, char **argv)
     app.installTerminationSignalHandlers();
     AppDelegate::Services services;
     services.recentRecordings = [] { return RecentRecordingsManager::sharedManager(); };
+    services.recordingController = [] {
+        const std::shared_ptr<RecordingController> controller = RecordingController::sharedController();
+        const std::weak_ptr<RecordingController> weak = controller;
+        KelvaneErrorRecoveryAttempter::setRecorderStateSource([weak] {
+            KelvaneErrorRecoveryAttempter::RecorderState state;
+            if (const auto recorder = weak.lock()) {
+                state.recording = recorder->isRecording();
+                state.paused = recorder->isPaused();
+                state.durationSeconds = double(recorder->recordingDurationSeconds());
+                state.status = recorder->recordingStatus();
+                state.statusText = RecordingController::descriptionForRecordingStatus(state.status);
+            }
+            return state;
+        });
+        return controller;
+    };
     services.connectSoftwareUpdate = [] {
         auto &updates = static_cast<QLXUpdateControllerClassic &>(QLXUpdateController::updateController());
         updates.awakeFromNib();

@@ -202,9 +202,9 @@ void AppDelegate::startRecordingWithPreset(const std::shared_ptr<Preset> &preset
                         window->hide();
             });
         },
-        [this, alive, hidden, keyWindow](bool succeeded, const std::shared_ptr<RecentRecording> &,
+        [this, alive, hidden, keyWindow](bool succeeded, const std::shared_ptr<RecentRecording> &recording,
                                          const plat::ErrorPtr &error) {
-            Serializer::asyncOnMain([this, alive, hidden, keyWindow, succeeded, error] {
+            Serializer::asyncOnMain([this, alive, hidden, keyWindow, succeeded, recording, error] {
                 if (alive.expired())
                     return;
                 if (VortiqKelvanePreferences::defaultController().shouldSwitchBackAudioOnWindowClose())
@@ -219,6 +219,8 @@ void AppDelegate::startRecordingWithPreset(const std::shared_ptr<Preset> &preset
                 }
                 if (!succeeded)
                     RecordingController::presentError(error);
+                else if (recording)
+                    continueRecordingWorkflowUsingProject(recording);
             });
         });
 }

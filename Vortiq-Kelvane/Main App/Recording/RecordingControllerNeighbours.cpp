@@ -3,6 +3,8 @@
 // their present form: those groups replace the ones here that they build.
 #include "Recording/RecordingController.h"
 
+#include "Models/RecentRecording.h"
+#include "Models/RecentRecordingsManager.h"
 #include "Presets/Preset.h"
 #include "Recording/CameraPIPController.h"
 #include "Recording/CaptureGuide.h"
@@ -11,6 +13,7 @@
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 
 void RecordingController::animateCameraToCurrentPresetPosition(qint32 startPosition)
 {
@@ -61,7 +64,21 @@ std::shared_ptr<KelvaneControlPanelDataSource> RecordingController::controlPanel
 
 void RecordingController::registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &) {}
 
-std::shared_ptr<RecentRecording> RecordingController::makeRecentRecording(const QString &) { return nullptr; }
+std::shared_ptr<RecentRecording> RecordingController::makeRecentRecording(const QString &moviePath)
+{
+    // The recording keeps a copy of the preset it was made with; it is
+    // saved and put at the top of the recent recordings.
+    const std::shared_ptr<RecentRecording> recording =
+        RecentRecording::projectWithPreset(recordingPreset(), moviePath, recordingStartDate());
+    if (!recording)
+        return nullptr;
+    plat::ErrorPtr error;
+    if (!recording->save(&error))
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Could not save the recent recording of %@: %@", moviePath,
+               error ? error->localizedDescription() : QString());
+    RecentRecordingsManager::sharedManager()->addRecentRecording(recording);
+    return recording;
+}
 
 void RecordingController::stopRecordingForQuit(std::function<void()> done)
 {
