@@ -32,7 +32,8 @@ public:
         return {[this] { return geometry = std::make_shared<GeometrySectionViewController>(); },
                 [this] { return textOnly = std::make_shared<GeometrySectionViewController>(); }};
     }
-    std::vector<std::shared_ptr<XIBSectionController>> activeSectionsForSelection(XIBPropertiesPanelViewController &panel) override
+    std::vector<std::shared_ptr<XIBSectionController>> activeSectionsForSelection(
+        XIBPropertiesPanelViewController &panel) override
     {
         if (panel.getSelectedObjects().empty())
             return {};

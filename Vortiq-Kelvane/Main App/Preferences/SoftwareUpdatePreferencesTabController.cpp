@@ -72,8 +72,7 @@ void SoftwareUpdatePreferencesTabController::refresh()
     }
     m_checkNow->setEnabled(!updater->updateInProgress());
     const std::optional<QDateTime> last = updater->lastUpdateCheckDate();
-    const QString when =
-        last ? QLocale().toString(last->toLocalTime(), QLocale::ShortFormat) : QObject::tr("Never");
+    const QString when = last ? QLocale().toString(last->toLocalTime(), QLocale::ShortFormat) : QObject::tr("Never");
     m_lastCheckMessage->setText(updater->lastCheckMessage().isEmpty()
                                     ? when
                                     : QStringLiteral("%1 — %2").arg(when, updater->lastCheckMessage()));

@@ -68,8 +68,8 @@ std::shared_ptr<RecentRecording> RecordingController::makeRecentRecording(const 
 {
     // The recording keeps a copy of the preset it was made with; it is
     // saved and put at the top of the recent recordings.
-    const std::shared_ptr<RecentRecording> recording =
-        RecentRecording::projectWithPreset(recordingPreset(), moviePath, recordingStartDate());
+    const std::shared_ptr<RecentRecording> recording = RecentRecording::projectWithPreset(recordingPreset(), moviePath,
+                                                                                          recordingStartDate());
     if (!recording)
         return nullptr;
     plat::ErrorPtr error;

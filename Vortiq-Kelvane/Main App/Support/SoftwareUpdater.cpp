@@ -25,10 +25,10 @@ plat::UserDefaults &updaterSettings()
 {
     plat::UserDefaults &settings = plat::UserDefaults::standardUserDefaults();
     static const bool registered = [&settings] {
-        settings.registerDefaults({{SoftwareUpdater::kFeedURLKey,
-                                    QStringLiteral("https://updates.vortiq-kelvane.example/kelvane/feed.xml")},
-                                   {SoftwareUpdater::kAutomaticChecksKey, false},
-                                   {SoftwareUpdater::kSendProfileInfoKey, false}});
+        settings.registerDefaults(
+            {{SoftwareUpdater::kFeedURLKey, QStringLiteral("https://updates.vortiq-kelvane.example/kelvane/feed.xml")},
+             {SoftwareUpdater::kAutomaticChecksKey, false},
+             {SoftwareUpdater::kSendProfileInfoKey, false}});
         return true;
     }();
     (void)registered;
@@ -100,7 +100,10 @@ void SoftwareUpdater::setCurrentVersion(QString version, QString shortVersion)
 
 QUrl SoftwareUpdater::feedURL() const { return QUrl(updaterSettings().stringForKey(kFeedURLKey), QUrl::StrictMode); }
 
-bool SoftwareUpdater::automaticallyChecksForUpdates() const { return updaterSettings().boolForKey(kAutomaticChecksKey); }
+bool SoftwareUpdater::automaticallyChecksForUpdates() const
+{
+    return updaterSettings().boolForKey(kAutomaticChecksKey);
+}
 
 void SoftwareUpdater::setAutomaticallyChecksForUpdates(bool on)
 {
@@ -165,14 +168,15 @@ void SoftwareUpdater::check(bool interactive)
     if (m_delegate)
         for (const QVariant &parameter : m_delegate->feedParametersForUpdater(*this, sendsSystemProfile())) {
             const QVariantMap map = parameter.toMap();
-            query.addQueryItem(map.value(QStringLiteral("key")).toString(), map.value(QStringLiteral("value")).toString());
+            query.addQueryItem(map.value(QStringLiteral("key")).toString(),
+                               map.value(QStringLiteral("value")).toString());
         }
     url.setQuery(query);
     plat::HttpRequest request;
     request.url = url;
-    m_operation = plat::HttpClient::start(std::move(request), {}, [this, interactive](const plat::HttpResponse &response) {
-        finished(response, interactive);
-    });
+    m_operation = plat::HttpClient::start(
+        std::move(request), {},
+        [this, interactive](const plat::HttpResponse &response) { finished(response, interactive); });
 }
 
 void SoftwareUpdater::finished(const plat::HttpResponse &response, bool interactive)
@@ -201,8 +205,8 @@ void SoftwareUpdater::finished(const plat::HttpResponse &response, bool interact
             m_delegate->updaterDidFinishLoadingAppcast(*this, *items);
         const SoftwareUpdateItem *newest = nullptr;
         for (const SoftwareUpdateItem &item : *items)
-            if (isNewer(item, m_currentVersion, m_currentShortVersion) &&
-                (!newest || isNewer(item, newest->version, newest->shortVersion)))
+            if (isNewer(item, m_currentVersion, m_currentShortVersion)
+                && (!newest || isNewer(item, newest->version, newest->shortVersion)))
                 newest = &item;
         if (!newest) {
             m_lastMessage = QObject::tr("You're up to date.");

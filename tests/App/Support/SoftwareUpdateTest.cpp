@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(server.start());
         plat::UserDefaults::standardUserDefaults().setObject(server.url(QStringLiteral("/feed.xml")).toString(),
                                                              SoftwareUpdater::kFeedURLKey);
-        plat::UserDefaults::standardUserDefaults().removeObjectForKey(QLXUpdateControllerClassic::kCheckForBetaUpdatesKey);
+        plat::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QLXUpdateControllerClassic::kCheckForBetaUpdatesKey);
         plat::Opener::setShared(opener);
         updater.setCurrentVersion(QStringLiteral("120"), QStringLiteral("2.3.0"));
         updater.setPrompt([this](const QString &message, const QString &, const QStringList &buttons) {

@@ -14,8 +14,7 @@ public:
     explicit Level(double level, bool locked = false)
         : m_level(level)
         , m_locked(locked)
-    {
-    }
+    {}
     double level() const { return m_level; }
     void setLevel(double level) { m_level = level; }
     bool locked() const { return m_locked; }
@@ -29,8 +28,8 @@ protected:
                 .validator<Level>(QStringLiteral("level"), [](const Level &l, QVariant &v, plat::ErrorPtr *error) {
                     if (l.locked()) {
                         if (error)
-                            *error = plat::Error::make(plat::kKeyValueCodingErrorDomain,
-                                                       plat::kKeyValueValidationError, QStringLiteral("locked"));
+                            *error = plat::Error::make(plat::kKeyValueCodingErrorDomain, plat::kKeyValueValidationError,
+                                                       QStringLiteral("locked"));
                         return false;
                     }
                     v = qMin(v.toDouble(), 10.0);
