@@ -213,15 +213,22 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fullscreen-accounted.mov"));
     int dropped = 0;
+    // The recording lasts from the start command to the stop command: a
+    // start that is slow to return (the 1080p writer being set up on a busy
+    // machine) makes it longer than the 10 s waited in between.
+    double recordingSeconds = 0;
     {
         E2eWorld world(true, QSize(1920, 1080));
         ASSERT_TRUE(world.ok()) << text(world.error());
         E2eRecorder recorder(world.microphoneName(), world.windowPixels(), true, kRate);
         ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+        QElapsedTimer recording;
+        recording.start();
         ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
             << text(recorder.error());
         vktest::spinEventLoop(10000);
         ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+        recordingSeconds = double(recording.elapsed()) / 1000.0;
         EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
         dropped = recorder.droppedFrames();
         EXPECT_EQ(quint64(dropped), recorder.capture()->reportedDroppedFrames());
@@ -232,7 +239,11 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->width, 1920);
     EXPECT_EQ(screen->height, 1080);
-    EXPECT_NEAR(screen->durationSeconds, 10.0, 1.0);
+    ASSERT_FALSE(screen->packetTimes.empty());
+    EXPECT_GE(screen->durationSeconds, 9.0) << "the movie holds at least the 10 s waited";
+    EXPECT_LE(screen->durationSeconds, recordingSeconds + 0.5)
+        << "never more than the time between start and stop; packets from " << screen->packetTimes.front() << " s to "
+        << screen->packetTimes.back() << " s";
     EXPECT_NEAR(double(screen->packetTimes.size() + std::size_t(dropped)), screen->durationSeconds * kRate, 2.0)
         << "frames for " << screen->durationSeconds << " s at " << kRate << " per second, " << dropped
         << " reported dropped";
