@@ -38,7 +38,9 @@ vk_add_gtest(NAME PresetViewsTest
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui audio
   GUI
-  TIMEOUT 180)
+  TIMEOUT 180
+  # The hint-sound preview plays on the default output.
+  RESOURCE_LOCK pulse_default_output)
 
 vk_add_gtest(NAME PresetOutputTabTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetOutputTabTest.cpp"

@@ -110,7 +110,9 @@ vk_add_gtest(NAME RecordingLiveSceneTest
   LIBS VortiqKelvaneApp
   LABELS "gl;x11;ui"
   GUI
-  TIMEOUT 180)
+  TIMEOUT 180
+  # The live scene starts the capture session and its sound.
+  RESOURCE_LOCK pulse_default_output)
 
 # The live frame road end to end: the X display captured, composed by the
 # live scene, drawn by the drawing timer, read back and written as track
@@ -130,7 +132,9 @@ vk_add_gtest(NAME RecordingLiveFrameFeedTest
   LIBS VortiqKelvaneApp
   LABELS "gl;x11"
   GUI
-  TIMEOUT 120)
+  TIMEOUT 120
+  # The live scene starts the capture session and its sound.
+  RESOURCE_LOCK pulse_default_output)
 
 # The microphone graph on the test PulseAudio server (null sinks): the
 # microphone through the graph to the preview device and through the encoding

@@ -6,4 +6,6 @@ vk_add_gtest(NAME SchedulesAndAfterRecordingTest
   GUI
   OWN_TARGET
   LABELS unit x11 media ui
-  TIMEOUT 180)
+  TIMEOUT 180
+  # Its countdowns may beep on the default output.
+  RESOURCE_LOCK pulse_default_output)

@@ -84,4 +84,6 @@ vk_add_gtest(NAME OSGProjectSceneTest
   LIBS QLXSharedEditing PlatformGL
   LABELS "gl;x11;media;audio"
   GUI
+  # The movies it plays are heard on the default output.
+  RESOURCE_LOCK pulse_default_output
   TIMEOUT 180)
