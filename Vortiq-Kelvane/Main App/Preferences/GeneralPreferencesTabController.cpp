@@ -339,11 +339,10 @@ void GeneralPreferencesTabController::refreshFromStore()
     reloadPreviewDevices();
 }
 
-void GeneralPreferencesTabController::captureGuideSettingChanged(bool widthChanged)
+void GeneralPreferencesTabController::captureGuideSettingChanged()
 {
-    if (widthChanged)
-        m_captureGuideWidthPixelLabel->setText(captureGuideWidthDescription());
-    // The controls follow a change made elsewhere as well.
+    // The controls (the width's label among them) follow the change, also
+    // one made elsewhere.
     refreshFromStore();
     if (m_updateCaptureGuide)
         m_updateCaptureGuide();
@@ -359,13 +358,12 @@ void GeneralPreferencesTabController::viewWillAppear()
         kShowCaptureGuideBeforeRecording, kShowCaptureGuideDuringRecording, kCaptureGuideWidth,
         kCaptureGuideColorIdle,           kCaptureGuideColorPaused,         kCaptureGuideColorRecording};
     for (const QString &key : guideKeys) {
-        const bool width = key == kCaptureGuideWidth;
         // Observers run on the thread that changed the setting.
         m_settingTokens.push_back(
-            settings().observe(key, plat::ObservingOption::New, [this, alive, width](const plat::KeyValueChange &) {
-                plat::DispatchQueue::main()->async([this, alive, width] {
+            settings().observe(key, plat::ObservingOption::New, [this, alive](const plat::KeyValueChange &) {
+                plat::DispatchQueue::main()->async([this, alive] {
                     if (const auto stillHere = alive.lock(); stillHere && *stillHere && !m_settingTokens.empty())
-                        captureGuideSettingChanged(width);
+                        captureGuideSettingChanged();
                 });
             }));
     }

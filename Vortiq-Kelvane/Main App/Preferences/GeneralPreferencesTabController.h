@@ -90,7 +90,7 @@ private:
     void reloadPreviewDevices();
     void showLowSpaceThreshold();
     void refreshFromStore();
-    void captureGuideSettingChanged(bool widthChanged);
+    void captureGuideSettingChanged();
 
     std::function<void()> m_updateCaptureGuide;
     std::vector<std::pair<QString, QPointer<QCheckBox>>> m_checkboxes;

@@ -21,7 +21,7 @@ namespace {
 
 plat::UserDefaults &shortcutStore() { return plat::UserDefaults::standardUserDefaults(); }
 
-struct ShortcutRowSpec
+struct ShortcutRowTitle
 {
     const QString *key;
     const char *label;
@@ -29,9 +29,9 @@ struct ShortcutRowSpec
 
 // Table order: the five recording commands, the three camera positions,
 // select area, toggle control panel. The validator visits them so.
-const std::vector<ShortcutRowSpec> &rowSpecs()
+const std::vector<ShortcutRowTitle> &shortcutRowTitles()
 {
-    static const std::vector<ShortcutRowSpec> specs {
+    static const std::vector<ShortcutRowTitle> titles {
         {&kShortcutStartRecording, QT_TRANSLATE_NOOP("Shortcuts", "Start recording:")},
         {&kShortcutStopRecording, QT_TRANSLATE_NOOP("Shortcuts", "Stop recording:")},
         {&kShortcutAbortRecording, QT_TRANSLATE_NOOP("Shortcuts", "Abort recording:")},
@@ -43,7 +43,7 @@ const std::vector<ShortcutRowSpec> &rowSpecs()
         {&kShortcutSelectArea, QT_TRANSLATE_NOOP("Shortcuts", "Select area:")},
         {&kShortcutToggleControlPanel, QT_TRANSLATE_NOOP("Shortcuts", "Toggle control panel:")},
     };
-    return specs;
+    return titles;
 }
 
 } // namespace
@@ -79,10 +79,10 @@ void ShortcutPreferencesTabController::loadView()
     m_instructions = new QLabel(
         QObject::tr("Click a shortcut and type the new combination. Backspace clears it, Escape keeps it."), page);
     m_instructions->setWordWrap(true);
-    for (const ShortcutRowSpec &spec : rowSpecs()) {
+    for (const ShortcutRowTitle &title : shortcutRowTitles()) {
         Row row;
-        row.key = *spec.key;
-        row.label = new QLabel(QCoreApplication::translate("Shortcuts", spec.label), page);
+        row.key = *title.key;
+        row.label = new QLabel(QCoreApplication::translate("Shortcuts", title.label), page);
         row.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row.control = new ShortcutRecorderControl(page);
         row.control->setObjectName(row.key);

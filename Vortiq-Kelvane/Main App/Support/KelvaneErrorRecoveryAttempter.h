@@ -104,7 +104,6 @@ private:
 
     quint64 m_supportOptionIndex;
     std::vector<MachineSource> m_machineSources;
-    bool m_machineSourcesSet = false;
     std::chrono::milliseconds m_limit = kMachineDetailsLimit;
     QString m_reportFolder;
 };

@@ -51,7 +51,8 @@ protected:
         updater.setCurrentVersion(QStringLiteral("120"), QStringLiteral("2.3.0"));
         updater.setPrompt([this](const QString &message, const QString &, const QStringList &buttons) {
             prompts << message;
-            return buttons.size() > 1 ? 0 : 0; // "View Release" when offered
+            (void)buttons;
+            return 0; // "View Release" when offered, else "OK"
         });
         controller.setDelegate(&dialogs);
         controller.awakeFromNib();

@@ -82,6 +82,10 @@ void FeedbackViewController::loadView()
     m_feedback->setTabChangesFocus(true);
     m_sentFacts = new QLabel(form);
     m_sentFacts->setWordWrap(true);
+    m_sentFacts->setText(QObject::tr("Sent with your feedback: your name and address if given, this version (%1), "
+                                     "the time you spent in the application, your screens' names and sizes, and "
+                                     "whether the sound capture component is installed.")
+                             .arg(versionString()));
     m_send = new QPushButton(QObject::tr("Send Feedback"), form);
     m_cancel = new QPushButton(QObject::tr("Cancel"), form);
     m_vote = new QPushButton(QObject::tr("Vote on Features…"), form);
@@ -140,10 +144,6 @@ void FeedbackViewController::updateSendButton()
     if (!m_send)
         return;
     m_send->setEnabled(canSendFeedback() && !isSending());
-    m_sentFacts->setText(QObject::tr("Sent with your feedback: your name and address if given, this version (%1), "
-                                     "the time you spent in the application, your screens' names and sizes, and "
-                                     "whether the sound capture component is installed.")
-                             .arg(versionString()));
 }
 
 QString FeedbackViewController::problemDescription() const
