@@ -1,10 +1,12 @@
 # The countdown before a recording on the test X server: its ticks, beeps and
-# completion over time, its window and its picture at given instants.
+# completion over time, its window and its picture at given instants. The
+# beeps of the rows with sounds play on the default output.
 vk_add_gtest(NAME CountdownTimerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CountdownTimerTest.cpp"
   LIBS QLXSharedEditing
   LABELS ui x11
   GUI AUTOMOC
+  RESOURCE_LOCK pulse_default_output
   TIMEOUT 180)
 
 # The beep on the speakers' monitor; owns the default output.

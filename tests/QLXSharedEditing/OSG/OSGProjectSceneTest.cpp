@@ -72,81 +72,15 @@ std::string projectSceneText(const plat::ErrorPtr &error)
 }
 
 // A 64 x 48 project scene of four quadrants drawn by test items.
-class ProjectSceneQuadrants
+class ProjectSceneQuadrants : public QuadrantSceneFixture<OSGProjectScene>
 {
 public:
     ProjectSceneQuadrants()
+        : QuadrantSceneFixture([](const std::shared_ptr<Project> &project, plat::ErrorPtr *error) {
+            return OSGProjectScene::initWithProject(project, nullptr, error);
+        })
     {
-        OSGHostView::registerSceneViewInterface();
-        project = Project::project();
-        project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
-        project->setInitialRecordedRect(QRectF(0, 0, 64, 48));
-        project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(0, 0, 64, 48), 1.0, 1.0), false);
-        for (const SceneViewQuadrant &quadrant : sceneViewQuadrants()) {
-            auto segment = BasicSegment::segmentWithTimeRange(
-                MediaTimeRange::makeFromTimeToTime(MediaTime::zero(), projectSceneSeconds(10)));
-            segment->setUid(QString::fromLatin1(quadrant.uid));
-            project->addSegment(segment);
-            byUid[segment->uid()] = &quadrant;
-        }
-        scene = OSGProjectScene::initWithProject(project, nullptr, &error);
-        scene->registerOSGItemFactoryFor<BasicSegment>(
-            nullptr, [this](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &,
-                            const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
-                // Other segments get the built-in items.
-                const auto found = byUid.find(segment->uid());
-                if (found == byUid.end())
-                    return OSGMediaItemPtr();
-                auto item = std::make_shared<SceneTestItem>(segment);
-                const SceneViewQuadrant *quadrant = found->second;
-                osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
-                osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
-                vertices->push_back(osg::Vec3f(quadrant->left, 0, quadrant->bottom));
-                vertices->push_back(osg::Vec3f(quadrant->right, 0, quadrant->bottom));
-                vertices->push_back(osg::Vec3f(quadrant->right, 0, quadrant->top));
-                vertices->push_back(osg::Vec3f(quadrant->left, 0, quadrant->top));
-                quad->setVertexArray(vertices.get());
-                quad->setColorArray(new osg::Vec4Array(1), osg::Array::BIND_OVERALL);
-                quad->addPrimitiveSet(new osg::DrawArrays(osg::PrimitiveSet::QUADS, 0, 4));
-                quad->setUseDisplayList(false);
-                quad->setDataVariance(osg::Object::DYNAMIC);
-                osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-                geode->addDrawable(quad.get());
-                geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-                static_cast<osg::Group *>(item->mediaItemRootNode())->addChild(geode.get());
-                quads[quadrant] = quad;
-                return OSGMediaItemPtr(item);
-            });
-        controller = scene->osgViewController();
-        host = controller ? controller->hostView() : nullptr;
     }
-    ~ProjectSceneQuadrants()
-    {
-        if (scene)
-            scene->cleanUp();
-        controller.reset();
-        scene.reset();
-        QCoreApplication::processEvents();
-    }
-
-    void paintFrame(int frame)
-    {
-        std::lock_guard lock(scene->graphLock());
-        for (auto &[quadrant, quad] : quads) {
-            auto *colours = static_cast<osg::Vec4Array *>(quad->getColorArray());
-            const auto colour = sceneViewColour(*quadrant, frame);
-            (*colours)[0] = osg::Vec4f(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
-            colours->dirty();
-        }
-    }
-
-    std::shared_ptr<Project> project;
-    std::map<QString, const SceneViewQuadrant *> byUid;
-    std::map<const SceneViewQuadrant *, osg::ref_ptr<osg::Geometry>> quads;
-    plat::ErrorPtr error;
-    std::shared_ptr<OSGProjectScene> scene;
-    std::shared_ptr<OSGViewController> controller;
-    OSGHostView *host = nullptr;
 };
 
 std::array<int, 3> projectScenePixel(const plat::PixelBufferPtr &buffer, int x, int y)

@@ -18,6 +18,7 @@
 #include <osg/Geometry>
 
 #include <array>
+#include <functional>
 #include <map>
 
 struct SceneViewQuadrant
@@ -44,10 +45,14 @@ inline std::array<int, 3> sceneViewColour(const SceneViewQuadrant &quadrant, int
     return {quadrant.red, (frame * 20) % 256, quadrant.blue};
 }
 
-class SceneViewFixture
+// The quadrant project drawn by test items in a scene of type Scene, made by
+// `makeScene`; segments the test did not add get the scene's built-in items.
+template <class Scene> class QuadrantSceneFixture
 {
 public:
-    SceneViewFixture()
+    using SceneMaker = std::function<std::shared_ptr<Scene>(const std::shared_ptr<Project> &, plat::ErrorPtr *)>;
+
+    explicit QuadrantSceneFixture(const SceneMaker &makeScene)
     {
         OSGHostView::registerSceneViewInterface();
         project = Project::project();
@@ -61,12 +66,17 @@ public:
             project->addSegment(segment);
             byUid[segment->uid()] = &quadrant;
         }
-        scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, &error);
-        scene->registerOSGItemFactoryFor<BasicSegment>(
+        scene = makeScene(project, &error);
+        if (!scene)
+            return;
+        scene->template registerOSGItemFactoryFor<BasicSegment>(
             nullptr, [this](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &,
                             const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+                const auto found = byUid.find(segment->uid());
+                if (found == byUid.end())
+                    return OSGMediaItemPtr();
                 auto item = std::make_shared<SceneTestItem>(segment);
-                const SceneViewQuadrant *quadrant = byUid.at(segment->uid());
+                const SceneViewQuadrant *quadrant = found->second;
                 osg::ref_ptr<osg::Geometry> quad = new osg::Geometry;
                 osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
                 vertices->push_back(osg::Vec3f(quadrant->left, 0, quadrant->bottom));
@@ -84,12 +94,12 @@ public:
                 geode->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
                 static_cast<osg::Group *>(item->mediaItemRootNode())->addChild(geode.get());
                 quads[quadrant] = quad;
-                return item;
+                return OSGMediaItemPtr(item);
             });
         controller = scene->osgViewController();
         host = controller ? controller->hostView() : nullptr;
     }
-    ~SceneViewFixture()
+    ~QuadrantSceneFixture()
     {
         if (scene)
             scene->cleanUp();
@@ -115,7 +125,18 @@ public:
     std::map<QString, const SceneViewQuadrant *> byUid;
     std::map<const SceneViewQuadrant *, osg::ref_ptr<osg::Geometry>> quads;
     plat::ErrorPtr error;
-    std::shared_ptr<RecordingTestScene> scene;
+    std::shared_ptr<Scene> scene;
     std::shared_ptr<OSGViewController> controller;
     OSGHostView *host = nullptr;
+};
+
+class SceneViewFixture : public QuadrantSceneFixture<RecordingTestScene>
+{
+public:
+    SceneViewFixture()
+        : QuadrantSceneFixture([](const std::shared_ptr<Project> &project, plat::ErrorPtr *error) {
+            return OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, error);
+        })
+    {
+    }
 };
