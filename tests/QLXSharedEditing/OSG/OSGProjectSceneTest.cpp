@@ -79,8 +79,7 @@ public:
         : QuadrantSceneFixture([](const std::shared_ptr<Project> &project, plat::ErrorPtr *error) {
             return OSGProjectScene::initWithProject(project, nullptr, error);
         })
-    {
-    }
+    {}
 };
 
 std::array<int, 3> projectScenePixel(const plat::PixelBufferPtr &buffer, int x, int y)

@@ -137,6 +137,5 @@ public:
         : QuadrantSceneFixture([](const std::shared_ptr<Project> &project, plat::ErrorPtr *error) {
             return OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, error);
         })
-    {
-    }
+    {}
 };
