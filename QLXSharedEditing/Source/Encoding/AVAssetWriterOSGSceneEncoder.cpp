@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Encoding/EncoderUtilities.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
@@ -338,6 +339,17 @@ void AVAssetWriterOSGSceneEncoder::encodeSceneTo(const QString &finalURL, const 
     scene->setEncodingFrameDuration(frameDuration);
     const std::shared_ptr<ZephroRect> crop = owner->cropRect();
     const QSizeF renderSize = crop ? crop->sizeInPixels() : format->size();
+    if (scene->offline()) {
+        // A scene that was never shown has not fitted its camera to the
+        // canvas yet: its view takes the rendered size now.
+        Serializer::dispatchSyncOnMainIfRequired([scene, renderSize] {
+            if (const auto controller = scene->osgViewController()) {
+                if (OSGHostView *host = controller->hostView())
+                    host->resize(renderSize);
+                controller->resize(renderSize);
+            }
+        });
+    }
     if (!scene->prepareForEncoding(range.start(), renderSize, &error)) {
         failStart(error);
         return;
