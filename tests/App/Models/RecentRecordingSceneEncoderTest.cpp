@@ -47,7 +47,7 @@ QString reencodeProbe(const QString &path, const QString &stream, const QString 
         .trimmed();
 }
 
-// Frame N of the 320 x 240, 30 fps, 2 s movie shows N + 1 as ten blocks
+// Frame N of the 640 x 480 (the preset's size), 30 fps, 2 s movie shows N + 1 as ten blocks
 // across its middle; a 1 kHz tone sounds from 1.0 s to 1.3 s.
 QString makeNumberedRecording(const QString &folder)
 {
@@ -55,7 +55,7 @@ QString makeNumberedRecording(const QString &folder)
     const QString path = QDir(folder).filePath("talk.mov");
     ffmpegcommand::runOrFail(
         {"-f", "lavfi", "-i",
-         "color=black:size=320x240:rate=30:duration=2,format=yuv420p,"
+         "color=black:size=640x480:rate=30:duration=2,format=yuv420p,"
          "geq=lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128",
          "-f", "lavfi", "-i",
          "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)'"

@@ -267,6 +267,12 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
         ASSERT_TRUE(reports.success) << encoderText(reports.error);
         EXPECT_EQ(reports.finals, 1);
         EXPECT_EQ(reports.afterFinal, 0) << "nothing after the final report";
+        // Rendering 71.25 %, mixing 3.75 %, merging 25 %: the last report
+        // before the final one is the merge's end.
+        ASSERT_FALSE(reports.progress.empty());
+        for (const double value : reports.progress)
+            EXPECT_TRUE(value >= 0.0 && value <= 1.0 + 1e-9) << value;
+        EXPECT_NEAR(reports.progress.back(), 1.0, 1e-6);
         EXPECT_FALSE(scene->encoding());
         EXPECT_EQ(filesBesideFinal(), QStringList {QStringLiteral("Clip.mov")}) << "temporary files are gone";
         if (c.fps != 30.0) {
