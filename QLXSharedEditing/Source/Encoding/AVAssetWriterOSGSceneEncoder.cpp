@@ -344,8 +344,10 @@ void AVAssetWriterOSGSceneEncoder::encodeSceneTo(const QString &finalURL, const 
         // canvas yet: its view takes the rendered size now.
         Serializer::dispatchSyncOnMainIfRequired([scene, renderSize] {
             if (const auto controller = scene->osgViewController()) {
+                // The view's own picture is not used by an encode: a small
+                // view keeps its drawing cheap.
                 if (OSGHostView *host = controller->hostView())
-                    host->resize(renderSize);
+                    host->resize(QSizeF(64, 64));
                 controller->resize(renderSize);
             }
         });
