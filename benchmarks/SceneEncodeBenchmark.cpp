@@ -78,10 +78,29 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
     const QString projectFolder = folder.filePath("project");
     QDir().mkpath(projectFolder + "/assets");
     const QString source = projectFolder + "/assets/source.mov";
-    if (!sceneEncodeRun({"-v", "error", "-y", "-f", "lavfi", "-i",
-                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3").arg(size.width()).arg(size.height()).arg(seconds),
-                         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", source})) {
+    if (!sceneEncodeRun({"-v",
+                         "error",
+                         "-y",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(seconds),
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                         "-c:v",
+                         "libx264",
+                         "-preset",
+                         "veryfast",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-c:a",
+                         "aac",
+                         source})) {
         state.SkipWithError("ffmpeg could not make the source movie");
         return;
     }
@@ -124,15 +143,15 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
         QElapsedTimer wall;
         const double cpuBefore = benchProcessCpuSeconds();
         wall.start();
-        encoder->encodeSceneTo(folder.filePath("encoded.mov"), nullptr, format, MediaTimeRange::invalid(),
-                               [&](AVAssetWriterOSGSceneEncoder &, bool completed, bool, bool success, plat::ErrorPtr,
-                                   double) {
-                                   if (completed) {
-                                       succeeded = success;
-                                       ended = 1;
-                                   }
-                                   return false;
-                               });
+        encoder->encodeSceneTo(
+            folder.filePath("encoded.mov"), nullptr, format, MediaTimeRange::invalid(),
+            [&](AVAssetWriterOSGSceneEncoder &, bool completed, bool, bool success, plat::ErrorPtr, double) {
+                if (completed) {
+                    succeeded = success;
+                    ended = 1;
+                }
+                return false;
+            });
         while (!ended.load())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         encoderWall += wall.elapsed() / 1000.0;
@@ -143,10 +162,17 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
         QElapsedTimer peerTimer;
         const double childBefore = benchChildrenCpuSeconds();
         peerTimer.start();
-        failed = failed
-                 || !sceneEncodeRun({"-v", "error", "-y", "-i", source, "-c:v", "libx264", "-preset", "veryfast",
-                                     "-crf", "23", "-pix_fmt", "yuv420p", "-color_primaries", "bt709", "-color_trc",
-                                     "bt709", "-colorspace", "bt709", "-c:a", "aac", folder.filePath("peer.mov")});
+        failed = failed || !sceneEncodeRun({"-v",       "error",
+                                            "-y",       "-i",
+                                            source,     "-c:v",
+                                            "libx264",  "-preset",
+                                            "veryfast", "-crf",
+                                            "23",       "-pix_fmt",
+                                            "yuv420p",  "-color_primaries",
+                                            "bt709",    "-color_trc",
+                                            "bt709",    "-colorspace",
+                                            "bt709",    "-c:a",
+                                            "aac",      folder.filePath("peer.mov")});
         peerWall += peerTimer.elapsed() / 1000.0;
         peerCpu += benchChildrenCpuSeconds() - childBefore;
     }

@@ -448,7 +448,8 @@ bool advance(CopyCursor &cursor, ErrorPtr *error)
 bool ExportSession::exportPassthrough(const QString &temporaryPath, ErrorPtr *error)
 {
     ffmpeg::OutputPtr output;
-    if (!openOutput(output, exportContainerFileType(m_fileType) == kFileTypeMPEG4 ? "mp4" : "mov", temporaryPath, error))
+    if (!openOutput(output, exportContainerFileType(m_fileType) == kFileTypeMPEG4 ? "mp4" : "mov", temporaryPath,
+                    error))
         return false;
     std::vector<std::unique_ptr<CopyCursor>> cursors;
     for (const auto &track : m_composition->tracks()) {

@@ -45,7 +45,10 @@ namespace {
 
 QString sizeText(const QSizeF &size) { return plat::format("{%g, %g}", size.width(), size.height()); }
 
-QString errorText(const plat::ErrorPtr &error) { return error ? error->localizedDescription() : QStringLiteral("(null)"); }
+QString errorText(const plat::ErrorPtr &error)
+{
+    return error ? error->localizedDescription() : QStringLiteral("(null)");
+}
 
 // A read-back frame saved for debugging: "<folder>/<pass>-<project>-encode.png".
 // Only files of this encode are written; nothing in the folder is removed.
@@ -323,9 +326,9 @@ void AVAssetWriterOSGSceneEncoder::encodeSceneTo(const QString &finalURL, const 
     if (!QFileInfo::exists(finalURL)) {
         QFile placeholder(finalURL);
         if (!placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            ErrorDomain::setErrorWithFormat(&error, kErrorEncodingRendererSetup,
-                                            plat::format("Cannot create the movie %@: %@", finalURL,
-                                                         placeholder.errorString()));
+            ErrorDomain::setErrorWithFormat(
+                &error, kErrorEncodingRendererSetup,
+                plat::format("Cannot create the movie %@: %@", finalURL, placeholder.errorString()));
             reportEncodingFailed(error);
             return;
         }
@@ -688,9 +691,9 @@ void AVAssetWriterOSGSceneEncoder::runFrameLoop(ExportCompletion completion)
     } catch (const std::exception &exception) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "ERROR DURING ENCODE: %@", QString::fromUtf8(exception.what()));
         success = false;
-        ErrorDomain::setErrorWithFormatCausedByException(&loopError, kErrorEncodingProject,
-                                                         plat::Exception(QStringLiteral("EncodeException"),
-                                                                         QString::fromUtf8(exception.what())));
+        ErrorDomain::setErrorWithFormatCausedByException(
+            &loopError, kErrorEncodingProject,
+            plat::Exception(QStringLiteral("EncodeException"), QString::fromUtf8(exception.what())));
     }
     if (!success)
         m_shouldCancelEncode = true;

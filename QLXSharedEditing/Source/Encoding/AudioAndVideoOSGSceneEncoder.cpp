@@ -18,7 +18,10 @@ const QString AudioAndVideoOSGSceneEncoder::kBadURLException = QStringLiteral("B
 
 namespace {
 
-QString describe(const plat::ErrorPtr &error) { return error ? error->localizedDescription() : QStringLiteral("(null)"); }
+QString describe(const plat::ErrorPtr &error)
+{
+    return error ? error->localizedDescription() : QStringLiteral("(null)");
+}
 
 } // namespace
 
@@ -41,8 +44,9 @@ AudioAndVideoOSGSceneEncoder::~AudioAndVideoOSGSceneEncoder() = default;
 void AudioAndVideoOSGSceneEncoder::setPassthroughAudioFromURL(const QString &url)
 {
     if (url.isEmpty())
-        throw plat::Exception(kBadURLException,
-                              QStringLiteral("No url specified for %1").arg(QStringLiteral("setPassthroughAudioFromURL")));
+        throw plat::Exception(
+            kBadURLException,
+            QStringLiteral("No url specified for %1").arg(QStringLiteral("setPassthroughAudioFromURL")));
     {
         std::lock_guard lock(m_partsMutex);
         m_passthroughAudioSourceURL = url;
@@ -146,9 +150,8 @@ bool AudioAndVideoOSGSceneEncoder::_beginVideoExport(ExportCompletion)
     m_endDecided = false;
     m_shouldRemoveAllFilesAtEnd = false;
     auto self = std::static_pointer_cast<AudioAndVideoOSGSceneEncoder>(shared_from_this());
-    const bool began = AVAssetWriterOSGSceneEncoder::_beginVideoExport([self](bool success, plat::ErrorPtr error) {
-        self->videoAudioMergeCheck(true, success, std::move(error));
-    });
+    const bool began = AVAssetWriterOSGSceneEncoder::_beginVideoExport(
+        [self](bool success, plat::ErrorPtr error) { self->videoAudioMergeCheck(true, success, std::move(error)); });
     if (!began)
         return false; // the failure is reported already
     const auto creator = audioEncoder();
@@ -157,9 +160,8 @@ bool AudioAndVideoOSGSceneEncoder::_beginVideoExport(ExportCompletion)
         if (const auto encoder = weakSelf.lock())
             encoder->reportProgress();
     });
-    creator->beginAudioExport([self](bool success, plat::ErrorPtr error) {
-        self->videoAudioMergeCheck(false, success, std::move(error));
-    });
+    creator->beginAudioExport(
+        [self](bool success, plat::ErrorPtr error) { self->videoAudioMergeCheck(false, success, std::move(error)); });
     return true;
 }
 

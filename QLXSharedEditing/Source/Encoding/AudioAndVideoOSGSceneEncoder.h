@@ -47,7 +47,8 @@ public:
     // (timed out, seconds waited), on the main thread.
     using CancelWaitHandler = std::function<void(bool timedOut, double secondsWaited)>;
 
-    static std::shared_ptr<AudioAndVideoOSGSceneEncoder> sceneEncoderWith(const std::shared_ptr<OSGProjectScene> &scene);
+    static std::shared_ptr<AudioAndVideoOSGSceneEncoder> sceneEncoderWith(
+        const std::shared_ptr<OSGProjectScene> &scene);
     explicit AudioAndVideoOSGSceneEncoder(const std::shared_ptr<OSGProjectScene> &scene);
     ~AudioAndVideoOSGSceneEncoder() override;
 

@@ -34,11 +34,11 @@ plat::ScreenPtr screenForEncoding(const std::shared_ptr<const plat::Screen> &scr
 
 void RecentRecordingSceneEncoder::install()
 {
-    RecentRecording::setEncoderMaker(
-        [](const std::shared_ptr<Project> &project, const std::shared_ptr<const plat::Screen> &screen,
-           plat::ErrorPtr *error) -> std::shared_ptr<RecentRecordingEncoder> {
-            return encoderForProject(project, screen, error);
-        });
+    RecentRecording::setEncoderMaker([](const std::shared_ptr<Project> &project,
+                                        const std::shared_ptr<const plat::Screen> &screen,
+                                        plat::ErrorPtr *error) -> std::shared_ptr<RecentRecordingEncoder> {
+        return encoderForProject(project, screen, error);
+    });
 }
 
 std::shared_ptr<RecentRecordingSceneEncoder> RecentRecordingSceneEncoder::encoderForProject(
@@ -109,26 +109,25 @@ void RecentRecordingSceneEncoder::encodeSceneTo(const QUrl &destination, const s
 {
     const std::weak_ptr<RecentRecordingSceneEncoder> weakSelf = weak_from_this();
     m_starting = true;
-    m_encoder->encodeSceneTo(
-        destination.toLocalFile(), nullptr, format,
-        [weakSelf, handler](AVAssetWriterOSGSceneEncoder &, bool completed, bool, bool success, plat::ErrorPtr error,
-                            double progress) {
-            const auto self = weakSelf.lock();
-            if (completed && self && self->m_starting.load()) {
-                // A start that failed: the caller hears of it after the
-                // start has returned.
-                Serializer::asyncOnMain([self, handler, success, error, progress] {
-                    if (handler)
-                        handler(true, success, error, progress);
-                    self->releaseSceneOnMainThread();
-                });
-                return false;
-            }
-            const bool stop = handler ? handler(completed, success, error, progress) : false;
-            if (completed && self)
-                self->releaseSceneOnMainThread();
-            return stop;
-        });
+    m_encoder->encodeSceneTo(destination.toLocalFile(), nullptr, format,
+                             [weakSelf, handler](AVAssetWriterOSGSceneEncoder &, bool completed, bool, bool success,
+                                                 plat::ErrorPtr error, double progress) {
+                                 const auto self = weakSelf.lock();
+                                 if (completed && self && self->m_starting.load()) {
+                                     // A start that failed: the caller hears of it after the
+                                     // start has returned.
+                                     Serializer::asyncOnMain([self, handler, success, error, progress] {
+                                         if (handler)
+                                             handler(true, success, error, progress);
+                                         self->releaseSceneOnMainThread();
+                                     });
+                                     return false;
+                                 }
+                                 const bool stop = handler ? handler(completed, success, error, progress) : false;
+                                 if (completed && self)
+                                     self->releaseSceneOnMainThread();
+                                 return stop;
+                             });
     m_starting = false;
 }
 

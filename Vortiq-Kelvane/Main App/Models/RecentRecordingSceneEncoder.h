@@ -32,9 +32,9 @@ public:
     static void install();
     // The encoder of the project on an offline scene; null with *error when
     // the scene cannot be made or switched offline.
-    static std::shared_ptr<RecentRecordingSceneEncoder> encoderForProject(const std::shared_ptr<Project> &project,
-                                                                          const std::shared_ptr<const plat::Screen> &screen,
-                                                                          plat::ErrorPtr *error = nullptr);
+    static std::shared_ptr<RecentRecordingSceneEncoder> encoderForProject(
+        const std::shared_ptr<Project> &project, const std::shared_ptr<const plat::Screen> &screen,
+        plat::ErrorPtr *error = nullptr);
     RecentRecordingSceneEncoder(std::shared_ptr<OSGProjectScene> scene,
                                 std::shared_ptr<AudioAndVideoOSGSceneEncoder> encoder);
     ~RecentRecordingSceneEncoder() override;

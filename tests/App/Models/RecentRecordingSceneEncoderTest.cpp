@@ -41,9 +41,8 @@ QByteArray reencodeToolOutput(const QString &program, const QStringList &argumen
 
 QString reencodeProbe(const QString &path, const QString &stream, const QString &entries)
 {
-    return QString::fromUtf8(reencodeToolOutput(
-                                 "ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries,
-                                             "-of", "csv=p=0", path}))
+    return QString::fromUtf8(reencodeToolOutput("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                                            entries, "-of", "csv=p=0", path}))
         .trimmed();
 }
 
@@ -68,8 +67,8 @@ QString makeNumberedRecording(const QString &folder)
 std::vector<int> reencodedNumbers(const QString &path)
 {
     std::vector<int> numbers;
-    const QByteArray gray = reencodeToolOutput("ffmpeg", {"-v", "error", "-i", path, "-vf", "scale=320:240", "-f",
-                                                          "rawvideo", "-pix_fmt", "gray", "-"});
+    const QByteArray gray = reencodeToolOutput(
+        "ffmpeg", {"-v", "error", "-i", path, "-vf", "scale=320:240", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     constexpr int width = 320;
     constexpr int height = 240;
     for (qsizetype offset = 0; offset + width * height <= gray.size(); offset += width * height) {
@@ -89,8 +88,8 @@ std::vector<int> reencodedNumbers(const QString &path)
 
 double reencodedToneOnset(const QString &path)
 {
-    const QByteArray pcm = reencodeToolOutput("ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar",
-                                                         "48000", "-f", "f32le", "-"});
+    const QByteArray pcm = reencodeToolOutput(
+        "ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
     const auto *samples = reinterpret_cast<const float *>(pcm.constData());
     for (qsizetype i = 0; i < pcm.size() / qsizetype(sizeof(float)); ++i)
         if (std::fabs(samples[i]) > 0.1f)

@@ -121,8 +121,7 @@ protected:
              "-f", "lavfi", "-i",
              "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)'"
              ":s=48000:d=2",
-             "-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le",
-             clip}));
+             "-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip}));
         const QString inProject = folder.inAssets(QStringLiteral("numbered.mov"));
         ASSERT_TRUE(QFile::copy(clip, inProject));
         asset = folder.manager->loadAndWaitForAsset(inProject);
@@ -133,8 +132,9 @@ protected:
         project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
         project->setInitialRecordedRect(area);
         project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
-        segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, MediaTimeRange::make(MediaTime::zero(), encoderSeconds(2)),
-                                                 MediaTimeRange::make(MediaTime::zero(), encoderSeconds(2)));
+        segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+            asset, MediaTimeRange::make(MediaTime::zero(), encoderSeconds(2)),
+            MediaTimeRange::make(MediaTime::zero(), encoderSeconds(2)));
         segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
         project->addSegment(segment);
         plat::ErrorPtr error;
@@ -175,9 +175,8 @@ protected:
     static std::vector<double> frameTimes(const QString &path)
     {
         std::vector<double> times;
-        const QByteArray text = encoderToolOutput(
-            "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
-                        path});
+        const QByteArray text = encoderToolOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                              "frame=pts_time", "-of", "csv=p=0", path});
         for (const QByteArray &line : text.split('\n'))
             if (!line.trimmed().isEmpty())
                 times.push_back(line.trimmed().toDouble());
@@ -259,8 +258,8 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
         auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
         EncodeReports reports;
         const MediaTimeRange range = c.rangeStart < 0 ? MediaTimeRange::invalid()
-                                                       : MediaTimeRange::make(encoderSeconds(c.rangeStart),
-                                                                              encoderSeconds(c.rangeSeconds));
+                                                      : MediaTimeRange::make(encoderSeconds(c.rangeStart),
+                                                                             encoderSeconds(c.rangeSeconds));
         encoder->encodeSceneTo(finalPath, nullptr, format(c.fps), range, reports.handler());
         ASSERT_TRUE(waitForEnd(reports));
         vktest::spinEventLoop(300);
