@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Media/FFmpegPointersPrivate.h"
+#include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
 #include "Platform/Media/Playback/CompositionAudioRenderer.h"
 #include "Platform/Media/Playback/PlaybackTimePrivate.h"
@@ -114,8 +115,21 @@ bool openOutput(ffmpeg::OutputPtr &output, const char *formatName, const QString
 
 } // namespace
 
-bool ExportSession::isCompatible(const QString &presetName, const Composition &composition, const QString &fileType)
+// The movie writer names the same containers its own way (export formats
+// carry the writer's names): QuickTime as QuickTime, M4V as MPEG-4.
+static QString exportContainerFileType(const QString &fileType)
 {
+    if (fileType == plat::kFileTypeQuickTimeMovie)
+        return ExportSession::kFileTypeQuickTimeMovie;
+    if (fileType == plat::kFileTypeAppleM4V)
+        return ExportSession::kFileTypeMPEG4;
+    return fileType;
+}
+
+bool ExportSession::isCompatible(const QString &presetName, const Composition &composition,
+                                 const QString &requestedFileType)
+{
+    const QString fileType = exportContainerFileType(requestedFileType);
     if (presetName == kPresetAppleM4A)
         return fileType == kFileTypeAppleM4A && hasSound(composition);
     if (presetName == kPresetPassthrough) {
@@ -434,7 +448,8 @@ bool advance(CopyCursor &cursor, ErrorPtr *error)
 bool ExportSession::exportPassthrough(const QString &temporaryPath, ErrorPtr *error)
 {
     ffmpeg::OutputPtr output;
-    if (!openOutput(output, m_fileType == kFileTypeMPEG4 ? "mp4" : "mov", temporaryPath, error))
+    if (!openOutput(output, exportContainerFileType(m_fileType) == kFileTypeMPEG4 ? "mp4" : "mov", temporaryPath,
+                    error))
         return false;
     std::vector<std::unique_ptr<CopyCursor>> cursors;
     for (const auto &track : m_composition->tracks()) {

@@ -3,6 +3,7 @@
 #include "App/AppFolders.h"
 #include "App/AppShellServices.h"
 #include "App/VortiqMainWindowController.h"
+#include "Models/RecentRecordingSceneEncoder.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/PresetManager.h"
 #include "ProgressSheet/ProgressSheetController.h"
@@ -94,6 +95,8 @@ void AppDelegate::initializeProcess()
     QLXWindowTheme::disableAllThemes();
     OSGUtils::initializeOSG();
     QLXAVSystem::optInToSeeingiOSDevicesAsCameras();
+    // Re-encodes of recent recordings render through the scene encoder.
+    RecentRecordingSceneEncoder::install();
 }
 
 void AppDelegate::stepRan(int step) { m_stepsRun.push_back(step); }

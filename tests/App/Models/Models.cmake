@@ -6,3 +6,10 @@ vk_add_gtest(NAME RecentRecordingsTest
   OWN_TARGET
   LABELS unit x11 media
   TIMEOUT 180)
+# Re-encodes through the real scene encoder, decoded again by FFmpeg.
+vk_add_gtest(NAME RecentRecordingSceneEncoderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecentRecordingSceneEncoderTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "gl;x11;media;slow"
+  GUI
+  TIMEOUT 600)

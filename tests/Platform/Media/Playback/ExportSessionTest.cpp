@@ -5,6 +5,7 @@
 // place).
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/Playback/ExportSession.h"
 
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
@@ -153,6 +154,10 @@ TEST_P(ExportSessionPassthrough, CopiesThePicturesAndPlacesTheSound)
     auto &audio = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio, 2);
     ASSERT_TRUE(
         audio.placeTimeRange(MediaTimeRange::make(exportAt(0), exportAt(1)), *tone.asset, *tone.audio, exportAt(0.5)));
+    // Export formats carry the movie writer's names of the same containers.
+    EXPECT_TRUE(
+        ExportSession::isCompatible(ExportSession::kPresetPassthrough, *composition,
+                                    extension == "mp4" ? plat::kFileTypeAppleM4V : plat::kFileTypeQuickTimeMovie));
     auto session = ExportSession::exportSessionWithComposition(composition, ExportSession::kPresetPassthrough);
     const QString out = folder.filePath("final." + extension);
     session->setOutputPath(out);

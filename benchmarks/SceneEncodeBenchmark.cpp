@@ -1,0 +1,215 @@
+// An offline encode beside its peer: a generated H.264 + AAC movie (by
+// default 10 s of 1280 x 720 at 30 fps; VK_SCENE_ENCODE_SECONDS,
+// VK_SCENE_ENCODE_SIZE change it) as a one-segment project, rendered through
+// the scene encoder (AudioAndVideoOSGSceneEncoder: scene render, read-back,
+// libx264 through the movie writer, the project's sound mixed to AAC, the
+// merge) at the movie's size and rate, and the `ffmpeg` command transcoding
+// the same movie with the writer's video settings (libx264, preset
+// veryfast, crf 23, yuv420p, BT.709 tags) and AAC sound. Reported for each:
+// frames per second, wall and CPU seconds; and the ratio of the encoder's
+// frames per second to ffmpeg's (goal >= 0.8). Peak memory of this process
+// after the encode is reported too.
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
+#include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedModern/Publication/ExportOption.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include "BenchCpuTime.h"
+#include "BenchPeakMemory.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+int sceneEncodeSeconds()
+{
+    const int seconds = qEnvironmentVariableIntValue("VK_SCENE_ENCODE_SECONDS");
+    return seconds > 0 ? seconds : 10;
+}
+
+QSize sceneEncodeSize()
+{
+    const QStringList parts = qEnvironmentVariable("VK_SCENE_ENCODE_SIZE").split('x');
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+        return QSize(parts[0].toInt(), parts[1].toInt());
+    return QSize(1280, 720);
+}
+
+bool sceneEncodeRun(const QStringList &arguments)
+{
+    std::vector<QByteArray> bytes;
+    bytes.push_back("ffmpeg");
+    for (const QString &argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<const char *> argv;
+    for (const QByteArray &b : bytes)
+        argv.push_back(b.constData());
+    argv.push_back(nullptr);
+    return benchRunPeerCpuSeconds(argv.data()) >= 0;
+}
+
+void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
+{
+    const int seconds = sceneEncodeSeconds();
+    const QSize size = sceneEncodeSize();
+    const int frames = seconds * 30;
+    QTemporaryDir folder;
+    const QString projectFolder = folder.filePath("project");
+    QDir().mkpath(projectFolder + "/assets");
+    const QString source = projectFolder + "/assets/source.mov";
+    if (!sceneEncodeRun({"-v",
+                         "error",
+                         "-y",
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(seconds),
+                         "-f",
+                         "lavfi",
+                         "-i",
+                         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                         "-c:v",
+                         "libx264",
+                         "-preset",
+                         "veryfast",
+                         "-pix_fmt",
+                         "yuv420p",
+                         "-c:a",
+                         "aac",
+                         source})) {
+        state.SkipWithError("ffmpeg could not make the source movie");
+        return;
+    }
+    auto resolver = std::make_shared<FolderBasedAssetResolver>();
+    resolver->setUID(QStringLiteral("scene-encode-benchmark"), projectFolder);
+    auto manager = AssetManager::assetManagerUsingResolver(resolver);
+    const AssetPtr asset = manager->loadAndWaitForAsset(source);
+    if (!asset || !asset->avasset()) {
+        state.SkipWithError("the source movie could not be loaded");
+        return;
+    }
+    auto project = Project::project();
+    project->setAssetManager(manager);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
+    project->setInitialRecordedRect(area);
+    project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
+    const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), MediaTime::make(seconds, 1));
+    auto segment = AssetSegment::segmentWithAsset(asset, whole, whole);
+    segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
+    project->addSegment(segment);
+    plat::ErrorPtr error;
+    auto scene = OSGProjectScene::initWithProject(project, nullptr, &error);
+    if (!scene || !scene->setOffline(true, &error)) {
+        state.SkipWithError("no offline scene");
+        return;
+    }
+    scene->makeOSGViewVisibleInstantly();
+    const auto format = ExportOption::optionWithSize(QSizeF(size), MediaTime::make(1, 30), plat::kVideoCodecH264,
+                                                     plat::kVideoScalingModeResizeAspect, QString(), std::nullopt);
+
+    double encoderWall = 0, encoderCpu = 0, peerWall = 0, peerCpu = 0, peakMB = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        QFile::remove(folder.filePath("encoded.mov"));
+        benchResetPeakMemory();
+        auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+        std::atomic<int> ended {0};
+        std::atomic<bool> succeeded {false};
+        QElapsedTimer wall;
+        const double cpuBefore = benchProcessCpuSeconds();
+        wall.start();
+        encoder->encodeSceneTo(
+            folder.filePath("encoded.mov"), nullptr, format, MediaTimeRange::invalid(),
+            [&](AVAssetWriterOSGSceneEncoder &, bool completed, bool, bool success, plat::ErrorPtr, double) {
+                if (completed) {
+                    succeeded = success;
+                    ended = 1;
+                }
+                return false;
+            });
+        while (!ended.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        encoderWall += wall.elapsed() / 1000.0;
+        encoderCpu += benchProcessCpuSeconds() - cpuBefore;
+        peakMB = std::max(peakMB, benchPeakMegabytes());
+        failed = failed || !succeeded.load();
+
+        QElapsedTimer peerTimer;
+        const double childBefore = benchChildrenCpuSeconds();
+        peerTimer.start();
+        failed = failed || !sceneEncodeRun({"-v",       "error",
+                                            "-y",       "-i",
+                                            source,     "-c:v",
+                                            "libx264",  "-preset",
+                                            "veryfast", "-crf",
+                                            "23",       "-pix_fmt",
+                                            "yuv420p",  "-color_primaries",
+                                            "bt709",    "-color_trc",
+                                            "bt709",    "-colorspace",
+                                            "bt709",    "-c:a",
+                                            "aac",      folder.filePath("peer.mov")});
+        peerWall += peerTimer.elapsed() / 1000.0;
+        peerCpu += benchChildrenCpuSeconds() - childBefore;
+    }
+    scene->cleanUp();
+    if (failed) {
+        state.SkipWithError("an encode failed");
+        return;
+    }
+    const double runs = double(state.iterations());
+    const double encoderFps = frames * runs / encoderWall;
+    const double peerFps = frames * runs / peerWall;
+    state.counters["encoder_fps"] = encoderFps;
+    state.counters["ffmpeg_fps"] = peerFps;
+    state.counters["ratio_fps"] = encoderFps / peerFps;
+    state.counters["encoder_wall_s"] = encoderWall / runs;
+    state.counters["encoder_cpu_s"] = encoderCpu / runs;
+    state.counters["ffmpeg_wall_s"] = peerWall / runs;
+    state.counters["ffmpeg_cpu_s"] = peerCpu / runs;
+    state.counters["encoder_peak_MB"] = peakMB;
+    std::printf("peer: ffmpeg -i source.mov -c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p "
+                "-color_primaries bt709 -color_trc bt709 -colorspace bt709 -c:a aac peer.mov (%dx%d, %d frames)\n",
+                size.width(), size.height(), frames);
+}
+
+BENCHMARK(BM_SceneEncodeBesideFFmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    OSGHostView::registerSceneViewInterface();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,402 @@
+// Offline encodes of a project scene into real movies, decoded again with
+// FFmpeg: a clip whose every frame shows its own number (plus one, so that
+// no frame is black) as blocks, with a tone at a known time. The movie must
+// have the format's size, one frame per frame time from 0, each frame the
+// picture of its time (no one-frame shift), and the tone where the project
+// has it, also for a range that starts later. A cancel part-way leaves
+// nothing under the final name or beside it and ends with one report;
+// failures are reported as failures, once, with an error.
+#include "QLXSharedEditing/Source/Encoding/AVAssetWriterOSGSceneEncoder.h"
+#include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
+
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedModern/Publication/ExportOption.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/support/FFmpegCommand.h"
+#include "tests/support/VkTest.h"
+
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+namespace {
+
+constexpr int kClipWidth = 160;
+constexpr int kClipHeight = 32;
+constexpr double kToneStart = 1.0;
+
+MediaTime encoderSeconds(double s) { return MediaTime::makeWithSeconds(s, 600); }
+
+std::string encoderText(const plat::ErrorPtr &error)
+{
+    return error ? error->localizedDescription().toStdString() : std::string("(no error)");
+}
+
+QByteArray encoderToolOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return {};
+    return process.readAllStandardOutput();
+}
+
+// Every report of one encode, from whichever thread.
+struct EncodeReports
+{
+    std::mutex mutex;
+    int finals = 0;
+    int afterFinal = 0;
+    bool success = false;
+    plat::ErrorPtr error;
+    std::vector<double> progress;
+    double cancelAbove = 2.0; // answer "cancel" once progress passes this
+
+    AVAssetWriterOSGSceneEncoder::ProgressHandler handler()
+    {
+        return [this](AVAssetWriterOSGSceneEncoder &, bool completed, bool, bool ok, plat::ErrorPtr failure,
+                      double value) {
+            std::lock_guard lock(mutex);
+            if (finals > 0)
+                ++afterFinal;
+            if (completed) {
+                ++finals;
+                success = ok;
+                error = failure;
+                return false;
+            }
+            progress.push_back(value);
+            return value > cancelAbove;
+        };
+    }
+    int finalCount()
+    {
+        std::lock_guard lock(mutex);
+        return finals;
+    }
+    double lastProgress()
+    {
+        std::lock_guard lock(mutex);
+        return progress.empty() ? 0.0 : progress.back();
+    }
+};
+
+class SceneEncoderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        OSGHostView::registerSceneViewInterface();
+        // Frame N shows N + 1; the sound is a 1 kHz tone from 1.0 s to 1.3 s.
+        const QString clip = scratch.filePath(QStringLiteral("numbered.mov"));
+        ASSERT_TRUE(ffmpegcommand::runOrFail(
+            {"-f", "lavfi", "-i",
+             QStringLiteral("color=black:size=%1x%2:rate=30:duration=2,format=yuv420p,"
+                            "geq=lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128")
+                 .arg(kClipWidth)
+                 .arg(kClipHeight),
+             "-f", "lavfi", "-i",
+             "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)'"
+             ":s=48000:d=2",
+             "-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip}));
+        const QString inProject = folder.inAssets(QStringLiteral("numbered.mov"));
+        ASSERT_TRUE(QFile::copy(clip, inProject));
+        asset = folder.manager->loadAndWaitForAsset(inProject);
+        ASSERT_TRUE(asset && asset->avasset());
+        project = Project::project();
+        project->setAssetManager(folder.manager);
+        const QRectF area(0, 0, kClipWidth, kClipHeight);
+        project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
+        project->setInitialRecordedRect(area);
+        project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
+        segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+            asset, MediaTimeRange::make(MediaTime::zero(), encoderSeconds(2)),
+            MediaTimeRange::make(MediaTime::zero(), encoderSeconds(2)));
+        segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
+        project->addSegment(segment);
+        plat::ErrorPtr error;
+        scene = OSGProjectScene::initWithProject(project, nullptr, &error);
+        ASSERT_TRUE(scene && scene->osgViewController()) << encoderText(error);
+        scene->makeOSGViewVisibleInstantly();
+        ASSERT_TRUE(vktest::waitUntil([&] { return scene->numberOfNodesInScene() == 1; }, 5000));
+        ASSERT_TRUE(scene->setOffline(true, &error)) << encoderText(error);
+        finalPath = output.filePath(QStringLiteral("Clip.mov"));
+    }
+    void TearDown() override
+    {
+        if (scene)
+            scene->cleanUp();
+        scene.reset();
+        QCoreApplication::processEvents();
+    }
+
+    static std::shared_ptr<ExportOption> format(double fps = 30.0)
+    {
+        if (fps == 30.0)
+            return ExportOption::optionWithSize(QSizeF(kClipWidth, kClipHeight), MediaTime::make(1, 30),
+                                                plat::kVideoCodecH264, plat::kVideoScalingModeResizeAspect, QString(),
+                                                std::nullopt);
+        return ExportOption::initWithSize(QSizeF(kClipWidth, kClipHeight), float(fps), plat::kVideoCodecH264,
+                                          plat::kVideoScalingModeResizeAspect, std::nullopt);
+    }
+
+    // Waits (the main thread turning) until the final report.
+    static bool waitForEnd(EncodeReports &reports, int milliseconds = 120000)
+    {
+        return vktest::waitUntil([&] { return reports.finalCount() > 0; }, milliseconds);
+    }
+
+    QStringList filesBesideFinal() const { return QDir(output.path()).entryList(QDir::Files); }
+
+    // The frame times (seconds) of the first video stream.
+    static std::vector<double> frameTimes(const QString &path)
+    {
+        std::vector<double> times;
+        const QByteArray text = encoderToolOutput("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                              "frame=pts_time", "-of", "csv=p=0", path});
+        for (const QByteArray &line : text.split('\n'))
+            if (!line.trimmed().isEmpty())
+                times.push_back(line.trimmed().toDouble());
+        return times;
+    }
+    // The number each decoded frame shows (-1: not such a picture).
+    static std::vector<int> frameNumbers(const QString &path)
+    {
+        std::vector<int> numbers;
+        const QByteArray gray = encoderToolOutput(
+            "ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+        const int frameBytes = kClipWidth * kClipHeight;
+        for (int offset = 0; offset + frameBytes <= gray.size(); offset += frameBytes) {
+            const auto *row = reinterpret_cast<const unsigned char *>(gray.constData() + offset
+                                                                      + kClipWidth * (kClipHeight / 2));
+            int number = 0;
+            for (int bit = 0; bit < 10; ++bit) {
+                const int value = row[(2 * bit + 1) * kClipWidth / 20];
+                if (value > 170)
+                    number |= 1 << bit;
+                else if (value > 80)
+                    number = -1000;
+            }
+            numbers.push_back(number < 0 ? -1 : number);
+        }
+        return numbers;
+    }
+    // Seconds from the start of the sound to the tone's first loud sample
+    // (-1: none).
+    static double toneOnset(const QString &path)
+    {
+        const QByteArray pcm = encoderToolOutput(
+            "ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+        const auto *samples = reinterpret_cast<const float *>(pcm.constData());
+        const qsizetype count = pcm.size() / qsizetype(sizeof(float));
+        for (qsizetype i = 0; i < count; ++i)
+            if (std::fabs(samples[i]) > 0.1f)
+                return double(i) / 48000.0;
+        return -1.0;
+    }
+    static QString probe(const QString &path, const QString &entries, const QString &stream = QStringLiteral("v:0"))
+    {
+        return QString::fromUtf8(encoderToolOutput("ffprobe", {"-v", "error", "-select_streams", stream,
+                                                               "-show_entries", entries, "-of", "csv=p=0", path}))
+            .trimmed();
+    }
+
+    QTemporaryDir scratch;
+    QTemporaryDir output;
+    assetfixtures::ProjectFolder folder;
+    AssetPtr asset;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<AudioVisualSegment> segment;
+    std::shared_ptr<OSGProjectScene> scene;
+    QString finalPath;
+};
+
+} // namespace
+
+TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
+{
+    struct Case
+    {
+        const char *name;
+        double rangeStart; // < 0: the whole project
+        double rangeSeconds;
+        double fps;
+        int frames;
+        int firstNumber; // shown by the first frame
+    };
+    const Case cases[] = {
+        {"whole project at 30 fps", -1, 0, 30.0, 60, 1},
+        {"from 1 s on", 1.0, 1.0, 30.0, 30, 31},
+        {"29.97 fps by rate", 0.0, 0.9, 29.97, 27, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(finalPath);
+        auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+        EncodeReports reports;
+        const MediaTimeRange range = c.rangeStart < 0 ? MediaTimeRange::invalid()
+                                                      : MediaTimeRange::make(encoderSeconds(c.rangeStart),
+                                                                             encoderSeconds(c.rangeSeconds));
+        encoder->encodeSceneTo(finalPath, nullptr, format(c.fps), range, reports.handler());
+        ASSERT_TRUE(waitForEnd(reports));
+        vktest::spinEventLoop(300);
+        ASSERT_TRUE(reports.success) << encoderText(reports.error);
+        EXPECT_EQ(reports.finals, 1);
+        EXPECT_EQ(reports.afterFinal, 0) << "nothing after the final report";
+        // Rendering 71.25 %, mixing 3.75 %, merging 25 %: the last report
+        // before the final one is the merge's end.
+        ASSERT_FALSE(reports.progress.empty());
+        for (const double value : reports.progress)
+            EXPECT_TRUE(value >= 0.0 && value <= 1.0 + 1e-9) << value;
+        EXPECT_NEAR(reports.progress.back(), 1.0, 1e-6);
+        EXPECT_FALSE(scene->encoding());
+        EXPECT_EQ(filesBesideFinal(), QStringList {QStringLiteral("Clip.mov")}) << "temporary files are gone";
+        if (c.fps != 30.0) {
+            EXPECT_EQ(encoder->encodingFrameDuration().timescale(), 29970);
+        }
+
+        EXPECT_EQ(probe(finalPath, "stream=width,height"), QStringLiteral("%1,%2").arg(kClipWidth).arg(kClipHeight));
+        const std::vector<double> times = frameTimes(finalPath);
+        ASSERT_EQ(int(times.size()), c.frames);
+        for (int i = 0; i < c.frames; ++i)
+            EXPECT_NEAR(times[i], i / c.fps, 0.002) << "frame " << i;
+        const std::vector<int> numbers = frameNumbers(finalPath);
+        ASSERT_EQ(int(numbers.size()), c.frames);
+        for (int i = 0; i < c.frames; ++i) {
+            // The source frame shown at output time i / fps (30 fps source).
+            const int expected = c.fps == 30.0 ? c.firstNumber + i : int(std::floor(i / c.fps * 30.0 + 1e-6)) + 1;
+            EXPECT_EQ(numbers[i], expected) << "frame " << i;
+        }
+        // The tone starts 1.0 s into the project: at its offset from the
+        // range's start in the movie.
+        const double expectedTone = kToneStart - std::max(0.0, c.rangeStart);
+        if (expectedTone < (c.rangeStart < 0 ? 2.0 : c.rangeSeconds)) {
+            EXPECT_NEAR(toneOnset(finalPath), expectedTone, 1.0 / 30.0) << "within one frame";
+        } else {
+            EXPECT_LT(toneOnset(finalPath), 0.0) << "no tone inside the range";
+        }
+    }
+}
+
+TEST_F(SceneEncoderTest, ACancelPartWayLeavesNothingBehindAndReportsOnce)
+{
+    auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(vktest::waitUntil([&] { return reports.lastProgress() > 0.15 || reports.finalCount() > 0; }, 60000));
+    ASSERT_EQ(reports.finalCount(), 0) << "the encode ended before the cancel";
+    int called = 0;
+    bool timedOut = true;
+    encoder->cancelEncodingAndWait([&](bool late, double) {
+        ++called;
+        timedOut = late;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return called > 0; }, 20000));
+    vktest::spinEventLoop(500);
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_FALSE(reports.success);
+    EXPECT_TRUE(reports.error);
+    EXPECT_EQ(reports.afterFinal, 0);
+    EXPECT_TRUE(filesBesideFinal().isEmpty()) << filesBesideFinal().join(", ").toStdString();
+    EXPECT_FALSE(scene->encoding());
+}
+
+TEST_F(SceneEncoderTest, ACancelKeepsAUsersFileAtTheFinalPath)
+{
+    {
+        QFile user(finalPath);
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+        user.write("the user's own movie");
+    }
+    auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+    EncodeReports reports;
+    reports.cancelAbove = 0.1; // a progress answer asks to stop: the files stay then
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(waitForEnd(reports, 60000));
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_FALSE(reports.success);
+    QFile user(finalPath);
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), QByteArray("the user's own movie"));
+    // The cancel that removes files still keeps it.
+    int called = 0;
+    encoder->cancelEncodingAndWait([&](bool, double) { ++called; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return called > 0; }, 20000));
+    EXPECT_TRUE(QFile::exists(finalPath));
+}
+
+TEST_F(SceneEncoderTest, FailuresAreReportedOnceWithAnErrorAndLeaveNoPlaceholder)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<ExportOption>()> makeFormat;
+        QString path;
+    };
+    auto badCodec = [] {
+        auto option = format();
+        option->setAvfCodec(QStringLiteral("zzzz"));
+        return option;
+    };
+    auto noRate = [] {
+        return ExportOption::initWithSize(QSizeF(kClipWidth, kClipHeight), 0.0f, plat::kVideoCodecH264,
+                                          plat::kVideoScalingModeResizeAspect, std::nullopt);
+    };
+    const Case cases[] = {
+        {"no format", [] { return std::shared_ptr<ExportOption>(); }, finalPath},
+        {"unknown codec", badCodec, finalPath},
+        {"no frame rate", noRate, finalPath},
+        {"folder missing", [] { return format(); }, output.filePath(QStringLiteral("missing/Clip.mov"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+        EncodeReports reports;
+        encoder->encodeSceneTo(c.path, nullptr, c.makeFormat(), MediaTimeRange::invalid(), reports.handler());
+        ASSERT_TRUE(waitForEnd(reports, 30000));
+        vktest::spinEventLoop(200);
+        EXPECT_EQ(reports.finals, 1);
+        EXPECT_FALSE(reports.success);
+        EXPECT_TRUE(reports.error);
+        EXPECT_FALSE(scene->encoding());
+        EXPECT_TRUE(filesBesideFinal().isEmpty()) << filesBesideFinal().join(", ").toStdString();
+    }
+    // Programming errors are exceptions.
+    auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+    EXPECT_THROW(encoder->encodeSceneTo(finalPath, format(), nullptr), plat::Exception);
+    EXPECT_THROW(encoder->setPassthroughAudioFromURL(QString()), plat::Exception);
+    EXPECT_THROW(AudioAndVideoOSGSceneEncoder::sceneEncoderWith(nullptr), plat::Exception);
+}
+
+TEST(SceneEncoderRates, AFormatWithoutFrameDurationTakesItsRateTimesAThousand)
+{
+    EXPECT_EQ(AVAssetWriterOSGSceneEncoder::frameDurationForRate(25.0).compare(MediaTime::make(1000, 25000)), 0);
+    EXPECT_EQ(AVAssetWriterOSGSceneEncoder::frameDurationForRate(29.97).timescale(), 29970);
+    EXPECT_FALSE(AVAssetWriterOSGSceneEncoder::frameDurationForRate(0.0).isValid());
+}
