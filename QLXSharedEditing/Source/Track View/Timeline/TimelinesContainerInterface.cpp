@@ -1,0 +1,4 @@
+#include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
+
+TimelinesContainerInterface::~TimelinesContainerInterface() = default;
+TrackGroupSegmentDelegate::~TrackGroupSegmentDelegate() = default;
