@@ -133,8 +133,11 @@ void PlayheadView::setPlayheadTime(const plat::MediaTime &time)
 {
     m_playheadTime = time;
     for (const char *name : {"time.hour", "time.minute", "time.second", "time.frame"})
-        if (auto field = fieldLayer(QString::fromLatin1(name)); field && field->mask())
+        if (auto field = fieldLayer(QString::fromLatin1(name)); field && field->mask()) {
             field->mask()->setNeedsDisplay();
+            // A mask is no sublayer: the field tells the host it changed.
+            field->setNeedsDisplay();
+        }
 }
 
 QString PlayheadView::textForField(const QString &fieldName) const

@@ -64,6 +64,13 @@ void TimelineTrackLineController::setTimeRangeToVisualize(const plat::MediaTimeR
     setTimeRangeToVisualize(range);
 }
 
+QVariant TimelineTrackLineController::valueForKey(const QString &key, plat::ErrorPtr *error) const
+{
+    if (key == kTimeRangeToVisualizeKey)
+        return QVariant::fromValue(timeRangeToVisualize());
+    return plat::Observable::valueForKey(key, error);
+}
+
 void TimelineTrackLineController::setNeedsFullRedisplay()
 {
     QPointer<TimelineTrackLine> line = m_trackLine;

@@ -63,6 +63,8 @@ public:
     // The reason is not used.
     void setTimeRangeToVisualize(const plat::MediaTimeRange &range, const std::shared_ptr<RedrawReason> &reason);
     void setNeedsFullRedisplay();
+    // "timeRangeToVisualize" for observers.
+    QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
 
     // 16 pixels.
     int heightInPixels() const { return 16; }

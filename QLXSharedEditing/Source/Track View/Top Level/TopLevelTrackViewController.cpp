@@ -12,6 +12,7 @@
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/MovingAverage.h"
+#include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/BlackWindow/Views/BlackViews.h"
 #include "QLXSharedModern/Selection/ScaleAwareLayer.h"
 
@@ -129,7 +130,7 @@ void TopLevelTrackViewController::loadView()
     m_trackHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_rootLayer = plat::Layer::layer();
     m_rootLayer->setName(QStringLiteral("toolTipTarget"));
-    m_rootLayer->setBackgroundColor(QColor(38, 38, 38));
+    m_rootLayer->setBackgroundColor(QLXWindowTheme::theme()->trackEditorBackgroundColor());
     m_scrollLayer = plat::Layer::layer();
     m_scrollLayer->setName(QStringLiteral("scroll"));
     m_scrollLayer->setMasksToBounds(true);
@@ -356,11 +357,17 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
     m_modelSerializer->serialize([&] {
         if (m_mediaGroup == group)
             return;
+        state = m_state;
+        // A group needs the state first; a refused group is not kept (a nil
+        // group needs no state).
+        if (group && !state)
+            return;
         changed = true;
         m_mediaGroup = group;
-        state = m_state;
         nilGroup = !group;
     });
+    if (group && !state && mediaGroup() != group)
+        throw plat::Exception(kBadSetup, QStringLiteral("Cannot setup owningGroup - please set a userInterfaceState first"));
     if (!changed)
         return;
     auto project = std::dynamic_pointer_cast<Project>(group);
@@ -371,8 +378,6 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
             // A frame duration, not a rate: one frame at the group's rate.
             m_playheadView->setProjectFPS(plat::MediaTime::makeWithSeconds(1.0 / group->fps(), 1000));
     }
-    if (!state)
-        throw plat::Exception(kBadSetup, QStringLiteral("Cannot setup owningGroup - please set a userInterfaceState first"));
     m_container->setUserInterfaceState(state);
     m_container->setMediaGroup(group);
     m_resolutionToken.cancel();

@@ -172,6 +172,10 @@ public:
     void moveScrollBarBasedOnVisualizedRange();
     void moveVisualizationBasedOnScrollerPosition();
     void updateKnobProportionFromModel();
+    // The scroller's value (start of the visible range over the latest
+    // start) and knob proportion (1 - zoom level).
+    double scrollerValue() const { return m_scrollerValue; }
+    double scrollerKnobProportion() const { return m_knobProportion; }
     void showTrimHandles();
     void showOrHideTrimHandles();
     void showOrHideTrimHandlesAndRepositionPlayhead();

@@ -508,6 +508,9 @@ int TopLevelTrackViewController::maxTrackCurrentVisible() const
         return 0;
     const QRectF visible = documentVisibleRect();
     const int z = view->zOrderOfYPixel(int(visible.y() + visible.height()));
+    // The top edge above every row: the highest row shows whole.
+    if (z == TrackMapping::trackNotFoundID())
+        return view->maxTrackIDThroughView();
     const int y = view->yPixelOfZOrder(z);
     const qint64 h = mapping->preferredHeightOfTrackWithID(z);
     return double(y + h) > visible.y() + visible.height() ? z - 1 : z;
@@ -520,6 +523,9 @@ int TopLevelTrackViewController::minTrackCurrentVisible() const
         return 0;
     const QRectF visible = documentVisibleRect();
     const int z = view->zOrderOfYPixel(int(visible.y()));
+    // The bottom edge below every row: the lowest row shows whole.
+    if (z == TrackMapping::trackNotFoundID())
+        return view->minTrackIDThroughView();
     return visible.y() > view->yPixelOfZOrder(z) ? z + 1 : z;
 }
 
