@@ -59,7 +59,7 @@ QSizeF ActionsLayoutManager::preferredSizeOfLayer(plat::Layer &layer)
 {
     if (const ActionsLayer *actions = actionLayerFor(layer))
         return frameForActionsLayer(*actions).size();
-    return QSizeF();
+    return QSizeF(0, 0);
 }
 
 void ActionsLayoutManager::invalidateLayoutOfLayer(plat::Layer &) {}

@@ -328,7 +328,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
 void SegmentLayer::applyTrackLayerOffset()
 {
     const auto dragState = m_segment ? m_segment->dragState() : nullptr;
-    const QSizeF offset = dragState ? dragState->draggingOffsetInPixels() : QSizeF();
+    const QSizeF offset = dragState ? dragState->draggingOffsetInPixels() : QSizeF(0, 0);
     const std::size_t constraintCount = m_trackLayer->constraints().size();
     if (constraintCount == 0 || !sizesEqualWithTolerance(m_previousTrackLayerOffset, offset, 1.0)
         || constraintCount == 2) {
@@ -561,7 +561,7 @@ void SegmentLayer::moveSelfFromRootBackToPreviousLayer()
     const QPointF position = previous->convertPointFromLayer(this->position(), current.get());
     if (m_originalPositionLayer && m_originalPositionLayer->opacity() == 1.0f) {
         LayerConstraintsHelper::constrainToSameWidthHeightWithCenterAtVerticalOffset(*m_trackLayer, 0, 0);
-        m_previousTrackLayerOffset = QSizeF();
+        m_previousTrackLayerOffset = QSizeF(0, 0);
     }
     if (m_originalPositionLayer)
         m_originalPositionLayer->removeFromSuperlayer();

@@ -200,7 +200,7 @@ private:
     plat::LayerPtr m_originalPositionLayer;
     std::weak_ptr<plat::Layer> m_previousNonRootLayer;
     QRectF m_snappedRect;
-    QSizeF m_previousTrackLayerOffset;
+    QSizeF m_previousTrackLayerOffset {0, 0};
     bool m_disableAllAnimation = false;
     bool m_anchorThumbnailsToRightHandSide = false;
     bool m_trackLayerConstrained = false;

@@ -129,7 +129,7 @@ QSizeF SegmentLayoutManager::preferredSizeOfLayer(plat::Layer &layer)
         if (SegmentLayer *segmentLayer = handle->segmentLayer())
             return QSizeF(segmentLayer->handleWidth(), segmentLayer->frame().height());
     }
-    return QSizeF();
+    return QSizeF(0, 0);
 }
 
 void SegmentLayoutManager::invalidateLayoutOfLayer(plat::Layer &) {}
