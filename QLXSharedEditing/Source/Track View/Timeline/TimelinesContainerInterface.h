@@ -8,6 +8,8 @@
 // Threads: main thread.
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedEditing/Source/Track Grouping/TrackGroupSegmentDelegate.h"
+
 #include "Platform/Layers/Layer.h"
 
 #include <QtCore/QRectF>
@@ -22,7 +24,6 @@ class GroupSegment;
 class TrackMapping;
 class TrackMappingView;
 class UserInterfaceState;
-class TrackGroupSegmentDelegate;
 
 class QLXSHAREDEDITING_EXPORT TimelinesContainerInterface
 {
@@ -63,15 +64,4 @@ public:
     virtual void insertNewEmptyTrackAtBottom() = 0;
     // The layer of the specials (pan/zoom) group.
     virtual std::shared_ptr<plat::Layer> specialsGroupLayer() const = 0;
-};
-
-// Segment-layer events of the track groups.
-class QLXSHAREDEDITING_EXPORT TrackGroupSegmentDelegate
-{
-public:
-    virtual ~TrackGroupSegmentDelegate();
-    virtual void trackGroupSegmentLayerSelectionChanged(const std::shared_ptr<BasicSegment> &, const QRectF &) {}
-    virtual void trackGroupSegmentLayerAdded(const std::shared_ptr<BasicSegment> &, const QRectF &) {}
-    virtual void trackGroupSegmentLayerRemoved(const std::shared_ptr<BasicSegment> &) {}
-    virtual void trackGroupSynchronizedLayers() {}
 };

@@ -671,7 +671,8 @@ void TopLevelTrackViewController::constructSegmentLayersFor(
     m_container->constructSegmentLayersFor(segments, insertInto, handler);
 }
 
-void TopLevelTrackViewController::trackGroupSegmentLayerAdded(const SegmentPtr &, const QRectF &)
+void TopLevelTrackViewController::trackGroupSegmentLayerAdded(TrackGroupingController &, const SegmentPtr &,
+                                                              const QRectF &, QWidget *)
 {
     std::shared_ptr<UserInterfaceState> state;
     m_modelSerializer->serialize([&] { state = m_state; });
@@ -679,7 +680,7 @@ void TopLevelTrackViewController::trackGroupSegmentLayerAdded(const SegmentPtr &
         state->scrollingManager()->selectAnyWaitingSegments();
 }
 
-void TopLevelTrackViewController::trackGroupSynchronizedLayers()
+void TopLevelTrackViewController::trackGroupSynchronizedLayers(TrackGroupingController &)
 {
     if (m_segmentsToScrollTo.empty())
         return;

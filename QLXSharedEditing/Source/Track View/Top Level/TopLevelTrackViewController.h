@@ -266,8 +266,9 @@ public:
     void setNumberOfInsertedMarkers(int count) { m_numberOfInsertedMarkers = count; }
 
     // --- TrackGroupSegmentDelegate ----------------------------------------------------
-    void trackGroupSegmentLayerAdded(const SegmentPtr &segment, const QRectF &frame) override;
-    void trackGroupSynchronizedLayers() override;
+    void trackGroupSegmentLayerAdded(TrackGroupingController &group, const SegmentPtr &segment, const QRectF &frame,
+                                     QWidget *within) override;
+    void trackGroupSynchronizedLayers(TrackGroupingController &group) override;
 
     // --- Layer delegate: the playhead and split lines -----------------------------------
     void drawLayer(plat::Layer &layer, QPainter &painter) override;
