@@ -28,11 +28,16 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionViewProtocols.h"
+#include "QLXSharedEditing/Source/Track View/Playback/PlayheadView.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLine.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLineController.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/ScrollToSelectionManager.h"
 
+#include "QLXSharedModern/BlackWindow/Views/BlackViews.h"
+
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Media/MediaTimeRange.h"
@@ -40,6 +45,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
 
 #include <atomic>
 #include <memory>

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Exception.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
 
