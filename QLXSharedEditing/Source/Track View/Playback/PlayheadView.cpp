@@ -26,8 +26,7 @@ class PlayheadViewDrawing : public plat::LayerDelegate
 public:
     explicit PlayheadViewDrawing(PlayheadView *view)
         : m_view(view)
-    {
-    }
+    {}
     bool drawsLayer(const plat::Layer &) const override { return true; }
     void drawLayer(plat::Layer &layer, QPainter &painter) override
     {
@@ -46,9 +45,9 @@ public:
 const QStringList &PlayheadView::fieldNames()
 {
     static const QStringList names = {
-        QStringLiteral("time.hour"),        QStringLiteral("time.minute"),      QStringLiteral("time.second"),
-        QStringLiteral("time.frame"),       QStringLiteral("separator.hour"),   QStringLiteral("separator.minute"),
-        QStringLiteral("separator.second"), QStringLiteral("label.hour"),       QStringLiteral("label.minute"),
+        QStringLiteral("time.hour"),        QStringLiteral("time.minute"),    QStringLiteral("time.second"),
+        QStringLiteral("time.frame"),       QStringLiteral("separator.hour"), QStringLiteral("separator.minute"),
+        QStringLiteral("separator.second"), QStringLiteral("label.hour"),     QStringLiteral("label.minute"),
         QStringLiteral("label.second"),     QStringLiteral("label.frame")};
     return names;
 }
@@ -70,7 +69,8 @@ PlayheadView::PlayheadView(QWidget *parent)
     m_timeLayer->setNeedsDisplayOnBoundsChange(true);
     m_timeLayer->setConstraints({
         LayoutConstraint(LayoutConstraint::Height, LayoutConstraint::kSuperlayerName, LayoutConstraint::Height, 1.0),
-        LayoutConstraint::constraint(LayoutConstraint::Width, LayoutConstraint::kSuperlayerName, LayoutConstraint::Width),
+        LayoutConstraint::constraint(LayoutConstraint::Width, LayoutConstraint::kSuperlayerName,
+                                     LayoutConstraint::Width),
         LayoutConstraint::constraint(LayoutConstraint::MidX, LayoutConstraint::kSuperlayerName, LayoutConstraint::MidX),
         LayoutConstraint::constraint(LayoutConstraint::MidY, LayoutConstraint::kSuperlayerName, LayoutConstraint::MidY),
     });
@@ -205,7 +205,8 @@ void PlayheadView::drawLayer(plat::Layer &layer, QPainter &painter) const
         }
         painter.setFont(font);
         painter.setPen(QColor::fromRgbF(1, 1, 1, 1));
-        const int flags = field.startsWith(QLatin1String("label.")) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
+        const int flags = field.startsWith(QLatin1String("label.")) ? Qt::AlignCenter
+                                                                    : (Qt::AlignLeft | Qt::AlignVCenter);
         plat::LayerDrawing::drawTextUpright(painter, bounds, flags, textForField(field));
     }
     painter.restore();

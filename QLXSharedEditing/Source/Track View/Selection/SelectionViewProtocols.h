@@ -38,8 +38,7 @@ public:
     virtual void selectionViewEndedTrim(int /*handle*/, const plat::MediaTimeRange & /*finalTimeRange*/) {}
     virtual void selectionViewTrackingTrim(int /*handle*/, const plat::MediaTime & /*absoluteTime*/,
                                            const plat::MediaTimeRange & /*absoluteTimeRange*/)
-    {
-    }
+    {}
 };
 
 class QLXSHAREDEDITING_EXPORT SelectionViewDepedentInformation

@@ -51,8 +51,8 @@ void TimelineTrackLine::setController(const std::shared_ptr<TimelineTrackLineCon
     if (!controller)
         return;
     QPointer<TimelineTrackLine> self(this);
-    m_rangeToken = controller->observe(TimelineTrackLineController::kTimeRangeToVisualizeKey, plat::ObservingOption::New,
-                                       [self](const plat::KeyValueChange &) {
+    m_rangeToken = controller->observe(TimelineTrackLineController::kTimeRangeToVisualizeKey,
+                                       plat::ObservingOption::New, [self](const plat::KeyValueChange &) {
                                            Serializer::dispatchOnMainIfRequired([self] {
                                                if (!self)
                                                    return;

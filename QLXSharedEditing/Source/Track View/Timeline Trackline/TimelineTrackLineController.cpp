@@ -12,8 +12,8 @@ const QString TimelineTrackLineController::kTimeRangeToVisualizeKey = QStringLit
 
 TimelineTrackLinePlayheadReceiver::~TimelineTrackLinePlayheadReceiver() = default;
 
-std::shared_ptr<TimelineTrackLineController>
-TimelineTrackLineController::initWithTopLevelViewController(const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &topLevel)
+std::shared_ptr<TimelineTrackLineController> TimelineTrackLineController::initWithTopLevelViewController(
+    const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &topLevel)
 {
     std::shared_ptr<TimelineTrackLineController> controller(new TimelineTrackLineController());
     controller->m_topLevel = topLevel;

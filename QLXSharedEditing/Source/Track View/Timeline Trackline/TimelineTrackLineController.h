@@ -38,15 +38,16 @@ public:
     virtual QWidget *timelinesContainerWidget() const = 0;
 };
 
-class QLXSHAREDEDITING_EXPORT TimelineTrackLineController : public plat::Observable,
-                                                            public std::enable_shared_from_this<TimelineTrackLineController>
+class QLXSHAREDEDITING_EXPORT TimelineTrackLineController
+    : public plat::Observable,
+      public std::enable_shared_from_this<TimelineTrackLineController>
 {
 public:
     static const QString kTimeRangeToVisualizeKey; // "timeRangeToVisualize"
 
     // Makes the ruler (the view) with its marker strip area.
-    static std::shared_ptr<TimelineTrackLineController>
-    initWithTopLevelViewController(const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &topLevel);
+    static std::shared_ptr<TimelineTrackLineController> initWithTopLevelViewController(
+        const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &topLevel);
     ~TimelineTrackLineController() override;
 
     // The ruler; owned by whatever widget it is put into (deleted with the

@@ -63,9 +63,9 @@ public:
     virtual void setSegmentDelegate(const std::weak_ptr<TrackGroupSegmentDelegate> &delegate) = 0;
     virtual void setCanUpdateThumbnails(bool can) = 0;
     virtual void setCanUpdateWaveformThumbnails(bool can) = 0;
-    virtual void constructSegmentLayersFor(const std::vector<SegmentPtr> &segments,
-                                           const std::shared_ptr<plat::Layer> &insertInto, double base, double yOffset,
-                                           const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler) = 0;
+    virtual void constructSegmentLayersFor(
+        const std::vector<SegmentPtr> &segments, const std::shared_ptr<plat::Layer> &insertInto, double base,
+        double yOffset, const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler) = 0;
     // Lets go of the media group (nil) and of its layers.
     virtual void setMediaGroup(const std::shared_ptr<GroupSegment> &group) = 0;
     virtual void cleanUp() = 0;

@@ -52,9 +52,9 @@ public:
     // The segment layer's frame and the layer of the group that holds it.
     virtual bool frameForSegment(const SegmentPtr &segment, QRectF *rect,
                                  std::shared_ptr<plat::Layer> *relatedLayer) const = 0;
-    virtual void constructSegmentLayersFor(const std::vector<SegmentPtr> &segments,
-                                           const std::shared_ptr<plat::Layer> &insertInto,
-                                           const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler) = 0;
+    virtual void constructSegmentLayersFor(
+        const std::vector<SegmentPtr> &segments, const std::shared_ptr<plat::Layer> &insertInto,
+        const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler) = 0;
 
     // The edits group's window onto the rows, the rows themselves, and row
     // insertion at either end of the edits group.

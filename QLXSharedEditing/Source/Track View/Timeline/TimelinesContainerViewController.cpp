@@ -44,9 +44,11 @@ TimelinesContainerViewController::TimelinesContainerViewController(TimelineTrack
     m_layer->setMasksToBounds(false);
 }
 
-std::shared_ptr<TimelinesContainerViewController> TimelinesContainerViewController::create(TimelineTrackGroup::Factory groups)
+std::shared_ptr<TimelinesContainerViewController> TimelinesContainerViewController::create(
+    TimelineTrackGroup::Factory groups)
 {
-    std::shared_ptr<TimelinesContainerViewController> container(new TimelinesContainerViewController(std::move(groups)));
+    std::shared_ptr<TimelinesContainerViewController> container(
+        new TimelinesContainerViewController(std::move(groups)));
     RedrawQueue::defaultRedrawQueue()->registerObserver(container, kRedrawAll);
     container->m_registered = true;
     return container;
@@ -88,8 +90,8 @@ void TimelinesContainerViewController::setUserInterfaceState(const std::shared_p
 // else moved.
 void TimelinesContainerViewController::observeState(const plat::KeyValueChange &change)
 {
-    if (change.isPrior ||
-        (change.keyPath != kTimeRangeBeingVisualized && change.keyPath != kTimeRangeBeingVisualizedAnimated))
+    if (change.isPrior
+        || (change.keyPath != kTimeRangeBeingVisualized && change.keyPath != kTimeRangeBeingVisualizedAnimated))
         return;
     const plat::MediaTimeRange now = change.newValue.isValid() ? change.newValue.value<plat::MediaTimeRange>()
                                                                : plat::MediaTimeRange::zero();
@@ -167,12 +169,13 @@ void TimelinesContainerViewController::setMediaGroup(const std::shared_ptr<Group
         m_editsView = edits;
     }
     if (!state || !state->timelineMapper())
-        throw plat::Exception(UserInterfaceState::kStateErrorException, QStringLiteral("TimelineMapper is nil - invalid"));
+        throw plat::Exception(UserInterfaceState::kStateErrorException,
+                              QStringLiteral("TimelineMapper is nil - invalid"));
     if (m_groupFactory) {
         const auto purple = SegmentColor::colorAsBackground(*SegmentColor::purple());
         auto editsGroup = m_groupFactory({group, state, layout, edits, QStringLiteral("editable"), std::nullopt});
-        auto specialsGroup = m_groupFactory(
-            {group, state, layout, specials, QStringLiteral("specials"), purple ? std::optional(purple->innerColour()) : std::nullopt});
+        auto specialsGroup = m_groupFactory({group, state, layout, specials, QStringLiteral("specials"),
+                                             purple ? std::optional(purple->innerColour()) : std::nullopt});
         std::lock_guard lock(m_mutex);
         m_editsGroup = editsGroup;
         m_specialsGroup = specialsGroup;
@@ -246,7 +249,8 @@ void TimelinesContainerViewController::setSegmentDelegate(const std::weak_ptr<Tr
     m_segmentDelegate = delegate;
 }
 
-void TimelinesContainerViewController::setTopLevelController(const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &controller)
+void TimelinesContainerViewController::setTopLevelController(
+    const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &controller)
 {
     m_topLevel = controller;
 }
@@ -320,7 +324,8 @@ void TimelinesContainerViewController::layoutGroups()
     if (!edits || !specials || !edits->layer() || !specials->layer())
         return;
     const double width = m_layer->bounds().width();
-    const double editsHeight = std::max(double(edits->heightInPixels()), m_layer->bounds().height() - specials->heightInPixels());
+    const double editsHeight = std::max(double(edits->heightInPixels()),
+                                        m_layer->bounds().height() - specials->heightInPixels());
     edits->layer()->setFrame(QRectF(0, 0, width, std::max(0.0, editsHeight)));
     specials->layer()->setFrame(QRectF(0, edits->layer()->frame().height(), width, specials->heightInPixels()));
 }
@@ -353,8 +358,8 @@ void TimelinesContainerViewController::insertNewEmptyTrackAtBottom()
         group->insertNewEmptyTrackAtBottom();
 }
 
-std::set<TimelinesContainerViewController::SegmentPtr>
-TimelinesContainerViewController::segmentsInContainerRect(const QRectF &rect) const
+std::set<TimelinesContainerViewController::SegmentPtr> TimelinesContainerViewController::segmentsInContainerRect(
+    const QRectF &rect) const
 {
     std::set<SegmentPtr> hit;
     for (const auto &group : allGroups())
@@ -362,8 +367,8 @@ TimelinesContainerViewController::segmentsInContainerRect(const QRectF &rect) co
     return hit;
 }
 
-TimelinesContainerViewController::SegmentPtr
-TimelinesContainerViewController::segmentAtPointInTimelinesContainer(const QPointF &point) const
+TimelinesContainerViewController::SegmentPtr TimelinesContainerViewController::segmentAtPointInTimelinesContainer(
+    const QPointF &point) const
 {
     const auto hit = segmentsInContainerRect(QRectF(point, QSizeF(1, 1)));
     return hit.empty() ? nullptr : *hit.begin();
@@ -484,7 +489,8 @@ void TimelinesContainerViewController::mouseDown(const QPointF &containerPoint, 
         group->splitSegments({segment}, playhead, plat::MediaTime::zero(), reason, true, &failure);
     else
         group->splitAllAtTime(playhead, plat::MediaTime::zero(), reason, &failure);
-    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut));
     if (failure) {
         Project::presentError(failure);
         if (error)

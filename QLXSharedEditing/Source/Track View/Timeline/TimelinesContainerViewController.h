@@ -30,12 +30,13 @@ class QMouseEvent;
 class TrackLayoutManager;
 class TimelineTrackLinePlayheadReceiver;
 
-class QLXSHAREDEDITING_EXPORT TimelinesContainerViewController : public TimelinesContainerInterface,
-                                                                 public TrackMappingDelegate,
-                                                                 public GroupSegmentNotification,
-                                                                 public RedrawQueueObserver,
-                                                                 public TrackGroupSegmentDelegate,
-                                                                 public std::enable_shared_from_this<TimelinesContainerViewController>
+class QLXSHAREDEDITING_EXPORT TimelinesContainerViewController
+    : public TimelinesContainerInterface,
+      public TrackMappingDelegate,
+      public GroupSegmentNotification,
+      public RedrawQueueObserver,
+      public TrackGroupSegmentDelegate,
+      public std::enable_shared_from_this<TimelinesContainerViewController>
 {
 public:
     // Registered on the redraw queue for every reason. Groups come from the
@@ -57,8 +58,10 @@ public:
     std::set<SegmentPtr> segmentsInContainerRect(const QRectF &rect) const override;
     SegmentPtr segmentAtPointInTimelinesContainer(const QPointF &point) const override;
     std::shared_ptr<plat::Layer> findLayerForSegment(const SegmentPtr &segment) const override;
-    bool frameForSegment(const SegmentPtr &segment, QRectF *rect, std::shared_ptr<plat::Layer> *relatedLayer) const override;
-    void constructSegmentLayersFor(const std::vector<SegmentPtr> &segments, const std::shared_ptr<plat::Layer> &insertInto,
+    bool frameForSegment(const SegmentPtr &segment, QRectF *rect,
+                         std::shared_ptr<plat::Layer> *relatedLayer) const override;
+    void constructSegmentLayersFor(const std::vector<SegmentPtr> &segments,
+                                   const std::shared_ptr<plat::Layer> &insertInto,
                                    const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler) override;
     std::shared_ptr<TrackMappingView> editsMappingView() const override;
     std::shared_ptr<TrackMapping> trackMapping() const override;
@@ -102,8 +105,7 @@ public:
                                    const RedrawReasonPtr &reason) override;
     void mediaGroupSegmentZOrderModified(const SegmentList &, const std::shared_ptr<GroupSegment> &,
                                          const RedrawReasonPtr &) override
-    {
-    }
+    {}
     void redrawQueueNotification(const RedrawReasonPtr &) override {}
     QStringList redrawObserverClassNames() const override;
     void trackGroupSegmentLayerAdded(TrackGroupingController &group, const SegmentPtr &segment, const QRectF &frame,

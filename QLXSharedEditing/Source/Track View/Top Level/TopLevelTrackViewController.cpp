@@ -64,9 +64,8 @@ TopLevelTrackViewController::TopLevelTrackViewController(std::shared_ptr<Timelin
     m_previousSwipeDeltaAverage->setWindowSize(4);
 }
 
-std::shared_ptr<TopLevelTrackViewController>
-TopLevelTrackViewController::create(std::shared_ptr<TimelinesContainerInterface> container,
-                                    SelectionViewControlling::Factory selectors)
+std::shared_ptr<TopLevelTrackViewController> TopLevelTrackViewController::create(
+    std::shared_ptr<TimelinesContainerInterface> container, SelectionViewControlling::Factory selectors)
 {
     return std::shared_ptr<TopLevelTrackViewController>(
         new TopLevelTrackViewController(std::move(container), std::move(selectors)));
@@ -205,9 +204,8 @@ void TopLevelTrackViewController::loadView()
     });
 
     {
-        auto selector = m_selectorFactory
-                            ? m_selectorFactory(SelectionViewControlling::Kind::Trim, weak_from_this())
-                            : nullptr;
+        auto selector = m_selectorFactory ? m_selectorFactory(SelectionViewControlling::Kind::Trim, weak_from_this())
+                                          : nullptr;
         if (selector) {
             selector->loadView();
             if (QWidget *selectorView = selector->view()) {
@@ -282,7 +280,8 @@ void TopLevelTrackViewController::setToolsSubview(QWidget *view)
 void TopLevelTrackViewController::setSharingSubview(QWidget *view)
 {
     if (!view)
-        throw plat::Exception(kCantAddSharingTools, QStringLiteral("Must add a non-nil view as the sharing tool subview"));
+        throw plat::Exception(kCantAddSharingTools,
+                              QStringLiteral("Must add a non-nil view as the sharing tool subview"));
     if (!m_sharingView)
         return;
     pinSubview(m_sharingView, view);
@@ -295,8 +294,9 @@ void TopLevelTrackViewController::setTrimFeedback(const std::shared_ptr<Selectio
 {
     auto selector = trimSelectionController();
     if (feedback && !selector)
-        throw plat::Exception(kNoTrimController,
-                              QStringLiteral("Can't set delegate on trim controller - the trim controller hasnt been created yet"));
+        throw plat::Exception(
+            kNoTrimController,
+            QStringLiteral("Can't set delegate on trim controller - the trim controller hasnt been created yet"));
     if (selector) {
         selector->setDelegate(feedback);
         selector->setEventDelegate(feedback);
@@ -309,14 +309,15 @@ void TopLevelTrackViewController::setScrubbingNotification(const std::weak_ptr<S
     m_scrubbing = receiver;
 }
 
-void TopLevelTrackViewController::setContextActionNotification(const std::weak_ptr<ContextActionNotifications> &receiver)
+void TopLevelTrackViewController::setContextActionNotification(
+    const std::weak_ptr<ContextActionNotifications> &receiver)
 {
     m_contextActionNotification = receiver;
 }
 
 void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegment> &group,
-                                                const std::shared_ptr<UserInterfaceState> &state, QWidget *primaryWindow,
-                                                std::function<void()> firstTimeShowHandler)
+                                                const std::shared_ptr<UserInterfaceState> &state,
+                                                QWidget *primaryWindow, std::function<void()> firstTimeShowHandler)
 {
     m_primaryWindow = primaryWindow;
     setUserInterfaceState(state);
@@ -367,7 +368,8 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
         nilGroup = !group;
     });
     if (group && !state && mediaGroup() != group)
-        throw plat::Exception(kBadSetup, QStringLiteral("Cannot setup owningGroup - please set a userInterfaceState first"));
+        throw plat::Exception(kBadSetup,
+                              QStringLiteral("Cannot setup owningGroup - please set a userInterfaceState first"));
     if (!changed)
         return;
     auto project = std::dynamic_pointer_cast<Project>(group);
@@ -465,8 +467,9 @@ std::shared_ptr<UserInterfaceState> TopLevelTrackViewController::userInterfaceSt
     std::shared_ptr<UserInterfaceState> state;
     m_modelSerializer->serialize([&] { state = m_state; });
     if (!state && !m_cleanedUp.load())
-        throw plat::Exception(kStateError, QStringLiteral("Call to get userInterfaceState, after cleanup. Can't be done, "
-                                                          "it's nil - indicates potentially bad cleanup"));
+        throw plat::Exception(kStateError,
+                              QStringLiteral("Call to get userInterfaceState, after cleanup. Can't be done, "
+                                             "it's nil - indicates potentially bad cleanup"));
     return state;
 }
 
@@ -529,8 +532,9 @@ void TopLevelTrackViewController::redrawQueueNotification(const RedrawReasonPtr 
 {
     if (!reason)
         return;
-    const bool refreshScroller = reason->representsTrackRelayoutDueToHeightChange() ||
-                                 reason->hasAnyFlags(kRedrawTimelineScaled | kRedrawDraggingCompleted | kRedrawTimelineMoved);
+    const bool refreshScroller = reason->representsTrackRelayoutDueToHeightChange()
+                                 || reason->hasAnyFlags(kRedrawTimelineScaled | kRedrawDraggingCompleted
+                                                        | kRedrawTimelineMoved);
     std::shared_ptr<UserInterfaceState> state;
     m_modelSerializer->serialize([&] { state = m_state; });
     std::weak_ptr<TopLevelTrackViewController> weakSelf = weak_from_this();
@@ -540,8 +544,8 @@ void TopLevelTrackViewController::redrawQueueNotification(const RedrawReasonPtr 
             auto self = weakSelf.lock();
             if (!self || self->m_cleanedUp.load())
                 return;
-            if (reason->hasAnyFlags(kRedrawTimelineMoved | kRedrawTimelineScaled | kRedrawTimelineDurationChanged) &&
-                self->m_timelineController && state)
+            if (reason->hasAnyFlags(kRedrawTimelineMoved | kRedrawTimelineScaled | kRedrawTimelineDurationChanged)
+                && self->m_timelineController && state)
                 self->m_timelineController->setTimeRangeToVisualize(state->timeRangeBeingVisualized(), reason);
             if (reason->hasFlags(kRedrawTimelineDurationChanged) && self->m_state) {
                 QLXLogInArea(kLoggingUIState, kQLXLogFlagInfo, kQLXLogAsync, "Recomputing zoom level because: %@",
@@ -553,8 +557,9 @@ void TopLevelTrackViewController::redrawQueueNotification(const RedrawReasonPtr 
                 self->showOrHideTrimHandles();
             }
             const bool splitMode = state && state->uiMode() == 5;
-            const RedrawFlags moving = splitMode ? kRedrawTimelineMoved
-                                                 : (kRedrawTimelineMoved | kRedrawTimelineScaled | kRedrawPlayheadMoved);
+            const RedrawFlags moving = splitMode
+                                           ? kRedrawTimelineMoved
+                                           : (kRedrawTimelineMoved | kRedrawTimelineScaled | kRedrawPlayheadMoved);
             if (reason->hasAnyFlags(moving))
                 self->movePlayheadLayerIntoPosition(reason);
         },
@@ -568,8 +573,9 @@ void TopLevelTrackViewController::observeStateChange(const plat::KeyValueChange 
     const QString &key = change.keyPath;
     std::weak_ptr<TopLevelTrackViewController> weakSelf = weak_from_this();
     if (key == kTimeRangeBeingVisualized || key == kTimeRangeBeingVisualizedAnimated) {
-        const bool differs = !change.oldValue.isValid() || !change.newValue.isValid() ||
-                             change.oldValue.value<plat::MediaTimeRange>() != change.newValue.value<plat::MediaTimeRange>();
+        const bool differs = !change.oldValue.isValid() || !change.newValue.isValid()
+                             || change.oldValue.value<plat::MediaTimeRange>()
+                                    != change.newValue.value<plat::MediaTimeRange>();
         Serializer::dispatchOnMainIfRequired([weakSelf, differs] {
             auto self = weakSelf.lock();
             if (!self || self->m_cleanedUp.load())
@@ -610,10 +616,7 @@ void TopLevelTrackViewController::observeStateChange(const plat::KeyValueChange 
     }
 }
 
-void TopLevelTrackViewController::redrawEntireTimeline()
-{
-    queueReason(kRedrawRelayoutTracks, __func__, __LINE__);
-}
+void TopLevelTrackViewController::redrawEntireTimeline() { queueReason(kRedrawRelayoutTracks, __func__, __LINE__); }
 
 void TopLevelTrackViewController::windowHasResized()
 {
@@ -701,12 +704,11 @@ QWidget *TopLevelTrackViewController::timelinesContainerWidget() const { return 
 
 // --- Qt events -------------------------------------------------------------------------------
 
-TopLevelTrackViewControllerEvents::TopLevelTrackViewControllerEvents(std::weak_ptr<TopLevelTrackViewController> controller,
-                                                                     QObject *parent)
+TopLevelTrackViewControllerEvents::TopLevelTrackViewControllerEvents(
+    std::weak_ptr<TopLevelTrackViewController> controller, QObject *parent)
     : QObject(parent)
     , m_controller(std::move(controller))
-{
-}
+{}
 
 void TopLevelTrackViewControllerEvents::ballisticsAnimation(QVariant value)
 {

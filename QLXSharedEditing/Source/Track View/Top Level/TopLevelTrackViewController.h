@@ -77,14 +77,15 @@ class Layer;
 class LayerHostWidget;
 } // namespace plat
 
-class QLXSHAREDEDITING_EXPORT TopLevelTrackViewController : public RedrawQueueObserver,
-                                                            public SelectionViewFeedback,
-                                                            public SelectionViewDepedentInformation,
-                                                            public TrackGroupSegmentDelegate,
-                                                            public TimelineTrackLinePlayheadReceiver,
-                                                            public ScrollToSelectionTarget,
-                                                            public plat::LayerDelegate,
-                                                            public std::enable_shared_from_this<TopLevelTrackViewController>
+class QLXSHAREDEDITING_EXPORT TopLevelTrackViewController
+    : public RedrawQueueObserver,
+      public SelectionViewFeedback,
+      public SelectionViewDepedentInformation,
+      public TrackGroupSegmentDelegate,
+      public TimelineTrackLinePlayheadReceiver,
+      public ScrollToSelectionTarget,
+      public plat::LayerDelegate,
+      public std::enable_shared_from_this<TopLevelTrackViewController>
 {
 public:
     using SegmentPtr = std::shared_ptr<BasicSegment>;
@@ -102,8 +103,8 @@ public:
 
     // The container is made by the caller (the track groups' container);
     // the selectors by the factory (the default one when empty).
-    static std::shared_ptr<TopLevelTrackViewController>
-    create(std::shared_ptr<TimelinesContainerInterface> container, SelectionViewControlling::Factory selectors = {});
+    static std::shared_ptr<TopLevelTrackViewController> create(std::shared_ptr<TimelinesContainerInterface> container,
+                                                               SelectionViewControlling::Factory selectors = {});
     ~TopLevelTrackViewController() override;
 
     // --- Creation, binding, tear-down (24.101) -------------------------------------

@@ -58,19 +58,11 @@ bool TopLevelTrackViewController::processMouseDragOnTimeline(const QRectF &rect,
                                                              QMouseEvent *event, plat::ErrorPtr *error)
 {
     switch (timelineUiMode()) {
-    case 0:
-        processMouseScrubbing(rect, addToExistingSelection, event);
-        return true;
-    case 2:
-        return processMouseCreatePanZoom(event, error);
-    case 8:
-        processMouseRippleDeleteRange(rect, event);
-        return true;
-    case 10:
-        processMouseExportRange(rect, event);
-        return true;
-    default:
-        return true;
+    case 0: processMouseScrubbing(rect, addToExistingSelection, event); return true;
+    case 2: return processMouseCreatePanZoom(event, error);
+    case 8: processMouseRippleDeleteRange(rect, event); return true;
+    case 10: processMouseExportRange(rect, event); return true;
+    default: return true;
     }
 }
 
@@ -80,8 +72,7 @@ void TopLevelTrackViewController::processMouseScrubbing(const QRectF &rect, bool
     if (!group || !m_container)
         return;
     const std::set<SegmentPtr> underRect = m_container->segmentsInContainerRect(rect);
-    const std::set<SegmentPtr> hit =
-        BasicSegment::addSegmentCollectionsForSegments(underRect);
+    const std::set<SegmentPtr> hit = BasicSegment::addSegmentCollectionsForSegments(underRect);
     std::set<SegmentPtr> selected;
     for (const SegmentPtr &segment : group->selectedSegments())
         selected.insert(segment);
@@ -98,9 +89,11 @@ void TopLevelTrackViewController::processMouseScrubbing(const QRectF &rect, bool
         toUnselect = notIn(selected, hit);
         toSelect = notIn(hit, selected);
     } else {
-        const bool singleClick = event && event->button() == Qt::LeftButton &&
-                                 (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease);
-        const bool overlap = std::any_of(hit.begin(), hit.end(), [&](const SegmentPtr &s) { return selected.count(s); });
+        const bool singleClick = event && event->button() == Qt::LeftButton
+                                 && (event->type() == QEvent::MouseButtonPress
+                                     || event->type() == QEvent::MouseButtonRelease);
+        const bool overlap = std::any_of(hit.begin(), hit.end(),
+                                         [&](const SegmentPtr &s) { return selected.count(s); });
         if (singleClick && overlap)
             toUnselect.assign(hit.begin(), hit.end());
         else
@@ -154,9 +147,9 @@ bool TopLevelTrackViewController::processMouseCreatePanZoom(QMouseEvent *event, 
         return false;
     const plat::MediaTime t = getTimeOfMouseClick(event);
     auto mapper = state->timelineMapper();
-    const plat::MediaTime onePixel =
-        mapper ? mapper->convertPixelPositionToProjectTime(1.0, state->zeroedTimeRangeBeingVisualized())
-               : plat::MediaTime::zero();
+    const plat::MediaTime onePixel = mapper ? mapper->convertPixelPositionToProjectTime(
+                                         1.0, state->zeroedTimeRangeBeingVisualized())
+                                            : plat::MediaTime::zero();
     if (!m_segmentBeingCreated) {
         const GroupSegment::UndoSnapshot undoState = group->prepareUndoState();
         SegmentPtr created = group->addPanZoomSegment(plat::MediaTimeRange(t, onePixel), error);
@@ -193,7 +186,8 @@ bool TopLevelTrackViewController::processMouseUp(QMouseEvent *event, plat::Error
             m_segmentBeingCreated = created;
             registerUndoForState(undoState, true);
             if (auto undoManager = group->undoManager())
-                undoManager->setActionName(QCoreApplication::translate("TopLevelTrackViewController", "Create Pan/Zoom"));
+                undoManager->setActionName(
+                    QCoreApplication::translate("TopLevelTrackViewController", "Create Pan/Zoom"));
         }
         if (m_segmentBeingCreated) {
             if (auto receiver = m_contextActionNotification.lock())
@@ -284,8 +278,8 @@ void TopLevelTrackViewController::moveOtherOperationIndicatorLayerIntoPosition(s
         return;
     const QPointF widgetPoint = hostPoint ? *hostPoint : QPointF(m_trackHost->mapFromGlobal(QCursor::pos()));
     const QPointF inScroll = m_trackHost->layerPointFromWidgetPoint(widgetPoint, m_scrollLayer.get());
-    plat::MediaTime t = mapper ? mapper->convertPixelPositionToProjectTime(std::trunc(inScroll.x()) - kPlayheadWidth / 2.0,
-                                                                           state->timeRangeBeingVisualized())
+    plat::MediaTime t = mapper ? mapper->convertPixelPositionToProjectTime(
+                            std::trunc(inScroll.x()) - kPlayheadWidth / 2.0, state->timeRangeBeingVisualized())
                                : plat::MediaTime::zero();
     auto group = mediaGroup();
     if (group && KeyModifiers::isSnappingSegmentsActive())
@@ -294,7 +288,7 @@ void TopLevelTrackViewController::moveOtherOperationIndicatorLayerIntoPosition(s
     state->setPlayheadPosition(t);
     QRectF frame = playheadFrameForPosition(t);
     const SegmentPtr hovered = m_container ? m_container->segmentAtPointInTimelinesContainer(
-                                                 containerPointFromHostPoint(widgetPoint))
+                                   containerPointFromHostPoint(widgetPoint))
                                            : nullptr;
     bool hoverChanged = false;
     if (hovered != m_previousSegmentBeingHoveredOver.lock()) {
@@ -303,10 +297,9 @@ void TopLevelTrackViewController::moveOtherOperationIndicatorLayerIntoPosition(s
     }
     if (hovered && timelineUiMode() == 5) {
         if (auto layer = m_container->findLayerForSegment(hovered); layer && layer->superlayer()) {
-            const QRectF row =
-                m_indicatorLayer->superlayer()
-                    ? m_indicatorLayer->superlayer()->convertRectFromLayer(layer->frame(), layer->superlayer().get())
-                    : QRectF();
+            const QRectF row = m_indicatorLayer->superlayer() ? m_indicatorLayer->superlayer()->convertRectFromLayer(
+                                   layer->frame(), layer->superlayer().get())
+                                                              : QRectF();
             frame.setY(row.y());
             frame.setHeight(row.height());
         }

@@ -32,7 +32,8 @@ void TopLevelTrackViewController::putSelectionViewIntoExportRangeMode()
 
 // A context selector lies over the tracks like the main one, directly above
 // it, its handles around the tracks.
-void TopLevelTrackViewController::setupSelectionViewController(const std::shared_ptr<SelectionViewControlling> &selector)
+void TopLevelTrackViewController::setupSelectionViewController(
+    const std::shared_ptr<SelectionViewControlling> &selector)
 {
     selector->setAutomaticallyReturnHandlesToEdgeOnMouseUp(false);
     selector->loadView();

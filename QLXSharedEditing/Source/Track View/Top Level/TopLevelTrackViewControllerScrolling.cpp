@@ -35,8 +35,8 @@ constexpr int kScrollerSteps = 10000;
 
 bool isUsableRange(const plat::MediaTimeRange &range)
 {
-    return range.start().isValid() && range.duration().isValid() && range.duration().epoch() == 0 &&
-           range.duration().compare(plat::MediaTime::zero()) >= 0;
+    return range.start().isValid() && range.duration().isValid() && range.duration().epoch() == 0
+           && range.duration().compare(plat::MediaTime::zero()) >= 0;
 }
 
 void runOnMain(std::function<void()> block) { Serializer::dispatchOnMainIfRequired(std::move(block)); }
@@ -235,11 +235,12 @@ void TopLevelTrackViewController::scrollerMoved(int hitPart)
         return;
     if (hitPart == 1 || hitPart == 3) {
         const plat::MediaTimeRange visible = state->timeRangeBeingVisualized();
-        plat::MediaTime start = hitPart == 1 ? visible.start() - visible.duration() : visible.start() + visible.duration();
+        plat::MediaTime start = hitPart == 1 ? visible.start() - visible.duration()
+                                             : visible.start() + visible.duration();
         // A page never goes before zero nor past the scrollable length.
         start = plat::MediaTime::maximum(plat::MediaTime::zero(), start);
-        const plat::MediaTimeRange paged =
-            state->clampTimeRangeToMaximumVirtualTimeline(plat::MediaTimeRange(start, visible.duration()));
+        const plat::MediaTimeRange paged = state->clampTimeRangeToMaximumVirtualTimeline(
+            plat::MediaTimeRange(start, visible.duration()));
         state->setTimeRangeBeingVisualized(paged);
         return;
     }
@@ -490,8 +491,8 @@ void TopLevelTrackViewController::setDocumentOffset(double visibleY)
         return;
     auto document = m_container->documentLayer();
     const QSizeF visible = m_scrollLayer->bounds().size();
-    const double height =
-        std::max({double(m_container->heightOfAllGroups()), double(m_container->minimumHeight()), visible.height()});
+    const double height = std::max(
+        {double(m_container->heightOfAllGroups()), double(m_container->minimumHeight()), visible.height()});
     m_documentVisibleY = std::clamp(visibleY, 0.0, std::max(0.0, height - visible.height()));
     if (!document)
         return;

@@ -18,8 +18,9 @@ plat::MediaTime readOutSeconds(double value) { return plat::MediaTime::makeWithS
 
 QString readOut(const PlayheadView &view)
 {
-    return QStringList({view.textForField(QStringLiteral("time.hour")), view.textForField(QStringLiteral("time.minute")),
-                        view.textForField(QStringLiteral("time.second")), view.textForField(QStringLiteral("time.frame"))})
+    return QStringList(
+               {view.textForField(QStringLiteral("time.hour")), view.textForField(QStringLiteral("time.minute")),
+                view.textForField(QStringLiteral("time.second")), view.textForField(QStringLiteral("time.frame"))})
         .join(QLatin1Char(':'));
 }
 

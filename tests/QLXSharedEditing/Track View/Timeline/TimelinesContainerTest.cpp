@@ -28,8 +28,7 @@ public:
     explicit ShownTrackGroup(const Setup &setup)
         : m_setup(setup)
         , m_layer(plat::Layer::layer())
-    {
-    }
+    {}
     QString name() const override { return m_setup.name; }
     std::shared_ptr<plat::Layer> layer() const override { return m_layer; }
     int heightInPixels() const override { return height; }
@@ -56,10 +55,9 @@ public:
     void setSegmentDelegate(const std::weak_ptr<TrackGroupSegmentDelegate> &) override {}
     void setCanUpdateThumbnails(bool) override {}
     void setCanUpdateWaveformThumbnails(bool) override {}
-    void constructSegmentLayersFor(const std::vector<SegmentPtr> &, const std::shared_ptr<plat::Layer> &, double, double,
-                                   const std::function<void(const std::shared_ptr<plat::Layer> &)> &) override
-    {
-    }
+    void constructSegmentLayersFor(const std::vector<SegmentPtr> &, const std::shared_ptr<plat::Layer> &, double,
+                                   double, const std::function<void(const std::shared_ptr<plat::Layer> &)> &) override
+    {}
     void setMediaGroup(const std::shared_ptr<GroupSegment> &group) override { shownGroup = group; }
     void cleanUp() override { cleanedUp = true; }
 
@@ -201,11 +199,13 @@ TEST_F(TimelinesContainerTest, ASecondGroupReplacesTheFirstOnesLayers)
 
 TEST_F(TimelinesContainerTest, FirstShowOnceAndWidthChangesRelayout)
 {
-    EXPECT_EQ(flagsAfter([&] { container->updateUIStateWithViewWidthAndFireHandlerIfRequired(); }) & kRedrawRelayoutTracks,
+    EXPECT_EQ(flagsAfter([&] { container->updateUIStateWithViewWidthAndFireHandlerIfRequired(); })
+                  & kRedrawRelayoutTracks,
               0u);
     EXPECT_EQ(firstShows, 0);
     container->documentLayer()->setFrame(QRectF(0, 0, 800, 200));
-    EXPECT_NE(flagsAfter([&] { container->updateUIStateWithViewWidthAndFireHandlerIfRequired(); }) & kRedrawRelayoutTracks,
+    EXPECT_NE(flagsAfter([&] { container->updateUIStateWithViewWidthAndFireHandlerIfRequired(); })
+                  & kRedrawRelayoutTracks,
               0u);
     EXPECT_EQ(firstShows, 1);
     EXPECT_EQ(state->viewWidth(), 800);
@@ -214,7 +214,8 @@ TEST_F(TimelinesContainerTest, FirstShowOnceAndWidthChangesRelayout)
     EXPECT_EQ(firstShows, 1);
     // A change to zero still relayouts, and leaves the width.
     container->documentLayer()->setFrame(QRectF(0, 0, 0, 200));
-    EXPECT_NE(flagsAfter([&] { container->updateUIStateWithViewWidthAndFireHandlerIfRequired(); }) & kRedrawRelayoutTracks,
+    EXPECT_NE(flagsAfter([&] { container->updateUIStateWithViewWidthAndFireHandlerIfRequired(); })
+                  & kRedrawRelayoutTracks,
               0u);
     EXPECT_EQ(state->viewWidth(), 900);
 }

@@ -104,8 +104,7 @@ public:
     }
     void constructSegmentLayersFor(const std::vector<SegmentPtr> &, const std::shared_ptr<plat::Layer> &,
                                    const std::function<void(const std::shared_ptr<plat::Layer> &)> &) override
-    {
-    }
+    {}
     std::shared_ptr<TrackMappingView> editsMappingView() const override { return m_view; }
     std::shared_ptr<TrackMapping> trackMapping() const override { return m_layout ? m_layout->mapping() : nullptr; }
     void insertNewEmptyTrackAtTop() override { ++insertedAtTop; }
@@ -145,8 +144,7 @@ class RecordingSelector : public SelectionViewControlling
 public:
     explicit RecordingSelector(Kind kind)
         : kind(kind)
-    {
-    }
+    {}
     ~RecordingSelector() override { delete m_view.data(); }
     void loadView() override
     {
@@ -160,10 +158,7 @@ public:
     int dragHandleWidth() const override { return handleWidth; }
     int dragHandleBorderHeight() const override { return borderHeight; }
     void setAutomaticallyReturnHandlesToEdgeOnMouseUp(bool returns) override { returnsHandles = returns; }
-    void setInitialPixelOffsets(int left, int rightOffset) override
-    {
-        offsets.emplace_back(left, rightOffset);
-    }
+    void setInitialPixelOffsets(int left, int rightOffset) override { offsets.emplace_back(left, rightOffset); }
     void beginTrimAdjustment(int windowX) override { trimAdjustments.push_back(windowX); }
     void takeOverDragAt(const QPointF &pointInView) override { takeOvers.push_back(pointInView); }
     void showLeftHandle(bool show) override { leftShown = show; }
@@ -198,7 +193,9 @@ private:
 };
 
 // What the host hears.
-class RecordingHost : public SelectionViewFeedback, public ScrubbingActionNotification, public ContextActionNotifications
+class RecordingHost : public SelectionViewFeedback,
+                      public ScrubbingActionNotification,
+                      public ContextActionNotifications
 {
 public:
     void selectionViewTrackingTrim(int handle, const plat::MediaTime &time, const plat::MediaTimeRange &range) override
@@ -242,12 +239,13 @@ protected:
         ASSERT_TRUE(project->addSegment(second));
         state = project->uiState();
         container = std::make_shared<TestTimelinesContainer>();
-        controller = TopLevelTrackViewController::create(container, [this](SelectionViewControlling::Kind kind,
-                                                                           const std::weak_ptr<SelectionViewDepedentInformation> &) {
-            auto selector = std::make_shared<RecordingSelector>(kind);
-            selectors.push_back(selector);
-            return selector;
-        });
+        controller = TopLevelTrackViewController::create(
+            container,
+            [this](SelectionViewControlling::Kind kind, const std::weak_ptr<SelectionViewDepedentInformation> &) {
+                auto selector = std::make_shared<RecordingSelector>(kind);
+                selectors.push_back(selector);
+                return selector;
+            });
         controller->loadView();
         window.resize(1000, 300);
         controller->view()->setParent(&window);
@@ -307,8 +305,8 @@ protected:
     double hostXOfTime(double secondsValue) const
     {
         auto mapper = state->timelineMapper();
-        return mapper->convertTimeToPixelLocation(seconds(secondsValue), state->timeRangeBeingVisualized()) +
-               controller->viewShowingAllTracks()->frame().x();
+        return mapper->convertTimeToPixelLocation(seconds(secondsValue), state->timeRangeBeingVisualized())
+               + controller->viewShowingAllTracks()->frame().x();
     }
 
     std::shared_ptr<plat::UndoManager> undo = std::make_shared<plat::UndoManager>();

@@ -54,8 +54,9 @@ TEST_F(TimelineControllerTest, BindingOrderSameValuesAndNilGroup)
     EXPECT_EQ(controller->timelineController(), ruler);
 
     // A group before a state is refused.
-    auto unbound = TopLevelTrackViewController::create(std::make_shared<TestTimelinesContainer>(),
-                                                       [](auto, auto) { return std::make_shared<RecordingSelector>(SelectionViewControlling::Kind::Trim); });
+    auto unbound = TopLevelTrackViewController::create(std::make_shared<TestTimelinesContainer>(), [](auto, auto) {
+        return std::make_shared<RecordingSelector>(SelectionViewControlling::Kind::Trim);
+    });
     EXPECT_EQ(exceptionName([&] { unbound->setTrimFeedback(host); }), QStringLiteral("NoTrimController"));
     EXPECT_EQ(exceptionName([&] { unbound->setTrimFeedback(nullptr); }), QString());
     unbound->loadView();
@@ -91,10 +92,10 @@ TEST_F(TimelineControllerTest, PlayheadPagingTable)
         double duration;
         double expectedStart;
     } cases[] = {
-        {0, 10, 9, 0},          // 10 -> 7.03 -> 4.06 -> 1.09 -> 0
+        {0, 10, 9, 0}, // 10 -> 7.03 -> 4.06 -> 1.09 -> 0
         {55, 10, 9, 10 + 13 * 2.97}, // right in steps of 2.97 until 55 is in view
-        {59.5, 40, 9, 51},      // stops at 60 - 9
-        {15, 10, 9, 10},        // inside: nothing
+        {59.5, 40, 9, 51}, // stops at 60 - 9
+        {15, 10, 9, 10}, // inside: nothing
     };
     for (const Case &c : cases) {
         state->setTimeRangeBeingVisualized(range(c.start, c.duration));
@@ -291,7 +292,8 @@ TEST_F(TimelineControllerTest, VerticalRowsVisibleAndScrolling)
     ASSERT_LT(visibleHeight, rowsTop);
 
     // All the way up: the top row shows whole.
-    EXPECT_TRUE(controller->scrollTrackContentToDocumentBasedRect(QRectF(0, rowsTop - visibleHeight, 10, visibleHeight)));
+    EXPECT_TRUE(
+        controller->scrollTrackContentToDocumentBasedRect(QRectF(0, rowsTop - visibleHeight, 10, visibleHeight)));
     EXPECT_EQ(controller->maxTrackCurrentVisible(), topRow);
     // Ten points lower: its top is cut off.
     controller->scrollTrackContentToDocumentBasedRect(QRectF(0, rowsTop - 10 - visibleHeight, 10, 1));

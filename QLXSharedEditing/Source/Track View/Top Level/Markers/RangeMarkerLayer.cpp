@@ -45,20 +45,18 @@ std::shared_ptr<RangeMarkerLayer> RangeMarkerLayer::layerRepresenting(int repres
     banner->setBackgroundColor(Qt::green);
     banner->setCornerRadius(3);
     banner->setFrame(QRectF(0, 0, representing, 30));
-    banner->setConstraints({LayoutConstraint::constraint(LayoutConstraint::MinY, QStringLiteral("marker"),
-                                                         LayoutConstraint::MaxY),
-                            LayoutConstraint::constraint(LayoutConstraint::MidX, QStringLiteral("marker"),
-                                                         LayoutConstraint::MidX)});
+    banner->setConstraints(
+        {LayoutConstraint::constraint(LayoutConstraint::MinY, QStringLiteral("marker"), LayoutConstraint::MaxY),
+         LayoutConstraint::constraint(LayoutConstraint::MidX, QStringLiteral("marker"), LayoutConstraint::MidX)});
     marker->addSublayer(banner);
 
     auto range = plat::Layer::layer();
     range->setName(QStringLiteral("range"));
     range->setDelegate(marker);
     range->setNeedsDisplayOnBoundsChange(true);
-    range->setConstraints({LayoutConstraint::constraint(LayoutConstraint::MaxY, QStringLiteral("banner"),
-                                                        LayoutConstraint::MinY),
-                           LayoutConstraint::constraint(LayoutConstraint::MidX, QStringLiteral("marker"),
-                                                        LayoutConstraint::MidX)});
+    range->setConstraints(
+        {LayoutConstraint::constraint(LayoutConstraint::MaxY, QStringLiteral("banner"), LayoutConstraint::MinY),
+         LayoutConstraint::constraint(LayoutConstraint::MidX, QStringLiteral("marker"), LayoutConstraint::MidX)});
     range->setFrame(QRectF(0, 0, max - min, 12));
     marker->addSublayer(range);
 
