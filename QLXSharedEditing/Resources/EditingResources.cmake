@@ -5,9 +5,11 @@
 #   ClickAnimations/  the click-animation pictures, "<identifier>.png"
 #   Silence/          the silent movie that fills the sound of stretches with no audio
 #   Sounds/           the short sounds played by the editing library (the countdown beep)
-#   Images/           the control panel's sound icons and the selection handles'
-#                     pictures (handle, handle_flat, each also "@2x") and the
-#                     rotation ring (rotation_handle)
+#   Images/           the control panel's sound icons, the selection handles'
+#                     pictures (handle, handle_flat, each also "@2x"), the
+#                     rotation ring (rotation_handle) and the timeline's still
+#                     thumbnails of shapes and pan and zoom (line, arrow,
+#                     rectangle, oval, text, pan_and_zoom)
 #   Shaders/          the scene items' GLSL sources, placed at the top of the
 #                     resource folder, where the scene utilities read them
 if(NOT DEFINED VK_BUNDLE_RESOURCE_FOLDER)

@@ -92,7 +92,7 @@ private:
 
     std::weak_ptr<BasicSegment> m_segment;
     mutable std::mutex m_mutex;
-    QSizeF m_draggingOffsetInPixels;
+    QSizeF m_draggingOffsetInPixels {0, 0}; // no offset until a drag moves it
     plat::MediaTime m_draggingDelta = plat::MediaTime::zero();
     plat::MediaTime m_snappedDraggingDelta = plat::MediaTime::zero();
     plat::MediaTime m_snappedDraggingDuration;

@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/StillImageReferenceSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 
@@ -26,7 +27,6 @@ const QString kInnerTopKey = QStringLiteral("self.innerTop");
 const QString kInnerColourKey = QStringLiteral("innerColour");
 const QString kOuterGradKey = QStringLiteral("self.outerGrad");
 const QString kInnerGradKey = QStringLiteral("self.innerGrad");
-const QString kColourClassName = QStringLiteral("QLXColour");
 const QString kTrackNameCamera = QStringLiteral("camera");
 
 [[maybe_unused]] const bool kRegistered = [] {
@@ -57,7 +57,7 @@ QColor blended(const QColor &colour, const QColor &toward, float fraction)
 
 QColor decodedColour(plat::KeyedUnarchiver &coder, const QString &key)
 {
-    const QVariant value = coder.decodeObjectOfClasses(key, {kColourClassName});
+    const QVariant value = coder.decodeObjectOfClasses(key, {kColourArchiveClassName});
     return value.metaType() == QMetaType::fromType<QColor>() ? value.value<QColor>() : QColor();
 }
 
@@ -81,7 +81,7 @@ QGradientStops decodedGradient(plat::KeyedUnarchiver &coder, const QString &key)
 {
     if (!coder.containsValueForKey(key))
         return {};
-    const QVariantList list = coder.decodeVariantList(key, {kColourClassName});
+    const QVariantList list = coder.decodeVariantList(key, {kColourArchiveClassName});
     QGradientStops stops;
     if (list.size() % 2 != 0)
         return {};

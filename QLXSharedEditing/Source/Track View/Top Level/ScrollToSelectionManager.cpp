@@ -1,5 +1,6 @@
 #include "QLXSharedEditing/Source/Track View/Top Level/ScrollToSelectionManager.h"
 
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 
@@ -117,4 +118,36 @@ void ScrollToSelectionManager::findFramesForSegmentsAndMaybeSelect(const Segment
         std::lock_guard lock(self->m_mutex);
         self->m_destinations.clear();
     });
+}
+
+void ScrollToSelectionManager::selectAnyWaitingSegments()
+{
+    SegmentList waiting;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &held : m_destinations)
+            if (auto segment = held.lock(); segment && segment->selected())
+                waiting.push_back(segment);
+    }
+    if (!waiting.empty() && target())
+        findFramesForSegmentsAndMaybeSelect(waiting);
+}
+
+void ScrollToSelectionManager::scrollImmediatelyToSegments(const SegmentList &segments)
+{
+    const auto timeline = target();
+    if (!timeline)
+        return;
+    QRectF frames;
+    for (const auto &segment : segments) {
+        const QRectF frame = segment ? timeline->frameForSegmentInScrollersDocumentView(segment) : QRectF();
+        if (frame.isEmpty())
+            continue;
+        frames = frames.isEmpty() ? frame : frames.united(frame);
+    }
+    if (frames.isEmpty())
+        return;
+    timeline->scrollTrackContentToDocumentBasedRect(frames);
+    std::lock_guard lock(m_mutex);
+    m_destinations.clear();
 }

@@ -56,6 +56,12 @@ public:
     // With a timeline attached: the waiting ones among the segments are
     // looked up off the caller's thread and the timeline scrolled to them.
     void selectionStateChangedFor(const SegmentList &segments);
+    // A segment layer was added: the waiting destinations that are selected
+    // are looked up again and scrolled to (their layers may exist now).
+    void selectAnyWaitingSegments();
+    // On the main thread, at once: scrolls to the union of the segments'
+    // frames (nothing when none has a frame) and forgets every destination.
+    void scrollImmediatelyToSegments(const SegmentList &segments);
     // How many destinations wait (freed segments not counted).
     std::size_t waitingDestinationCount() const;
 

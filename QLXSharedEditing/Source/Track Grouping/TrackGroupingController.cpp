@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
+
+TrackGroupingController::~TrackGroupingController() = default;

@@ -1,0 +1,216 @@
+#pragma once
+// The layer that shows one segment in a track group of the timeline: a
+// block with rounded corners in the segment's colour set, its selection
+// outline, its still thumbnail, the waveform blocks of its audio rows and
+// its lock badge. It follows the segment by observing its properties and by
+// listening to the redraw queue, and it takes part in dragging: while its
+// segment is dragged it lives in the root layer, leaves a snapshot at its
+// old place (shown for copy drags) and shows a drag-target rectangle where
+// the segment would land.
+//
+// The track group makes one per visible segment (layerWithSegment), gives
+// it its frame on every synchronisation pass (setDisableAllAnimation,
+// setSnappedRect, setFrame, setSelectionOutline) and removes it with
+// removeFromSuperlayer. Subclasses change the look through the virtual
+// appearance hooks.
+//
+// Threads: every layer operation runs on the main thread. Observation
+// callbacks arrive on the thread that changed the segment: "markers",
+// "selected", "transitionType", "asset" and "visualChange" act there (the
+// model changes them on the main thread); "locked", "thumbnailImage" and the
+// screen-recording switches hop to the main queue; "segmentIsBeingDragged"
+// runs in place on the main thread or hops there. Redraw deliveries arrive
+// on the redraw queue's threads and hop to the main queue. m_lockBadgeMutex
+// (recursive) is held while the lock badge is placed.
+#include "QLXSharedEditingExport.h"
+
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+
+#include "Platform/Foundation/ObservationToken.h"
+#include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayerDelegate.h"
+#include "Platform/Media/MediaAssetTrack.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QSizeF>
+#include <QtGui/QImage>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class AssetSegment;
+class ButtonLayer;
+class BasicSegment;
+class ScreencastSegment;
+class ThumbnailLayer;
+class TrackGroupingController;
+
+class QLXSHAREDEDITING_EXPORT SegmentLayer : public plat::Layer,
+                                             public plat::LayerDelegate,
+                                             public RedrawQueueObserver
+{
+public:
+    using SegmentPtr = std::shared_ptr<BasicSegment>;
+
+    SegmentLayer();
+    ~SegmentLayer() override;
+
+    // A new layer for the segment, set up and observing it (a transition's
+    // layer class overrides the look through the hooks).
+    static std::shared_ptr<SegmentLayer> layerWithSegment(const SegmentPtr &segment,
+                                                          const std::shared_ptr<TrackGroupingController> &controller);
+    // The key paths observed on the segment: seven common ones, plus "asset"
+    // and "thumbnailImage" for asset segments and the three screen-recording
+    // switches for audio-visual segments.
+    static QSet<QString> pathsToObserveOnSegments(const BasicSegment &segment);
+    // Height in points of one track row (the minimum row height too).
+    static int baseTrackHeight() { return 32; }
+
+    // --- Appearance hooks -----------------------------------------------------
+    virtual int defaultLayerZPosition() const { return 5; }
+    virtual bool showDraggedSegmentTarget() const { return true; }
+    virtual float trackCornerRadius() const { return 4.0f; }
+    virtual float trackBorderWidth() const { return 2.0f; }
+    virtual float trackSelectedBorderWidth() const;
+    virtual QColor trackSelectedColor() const;
+    virtual QColor trackBorderColour() const;
+    virtual QColor trackInnerColour() const;
+    virtual float thumbnailCornerRadius() const { return 2.0f; }
+    virtual float thumbnailBorderWidth() const { return 1.0f; }
+    virtual QColor thumbnailBorderColour() const;
+    virtual float normalTrackOpacity() const { return 1.0f; }
+    virtual float dragTargetBorderWidth() const { return 3.0f; }
+    virtual bool showShadow() const { return true; }
+    virtual QRectF dragTargetFrame() const { return snappedRect(); }
+    virtual bool useGradientFillLayers() const { return false; }
+
+    // --- Properties -------------------------------------------------------------
+    SegmentPtr segment() const { return m_segment; }
+    std::shared_ptr<TrackGroupingController> controller() const { return m_controller.lock(); }
+    plat::LayerPtr trackLayer() const { return m_trackLayer; }
+    plat::LayerPtr waveformLayer() const { return m_waveformLayer; }
+    plat::LayerPtr markersLayer() const { return m_markersLayer; }
+    plat::LayerPtr actionsLayer() const { return m_actionsLayer; }
+    plat::LayerPtr trackDragTargetPositionLayer() const { return m_trackDragTargetPositionLayer; }
+    plat::LayerPtr originalPositionLayer() const { return m_originalPositionLayer; }
+    plat::LayerPtr previousNonRootLayer() const { return m_previousNonRootLayer.lock(); }
+    QRectF snappedRect() const { return m_snappedRect; }
+    void setSnappedRect(const QRectF &rect) { m_snappedRect = rect; }
+    QSizeF previousTrackLayerOffset() const { return m_previousTrackLayerOffset; }
+    bool disableAllAnimation() const { return m_disableAllAnimation; }
+    void setDisableAllAnimation(bool disable) { m_disableAllAnimation = disable; }
+    void resetDisableAnimationFlag() { m_disableAllAnimation = false; }
+    bool anchorThumbnailsToRightHandSide() const { return m_anchorThumbnailsToRightHandSide; }
+    void setAnchorThumbnailsToRightHandSide(bool anchor) { m_anchorThumbnailsToRightHandSide = anchor; }
+
+    float handleWidth() const;
+    // The group's visible range; the zero range without a group.
+    plat::MediaTimeRange timeRangeToVisualize() const;
+    AssetSegment *assetSegment() const;
+    ScreencastSegment *screencastSegment() const;
+    // The gradient parts ("center", "left", "right") of the track layer.
+    std::vector<plat::LayerPtr> outlineLayers() const;
+
+    // --- Called by the track group ------------------------------------------
+    // Places the layer (frame in the group layer's coordinates) for the
+    // pass's reason (may be null): see the source for the steps.
+    void setFrame(const QRectF &frame, const RedrawReasonPtr &reason);
+    using plat::Layer::setFrame;
+    // Shows the selection state; without force nothing happens when the
+    // border already shows it.
+    void setSelectionOutline(bool force);
+    // Removes the actions row from its container, then the layer.
+    void removeFromSuperlayer();
+
+    // --- Thumbnails, waveforms and the lock badge ---------------------------
+    void updateThumbnails(const QRectF &frame, const RedrawReasonPtr &reason, bool reasonRelatesToUs);
+    QImage thumbnailForSegment(const BasicSegment &segment) const;
+    // Places the still thumbnail in the rectangle; answers its right edge,
+    // or -1 when it cannot be placed.
+    int repositionSingleVideoThumbnail(const QRectF &rect, const QImage &thumbImage);
+    void repositionThumbnailLayersForTrack(const plat::MediaAssetTrackPtr &track, const QRectF &trackRect,
+                                           const RedrawReasonPtr &reason);
+    double computeOnScreenVisibleLayerStartFromSegmentFrame(const QRectF &frame) const;
+    plat::LayerPtr lockIndicationLayer(plat::Layer &layer);
+    QRectF repostionLockingLayer(plat::Layer &layer, double horizontalOffset);
+    void throwAwayThumbnails();
+    void forceThumbPaint();
+    QString blockKeyForTrack(const plat::MediaAssetTrack &track) const;
+    QString blockKey(const plat::MediaTime &time, const plat::MediaAssetTrack &track) const;
+
+    const QHash<QString, std::shared_ptr<ThumbnailLayer>> &thumblayerCache() const { return m_thumblayerCache; }
+    // Pixel size of the image each still layer shows.
+    const std::map<const plat::Layer *, QSizeF> &trackThumbMap() const { return m_trackThumbMap; }
+    int thumbnailEndsAt() const { return m_thumbnailEndsAt; }
+    plat::MediaTime lastRealizedTimelineDuration() const { return m_lastRealizedTimelineDuration; }
+    std::optional<QDateTime> timeOfLastThumbrepaintRequest() const { return m_timeOfLastThumbrepaintRequest; }
+
+    // --- Actions row (screen recordings with a screen video track) ---------
+    // Makes the row in the container (nothing for other segments; a null
+    // container only leaves a console message).
+    void addSegmentActions(const plat::LayerPtr &container);
+    void setupActionLayer(ButtonLayer &button, const QString &tip, const QString &text, const QString &name);
+    // The row's buttons show the recording's switches.
+    void updateActionLayerState();
+    void togglePointerVisibility(ButtonLayer *sender);
+    void toggleMouseAnimation(ButtonLayer *sender);
+    // Turning key presses on selects the recording's key-press segment alone.
+    void toggleKeypressAnimation(ButtonLayer *sender);
+    void highlightActions();
+    void toneDownActions();
+    // Asks the actions layout to place the row again.
+    void repositionActionsLayer();
+
+    // plat::LayerDelegate (of the track layer): no animation while
+    // disableAllAnimation is set.
+    std::optional<plat::AnimationPtr> actionForLayer(plat::Layer &layer, const QString &key) override;
+    // RedrawQueueObserver
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override;
+    QStringList redrawObserverClassNames() const override;
+
+protected:
+    // Builds the layer tree (after the object is owned by a shared pointer).
+    virtual void initialiseTree();
+
+private:
+    void observeSegment();
+    void segmentKeyChanged(const QString &keyPath, const QVariant &newValue);
+    void segmentDragStateChanged(bool dragging);
+    void moveSelfToRootLayer();
+    void createOriginalPositionLayer();
+    void moveSelfFromRootBackToPreviousLayer();
+    void applyTrackLayerOffset();
+    void moveDragTarget(const QRectF &target, const RedrawReasonPtr &reason);
+    void queueRedraw(quint64 flags, const char *method, int line) const;
+    plat::LayerPtr stillLayer();
+    void scheduleForcedThumbPaint(double delaySeconds);
+
+    SegmentPtr m_segment;
+    std::weak_ptr<TrackGroupingController> m_controller;
+    plat::LayerPtr m_trackLayer;
+    plat::LayerPtr m_waveformLayer;
+    plat::LayerPtr m_markersLayer;
+    plat::LayerPtr m_actionsLayer;
+    plat::LayerPtr m_trackDragTargetPositionLayer;
+    plat::LayerPtr m_originalPositionLayer;
+    std::weak_ptr<plat::Layer> m_previousNonRootLayer;
+    QRectF m_snappedRect;
+    QSizeF m_previousTrackLayerOffset {0, 0};
+    bool m_disableAllAnimation = false;
+    bool m_anchorThumbnailsToRightHandSide = false;
+    bool m_trackLayerConstrained = false;
+
+    QHash<QString, std::shared_ptr<ThumbnailLayer>> m_thumblayerCache;
+    std::map<const plat::Layer *, QSizeF> m_trackThumbMap;
+    int m_thumbnailEndsAt = 0;
+    plat::MediaTime m_lastRealizedTimelineDuration;
+    std::optional<QDateTime> m_timeOfLastThumbrepaintRequest;
+
+    std::vector<plat::ObservationToken> m_observations;
+    mutable std::recursive_mutex m_lockBadgeMutex;
+};

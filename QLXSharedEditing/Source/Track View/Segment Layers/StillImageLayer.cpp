@@ -1,0 +1,23 @@
+#include "QLXSharedEditing/Source/Track View/Segment Layers/StillImageLayer.h"
+
+std::shared_ptr<StillImageLayer> StillImageLayer::create()
+{
+    auto layer = std::make_shared<StillImageLayer>();
+    layer->setDelegate(std::static_pointer_cast<plat::LayerDelegate>(layer));
+    return layer;
+}
+
+void StillImageLayer::setRetainedImageContents(const QImage &image)
+{
+    m_image = image;
+    setContents(image);
+}
+
+void StillImageLayer::display() { setContents(m_image); }
+
+std::optional<plat::AnimationPtr> StillImageLayer::actionForLayer(plat::Layer &, const QString &key)
+{
+    if (key == QLatin1String("opacity"))
+        return std::nullopt;
+    return plat::AnimationPtr();
+}

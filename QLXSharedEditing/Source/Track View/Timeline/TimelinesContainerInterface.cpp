@@ -1,0 +1,3 @@
+#include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
+
+TimelinesContainerInterface::~TimelinesContainerInterface() = default;

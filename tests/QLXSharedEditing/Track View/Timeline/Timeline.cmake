@@ -1,0 +1,7 @@
+# The timelines container: its two track groups over one track layout.
+vk_add_gtest(NAME TimelinesContainerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TimelinesContainerTest.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS ui x11
+  TIMEOUT 60)
