@@ -87,6 +87,9 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
                                                              const std::shared_ptr<TrackGroupingController> &controller)
 {
     auto layer = std::make_shared<SegmentLayer>();
+    // A new layer takes its looks at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     layer->m_segment = segment;
     layer->m_controller = controller;
     layer->initialiseTree();
@@ -103,6 +106,7 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
         ScaleAwareLayer::setScaleOnLayer(*layer, std::max(1.0, window->devicePixelRatioF()), true);
     else
         ScaleAwareLayer::setScaleOnLayer(*layer, ScaleAwareLayer().contentsScale(), true);
+    plat::Transaction::commit();
     return layer;
 }
 
@@ -395,7 +399,10 @@ void SegmentLayer::observeSegment()
         return;
     std::weak_ptr<SegmentLayer> weak = std::static_pointer_cast<SegmentLayer>(shared_from_this());
     for (const QString &path : pathsToObserveOnSegments(*m_segment)) {
-        m_observations.push_back(m_segment->observe(path, plat::ObservingOption::New,
+        // Only the visual change's value is read.
+        const plat::ObservingOptions options =
+            path == kVisualChange ? plat::ObservingOptions(plat::ObservingOption::New) : plat::ObservingOptions();
+        m_observations.push_back(m_segment->observe(path, options,
                                                     [weak, path](const plat::KeyValueChange &change) {
                                                         if (const auto layer = weak.lock())
                                                             layer->segmentKeyChanged(path, change.newValue);

@@ -11,6 +11,8 @@
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Layers/Transaction.h"
+
 #include <QtGui/QPainter>
 
 #include <cmath>
@@ -28,16 +30,17 @@ QRectF integralOutwardsRect(const QRectF &rect)
 
 } // namespace
 
-ThumbnailLayer::ThumbnailLayer()
-{
-    setZPosition(9.0);
-    setOpacity(1.0f);
-}
+ThumbnailLayer::ThumbnailLayer() = default;
 
 std::shared_ptr<ThumbnailLayer> ThumbnailLayer::create()
 {
     auto layer = std::make_shared<ThumbnailLayer>();
     layer->setDelegate(std::static_pointer_cast<plat::LayerDelegate>(layer));
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
+    layer->setZPosition(9.0);
+    layer->setOpacity(1.0f);
+    plat::Transaction::commit();
     return layer;
 }
 
