@@ -278,8 +278,10 @@ bool ButtonLayer::mouseDown(const QMouseEvent &event)
 {
     if (!eventWithinLayerFrame(event) || !m_enabled || !hasTarget())
         return false;
+    // The press takes the events of the window that shows the tree (the
+    // application's active window need not be that one).
     plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(*this);
-    QWidget *window = QApplication::activeWindow();
+    QWidget *window = host ? host->window() : nullptr;
     if (!window)
         window = owningWindow();
     if (!window || !host) {

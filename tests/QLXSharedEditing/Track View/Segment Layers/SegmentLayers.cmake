@@ -15,3 +15,11 @@ vk_add_gtest(NAME SegmentThumbnailsTest
   GUI
   LABELS unit ui x11 media
   TIMEOUT 180)
+
+vk_add_gtest(NAME SegmentActionsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SegmentActionsTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS unit ui x11 media
+  TIMEOUT 180)
