@@ -365,8 +365,7 @@ void ButtonLayer::drawInContext(QPainter &painter)
     if (!m_text.isNull()) {
         const QRectF area = bounds();
         const QSizeF label = attributedTextSize();
-        const QRectF rect(area.x() + area.width() / 2 - label.width() / 2, area.y() + 1.0, area.width(),
-                          area.height());
+        const QRectF rect(area.x() + area.width() / 2 - label.width() / 2, area.y() + 1.0, area.width(), area.height());
         painter.setFont(m_font);
         painter.setPen(attributedTextColour());
         plat::LayerDrawing::drawTextUpright(painter, rect, Qt::AlignLeft | Qt::AlignTop, m_text);
@@ -374,7 +373,4 @@ void ButtonLayer::drawInContext(QPainter &painter)
     painter.restore();
 }
 
-QString ButtonLayer::buttonDescription() const
-{
-    return QStringLiteral("<ButtonLayer: %1/%2>").arg(m_text, name());
-}
+QString ButtonLayer::buttonDescription() const { return QStringLiteral("<ButtonLayer: %1/%2>").arg(m_text, name()); }

@@ -123,8 +123,8 @@ void SegmentLayer::initialiseTree()
     m_trackLayer->setZPosition(5.0);
     m_trackLayer->setMasksToBounds(false);
     m_trackLayer->setLayoutManager(std::make_shared<SegmentLayoutManager>());
-    m_trackLayer->setDelegate(std::static_pointer_cast<plat::LayerDelegate>(
-        std::static_pointer_cast<SegmentLayer>(shared_from_this())));
+    m_trackLayer->setDelegate(
+        std::static_pointer_cast<plat::LayerDelegate>(std::static_pointer_cast<SegmentLayer>(shared_from_this())));
     m_trackLayer->setCornerRadius(trackCornerRadius());
     addSublayer(m_trackLayer);
     LayerConstraintsHelper::constrainToSuperHeightWidth(*m_trackLayer);
@@ -152,8 +152,9 @@ void SegmentLayer::initialiseTree()
 
 QSet<QString> SegmentLayer::pathsToObserveOnSegments(const BasicSegment &segment)
 {
-    QSet<QString> paths {kSegmentSelected,  kTransitionTypeKey,     kVisualChange,  kSegmentMarkers,
-                         kSegmentIsBeingDragged, kSegmentDraggingOffsetInPixels, kSegmentLocked};
+    QSet<QString> paths {kSegmentSelected, kTransitionTypeKey,     kVisualChange,
+                         kSegmentMarkers,  kSegmentIsBeingDragged, kSegmentDraggingOffsetInPixels,
+                         kSegmentLocked};
     if (dynamic_cast<const AssetSegment *>(&segment)) {
         paths.insert(kSegmentAssetKey);
         paths.insert(kSegmentThumbnailImage);
@@ -177,7 +178,8 @@ float SegmentLayer::trackSelectedBorderWidth() const
 QColor SegmentLayer::trackSelectedColor() const
 {
     const auto collection = m_segment ? m_segment->collection() : nullptr;
-    const QColor colour = collection && collection->count() >= 1 ? QColor::fromRgbF(0, 1, 0) : QColor::fromRgbF(1, 1, 0);
+    const QColor colour = collection && collection->count() >= 1 ? QColor::fromRgbF(0, 1, 0)
+                                                                 : QColor::fromRgbF(1, 1, 0);
     const auto group = controller();
     return group && group->isFirstResponder() ? colour : withAlpha(colour, 0.75);
 }
@@ -278,8 +280,9 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     }
     const double oldWidth = frame().width();
     const double oldHandleWidth = handleWidth();
-    const bool skipAnimation =
-        reason && (reason->hasFlags(kRedrawSegmentInsertedNew) || reason->hasFlags(kRedrawDraggingCompleted));
+    const bool skipAnimation = reason
+                               && (reason->hasFlags(kRedrawSegmentInsertedNew)
+                                   || reason->hasFlags(kRedrawDraggingCompleted));
     QRectF target = dragTargetFrame();
     QRectF placed = newFrame;
 
@@ -320,8 +323,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     applyTrackLayerOffset();
     moveDragTarget(target, reason);
 
-    if (useGradientFillLayers()
-        && ((oldWidth > 2 * oldHandleWidth) != (frame().width() > 2 * double(handleWidth())))) {
+    if (useGradientFillLayers() && ((oldWidth > 2 * oldHandleWidth) != (frame().width() > 2 * double(handleWidth())))) {
         for (const plat::LayerPtr &outline : outlineLayers())
             outline->setNeedsDisplay();
     }
@@ -400,13 +402,13 @@ void SegmentLayer::observeSegment()
     std::weak_ptr<SegmentLayer> weak = std::static_pointer_cast<SegmentLayer>(shared_from_this());
     for (const QString &path : pathsToObserveOnSegments(*m_segment)) {
         // Only the visual change's value is read.
-        const plat::ObservingOptions options =
-            path == kVisualChange ? plat::ObservingOptions(plat::ObservingOption::New) : plat::ObservingOptions();
-        m_observations.push_back(m_segment->observe(path, options,
-                                                    [weak, path](const plat::KeyValueChange &change) {
-                                                        if (const auto layer = weak.lock())
-                                                            layer->segmentKeyChanged(path, change.newValue);
-                                                    }));
+        const plat::ObservingOptions options = path == kVisualChange
+                                                   ? plat::ObservingOptions(plat::ObservingOption::New)
+                                                   : plat::ObservingOptions();
+        m_observations.push_back(m_segment->observe(path, options, [weak, path](const plat::KeyValueChange &change) {
+            if (const auto layer = weak.lock())
+                layer->segmentKeyChanged(path, change.newValue);
+        }));
     }
 }
 
@@ -449,8 +451,8 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
         later([](SegmentLayer &layer) { layer.setFrame(layer.frame(), RedrawReasonPtr()); });
     } else if (keyPath == kVisualChange) {
         if (newValue.toMap().value(kVisualChangeReason).toInt() == 1) {
-            QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync, "Completed loading thumbnails for %@",
-                         m_segment->readableUID());
+            QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Completed loading thumbnails for %@", m_segment->readableUID());
         }
         queueRedraw(kRedrawThumbnailsMaybeChanged, __func__, __LINE__);
     } else if (keyPath == kAssetShowKeypressAnimations || keyPath == kAssetShowMouseClickAnimations
@@ -492,8 +494,7 @@ void SegmentLayer::segmentDragStateChanged(bool dragging)
             LayerNoAnimation::beginNoAnimation();
             m_trackDragTargetPositionLayer->setFrame(QRectF());
             LayerNoAnimation::endNoAnimation();
-            const bool transition =
-                m_segment->segmentClassHierarchy().contains(QStringLiteral("TransitionSegment"));
+            const bool transition = m_segment->segmentClassHierarchy().contains(QStringLiteral("TransitionSegment"));
             m_trackDragTargetPositionLayer->setZPosition(transition ? 12.0 : 11.0);
             m_trackDragTargetPositionLayer->setOpacity(1.0f);
         }

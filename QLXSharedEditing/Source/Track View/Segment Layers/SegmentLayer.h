@@ -50,9 +50,7 @@ class ScreencastSegment;
 class ThumbnailLayer;
 class TrackGroupingController;
 
-class QLXSHAREDEDITING_EXPORT SegmentLayer : public plat::Layer,
-                                             public plat::LayerDelegate,
-                                             public RedrawQueueObserver
+class QLXSHAREDEDITING_EXPORT SegmentLayer : public plat::Layer, public plat::LayerDelegate, public RedrawQueueObserver
 {
 public:
     using SegmentPtr = std::shared_ptr<BasicSegment>;

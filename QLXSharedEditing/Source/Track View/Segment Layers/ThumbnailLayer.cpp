@@ -91,8 +91,7 @@ void ThumbnailLayer::drawAllBlocks(QPainter &painter, const plat::MediaAssetTrac
     const auto owner = segment();
     if (frame().isEmpty() || !manager || !timeMapper || !owner)
         return;
-    const auto cache = manager->waveformCacheForTrack(
-        track);
+    const auto cache = manager->waveformCacheForTrack(track);
     if (!cache)
         return;
     const plat::MediaTimeRange range = zeroBasedRange();
@@ -129,17 +128,16 @@ void ThumbnailLayer::drawVideoThumbnailsFromCache(QPainter &painter, const plat:
     if (frame().isEmpty() || !manager || !owner)
         return;
     const int h = int(frame().height());
-    const auto cache = manager->videoThumbnailCacheForTrack(
-        track, h);
+    const auto cache = manager->videoThumbnailCacheForTrack(track, h);
     if (!cache)
         return;
     const QSizeF thumbnailSize = cache->thumbnailSize();
     if (thumbnailSize.isEmpty())
         return;
     const plat::MediaTimeRange range = zeroBasedRange();
-    const plat::MediaTime frameDuration = timeMapper
-                                              ? timeMapper->durationOfVideoThumbnail(cache->actualThumbnailSize(), range)
-                                              : plat::MediaTime::zero();
+    const plat::MediaTime frameDuration = timeMapper ? timeMapper->durationOfVideoThumbnail(
+                                              cache->actualThumbnailSize(), range)
+                                                     : plat::MediaTime::zero();
     VideoThumbnailCache::ThumbnailDurationMapper durationMapper;
     if (timeMapper) {
         durationMapper = [timeMapper](const QSizeF &size, const plat::MediaTimeRange &visible) {
@@ -153,8 +151,7 @@ void ThumbnailLayer::drawVideoThumbnailsFromCache(QPainter &painter, const plat:
     const double width = thumbnailSize.width() / thumbnailSize.height() * h;
     const double gap = h > 40 ? 0.85 : 1.0 / std::max(1.0, contentsScale());
     for (const plat::MediaTime &time : *times) {
-        const double x =
-            timeMapper->convertTimeToPixelLocation(owner->convertTimeFromSourceToTarget(time), range) - x0;
+        const double x = timeMapper->convertTimeToPixelLocation(owner->convertTimeFromSourceToTarget(time), range) - x0;
         const auto block = cache->blockForTime(time, frameDuration);
         const QImage image = block ? block->image() : QImage();
         if (image.isNull())

@@ -39,8 +39,8 @@ struct ActionsRecording
     QTemporaryDir folder;
     QString movie = makeRecording(folder.filePath(QStringLiteral("recording.mov")));
     std::shared_ptr<MetadataRecorder> recorder = makeRecorder();
-    std::shared_ptr<ScreencastAsset> asset =
-        ScreencastAsset::assetWithAVAsset(plat::MediaAsset::assetWithPath(movie), recorder);
+    std::shared_ptr<ScreencastAsset> asset = ScreencastAsset::assetWithAVAsset(plat::MediaAsset::assetWithPath(movie),
+                                                                               recorder);
 
     static std::shared_ptr<MetadataRecorder> makeRecorder()
     {
@@ -96,8 +96,8 @@ protected:
 
     bool press(const QPointF &at)
     {
-        QMouseEvent event(QEvent::MouseButtonPress, at, at, stage.host.mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, at, at, stage.host.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         return LayerAdditions::propagateToLayer(*stage.root, EventAwareLayer::mouseDownSelector(), event);
     }
     void drag(const QPointF &at)
@@ -108,8 +108,8 @@ protected:
     }
     void release(const QPointF &at)
     {
-        QMouseEvent event(QEvent::MouseButtonRelease, at, at, stage.host.mapToGlobal(at), Qt::LeftButton,
-                          Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonRelease, at, at, stage.host.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&stage.host, &event);
     }
     bool hover(const QPointF &at)
@@ -118,10 +118,7 @@ protected:
                           Qt::NoModifier);
         return LayerAdditions::propagateToLayer(*stage.root, EventAwareLayer::mouseMovedSelector(), event);
     }
-    QPointF centreOf(const plat::Layer &layer)
-    {
-        return widgetPoint(layer, layer.bounds().center());
-    }
+    QPointF centreOf(const plat::Layer &layer) { return widgetPoint(layer, layer.bounds().center()); }
 
     ActionsRecording recording;
     std::shared_ptr<TestTrackGroup> group = std::make_shared<TestTrackGroup>();
@@ -155,7 +152,8 @@ TEST_F(SegmentActionsTest, ScreenRecordingsGetARowOfTogglesOthersNone)
     }
     EXPECT_EQ(names, expected);
     EXPECT_EQ(button(*layer, QStringLiteral("mouseToggle"))->text(), QStringLiteral("M"));
-    EXPECT_EQ(button(*layer, QStringLiteral("keypressToggle"))->tooltip(), QStringLiteral("Toggle keypress animations"));
+    EXPECT_EQ(button(*layer, QStringLiteral("keypressToggle"))->tooltip(),
+              QStringLiteral("Toggle keypress animations"));
     EXPECT_EQ(button(*layer, QStringLiteral("mouseToggle"))->selected(), segment->mouseClicksEnabled());
 
     // Without thumbnails the row sits at the segment's origin, in the
@@ -289,10 +287,9 @@ TEST_F(SegmentActionsTest, TheRowFollowsTheThumbnailHidesWithoutRoomAndMovesWith
     // While dragged the row moves against the drag offset, like the block.
     segment->setSegmentIsBeingDragged(true);
     segment->dragState()->setDraggingOffsetInPixels(QSizeF(-30, 0));
-    EXPECT_DOUBLE_EQ(ActionsLayoutManager::frameForActionsLayer(
-                         *std::dynamic_pointer_cast<ActionsLayer>(layer->actionsLayer()))
-                         .x(),
-                     layer->thumbnailEndsAt() + 4.0 + 30.0);
+    EXPECT_DOUBLE_EQ(
+        ActionsLayoutManager::frameForActionsLayer(*std::dynamic_pointer_cast<ActionsLayer>(layer->actionsLayer())).x(),
+        layer->thumbnailEndsAt() + 4.0 + 30.0);
     EXPECT_DOUBLE_EQ(layer->actionsLayer()->zPosition(), 19.0);
     segment->setSegmentIsBeingDragged(false);
     EXPECT_DOUBLE_EQ(layer->actionsLayer()->zPosition(), 17.0);

@@ -94,7 +94,8 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
 {
     auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
     const auto layer = place(shape, QRectF(20, 0, 300, 32));
-    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("videoThumbIcon"));
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
     ASSERT_TRUE(still);
     EXPECT_FLOAT_EQ(still->opacity(), 0.1f);
     EXPECT_DOUBLE_EQ(still->zPosition(), 7.0);
@@ -121,9 +122,8 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
     // Unlocked again: the badge goes on the main queue.
     shape->setLocked(false);
     pass(*layer, QRectF(-50, 0, 300, 32), RedrawReasonPtr());
-    EXPECT_TRUE(spinUntil([&] {
-        return !LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked"));
-    }));
+    EXPECT_TRUE(
+        spinUntil([&] { return !LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked")); }));
 }
 
 TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAndReplacedWhileZooming)
@@ -131,7 +131,7 @@ TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAn
     const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeTone());
     ASSERT_TRUE(asset);
     const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
-                                                                              thumbSeconds(0, 2));
+                                                                            thumbSeconds(0, 2));
     ASSERT_TRUE(project->addSegment(segment));
     ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
     const auto track = segment->audioAVAssetTracks().front();
@@ -177,8 +177,9 @@ TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAn
     // A reason about other segments moves nothing.
     const auto kept = layer->thumblayerCache();
     auto elsewhere = RedrawReason::reasonWithFlags(kRedrawTimelineMoved);
-    elsewhere->setUserInfo({{kReasonUserInfoAffectedSegments,
-                             QVariantList {QVariant::fromValue(std::shared_ptr<BasicSegment>(BasicSegment::segment()))}}});
+    elsewhere->setUserInfo(
+        {{kReasonUserInfoAffectedSegments,
+          QVariantList {QVariant::fromValue(std::shared_ptr<BasicSegment>(BasicSegment::segment()))}}});
     group->visible = thumbSeconds(0, 2);
     pass(*layer, frame, elsewhere);
     EXPECT_EQ(layer->thumblayerCache(), kept);
@@ -200,10 +201,11 @@ TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAn
 
 TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFrames)
 {
-    const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeRecording(folder.inAssets(QStringLiteral("clip.mov"))));
+    const AssetPtr asset = folder.manager->loadAndWaitForAsset(
+        makeRecording(folder.inAssets(QStringLiteral("clip.mov"))));
     ASSERT_TRUE(asset);
     const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
-                                                                              thumbSeconds(0, 2));
+                                                                            thumbSeconds(0, 2));
     ASSERT_TRUE(project->addSegment(segment));
     ASSERT_FALSE(segment->videoAVAssetTracks().empty());
     const auto layer = place(segment, QRectF(0, 0, 1024, 32));
@@ -216,7 +218,8 @@ TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFr
 
     // The movie's still arrives in the background; the layer places it.
     ASSERT_TRUE(spinUntil([&] { return !segment->thumbnailImage().isNull(); }, 30000));
-    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("videoThumbIcon"));
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
     ASSERT_TRUE(still);
     ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
     EXPECT_GT(layer->thumbnailEndsAt(), 4);
