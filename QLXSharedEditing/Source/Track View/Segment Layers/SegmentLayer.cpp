@@ -106,6 +106,7 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
         ScaleAwareLayer::setScaleOnLayer(*layer, std::max(1.0, window->devicePixelRatioF()), true);
     else
         ScaleAwareLayer::setScaleOnLayer(*layer, ScaleAwareLayer().contentsScale(), true);
+    layer->syncMarkersToSegmentLayer();
     plat::Transaction::commit();
     return layer;
 }
@@ -308,6 +309,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     } else if (!rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
         if (skipAnimation || frame().y() == newFrame.y()) {
             plat::Layer::setFrame(newFrame);
+            setMarkerPositions();
         } else {
             // A change of row animates even in a pass without animation.
             m_disableAllAnimation = false;
@@ -316,6 +318,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
             plat::Transaction::setDisableActions(false);
             plat::Transaction::setAnimationDuration(0.25);
             plat::Layer::setFrame(newFrame);
+            setMarkerPositions();
             plat::Transaction::commit();
         }
     }
@@ -428,10 +431,8 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
         });
     };
     if (keyPath == kSegmentMarkers) {
-        // The segment's marker flags are laid out by the markers strip.
-        return;
-    }
-    if (keyPath == kSegmentSelected) {
+        here([](SegmentLayer &layer) { layer.syncMarkersToSegmentLayer(); });
+    } else if (keyPath == kSegmentSelected) {
         here([](SegmentLayer &layer) { layer.setSelectionOutline(false); });
     } else if (keyPath == kTransitionTypeKey) {
         here([](SegmentLayer &layer) { layer.m_trackLayer->setNeedsDisplay(); });
