@@ -278,8 +278,10 @@ bool ButtonLayer::mouseDown(const QMouseEvent &event)
 {
     if (!eventWithinLayerFrame(event) || !m_enabled || !hasTarget())
         return false;
+    // The press takes the events of the window that shows the tree (the
+    // application's active window need not be that one).
     plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(*this);
-    QWidget *window = QApplication::activeWindow();
+    QWidget *window = host ? host->window() : nullptr;
     if (!window)
         window = owningWindow();
     if (!window || !host) {
@@ -363,8 +365,7 @@ void ButtonLayer::drawInContext(QPainter &painter)
     if (!m_text.isNull()) {
         const QRectF area = bounds();
         const QSizeF label = attributedTextSize();
-        const QRectF rect(area.x() + area.width() / 2 - label.width() / 2, area.y() + 1.0, area.width(),
-                          area.height());
+        const QRectF rect(area.x() + area.width() / 2 - label.width() / 2, area.y() + 1.0, area.width(), area.height());
         painter.setFont(m_font);
         painter.setPen(attributedTextColour());
         plat::LayerDrawing::drawTextUpright(painter, rect, Qt::AlignLeft | Qt::AlignTop, m_text);
@@ -372,7 +373,4 @@ void ButtonLayer::drawInContext(QPainter &painter)
     painter.restore();
 }
 
-QString ButtonLayer::buttonDescription() const
-{
-    return QStringLiteral("<ButtonLayer: %1/%2>").arg(m_text, name());
-}
+QString ButtonLayer::buttonDescription() const { return QStringLiteral("<ButtonLayer: %1/%2>").arg(m_text, name()); }

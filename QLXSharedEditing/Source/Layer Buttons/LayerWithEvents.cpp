@@ -38,8 +38,9 @@ QPointF LayerWithEvents::mouseLocationInLayerCoords(const QMouseEvent &event)
 {
     plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(*this);
     if (!host)
-        throw plat::Exception(kNoViewExceptionName,
-                              QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
+        throw plat::Exception(
+            kNoViewExceptionName,
+            QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
     QPointF inHost = event.scenePosition();
     if (QWidget *window = host->window(); window && window != host)
         inHost = host->mapFrom(window, inHost);

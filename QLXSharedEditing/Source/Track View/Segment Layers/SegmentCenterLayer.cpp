@@ -39,8 +39,7 @@ void SegmentCenterLayer::drawLayer(plat::Layer &, QPainter &painter)
     const std::shared_ptr<BasicSegmentPainter> segmentPainter = controller ? controller->painter() : nullptr;
     if (!segmentPainter)
         return;
-    segmentPainter->drawSegment(*segmentLayer->segment(), painter, bounds(), false,
-                                controller->timeRangeToVisualize());
+    segmentPainter->drawSegment(*segmentLayer->segment(), painter, bounds(), false, controller->timeRangeToVisualize());
 }
 
 std::optional<plat::AnimationPtr> SegmentCenterLayer::actionForLayer(plat::Layer &, const QString &)

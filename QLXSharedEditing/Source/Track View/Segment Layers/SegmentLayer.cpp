@@ -87,6 +87,9 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
                                                              const std::shared_ptr<TrackGroupingController> &controller)
 {
     auto layer = std::make_shared<SegmentLayer>();
+    // A new layer takes its looks at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     layer->m_segment = segment;
     layer->m_controller = controller;
     layer->initialiseTree();
@@ -103,6 +106,8 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
         ScaleAwareLayer::setScaleOnLayer(*layer, std::max(1.0, window->devicePixelRatioF()), true);
     else
         ScaleAwareLayer::setScaleOnLayer(*layer, ScaleAwareLayer().contentsScale(), true);
+    layer->syncMarkersToSegmentLayer();
+    plat::Transaction::commit();
     return layer;
 }
 
@@ -119,8 +124,8 @@ void SegmentLayer::initialiseTree()
     m_trackLayer->setZPosition(5.0);
     m_trackLayer->setMasksToBounds(false);
     m_trackLayer->setLayoutManager(std::make_shared<SegmentLayoutManager>());
-    m_trackLayer->setDelegate(std::static_pointer_cast<plat::LayerDelegate>(
-        std::static_pointer_cast<SegmentLayer>(shared_from_this())));
+    m_trackLayer->setDelegate(
+        std::static_pointer_cast<plat::LayerDelegate>(std::static_pointer_cast<SegmentLayer>(shared_from_this())));
     m_trackLayer->setCornerRadius(trackCornerRadius());
     addSublayer(m_trackLayer);
     LayerConstraintsHelper::constrainToSuperHeightWidth(*m_trackLayer);
@@ -148,8 +153,9 @@ void SegmentLayer::initialiseTree()
 
 QSet<QString> SegmentLayer::pathsToObserveOnSegments(const BasicSegment &segment)
 {
-    QSet<QString> paths {kSegmentSelected,  kTransitionTypeKey,     kVisualChange,  kSegmentMarkers,
-                         kSegmentIsBeingDragged, kSegmentDraggingOffsetInPixels, kSegmentLocked};
+    QSet<QString> paths {kSegmentSelected, kTransitionTypeKey,     kVisualChange,
+                         kSegmentMarkers,  kSegmentIsBeingDragged, kSegmentDraggingOffsetInPixels,
+                         kSegmentLocked};
     if (dynamic_cast<const AssetSegment *>(&segment)) {
         paths.insert(kSegmentAssetKey);
         paths.insert(kSegmentThumbnailImage);
@@ -173,7 +179,8 @@ float SegmentLayer::trackSelectedBorderWidth() const
 QColor SegmentLayer::trackSelectedColor() const
 {
     const auto collection = m_segment ? m_segment->collection() : nullptr;
-    const QColor colour = collection && collection->count() >= 1 ? QColor::fromRgbF(0, 1, 0) : QColor::fromRgbF(1, 1, 0);
+    const QColor colour = collection && collection->count() >= 1 ? QColor::fromRgbF(0, 1, 0)
+                                                                 : QColor::fromRgbF(1, 1, 0);
     const auto group = controller();
     return group && group->isFirstResponder() ? colour : withAlpha(colour, 0.75);
 }
@@ -274,8 +281,9 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     }
     const double oldWidth = frame().width();
     const double oldHandleWidth = handleWidth();
-    const bool skipAnimation =
-        reason && (reason->hasFlags(kRedrawSegmentInsertedNew) || reason->hasFlags(kRedrawDraggingCompleted));
+    const bool skipAnimation = reason
+                               && (reason->hasFlags(kRedrawSegmentInsertedNew)
+                                   || reason->hasFlags(kRedrawDraggingCompleted));
     QRectF target = dragTargetFrame();
     QRectF placed = newFrame;
 
@@ -301,6 +309,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     } else if (!rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
         if (skipAnimation || frame().y() == newFrame.y()) {
             plat::Layer::setFrame(newFrame);
+            setMarkerPositions();
         } else {
             // A change of row animates even in a pass without animation.
             m_disableAllAnimation = false;
@@ -309,6 +318,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
             plat::Transaction::setDisableActions(false);
             plat::Transaction::setAnimationDuration(0.25);
             plat::Layer::setFrame(newFrame);
+            setMarkerPositions();
             plat::Transaction::commit();
         }
     }
@@ -316,8 +326,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     applyTrackLayerOffset();
     moveDragTarget(target, reason);
 
-    if (useGradientFillLayers()
-        && ((oldWidth > 2 * oldHandleWidth) != (frame().width() > 2 * double(handleWidth())))) {
+    if (useGradientFillLayers() && ((oldWidth > 2 * oldHandleWidth) != (frame().width() > 2 * double(handleWidth())))) {
         for (const plat::LayerPtr &outline : outlineLayers())
             outline->setNeedsDisplay();
     }
@@ -395,11 +404,14 @@ void SegmentLayer::observeSegment()
         return;
     std::weak_ptr<SegmentLayer> weak = std::static_pointer_cast<SegmentLayer>(shared_from_this());
     for (const QString &path : pathsToObserveOnSegments(*m_segment)) {
-        m_observations.push_back(m_segment->observe(path, plat::ObservingOption::New,
-                                                    [weak, path](const plat::KeyValueChange &change) {
-                                                        if (const auto layer = weak.lock())
-                                                            layer->segmentKeyChanged(path, change.newValue);
-                                                    }));
+        // Only the visual change's value is read.
+        const plat::ObservingOptions options = path == kVisualChange
+                                                   ? plat::ObservingOptions(plat::ObservingOption::New)
+                                                   : plat::ObservingOptions();
+        m_observations.push_back(m_segment->observe(path, options, [weak, path](const plat::KeyValueChange &change) {
+            if (const auto layer = weak.lock())
+                layer->segmentKeyChanged(path, change.newValue);
+        }));
     }
 }
 
@@ -419,10 +431,8 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
         });
     };
     if (keyPath == kSegmentMarkers) {
-        // The segment's marker flags are laid out by the markers strip.
-        return;
-    }
-    if (keyPath == kSegmentSelected) {
+        here([](SegmentLayer &layer) { layer.syncMarkersToSegmentLayer(); });
+    } else if (keyPath == kSegmentSelected) {
         here([](SegmentLayer &layer) { layer.setSelectionOutline(false); });
     } else if (keyPath == kTransitionTypeKey) {
         here([](SegmentLayer &layer) { layer.m_trackLayer->setNeedsDisplay(); });
@@ -442,8 +452,8 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
         later([](SegmentLayer &layer) { layer.setFrame(layer.frame(), RedrawReasonPtr()); });
     } else if (keyPath == kVisualChange) {
         if (newValue.toMap().value(kVisualChangeReason).toInt() == 1) {
-            QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync, "Completed loading thumbnails for %@",
-                         m_segment->readableUID());
+            QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Completed loading thumbnails for %@", m_segment->readableUID());
         }
         queueRedraw(kRedrawThumbnailsMaybeChanged, __func__, __LINE__);
     } else if (keyPath == kAssetShowKeypressAnimations || keyPath == kAssetShowMouseClickAnimations
@@ -485,8 +495,7 @@ void SegmentLayer::segmentDragStateChanged(bool dragging)
             LayerNoAnimation::beginNoAnimation();
             m_trackDragTargetPositionLayer->setFrame(QRectF());
             LayerNoAnimation::endNoAnimation();
-            const bool transition =
-                m_segment->segmentClassHierarchy().contains(QStringLiteral("TransitionSegment"));
+            const bool transition = m_segment->segmentClassHierarchy().contains(QStringLiteral("TransitionSegment"));
             m_trackDragTargetPositionLayer->setZPosition(transition ? 12.0 : 11.0);
             m_trackDragTargetPositionLayer->setOpacity(1.0f);
         }

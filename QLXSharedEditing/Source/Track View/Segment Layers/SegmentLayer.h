@@ -44,15 +44,15 @@
 #include <vector>
 
 class AssetSegment;
+class SegmentMarker;
+class SegmentMarkerLayer;
 class ButtonLayer;
 class BasicSegment;
 class ScreencastSegment;
 class ThumbnailLayer;
 class TrackGroupingController;
 
-class QLXSHAREDEDITING_EXPORT SegmentLayer : public plat::Layer,
-                                             public plat::LayerDelegate,
-                                             public RedrawQueueObserver
+class QLXSHAREDEDITING_EXPORT SegmentLayer : public plat::Layer, public plat::LayerDelegate, public RedrawQueueObserver
 {
 public:
     using SegmentPtr = std::shared_ptr<BasicSegment>;
@@ -166,6 +166,18 @@ public:
     // Asks the actions layout to place the row again.
     void repositionActionsLayer();
 
+    // --- Segment markers ----------------------------------------------------
+    // One flag per marker of the segment in the markers container; flags of
+    // markers that are gone are removed.
+    void syncMarkersToSegmentLayer();
+    // Moves the marker's flag to the marker's time (and marks it used).
+    void setMarkerPosition(const std::shared_ptr<SegmentMarker> &marker);
+    void setMarkerPositions();
+    // Selects the clicked flag alone (the project's segments are deselected).
+    void segmentMarkerClicked(SegmentMarkerLayer &layer);
+    bool isSegmentMarkerSelected() const;
+    std::shared_ptr<SegmentMarkerLayer> markerLayerFor(const SegmentMarker *marker) const;
+
     // plat::LayerDelegate (of the track layer): no animation while
     // disableAllAnimation is set.
     std::optional<plat::AnimationPtr> actionForLayer(plat::Layer &layer, const QString &key) override;
@@ -212,5 +224,8 @@ private:
     std::optional<QDateTime> m_timeOfLastThumbrepaintRequest;
 
     std::vector<plat::ObservationToken> m_observations;
+    // The flags of the segment's markers (the marker's layer, kept here
+    // rather than in the model).
+    std::map<const SegmentMarker *, std::shared_ptr<SegmentMarkerLayer>> m_markerLayers;
     mutable std::recursive_mutex m_lockBadgeMutex;
 };

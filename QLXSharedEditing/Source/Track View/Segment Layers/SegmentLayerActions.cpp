@@ -65,7 +65,8 @@ void SegmentLayer::addSegmentActions(const plat::LayerPtr &container)
     };
     std::vector<Spec> specs;
     if (recording->supportsShowHideMouseCursor())
-        specs.push_back({kPointerToggle, "Toggle mouse cursor visibility", "P", &SegmentLayer::togglePointerVisibility});
+        specs.push_back(
+            {kPointerToggle, "Toggle mouse cursor visibility", "P", &SegmentLayer::togglePointerVisibility});
     specs.push_back({kMouseToggle, "Toggle mouse animations", "M", &SegmentLayer::toggleMouseAnimation});
     specs.push_back({kKeypressToggle, "Toggle keypress animations", "K", &SegmentLayer::toggleKeypressAnimation});
 
@@ -78,16 +79,16 @@ void SegmentLayer::addSegmentActions(const plat::LayerPtr &container)
                     ((*layer).*action)(&sender);
             },
             self);
-        setupActionLayer(*button, QCoreApplication::translate("SegmentLayer", spec.tip),
-                         QString::fromLatin1(spec.text), spec.name);
+        setupActionLayer(*button, QCoreApplication::translate("SegmentLayer", spec.tip), QString::fromLatin1(spec.text),
+                         spec.name);
         using plat::LayoutConstraint;
         std::vector<LayoutConstraint> constraints;
         if (previous.isEmpty())
-            constraints.push_back(LayoutConstraint::constraint(LayoutConstraint::MinX, LayoutConstraint::kSuperlayerName,
-                                                               LayoutConstraint::MinX));
+            constraints.push_back(LayoutConstraint::constraint(
+                LayoutConstraint::MinX, LayoutConstraint::kSuperlayerName, LayoutConstraint::MinX));
         else
-            constraints.push_back(LayoutConstraint::constraint(LayoutConstraint::MinX, previous, LayoutConstraint::MaxX,
-                                                               1.0));
+            constraints.push_back(
+                LayoutConstraint::constraint(LayoutConstraint::MinX, previous, LayoutConstraint::MaxX, 1.0));
         constraints.push_back(LayoutConstraint::constraint(LayoutConstraint::Height, LayoutConstraint::kSuperlayerName,
                                                            LayoutConstraint::Height));
         constraints.push_back(LayoutConstraint::constraint(LayoutConstraint::MidY, LayoutConstraint::kSuperlayerName,

@@ -59,8 +59,8 @@ QRectF integralRectNearest(const QRectF &rect)
 
 bool framesEqualWithTolerance(const QRectF &a, const QRectF &b)
 {
-    return std::abs(a.x() - b.x()) <= 1.0 && std::abs(a.y() - b.y()) <= 1.0
-           && std::abs(a.width() - b.width()) <= 1.0 && std::abs(a.height() - b.height()) <= 1.0;
+    return std::abs(a.x() - b.x()) <= 1.0 && std::abs(a.y() - b.y()) <= 1.0 && std::abs(a.width() - b.width()) <= 1.0
+           && std::abs(a.height() - b.height()) <= 1.0;
 }
 
 QString mediaTypeName(const plat::MediaAssetTrack &track)
@@ -196,7 +196,8 @@ int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImag
 
     plat::Transaction::begin();
     int result = -1;
-    if (!thumbImage.isNull() && still->contents().isNull() && m_trackThumbMap.find(still.get()) == m_trackThumbMap.end()) {
+    if (!thumbImage.isNull() && still->contents().isNull()
+        && m_trackThumbMap.find(still.get()) == m_trackThumbMap.end()) {
         // The first picture fades in; later ones are ignored.
         m_trackThumbMap[still.get()] = QSizeF(thumbImage.size());
         std::weak_ptr<plat::Layer> weakStill = still;
@@ -249,10 +250,11 @@ void SegmentLayer::repositionThumbnailLayersForTrack(const plat::MediaAssetTrack
     const plat::MediaTimeRange visible = timeRangeToVisualize();
     const plat::MediaTimeRange zeroBased(plat::MediaTime::zero(), visible.duration());
     const std::shared_ptr<TimelineMapper> mapper = group ? group->mapper() : nullptr;
-    plat::MediaTime blockDuration =
-        mapper ? mapper->convertPixelPositionToProjectTime(kBlockWidthInPoints, zeroBased) : plat::MediaTime::invalid();
+    plat::MediaTime blockDuration = mapper ? mapper->convertPixelPositionToProjectTime(kBlockWidthInPoints, zeroBased)
+                                           : plat::MediaTime::invalid();
     if (!mapper || !blockDuration.isValid())
-        QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync, "Oh oh - that'd cause a infinite loop!");
+        QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Oh oh - that'd cause a infinite loop!");
     const plat::MediaTimeRange target = m_segment->targetTimeRange();
     if (!isUsableRange(target)) {
         QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync,
@@ -288,7 +290,8 @@ void SegmentLayer::repositionThumbnailLayersForTrack(const plat::MediaAssetTrack
                  "Reposition waveforms for ID %@, name: %@, track ID: %d", m_segment->readableUID(),
                  MediaAssetTrackAdditions::qlxMetadataTrackName(*track), track->trackID());
     const std::shared_ptr<GroupSegment> mediaGroup = group ? group->mediaGroup() : nullptr;
-    const std::shared_ptr<AssetManager> assetManager = mediaGroup ? mediaGroup->assetManagerWithNoExceptions() : nullptr;
+    const std::shared_ptr<AssetManager> assetManager = mediaGroup ? mediaGroup->assetManagerWithNoExceptions()
+                                                                  : nullptr;
     const double segmentStartX = mapper->convertTimeToPixelLocation(target.start(), zeroBased);
     bool painted = false;
     while (blockStart.compare(last) <= 0) {
@@ -301,8 +304,8 @@ void SegmentLayer::repositionThumbnailLayersForTrack(const plat::MediaAssetTrack
             if (force) {
                 layer->setNeedsDisplay();
                 painted = true;
-                QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync, "Reusing existing TL with key: %@",
-                             key);
+                QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync,
+                             "Reusing existing TL with key: %@", key);
             }
         } else {
             layer = ThumbnailLayer::create();

@@ -11,6 +11,8 @@
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Layers/Transaction.h"
+
 #include <QtGui/QPainter>
 
 #include <cmath>
@@ -28,16 +30,17 @@ QRectF integralOutwardsRect(const QRectF &rect)
 
 } // namespace
 
-ThumbnailLayer::ThumbnailLayer()
-{
-    setZPosition(9.0);
-    setOpacity(1.0f);
-}
+ThumbnailLayer::ThumbnailLayer() = default;
 
 std::shared_ptr<ThumbnailLayer> ThumbnailLayer::create()
 {
     auto layer = std::make_shared<ThumbnailLayer>();
     layer->setDelegate(std::static_pointer_cast<plat::LayerDelegate>(layer));
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
+    layer->setZPosition(9.0);
+    layer->setOpacity(1.0f);
+    plat::Transaction::commit();
     return layer;
 }
 
@@ -88,8 +91,7 @@ void ThumbnailLayer::drawAllBlocks(QPainter &painter, const plat::MediaAssetTrac
     const auto owner = segment();
     if (frame().isEmpty() || !manager || !timeMapper || !owner)
         return;
-    const auto cache = manager->waveformCacheForTrack(
-        track);
+    const auto cache = manager->waveformCacheForTrack(track);
     if (!cache)
         return;
     const plat::MediaTimeRange range = zeroBasedRange();
@@ -126,17 +128,16 @@ void ThumbnailLayer::drawVideoThumbnailsFromCache(QPainter &painter, const plat:
     if (frame().isEmpty() || !manager || !owner)
         return;
     const int h = int(frame().height());
-    const auto cache = manager->videoThumbnailCacheForTrack(
-        track, h);
+    const auto cache = manager->videoThumbnailCacheForTrack(track, h);
     if (!cache)
         return;
     const QSizeF thumbnailSize = cache->thumbnailSize();
     if (thumbnailSize.isEmpty())
         return;
     const plat::MediaTimeRange range = zeroBasedRange();
-    const plat::MediaTime frameDuration = timeMapper
-                                              ? timeMapper->durationOfVideoThumbnail(cache->actualThumbnailSize(), range)
-                                              : plat::MediaTime::zero();
+    const plat::MediaTime frameDuration = timeMapper ? timeMapper->durationOfVideoThumbnail(
+                                              cache->actualThumbnailSize(), range)
+                                                     : plat::MediaTime::zero();
     VideoThumbnailCache::ThumbnailDurationMapper durationMapper;
     if (timeMapper) {
         durationMapper = [timeMapper](const QSizeF &size, const plat::MediaTimeRange &visible) {
@@ -150,8 +151,7 @@ void ThumbnailLayer::drawVideoThumbnailsFromCache(QPainter &painter, const plat:
     const double width = thumbnailSize.width() / thumbnailSize.height() * h;
     const double gap = h > 40 ? 0.85 : 1.0 / std::max(1.0, contentsScale());
     for (const plat::MediaTime &time : *times) {
-        const double x =
-            timeMapper->convertTimeToPixelLocation(owner->convertTimeFromSourceToTarget(time), range) - x0;
+        const double x = timeMapper->convertTimeToPixelLocation(owner->convertTimeFromSourceToTarget(time), range) - x0;
         const auto block = cache->blockForTime(time, frameDuration);
         const QImage image = block ? block->image() : QImage();
         if (image.isNull())

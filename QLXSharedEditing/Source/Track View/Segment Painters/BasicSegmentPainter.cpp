@@ -41,8 +41,7 @@ BasicSegmentPainter::BasicSegmentPainter(const std::weak_ptr<TrackGroupingContro
                                          const std::weak_ptr<TimelineMapper> &mapper)
     : m_controller(controller)
     , m_mapper(mapper)
-{
-}
+{}
 
 BasicSegmentPainter::~BasicSegmentPainter() = default;
 

@@ -66,12 +66,12 @@ public:
 // The root layer of a shown host widget with a group layer at (0, 0).
 struct LayerStage
 {
-    LayerStage()
+    explicit LayerStage(int width = 400)
     {
-        host.resize(400, 120);
+        host.resize(width, 120);
         root->setName(QStringLiteral("toolTipTarget"));
         host.setRootLayer(root);
-        groupLayer->setFrame(QRectF(0, 0, 400, 120));
+        groupLayer->setFrame(QRectF(0, 0, width, 120));
         root->addSublayer(groupLayer);
         host.show();
     }

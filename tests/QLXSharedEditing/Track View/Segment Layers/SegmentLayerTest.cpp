@@ -8,11 +8,13 @@
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
+#include "QLXSharedEditing/Source/Model/SegmentMarker.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayoutManager.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/SegmentMarkerLayer.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
@@ -236,6 +238,50 @@ TEST_F(SegmentLayerTest, ObservedKeysByKind)
     layer->redrawQueueNotification(RedrawReason::reasonWithFlags(kRedrawChangedCollection));
     layer->redrawQueueNotification(RedrawReason::reasonWithFlags(kRedrawTimelineMoved));
     EXPECT_TRUE(spinUntil([&] { return recorder->changes.size() == before + 1; }));
+}
+
+TEST_F(SegmentLayerTest, MarkerFlagsFollowTheirMarkersAndSelectAlone)
+{
+    group->thumbnails = false;
+    group->timeMapper = std::make_shared<TimelineMapper>();
+    group->timeMapper->setViewWidth(1000);
+    group->visible = plat::MediaTimeRange(MediaTime::zero(), MediaTime::make(10, 1));
+    const auto segment = shapeSegment(2);
+    ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(MediaTime::make(1, 1)));
+    const auto layer = place(segment, QRectF(0, 10, 400, 32));
+    ASSERT_EQ(layer->markersLayer()->sublayers().size(), 1u);
+    auto first = std::dynamic_pointer_cast<SegmentMarkerLayer>(layer->markersLayer()->sublayers().front());
+    ASSERT_TRUE(first);
+    // 1 s of 10 s on 1000 pixels: the flag's centre at 100.
+    EXPECT_EQ(first->frame(), QRectF(96.5, 0, 7, 12));
+
+    // A second marker gets its own flag; moving the segment moves the flags.
+    const auto second = segment->addSegmentMarkerAtTargetTime(MediaTime::make(3, 1));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(layer->markersLayer()->sublayers().size(), 2u);
+    LayerNoAnimation::beginNoAnimation();
+    layer->setFrame(QRectF(50, 10, 400, 32), RedrawReasonPtr());
+    LayerNoAnimation::endNoAnimation();
+    EXPECT_EQ(first->frame(), QRectF(46.5, 0, 7, 12));
+    const auto secondFlag = layer->markerLayerFor(second.get());
+    ASSERT_TRUE(secondFlag);
+    EXPECT_EQ(secondFlag->frame(), QRectF(246.5, 0, 7, 12));
+
+    // Clicking selects one flag alone.
+    layer->segmentMarkerClicked(*first);
+    EXPECT_TRUE(first->selected());
+    EXPECT_TRUE(first->marker()->selected());
+    EXPECT_TRUE(layer->isSegmentMarkerSelected());
+    layer->segmentMarkerClicked(*secondFlag);
+    EXPECT_FALSE(first->selected());
+    EXPECT_FALSE(first->marker()->selected());
+    EXPECT_TRUE(secondFlag->selected());
+
+    // A removed marker loses its flag.
+    segment->setMarkers({plat::variantFromObject(second)});
+    ASSERT_EQ(layer->markersLayer()->sublayers().size(), 1u);
+    EXPECT_EQ(layer->markersLayer()->sublayers().front(), secondFlag);
+    EXPECT_EQ(SegmentMarkerLayer::createMarkerPath(QSizeF(7, 12)).elementCount(), 6);
 }
 
 TEST(SegmentLayoutManagerTest, GradientPartsAndContainersFollowTheBlock)

@@ -126,16 +126,16 @@ TEST(SegmentPainterTest, SquareCornersThinBlocksAndDoubleDensity)
     const QImage thin = paintedUpwards(QSizeF(40, 2), 1.0, [&](QPainter &p) {
         painter.drawSegment(*segment, p, QRectF(0, 0, 40, 2), true, BasicSegmentPainter::ClippingBlock());
     });
-    EXPECT_TRUE(near(thin.pixelColor(20, 0), mix(colours->outerHighlightColour(), colours->outerDarknessColour(),
-                                                 0.25 / 0.45)));
+    EXPECT_TRUE(near(thin.pixelColor(20, 0),
+                     mix(colours->outerHighlightColour(), colours->outerDarknessColour(), 0.25 / 0.45)));
     EXPECT_TRUE(near(thin.pixelColor(20, 1), colours->outerDarknessColour()));
 
     // At two pixels per point the rim is one device pixel: half a point.
     const QImage dense = paintedUpwards(QSizeF(40, 20), 2.0, [&](QPainter &p) {
         painter.drawColour(colours.get(), p, QRectF(0, 0, 40, 20), true, 2.0, {});
     });
-    EXPECT_TRUE(near(dense.pixelColor(40, 0), mix(colours->outerHighlightColour(), colours->outerDarknessColour(),
-                                                  0.0125 / 0.45)));
+    EXPECT_TRUE(near(dense.pixelColor(40, 0),
+                     mix(colours->outerHighlightColour(), colours->outerDarknessColour(), 0.0125 / 0.45)));
     EXPECT_TRUE(near(dense.pixelColor(40, 1), mix(colours->innerTop(), colours->innerColour(), 0.25 / 19)));
 }
 
@@ -171,9 +171,8 @@ TEST(SegmentPainterTest, ClippingEmptyBlocksNoColourAndCopies)
               paintWithRange(plat::MediaTimeRange(MediaTime::make(3, 1), MediaTime::make(9, 1))));
 
     // No colour set paints nothing.
-    const QImage none = paintedUpwards(QSizeF(40, 20), 1.0, [&](QPainter &p) {
-        painter.drawColour(nullptr, p, QRectF(0, 0, 40, 20), true, 1.0, {});
-    });
+    const QImage none = paintedUpwards(
+        QSizeF(40, 20), 1.0, [&](QPainter &p) { painter.drawColour(nullptr, p, QRectF(0, 0, 40, 20), true, 1.0, {}); });
     EXPECT_EQ(none.pixelColor(20, 10).alpha(), 0);
 
     painter.setSegmentCornerRadius(7.0f);
@@ -192,8 +191,8 @@ TEST(SegmentPainterTest, BackgroundInsetsTheFaceByOneAndAHalfPoints)
         background->drawInContext(p, *segment, nullptr, QRectF(0, 0, 40, 20), false, {});
     });
     // Rows 0 and 1 (the top 1.5 points, with the half pixel blended) are rim.
-    EXPECT_TRUE(near(image.pixelColor(20, 0), mix(colours->outerHighlightColour(), colours->outerDarknessColour(),
-                                                  0.025 / 0.45)));
+    EXPECT_TRUE(near(image.pixelColor(20, 0),
+                     mix(colours->outerHighlightColour(), colours->outerDarknessColour(), 0.025 / 0.45)));
     EXPECT_TRUE(near(image.pixelColor(20, 10), mix(colours->innerTop(), colours->innerColour(), 8.0 / 17)));
     // Square: the face reaches the left edge.
     EXPECT_TRUE(near(image.pixelColor(0, 10), mix(colours->innerTop(), colours->innerColour(), 8.0 / 17)));

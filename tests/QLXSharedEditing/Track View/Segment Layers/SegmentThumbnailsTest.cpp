@@ -1,0 +1,258 @@
+// What a segment layer shows inside its block: the still thumbnail (of a
+// shape, and the first frame of a real movie), the lock badge, the waveform
+// blocks of a real tone (1 s of 440 Hz, then 1 s of silence) and how they
+// are reused while scrolling and replaced while zooming, and the frames a
+// video block draws from a real movie.
+#include "tests/QLXSharedEditing/Track View/Segment Layers/SegmentLayerFixture.h"
+
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/CacheOperationQueue.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayoutManager.h"
+#include "QLXSharedEditing/Source/Track View/Segment Layers/ThumbnailLayer.h"
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
+
+#include "QLXShared/Source/Layers/LayerAdditions.h"
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace assetfixtures;
+using plat::MediaTime;
+using plat::MediaTimeRange;
+
+MediaTimeRange thumbSeconds(double start, double duration)
+{
+    return MediaTimeRange(MediaTime::makeWithSeconds(start, 600), MediaTime::makeWithSeconds(duration, 600));
+}
+
+// Bright (waveform) pixels in a column range of a row band of the image.
+int brightPixels(const QImage &image, int x0, int x1, int y0, int y1)
+{
+    int count = 0;
+    for (int x = x0; x < x1; ++x) {
+        for (int y = y0; y < y1; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                ++count;
+        }
+    }
+    return count;
+}
+
+class SegmentThumbnailsTest : public ManualModelClockTest
+{
+protected:
+    void SetUp() override
+    {
+        ManualModelClockTest::SetUp();
+        project = Project::project();
+        project->setAssetManager(folder.manager);
+        group->group = project;
+        group->timeMapper = project->timelineMapper();
+        group->timeMapper->setViewWidth(1024);
+        group->visible = thumbSeconds(0, 2);
+    }
+
+    std::shared_ptr<SegmentLayer> place(const std::shared_ptr<BasicSegment> &segment, const QRectF &frame,
+                                        const RedrawReasonPtr &reason = RedrawReasonPtr())
+    {
+        auto layer = SegmentLayer::layerWithSegment(segment, group);
+        stage.groupLayer->addSublayer(layer);
+        pass(*layer, frame, reason);
+        return layer;
+    }
+    static void pass(SegmentLayer &layer, const QRectF &frame, const RedrawReasonPtr &reason)
+    {
+        LayerNoAnimation::beginNoAnimation();
+        layer.setFrame(frame, reason);
+        LayerNoAnimation::endNoAnimation();
+    }
+    QString makeTone()
+    {
+        const QString path = folder.inAssets(QStringLiteral("tone.wav"));
+        runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-af", "apad=whole_dur=2",
+                   "-c:a", "pcm_s16le", path});
+        return path;
+    }
+
+    ProjectFolder folder;
+    ProjectPtr project;
+    std::shared_ptr<TestTrackGroup> group = std::make_shared<TestTrackGroup>();
+    LayerStage stage {1100};
+};
+
+} // namespace
+
+TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisibleStart)
+{
+    auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
+    const auto layer = place(shape, QRectF(20, 0, 300, 32));
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
+    ASSERT_TRUE(still);
+    EXPECT_FLOAT_EQ(still->opacity(), 0.1f);
+    EXPECT_DOUBLE_EQ(still->zPosition(), 7.0);
+    // The picture fades in from the main queue.
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+    EXPECT_FLOAT_EQ(still->opacity(), 1.0f);
+    EXPECT_EQ(layer->trackThumbMap().at(still.get()), QSizeF(64, 36));
+    // Box: (0, 0, 300, 32) inset by the scale (1); the 64 x 36 picture fitted
+    // in 298 x 30 is 53.3 wide, moved right by 3 (no badge).
+    EXPECT_NEAR(still->frame().x(), 4.0, 0.01);
+    EXPECT_NEAR(still->frame().height(), 30.0, 0.01);
+    EXPECT_FALSE(LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked")));
+
+    // Scrolled 50 points off the left edge and locked: the badge at the
+    // visible start + 3, the picture after it.
+    shape->setLocked(true);
+    pass(*layer, QRectF(-50, 0, 300, 32), RedrawReasonPtr());
+    const plat::LayerPtr badge = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked"));
+    ASSERT_TRUE(badge);
+    EXPECT_DOUBLE_EQ(badge->zPosition(), 8.0);
+    EXPECT_NEAR(badge->frame().x(), 53.0, 0.01);
+    EXPECT_NEAR(still->frame().x(), 51.0 + badge->frame().width() + 3.0, 1.0);
+
+    // Unlocked again: the badge goes on the main queue.
+    shape->setLocked(false);
+    pass(*layer, QRectF(-50, 0, 300, 32), RedrawReasonPtr());
+    EXPECT_TRUE(
+        spinUntil([&] { return !LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked")); }));
+}
+
+TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAndReplacedWhileZooming)
+{
+    const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeTone());
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
+                                                                            thumbSeconds(0, 2));
+    ASSERT_TRUE(project->addSegment(segment));
+    ASSERT_EQ(segment->audioAVAssetTracks().size(), 1u);
+    const auto track = segment->audioAVAssetTracks().front();
+
+    // 512 points are one second: blocks start at 0, 1 and 2 s.
+    const QRectF frame(0, 0, 1024, 32);
+    const auto layer = place(segment, frame);
+    const QString row = layer->blockKeyForTrack(*track);
+    EXPECT_TRUE(row.startsWith(segment->readableUID() + QLatin1Char('|')));
+    EXPECT_TRUE(row.contains(QStringLiteral("|soun|")));
+    ASSERT_EQ(layer->thumblayerCache().size(), 3);
+    for (const char *start : {"0.00s", "1.00s", "2.00s"})
+        EXPECT_TRUE(layer->thumblayerCache().contains(row + QLatin1Char('|') + QLatin1String(start))) << start;
+    const auto first = layer->thumblayerCache().value(row + QStringLiteral("|0.00s"));
+    EXPECT_DOUBLE_EQ(first->frame().width(), 512.0);
+    EXPECT_DOUBLE_EQ(first->frame().y(), 1.0);
+    EXPECT_DOUBLE_EQ(first->frame().height(), 30.0);
+
+    // The drawing asks for the cache; once it is made, a forced pass draws it.
+    stage.render();
+    folder.manager->waveformOperationQueue().waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(spinUntil([&] { return folder.manager->waveformCacheForTrack(track) != nullptr; }));
+    folder.manager->waveformOperationQueue().waitUntilAllOperationsAreFinished();
+    pass(*layer, frame, RedrawReason::reasonWithFlags(kRedrawThumbnailsForce));
+    EXPECT_EQ(layer->thumblayerCache().value(row + QStringLiteral("|0.00s")), first);
+    const QImage image = stage.render();
+    const int tone = brightPixels(image, 40, 470, 90, 118);
+    const int silence = brightPixels(image, 560, 990, 90, 118);
+    EXPECT_GT(tone, 1000) << "the tone's second";
+    EXPECT_LT(silence, tone / 10) << "the silent second";
+
+    // Scrolling by less than a block keeps every block; further on, the first
+    // goes and the next comes.
+    group->visible = thumbSeconds(0.5, 2);
+    pass(*layer, frame.translated(-256, 0), RedrawReason::reasonWithFlags(kRedrawTimelineMoved));
+    EXPECT_EQ(layer->thumblayerCache().value(row + QStringLiteral("|0.00s")), first);
+    group->visible = thumbSeconds(1.2, 2);
+    pass(*layer, frame.translated(-614, 0), RedrawReason::reasonWithFlags(kRedrawTimelineMoved));
+    EXPECT_FALSE(layer->thumblayerCache().contains(row + QStringLiteral("|0.00s")));
+    EXPECT_TRUE(layer->thumblayerCache().contains(row + QStringLiteral("|3.00s")));
+    EXPECT_FALSE(first->superlayer());
+
+    // A reason about other segments moves nothing.
+    const auto kept = layer->thumblayerCache();
+    auto elsewhere = RedrawReason::reasonWithFlags(kRedrawTimelineMoved);
+    elsewhere->setUserInfo(
+        {{kReasonUserInfoAffectedSegments,
+          QVariantList {QVariant::fromValue(std::shared_ptr<BasicSegment>(BasicSegment::segment()))}}});
+    group->visible = thumbSeconds(0, 2);
+    pass(*layer, frame, elsewhere);
+    EXPECT_EQ(layer->thumblayerCache(), kept);
+
+    // Zooming out replaces every block: 512 points are now two seconds.
+    group->visible = thumbSeconds(0, 4);
+    pass(*layer, QRectF(0, 0, 512, 32), RedrawReason::reasonWithFlags(kRedrawTimelineScaled));
+    EXPECT_TRUE(layer->thumblayerCache().contains(row + QStringLiteral("|0.00s")));
+    EXPECT_NE(layer->thumblayerCache().value(row + QStringLiteral("|0.00s")), first);
+    EXPECT_TRUE(layer->thumblayerCache().contains(row + QStringLiteral("|2.00s")));
+    EXPECT_FALSE(layer->thumblayerCache().contains(row + QStringLiteral("|1.00s")));
+
+    // A visible range of no length gives blocks of no length: the row stops
+    // instead of looping.
+    group->visible = thumbSeconds(0, 0);
+    pass(*layer, frame, RedrawReason::reasonWithFlags(kRedrawTimelineScaled));
+    EXPECT_TRUE(layer->thumblayerCache().isEmpty());
+}
+
+TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFrames)
+{
+    const AssetPtr asset = folder.manager->loadAndWaitForAsset(
+        makeRecording(folder.inAssets(QStringLiteral("clip.mov"))));
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
+                                                                            thumbSeconds(0, 2));
+    ASSERT_TRUE(project->addSegment(segment));
+    ASSERT_FALSE(segment->videoAVAssetTracks().empty());
+    const auto layer = place(segment, QRectF(0, 0, 1024, 32));
+    // Rows: the video row, and the two audio rows inside its band.
+    const auto rows = SegmentLayoutManager::heightsForSegment(segment.get());
+    ASSERT_EQ(rows.tracks.size(), 3u);
+    EXPECT_EQ(rows.tracks[1].height, QPointF(0, 16));
+    EXPECT_EQ(rows.tracks[2].height, QPointF(16, 16));
+    EXPECT_DOUBLE_EQ(rows.total, 32.0);
+
+    // The movie's still arrives in the background; the layer places it.
+    ASSERT_TRUE(spinUntil([&] { return !segment->thumbnailImage().isNull(); }, 30000));
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
+    ASSERT_TRUE(still);
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+    EXPECT_GT(layer->thumbnailEndsAt(), 4);
+    EXPECT_EQ(layer->thumbnailEndsAt(), int(still->frame().x() + still->frame().width()));
+    EXPECT_DOUBLE_EQ(still->borderWidth(), 1.0); // asset segments frame their still
+
+    // A block over the video track draws the cached frames with a gap of one
+    // device pixel between them.
+    const auto video = segment->videoAVAssetTracks().front();
+    auto block = ThumbnailLayer::create();
+    block->setSegment(segment);
+    block->setAssociatedTrack(video);
+    block->setMapper(group->timeMapper);
+    block->setAssetManager(folder.manager);
+    block->setMapping({thumbSeconds(0, 2), thumbSeconds(0, 2)});
+    block->setVisualizationRange(thumbSeconds(0, 2));
+    block->setFrame(QRectF(0, 0, 1024, 32));
+    stage.groupLayer->addSublayer(block);
+    EXPECT_FALSE(folder.manager->videoThumbnailCacheForTrack(video, 32));
+    folder.manager->videoThumbnailOperationQueue().waitUntilAllOperationsAreFinished();
+    block->setNeedsDisplay();
+    const QImage strip = block->renderToImage(1.0);
+    int opaqueColumns = 0;
+    int gapColumns = 0;
+    bool previousOpaque = false;
+    for (int x = 0; x < strip.width(); ++x) {
+        const bool opaque = strip.pixelColor(x, 16).alpha() > 0;
+        if (opaque)
+            ++opaqueColumns;
+        else if (previousOpaque)
+            ++gapColumns;
+        previousOpaque = opaque;
+    }
+    EXPECT_GT(opaqueColumns, 500);
+    EXPECT_GT(gapColumns, 2);
+}
