@@ -4,3 +4,9 @@ vk_add_gtest(NAME TransitionSegmentTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The kinds table, defaults, renderer fallback, timing curves and menu list.
+vk_add_gtest(NAME TransitionFactoryTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionFactoryTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
