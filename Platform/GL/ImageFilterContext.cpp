@@ -192,11 +192,12 @@ void ImageFilterContext::destroyObjects()
     for (const auto &[key, name] : m_pictures)
         gl->glDeleteTextures(1, &name);
     m_pictures.clear();
-    if (m_fbo)
-        gl->glDeleteFramebuffers(1, &m_fbo);
+    for (const unsigned fbo : m_fbos)
+        gl->glDeleteFramebuffers(1, &fbo);
+    m_fbos.clear();
     if (m_vbo)
         gl->glDeleteBuffers(1, &m_vbo);
-    m_fbo = m_vbo = 0;
+    m_vbo = 0;
 }
 
 ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelName, ErrorPtr *error)
@@ -311,13 +312,19 @@ bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF
     const int width = std::max(1, int(std::ceil(area.width())));
     const int height = std::max(1, int(std::ceil(area.height())));
     texture = acquireTexture(width, height);
-    if (!m_fbo)
-        gl->glGenFramebuffers(1, &m_fbo);
+    // A framebuffer of its own for each level, so an inner render (a blur
+    // feeding a dissolve) leaves the outer one's attachment alone.
+    while (int(m_fbos.size()) <= m_depth) {
+        GLuint fbo = 0;
+        gl->glGenFramebuffers(1, &fbo);
+        m_fbos.push_back(fbo);
+    }
+    const GLuint fbo = m_fbos[size_t(m_depth)];
     GLint previousFramebuffer = 0;
     GLint previousViewport[4] = {};
     gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     gl->glGetIntegerv(GL_VIEWPORT, previousViewport);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
     const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     bool drawn = false;

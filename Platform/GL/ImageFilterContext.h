@@ -66,7 +66,7 @@ public:
     // What it has made so far (for benchmarks: nothing new after the first frame).
     int texturesMade() const { return m_texturesMade + int(m_pictures.size()); }
     int programsMade() const { return int(m_programs.size()); }
-    int framebuffersMade() const { return m_fbo ? 1 : 0; }
+    int framebuffersMade() const { return int(m_fbos.size()); }
 
 private:
     struct Program;
@@ -95,7 +95,7 @@ private:
     std::map<QString, std::unique_ptr<Program>> m_programs;
     std::vector<PooledTexture> m_pool;
     std::map<qint64, unsigned> m_pictures; // uploaded pictures by cache key
-    unsigned m_fbo = 0;
+    std::vector<unsigned> m_fbos; // one per nesting level of intermediate renders
     unsigned m_vbo = 0;
     int m_texturesMade = 0;
     int m_depth = 0; // nesting of intermediate renders

@@ -10,3 +10,13 @@ vk_add_gtest(NAME TransitionFactoryTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# Every kind drawn in a real scene graph on Xvfb + Mesa and compared with its
+# reference function; push uniforms, positions, contexts and failures.
+vk_add_gtest(NAME TransitionRenderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionRenderTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/TransitionReference.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/TransitionReference.h"
+  LIBS QLXSharedEditing
+  LABELS x11
+  GUI
+  TIMEOUT 300)
