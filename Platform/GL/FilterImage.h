@@ -62,7 +62,9 @@ public:
     static QVariant toVariant(const FilterImagePtr &image);
     static FilterImagePtr fromVariant(const QVariant &value);
 
-    FilterImage(Kind kind) : m_kind(kind) {}
+    FilterImage(Kind kind)
+        : m_kind(kind)
+    {}
 
 private:
     Kind m_kind;

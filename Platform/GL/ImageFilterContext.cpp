@@ -383,8 +383,7 @@ bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &regi
         source.texture = it->second;
         return true;
     }
-    case FilterImage::Kind::FilterOutput:
-        break;
+    case FilterImage::Kind::FilterOutput: break;
     }
     if (image->filterName() == QStringLiteral("CIConstantColorGenerator")) {
         source.mode = 1;

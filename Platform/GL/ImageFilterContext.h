@@ -85,8 +85,8 @@ private:
     bool drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
     bool drawPass(Program &program, const std::vector<Source> &sources, const QRectF &fromRect, const QRectF &ndc,
                   const QRectF &domain, const std::function<void(Program &)> &uniforms);
-    bool renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area,
-                           unsigned &texture, ErrorPtr *error);
+    bool renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area, unsigned &texture,
+                           ErrorPtr *error);
     unsigned acquireTexture(int width, int height);
     void releaseAll();
     void destroyObjects();

@@ -285,10 +285,7 @@ void TransitionSegment::setTransitionProperties(const QVariantMap &properties)
     didChange(kTransitionPropertiesKey);
 }
 
-QVariant TransitionSegment::transitionProperty(const QString &name) const
-{
-    return transitionProperties().value(name);
-}
+QVariant TransitionSegment::transitionProperty(const QString &name) const { return transitionProperties().value(name); }
 
 void TransitionSegment::setTransitionProperty(const QString &name, const QVariant &value)
 {
@@ -428,8 +425,8 @@ unsigned TransitionSegment::participationOf(const std::set<std::shared_ptr<Basic
     return (set.count(a) ? 1u : 0u) | (set.count(b) ? 2u : 0u);
 }
 
-std::set<std::shared_ptr<BasicSegment>>
-TransitionSegment::setWithSegmentsRequiringTwoTransitions(const std::vector<std::shared_ptr<BasicSegment>> &segments)
+std::set<std::shared_ptr<BasicSegment>> TransitionSegment::setWithSegmentsRequiringTwoTransitions(
+    const std::vector<std::shared_ptr<BasicSegment>> &segments)
 {
     std::set<std::shared_ptr<BasicSegment>> firsts;
     std::set<std::shared_ptr<BasicSegment>> seconds;
@@ -465,9 +462,8 @@ std::shared_ptr<ZephroSize> TransitionSegment::defaultSizeForSegment()
     return owner ? owner->projectCanvasSize() : nullptr;
 }
 
-std::shared_ptr<DraggedTransitionSegment>
-DraggedTransitionSegment::draggedTransitionSegmentWithType(const QString &type,
-                                                           const std::optional<QVariantMap> &properties)
+std::shared_ptr<DraggedTransitionSegment> DraggedTransitionSegment::draggedTransitionSegmentWithType(
+    const QString &type, const std::optional<QVariantMap> &properties)
 {
     auto placeholder = BasicSegment::segmentWithTimeRange<DraggedTransitionSegment>(
         plat::MediaTimeRange(plat::MediaTime::zero(), defaultTransitionDuration()));

@@ -172,8 +172,8 @@ public:
                                     const std::shared_ptr<BasicSegment> &a, const std::shared_ptr<BasicSegment> &b);
     // The list read as (from, to) pairs (an odd last element is ignored):
     // the segments that are both some pair's first and some pair's second.
-    static std::set<std::shared_ptr<BasicSegment>>
-    setWithSegmentsRequiringTwoTransitions(const std::vector<std::shared_ptr<BasicSegment>> &segments);
+    static std::set<std::shared_ptr<BasicSegment>> setWithSegmentsRequiringTwoTransitions(
+        const std::vector<std::shared_ptr<BasicSegment>> &segments);
 
     // --- Segment kind ----------------------------------------------------------------
     // A contained transition: the track of its from-segment (of its
@@ -217,6 +217,6 @@ public:
     static const QString kClassName; // "DraggedTransitionSegment"
     // A placeholder at time 0 lasting the default duration, of that kind;
     // given parameters replace the kind's defaults unchanged.
-    static std::shared_ptr<DraggedTransitionSegment>
-    draggedTransitionSegmentWithType(const QString &type, const std::optional<QVariantMap> &properties = std::nullopt);
+    static std::shared_ptr<DraggedTransitionSegment> draggedTransitionSegmentWithType(
+        const QString &type, const std::optional<QVariantMap> &properties = std::nullopt);
 };

@@ -24,8 +24,8 @@ TEST(TransitionFactoryTable, KindsPropertiesAndDefaults)
     const QVariantList &types = TransitionFactory::transitionTypes();
     EXPECT_EQ(&types, &TransitionFactory::transitionTypes());
     ASSERT_EQ(types.size(), 12);
-    const QStringList expected {"crossfade",     "crossfade_blur", "flash", "fade_to_black", "fade_to_white",
-                                "fade_to_color", "push",           "bars_swipe", "copy_machine", "mod",
+    const QStringList expected {"crossfade",     "crossfade_blur", "flash",      "fade_to_black", "fade_to_white",
+                                "fade_to_color", "push",           "bars_swipe", "copy_machine",  "mod",
                                 "page_curl",     "ripple"};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(types[i].toMap().value(QStringLiteral("typeName")).toString(), expected[i]);
@@ -57,8 +57,7 @@ TEST(TransitionFactoryTable, KindsPropertiesAndDefaults)
     QVariantMap flash;
     ASSERT_TRUE(TransitionFactory::applyDefaults(QStringLiteral("flash"), flash));
     EXPECT_EQ(flash.value(QStringLiteral("color")).value<QColor>(), QColor::fromRgbF(1, 0.5, 0));
-    const QVariantMap bars =
-        TransitionFactory::propertyDefinitionFor(QStringLiteral("bars_swipe"))->first().toMap();
+    const QVariantMap bars = TransitionFactory::propertyDefinitionFor(QStringLiteral("bars_swipe"))->first().toMap();
     EXPECT_EQ(bars.value(QStringLiteral("type")).toString(), QStringLiteral("slider"));
     EXPECT_EQ(bars.value(QStringLiteral("min")), QVariant(1));
     EXPECT_EQ(bars.value(QStringLiteral("max")), QVariant(800));
@@ -67,6 +66,8 @@ TEST(TransitionFactoryTable, KindsPropertiesAndDefaults)
     EXPECT_EQ(centre.value(QStringLiteral("max")).toSizeF(), QSizeF(1, 1));
     QVariantMap unknown;
     EXPECT_FALSE(TransitionFactory::applyDefaults(QStringLiteral("wobble"), unknown));
+    // The shaders and the shading picture are in the build's resources.
+    EXPECT_EQ(TransitionFactory::missingResources(), QStringList());
 }
 
 TEST(TransitionFactoryTable, RenderersFallBackToTheDefaultKind)
@@ -80,9 +81,12 @@ TEST(TransitionFactoryTable, RenderersFallBackToTheDefaultKind)
         const char *filterName;
     };
     const Case cases[] = {
-        {"crossfade", "Transition_Crossfade"},  {"push", "Transition_Push"},
-        {"flash", "CIFlashTransition"},         {"page_curl", "CIPageCurlWithShadowTransition"},
-        {"crossfade_blur", "CIDissolveTransition"}, {"wobble", "Transition_Crossfade"},
+        {"crossfade", "Transition_Crossfade"},
+        {"push", "Transition_Push"},
+        {"flash", "CIFlashTransition"},
+        {"page_curl", "CIPageCurlWithShadowTransition"},
+        {"crossfade_blur", "CIDissolveTransition"},
+        {"wobble", "Transition_Crossfade"},
     };
     for (const Case &c : cases) {
         const auto renderer = TransitionFactory::transitionForType(QString::fromLatin1(c.type), one.get(), nullptr,

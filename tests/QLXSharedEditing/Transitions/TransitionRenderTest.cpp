@@ -188,9 +188,12 @@ protected:
                 ++compared;
                 const ref::Colour got = pixel(x, y);
                 const double tolerance = 2.5 / 255;
-                EXPECT_NEAR(got.r, want->r, tolerance) << kind.toStdString() << " t=" << time << " at " << x << "," << y;
-                EXPECT_NEAR(got.g, want->g, tolerance) << kind.toStdString() << " t=" << time << " at " << x << "," << y;
-                EXPECT_NEAR(got.b, want->b, tolerance) << kind.toStdString() << " t=" << time << " at " << x << "," << y;
+                EXPECT_NEAR(got.r, want->r, tolerance)
+                    << kind.toStdString() << " t=" << time << " at " << x << "," << y;
+                EXPECT_NEAR(got.g, want->g, tolerance)
+                    << kind.toStdString() << " t=" << time << " at " << x << "," << y;
+                EXPECT_NEAR(got.b, want->b, tolerance)
+                    << kind.toStdString() << " t=" << time << " at " << x << "," << y;
                 if (got.a >= 0) {
                     EXPECT_NEAR(got.a, want->a, tolerance)
                         << kind.toStdString() << " t=" << time << " at " << x << "," << y;
@@ -213,8 +216,9 @@ protected:
 
 TEST_F(TransitionRenderTest, EveryKindMatchesItsDefinition)
 {
-    const char *kinds[] = {"crossfade", "crossfade_blur", "flash", "fade_to_black", "fade_to_white",
-                           "fade_to_color", "push", "bars_swipe", "copy_machine", "mod", "page_curl", "ripple"};
+    const char *kinds[] = {"crossfade",     "crossfade_blur", "flash",      "fade_to_black", "fade_to_white",
+                           "fade_to_color", "push",           "bars_swipe", "copy_machine",  "mod",
+                           "page_curl",     "ripple"};
     struct Sides
     {
         bool from;

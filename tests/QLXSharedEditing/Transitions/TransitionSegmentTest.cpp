@@ -225,7 +225,8 @@ TEST_F(TransitionSegmentKindTest, KindCurveAndParameters)
     EXPECT_EQ(source->borderWidth(), 0);
     EXPECT_FALSE(source->allowsTranslation());
     EXPECT_TRUE(source->hasVisualRepresentation());
-    EXPECT_TRUE(source->observablePropertiesAffectingVisualization().contains(QStringLiteral("transitionPropertyChanged")));
+    EXPECT_TRUE(
+        source->observablePropertiesAffectingVisualization().contains(QStringLiteral("transitionPropertyChanged")));
 
     // A kind with parameters: its defaults, values already there kept.
     source->setTransitionProperties({{QStringLiteral("modRadius"), 12}});
@@ -355,8 +356,8 @@ TEST_F(TransitionSegmentKindTest, ParametersSurviveTheArchiveAndADamagedArchiveF
     // The joined segments are written under the keys of this format.
     EXPECT_TRUE(data.contains("self.fromSegment"));
     const QStringList classes {BasicSegment::kClassName, QStringLiteral("QLXVector3")};
-    const auto decodedA =
-        plat::objectFromVariant<BasicSegment>(plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error));
+    const auto decodedA = plat::objectFromVariant<BasicSegment>(
+        plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data, &error));
     ASSERT_TRUE(decodedA) << (error ? error->description().toStdString() : "");
     auto decoded = std::dynamic_pointer_cast<TransitionSegment>(decodedA->outTransition());
     ASSERT_TRUE(decoded);
@@ -371,7 +372,8 @@ TEST_F(TransitionSegmentKindTest, ParametersSurviveTheArchiveAndADamagedArchiveF
     // Cut short: an error, never a crash or a half object. Overwritten in
     // the middle: an error, or (when the bytes still parse) a whole segment.
     plat::ErrorPtr damage;
-    EXPECT_FALSE(plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data.left(data.size() / 2), &damage).isValid());
+    EXPECT_FALSE(
+        plat::KeyedUnarchiver::unarchivedObjectOfClasses(classes, data.left(data.size() / 2), &damage).isValid());
     EXPECT_TRUE(damage);
     QByteArray overwritten = data;
     overwritten.replace(data.size() / 3, 40, QByteArray(40, '\xff'));

@@ -2,10 +2,9 @@
 
 #include <QtGui/QVector4D>
 
-TransitionPtr CoreImageCopyMachineTransition::transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                             const std::shared_ptr<const ColourSpace> &colorspace,
-                                             osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                             plat::ErrorPtr *)
+TransitionPtr CoreImageCopyMachineTransition::transitionWithImageOne(
+    osg::Texture *imageOne, osg::Texture *imageTwo, const std::shared_ptr<const ColourSpace> &colorspace,
+    osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *)
 {
     return makeCoreImageTransition<CoreImageCopyMachineTransition>(imageOne, imageTwo, colorspace, targetNode, size);
 }

@@ -7,20 +7,6 @@ TransitionPtr CoreImageFadeToColourTransition::transitionWithImageOne(
     return makeCoreImageTransition<CoreImageFadeToColourTransition>(imageOne, imageTwo, colorspace, targetNode, size);
 }
 
-TransitionPtr CoreImageFadeToBlackTransition::transitionWithImageOne(
-    osg::Texture *imageOne, osg::Texture *imageTwo, const std::shared_ptr<const ColourSpace> &colorspace,
-    osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *)
-{
-    return makeCoreImageTransition<CoreImageFadeToBlackTransition>(imageOne, imageTwo, colorspace, targetNode, size);
-}
-
-TransitionPtr CoreImageFadeToWhiteTransition::transitionWithImageOne(
-    osg::Texture *imageOne, osg::Texture *imageTwo, const std::shared_ptr<const ColourSpace> &colorspace,
-    osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *)
-{
-    return makeCoreImageTransition<CoreImageFadeToWhiteTransition>(imageOne, imageTwo, colorspace, targetNode, size);
-}
-
 QColor CoreImageFadeToColourTransition::targetTransitionColor() const
 {
     return getTransitionPropertyWithName(QStringLiteral("color")).value<QColor>();

@@ -28,25 +28,3 @@ public:
 private:
     plat::ImageFilterPtr m_toColourFilter;
 };
-
-class QLXSHAREDEDITING_EXPORT CoreImageFadeToBlackTransition : public CoreImageFadeToColourTransition
-{
-public:
-    static TransitionPtr transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                                const std::shared_ptr<const ColourSpace> &colorspace,
-                                                osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                                plat::ErrorPtr *error = nullptr);
-    using CoreImageFadeToColourTransition::CoreImageFadeToColourTransition;
-    QColor targetTransitionColor() const override { return QColor(Qt::black); }
-};
-
-class QLXSHAREDEDITING_EXPORT CoreImageFadeToWhiteTransition : public CoreImageFadeToColourTransition
-{
-public:
-    static TransitionPtr transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                                const std::shared_ptr<const ColourSpace> &colorspace,
-                                                osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                                plat::ErrorPtr *error = nullptr);
-    using CoreImageFadeToColourTransition::CoreImageFadeToColourTransition;
-    QColor targetTransitionColor() const override { return QColor(Qt::white); }
-};

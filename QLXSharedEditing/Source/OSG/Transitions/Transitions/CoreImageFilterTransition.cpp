@@ -63,8 +63,9 @@ void CoreImageFilterTransition::applyTransitionProperty(const QString &name, con
 {
     const QVariant value = getTransitionPropertyWithName(name);
     if (!value.isValid()) {
-        QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Cannot apply '%@' to the CoreImage transition %@.%@, no property to apply!",
-               name, filterName(), inputKey);
+        QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+               "Cannot apply '%@' to the CoreImage transition %@.%@, no property to apply!", name, filterName(),
+               inputKey);
         return;
     }
     if (m_transition)
@@ -83,9 +84,9 @@ void CoreImageFilterTransition::applyTransitionProperty(const QString &name, con
     auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v + 0.5, 0.0, 1.0); };
     const QSizeF pixels = textureSize();
     if (m_transition)
-        m_transition->setValue(QVector2D(float(unit(position.width()) * pixels.width()),
-                                         float(unit(position.height()) * pixels.height())),
-                               inputKey);
+        m_transition->setValue(
+            QVector2D(float(unit(position.width()) * pixels.width()), float(unit(position.height()) * pixels.height())),
+            inputKey);
 }
 
 bool CoreImageFilterTransition::renderForTime(double time, const QRectF &renderBounds, osg::RenderInfo *renderInfo,

@@ -1,9 +1,10 @@
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFlashTransition.h"
 
 TransitionPtr CoreImageFlashTransition::transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                             const std::shared_ptr<const ColourSpace> &colorspace,
-                                             osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                             plat::ErrorPtr *)
+                                                               const std::shared_ptr<const ColourSpace> &colorspace,
+                                                               osg::Node *targetNode,
+                                                               const std::shared_ptr<ZephroSize> &size,
+                                                               plat::ErrorPtr *)
 {
     return makeCoreImageTransition<CoreImageFlashTransition>(imageOne, imageTwo, colorspace, targetNode, size);
 }

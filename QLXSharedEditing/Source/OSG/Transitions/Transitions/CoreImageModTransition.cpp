@@ -1,9 +1,9 @@
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageModTransition.h"
 
 TransitionPtr CoreImageModTransition::transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                             const std::shared_ptr<const ColourSpace> &colorspace,
-                                             osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                             plat::ErrorPtr *)
+                                                             const std::shared_ptr<const ColourSpace> &colorspace,
+                                                             osg::Node *targetNode,
+                                                             const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *)
 {
     return makeCoreImageTransition<CoreImageModTransition>(imageOne, imageTwo, colorspace, targetNode, size);
 }

@@ -3,9 +3,10 @@
 #include <QtGui/QVector4D>
 
 TransitionPtr CoreImagePageCurlTransition::transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                             const std::shared_ptr<const ColourSpace> &colorspace,
-                                             osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                             plat::ErrorPtr *)
+                                                                  const std::shared_ptr<const ColourSpace> &colorspace,
+                                                                  osg::Node *targetNode,
+                                                                  const std::shared_ptr<ZephroSize> &size,
+                                                                  plat::ErrorPtr *)
 {
     return makeCoreImageTransition<CoreImagePageCurlTransition>(imageOne, imageTwo, colorspace, targetNode, size);
 }

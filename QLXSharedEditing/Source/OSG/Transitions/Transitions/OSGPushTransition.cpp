@@ -20,8 +20,8 @@ osg::Node *pushChildNamed(osg::Group *group, const std::string &name)
 
 TransitionPtr OSGPushTransition::transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
                                                         const std::shared_ptr<const ColourSpace> &colorspace,
-                                                        osg::Node *targetNode,
-                                                        const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *)
+                                                        osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
+                                                        plat::ErrorPtr *)
 {
     return std::make_shared<OSGPushTransition>(shaderBaseName(), imageOne, imageTwo, colorspace, targetNode, size);
 }

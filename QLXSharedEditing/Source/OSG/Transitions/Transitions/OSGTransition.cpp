@@ -69,8 +69,8 @@ void OSGTransition::updateTransitionOSGNodes(osg::Geode *geode)
             return;
     const int sides = numberOfValidTextures();
     if (sides == 0) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot setup transition %@, it requires at least one texture set to work.",
-               shaderBaseName());
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Cannot setup transition %@, it requires at least one texture set to work.", shaderBaseName());
         return;
     }
     if (sides == 1)

@@ -2,20 +2,22 @@
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
-#include <QtGui/QOpenGLContext>
-
 bool QLXCIContext::refreshCIContext(plat::ErrorPtr *error)
 {
-    QOpenGLContext *current = QOpenGLContext::currentContext();
-    if (current && current == m_lastUsedContext && m_ciContext)
-        return true;
+    // The filter context of the OpenGL context current now (the same object
+    // for as long as that context lives).
     plat::ErrorPtr cause;
-    m_ciContext = plat::ImageFilterContext::contextForCurrentGLContext(&cause);
-    m_lastUsedContext = m_ciContext ? current : nullptr;
-    if (!m_ciContext) {
+    const plat::ImageFilterContextPtr current = plat::ImageFilterContext::contextForCurrentGLContext(&cause);
+    if (!current) {
+        m_ciContext.reset();
+        m_lastUsedContext = nullptr;
         ErrorDomain::setErrorCausedBy(error, cause, "Cannot create a CIContext with %@",
-                                      QStringLiteral("the current OpenGL context"));
+                                      QStringLiteral("no current OpenGL context"));
         return false;
+    }
+    if (current != m_ciContext) {
+        m_ciContext = current;
+        m_lastUsedContext = current->glContext();
     }
     return true;
 }

@@ -42,13 +42,11 @@ void QLXOSGMotionAnimation::setMotionType(unsigned type)
     case 11: m_motion = motionOf<OutElasticFunction>(); return;
     case 12: m_motion = motionOf<InOutElasticFunction>(); return;
     default:
-        QLXLogInArea(kLoggingTransitions, kQLXLogFlagInfo, kQLXLogAsync, "Cannot set motion type %d, not supported by %@",
-                     int(type), QStringLiteral("QLXOSGMotionAnimation"));
+        QLXLogInArea(kLoggingTransitions, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Cannot set motion type %d, not supported by %@", int(type),
+                     QStringLiteral("QLXOSGMotionAnimation"));
         return;
     }
 }
 
-float QLXOSGMotionAnimation::value(float progress) const
-{
-    return m_motion ? m_motion(clampProgress(progress)) : 0.0f;
-}
+float QLXOSGMotionAnimation::value(float progress) const { return m_motion ? m_motion(clampProgress(progress)) : 0.0f; }

@@ -39,10 +39,9 @@ using TransitionPtr = std::shared_ptr<Transition>;
 // name and its constructor.
 struct TransitionRendererClass
 {
-    using Constructor = std::function<TransitionPtr(osg::Texture *imageOne, osg::Texture *imageTwo,
-                                                    const std::shared_ptr<const ColourSpace> &colorspace,
-                                                    osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
-                                                    plat::ErrorPtr *error)>;
+    using Constructor = std::function<TransitionPtr(
+        osg::Texture *imageOne, osg::Texture *imageTwo, const std::shared_ptr<const ColourSpace> &colorspace,
+        osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *error)>;
     QString className;
     Constructor construct;
 };

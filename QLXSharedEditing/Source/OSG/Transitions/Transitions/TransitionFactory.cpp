@@ -4,7 +4,9 @@
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageBarsSwipeTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageCopyMachineTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageCrossBlurTransition.h"
+#include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFadeToBlackTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFadeToColourTransition.h"
+#include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFadeToWhiteTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFlashTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageModTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImagePageCurlTransition.h"
@@ -19,7 +21,10 @@
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "Platform/Bundle/Bundle.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 
 #include <algorithm>
 #include <mutex>
@@ -31,9 +36,9 @@ QString localized(const char *english) { return QCoreApplication::translate("Tra
 
 template <class Renderer> TransitionRendererClass rendererClass(const char *name)
 {
-    return {QString::fromLatin1(name), [](osg::Texture *one, osg::Texture *two,
-                                          const std::shared_ptr<const ColourSpace> &colorspace, osg::Node *target,
-                                          const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *error) {
+    return {QString::fromLatin1(name),
+            [](osg::Texture *one, osg::Texture *two, const std::shared_ptr<const ColourSpace> &colorspace,
+               osg::Node *target, const std::shared_ptr<ZephroSize> &size, plat::ErrorPtr *error) {
                 return Renderer::transitionWithImageOne(one, two, colorspace, target, size, error);
             }};
 }
@@ -79,11 +84,11 @@ QVariantList buildTypes()
                  F::slider_property(QStringLiteral("modRadius"), localized("Radius"), 150, 0.01, 400, points),
                  F::slider_property(QStringLiteral("modCompression"), localized("Compression"), 300, 10, 600, points),
                  F::position_property(QStringLiteral("modCenter"), localized("Position"), centre)}),
-        F::type(QStringLiteral("page_curl"), localized("Page Curl"),
-                rendererClass<CoreImagePageCurlTransition>("CoreImagePageCurlTransition"),
-                {F::slider_property(QStringLiteral("pageCurlAngle"), localized("Angle"), -3.14 / 3.8, -3.14, 3.14,
-                                    degrees),
-                 F::slider_property(QStringLiteral("pageCurlRadius"), localized("Radius"), 100, 0.01, 800, points)}),
+        F::type(
+            QStringLiteral("page_curl"), localized("Page Curl"),
+            rendererClass<CoreImagePageCurlTransition>("CoreImagePageCurlTransition"),
+            {F::slider_property(QStringLiteral("pageCurlAngle"), localized("Angle"), -3.14 / 3.8, -3.14, 3.14, degrees),
+             F::slider_property(QStringLiteral("pageCurlRadius"), localized("Radius"), 100, 0.01, 800, points)}),
         F::type(QStringLiteral("ripple"), localized("Ripple"),
                 rendererClass<CoreImageRippleTransition>("CoreImageRippleTransition"),
                 {F::slider_property(QStringLiteral("rippleWidth"), localized("Width"), 400, 10, 800, points),
@@ -106,8 +111,26 @@ const QVariantList &TransitionFactory::transitionTypes()
 {
     static QVariantList types;
     static std::once_flag once;
-    std::call_once(once, [] { types = buildTypes(); });
+    std::call_once(once, [] {
+        types = buildTypes();
+        if (const QStringList missing = missingResources(); !missing.isEmpty())
+            QLXLogInArea(kLoggingTransitions, kQLXLogFlagError, kQLXLogAsync,
+                         "Transition resources are missing, those kinds will not draw: %@",
+                         missing.join(QStringLiteral(", ")));
+    });
     return types;
+}
+
+QStringList TransitionFactory::missingResources()
+{
+    QStringList missing;
+    for (const char *name : {"Transition_Crossfade.frag", "Transition_Crossfade_Single.frag", "Transition_Push.frag",
+                             "Transition_Push.vert", "Images/Ripple.png"}) {
+        const QString path = plat::Bundle::main().pathForResource(QString::fromLatin1(name));
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            missing << QString::fromLatin1(name);
+    }
+    return missing;
 }
 
 QVariantMap TransitionFactory::findTransitionOfType(const QString &typeName)
@@ -143,7 +166,8 @@ TransitionPtr TransitionFactory::transitionForType(const QString &typeName, osg:
                      "No transition exists with typename %@. Defaulting to %@", typeName, fallback);
         entry = findTransitionOfType(fallback);
         if (entry.isEmpty()) {
-            ErrorDomain::setError(error, 0, "No transition exists with typename %@ (and couldn't instantiate %@ either).",
+            ErrorDomain::setError(error, 0,
+                                  "No transition exists with typename %@ (and couldn't instantiate %@ either).",
                                   typeName, fallback);
             return nullptr;
         }
@@ -186,9 +210,18 @@ bool TransitionFactory::applyDefaults(const QString &typeName, QVariantMap &dict
 QVariantList TransitionFactory::qlxAnimationCurveTypes()
 {
     const std::pair<const char *, unsigned> curves[] = {
-        {"Linear", 3u},          {"Ease In", 1u},       {"Ease Out", 2u},           {"Ease In & Out", 0u},
-        {"Bounce In", 5u},       {"Bounce Out", 4u},    {"Bounce In & Out", 6u},    {"Overshoot In", 7u},
-        {"Overshoot Out", 8u},   {"Overshoot In & Out", 9u}, {"Elastic In", 10u}, {"Elastic Out", 11u},
+        {"Linear", 3u},
+        {"Ease In", 1u},
+        {"Ease Out", 2u},
+        {"Ease In & Out", 0u},
+        {"Bounce In", 5u},
+        {"Bounce Out", 4u},
+        {"Bounce In & Out", 6u},
+        {"Overshoot In", 7u},
+        {"Overshoot Out", 8u},
+        {"Overshoot In & Out", 9u},
+        {"Elastic In", 10u},
+        {"Elastic Out", 11u},
         {"Elastic In & Out", 12u},
     };
     QVariantList list;
@@ -280,20 +313,25 @@ QVariantMap TransitionFactory::color_property(const QString &name, const QString
     return record;
 }
 
-QVariantMap TransitionFactory::position_property(const QString &name, const QString &readableName,
-                                                 QSizeF defaultValue)
+QVariantMap TransitionFactory::position_property(const QString &name, const QString &readableName, QSizeF defaultValue)
 {
-    return {{QStringLiteral("propertyName"), name},       {QStringLiteral("readableName"), readableName},
-            {QStringLiteral("type"), QStringLiteral("position")}, {QStringLiteral("default"), defaultValue},
-            {QStringLiteral("min"), QSizeF(-1, -1)},      {QStringLiteral("max"), QSizeF(1, 1)}};
+    return {{QStringLiteral("propertyName"), name},
+            {QStringLiteral("readableName"), readableName},
+            {QStringLiteral("type"), QStringLiteral("position")},
+            {QStringLiteral("default"), defaultValue},
+            {QStringLiteral("min"), QSizeF(-1, -1)},
+            {QStringLiteral("max"), QSizeF(1, 1)}};
 }
 
 QVariantMap TransitionFactory::slider_property(const QString &name, const QString &readableName,
                                                const QVariant &defaultValue, const QVariant &min, const QVariant &max,
                                                const std::shared_ptr<NumberFormatter> &formatter)
 {
-    return {{QStringLiteral("propertyName"), name},     {QStringLiteral("readableName"), readableName},
-            {QStringLiteral("type"), QStringLiteral("slider")}, {QStringLiteral("default"), defaultValue},
-            {QStringLiteral("min"), min},               {QStringLiteral("max"), max},
+    return {{QStringLiteral("propertyName"), name},
+            {QStringLiteral("readableName"), readableName},
+            {QStringLiteral("type"), QStringLiteral("slider")},
+            {QStringLiteral("default"), defaultValue},
+            {QStringLiteral("min"), min},
+            {QStringLiteral("max"), max},
             {QStringLiteral("formatter"), QVariant::fromValue(formatter)}};
 }

@@ -61,6 +61,11 @@ public:
     // property, one per kind without; sorted by "name".
     static QVariantList discreteTransitions();
 
+    // The library resources the renderers read (the shader sources and the
+    // ripple's shading picture) that are missing; the table's first build
+    // logs them as an error.
+    static QStringList missingResources();
+
     // --- Builders of the table's records -------------------------------------------
     static QVariantMap type(const QString &typeName, const QString &readableName, const TransitionRendererClass &cls,
                             const QVariantList &properties);
