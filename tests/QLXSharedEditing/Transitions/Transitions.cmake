@@ -20,3 +20,9 @@ vk_add_gtest(NAME TransitionRenderTest
   LABELS x11
   GUI
   TIMEOUT 300)
+# Preview frames of a kind from a movie FFmpeg makes.
+vk_add_gtest(NAME TransitionThumbnailerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionThumbnailerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS media
+  TIMEOUT 120)
