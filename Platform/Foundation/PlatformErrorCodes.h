@@ -68,6 +68,8 @@ inline constexpr qint64 kGLConversionFailed = 4631;
 inline constexpr qint64 kGLBadSize = 4640;
 inline constexpr qint64 kGLIncomplete = 4641;
 inline constexpr qint64 kGLCopyFailed = 4642;
+inline constexpr qint64 kGLUnknownFilter = 4650; // an image filter name no filter has
+inline constexpr qint64 kGLFilterFailed = 4651; // an image filter's program or framebuffer could not be made
 
 // The whole list, for the check below and for tests.
 inline constexpr qint64 kAll[] = {
@@ -120,6 +122,8 @@ inline constexpr qint64 kAll[] = {
     kGLBadSize,
     kGLIncomplete,
     kGLCopyFailed,
+    kGLUnknownFilter,
+    kGLFilterFailed,
 };
 
 constexpr bool eachCodeOnce()

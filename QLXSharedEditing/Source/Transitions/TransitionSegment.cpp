@@ -7,7 +7,17 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
-#include <QtCore/QHash>
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/Transitions/Transitions/TransitionFactory.h"
+
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QtCore/QSet>
 
 #include <mutex>
 
@@ -15,8 +25,15 @@ const QString TransitionSegment::kClassName = QStringLiteral("TransitionSegment"
 const QString TransitionSegment::kTransitionTypeKey = QStringLiteral("transitionType");
 const QString TransitionSegment::kTransitionCurveKey = QStringLiteral("transitionCurve");
 const QString TransitionSegment::kTransitionPropertiesKey = QStringLiteral("transitionProperties");
-const QString TransitionSegment::kFromSegmentKey = QStringLiteral("fromSegment");
-const QString TransitionSegment::kToSegmentKey = QStringLiteral("toSegment");
+const QString TransitionSegment::kTransitionPropertyChangedKey = QStringLiteral("transitionPropertyChanged");
+const QString TransitionSegment::kTransitionPropertiesPrefix = QStringLiteral("transitionProperties_");
+const QString TransitionSegment::kFromSegmentKey = QStringLiteral("self.fromSegment");
+const QString TransitionSegment::kToSegmentKey = QStringLiteral("self.toSegment");
+const QString TransitionSegment::kLegacyFromSegmentKey = QStringLiteral("fromSegment");
+const QString TransitionSegment::kLegacyToSegmentKey = QStringLiteral("toSegment");
+const QString TransitionSegment::kDefaultTransitionType = QStringLiteral("defaultTransitionType");
+const QString TransitionSegment::kDefaultTransitionDuration = QStringLiteral("defaultTransitionDuration");
+const QString TransitionSegment::kLastCustomTransitionDuration = QStringLiteral("lastCustomTransitionDuration");
 const QString DraggedTransitionSegment::kClassName = QStringLiteral("DraggedTransitionSegment");
 
 namespace {
@@ -32,29 +49,62 @@ namespace {
     return registered;
 }();
 
-// Two times at most 1 ms apart count as one (the cut between two segments
-// may carry rounding from the media's timescale).
-bool equalWithinAMillisecond(const plat::MediaTime &a, const plat::MediaTime &b)
-{
-    if (!a.isNumeric() || !b.isNumeric())
-        return false;
-    return (a - b).absoluteValue() < plat::MediaTime::make(1, 1000);
-}
-
-// The settings each transition type starts from. Guarded by defaultsMutex().
-std::mutex &defaultsMutex()
+// Kinds whose defaults could not be applied and were presented already
+// (one alert per kind, not one per segment). Guarded by presentedMutex().
+std::mutex &presentedMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-QHash<QString, QVariantMap> &defaultsByType()
+QSet<QString> &presentedKinds()
 {
-    static QHash<QString, QVariantMap> defaults;
-    return defaults;
+    static QSet<QString> kinds;
+    return kinds;
 }
 
+[[maybe_unused]] const bool kTransitionUserDefaultsRegistered = [] {
+    TransitionSegment::registerTransitionDefaults();
+    return true;
+}();
+
 } // namespace
+
+void TransitionSegment::registerTransitionDefaults()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        plat::UserDefaults::standardUserDefaults().registerDefaults({
+            {kDefaultTransitionType, QStringLiteral("crossfade")},
+            {kDefaultTransitionDuration, 2},
+            {kLastCustomTransitionDuration, 2},
+        });
+    });
+}
+
+QString TransitionSegment::defaultTransitionType()
+{
+    registerTransitionDefaults();
+    return plat::UserDefaults::standardUserDefaults().objectForKey(kDefaultTransitionType).toString();
+}
+
+plat::MediaTime TransitionSegment::defaultTransitionDuration()
+{
+    registerTransitionDefaults();
+    const double seconds = plat::UserDefaults::standardUserDefaults().doubleForKey(kDefaultTransitionDuration);
+    return plat::MediaTime::makeWithSeconds(seconds, 1000);
+}
+
+double TransitionSegment::lastCustomTransitionDuration()
+{
+    registerTransitionDefaults();
+    return plat::UserDefaults::standardUserDefaults().doubleForKey(kLastCustomTransitionDuration);
+}
+
+void TransitionSegment::setLastCustomTransitionDuration(double seconds)
+{
+    plat::UserDefaults::standardUserDefaults().setDouble(seconds, kLastCustomTransitionDuration);
+}
 
 plat::MediaTime TransitionSegment::minimumTransitionDuration() { return plat::MediaTime::make(100, 1000); }
 
@@ -177,14 +227,18 @@ bool TransitionSegment::isValid() const
     // A segment named by uid but no longer there breaks the transition.
     if ((hasFromSegment() && !from) || (hasToSegment() && !to))
         return false;
-    if (from && to)
-        return from->zOrder() == to->zOrder()
-               && equalWithinAMillisecond(to->targetTimeRangeStart(), from->targetTimeRangeEnd());
+    if (from && to) {
+        if (from->zOrder() != to->zOrder() || from->targetTimeRangeEnd() != to->targetTimeRangeStart())
+            return false;
+        // Starts half its duration before the cut: compared doubled, so an
+        // odd duration is not rounded.
+        return (to->targetTimeRangeStart() - targetTimeRangeStart()).multiplyByRatio(2, 1) == duration();
+    }
     if (to)
-        return equalWithinAMillisecond(targetTimeRangeStart(), to->targetTimeRangeStart());
+        return targetTimeRangeStart() == to->targetTimeRangeStart();
     if (from)
-        return equalWithinAMillisecond(targetTimeRangeEnd(), from->targetTimeRangeEnd());
-    return false;
+        return targetTimeRangeEnd() == from->targetTimeRangeEnd();
+    return true;
 }
 
 plat::MediaTime TransitionSegment::halfDuration() const { return duration().multiplyByRatio(1, 2); }
@@ -197,22 +251,31 @@ void TransitionSegment::setTransitionType(const QString &type)
 {
     willChange(kTransitionTypeKey);
     setObjectProperty(kTransitionTypeKey, type.isEmpty() ? QVariant() : QVariant(type));
-    setObjectProperty(kTransitionPropertiesKey, deepCopyDictionary(defaultsForTransitionType(type)));
     didChange(kTransitionTypeKey);
+    setupTransitionDefaults();
 }
 
-int TransitionSegment::transitionCurve() const { return getIntProperty(kTransitionCurveKey); }
+unsigned TransitionSegment::transitionCurve() const { return unsigned(getIntProperty(kTransitionCurveKey)); }
 
-void TransitionSegment::setTransitionCurve(int curve)
+void TransitionSegment::setTransitionCurve(unsigned curve)
 {
     willChange(kTransitionCurveKey);
-    setProperty(kTransitionCurveKey, curve);
+    setProperty(kTransitionCurveKey, int(curve));
     didChange(kTransitionCurveKey);
 }
 
 QVariantMap TransitionSegment::transitionProperties() const
 {
-    return getObjectProperty(kTransitionPropertiesKey).toMap();
+    const QVariant stored = getObjectProperty(kTransitionPropertiesKey);
+    if (!stored.isValid())
+        return {};
+    if (stored.metaType() != QMetaType::fromType<QVariantMap>()) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync,
+               "Transition properties is of type %@, not NSMutableDictionary - returning empty properties",
+               QString::fromLatin1(stored.metaType().name()));
+        return {};
+    }
+    return stored.toMap();
 }
 
 void TransitionSegment::setTransitionProperties(const QVariantMap &properties)
@@ -222,39 +285,192 @@ void TransitionSegment::setTransitionProperties(const QVariantMap &properties)
     didChange(kTransitionPropertiesKey);
 }
 
-void TransitionSegment::registerDefaultsForTransitionType(const QString &type, const QVariantMap &defaults)
+QVariant TransitionSegment::transitionProperty(const QString &name) const { return transitionProperties().value(name); }
+
+void TransitionSegment::setTransitionProperty(const QString &name, const QVariant &value)
 {
-    if (type.isEmpty())
+    if (name.isEmpty())
         return;
-    std::lock_guard lock(defaultsMutex());
-    defaultsByType().insert(type, defaults);
+    const QString key = kTransitionPropertiesPrefix + name;
+    willChange(key);
+    willChange(kTransitionPropertyChangedKey);
+    {
+        QVariantMap properties = transitionProperties();
+        if (value.isValid())
+            properties.insert(name, value);
+        else
+            properties.remove(name);
+        setObjectProperty(kTransitionPropertiesKey, properties);
+    }
+    didChange(key);
+    didChange(kTransitionPropertyChangedKey);
 }
 
-QVariantMap TransitionSegment::defaultsForTransitionType(const QString &type)
+bool TransitionSegment::setupTransitionDefaults()
 {
-    std::lock_guard lock(defaultsMutex());
-    return defaultsByType().value(type);
+    const QString type = transitionType();
+    QVariantMap properties = transitionProperties();
+    plat::ErrorPtr error;
+    if (!TransitionFactory::applyDefaults(type, properties, &error)) {
+        QLXLogInArea(kLoggingTransitions, kQLXLogFlagError, kQLXLogAsync, "%@",
+                     error ? error->description() : QString());
+        bool first = false;
+        {
+            std::lock_guard lock(presentedMutex());
+            first = !presentedKinds().contains(type);
+            presentedKinds().insert(type);
+        }
+        if (first)
+            Project::presentError(error);
+        return false;
+    }
+    if (properties != getObjectProperty(kTransitionPropertiesKey).toMap()
+        || !getObjectProperty(kTransitionPropertiesKey).isValid())
+        setTransitionProperties(properties);
+    return true;
 }
 
 void TransitionSegment::copyTransitionPropertiesFrom(const TransitionSegment &other)
 {
-    const QString type = other.transitionType();
-    willChange(kTransitionTypeKey);
-    setObjectProperty(kTransitionTypeKey, type.isEmpty() ? QVariant() : QVariant(type));
-    didChange(kTransitionTypeKey);
+    setTransitionType(other.transitionType());
     setTransitionCurve(other.transitionCurve());
     setTransitionProperties(deepCopyDictionary(other.transitionProperties()));
+}
+
+QVariant TransitionSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const
+{
+    if (key.startsWith(kTransitionPropertiesPrefix)) {
+        const QString name = key.mid(kTransitionPropertiesPrefix.size());
+        return name.isEmpty() ? QVariant() : transitionProperty(name);
+    }
+    if (key == kTransitionTypeKey)
+        return transitionType();
+    if (key == kTransitionCurveKey)
+        return transitionCurve();
+    if (key == kTransitionPropertiesKey)
+        return transitionProperties();
+    if (key == kTransitionPropertyChangedKey)
+        return false;
+    return BasicSegment::valueForKey(key, error);
+}
+
+bool TransitionSegment::setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error)
+{
+    if (key.startsWith(kTransitionPropertiesPrefix)) {
+        setTransitionProperty(key.mid(kTransitionPropertiesPrefix.size()), value);
+        return true;
+    }
+    if (key == kTransitionTypeKey) {
+        setTransitionType(value.toString());
+        return true;
+    }
+    if (key == kTransitionCurveKey) {
+        setTransitionCurve(value.toUInt());
+        return true;
+    }
+    if (key == kTransitionPropertiesKey) {
+        setTransitionProperties(value.toMap());
+        return true;
+    }
+    return BasicSegment::setValueForKey(value, key, error);
+}
+
+void TransitionSegment::initWithTimeRange(const plat::MediaTimeRange &range)
+{
+    BasicSegment::initWithTimeRange(range);
+    // The base applied the defaults map in key order, the kind's parameters
+    // map among them; the kind's own defaults go last so they are never lost.
+    setupTransitionDefaults();
+}
+
+QVariantMap TransitionSegment::projectIndependentDefaults()
+{
+    QVariantMap defaults = BasicSegment::projectIndependentDefaults();
+    defaults.insert(kTransitionTypeKey, defaultTransitionType());
+    defaults.insert(kTransitionCurveKey, TransitionFactory::defaultTransitionCurve());
+    defaults.insert(kTransitionPropertiesKey, QVariantMap());
+    defaults.insert(QStringLiteral("borderWidth"), 0);
+    defaults.insert(QStringLiteral("reflectionEnabled"), false);
+    defaults.insert(QStringLiteral("shadowRadius"), 0);
+    return defaults;
+}
+
+void TransitionSegment::setProjectIndependentDefaults()
+{
+    BasicSegment::setProjectIndependentDefaults();
+    setupTransitionDefaults();
+}
+
+QStringList TransitionSegment::observablePropertiesAffectingVisualization() const
+{
+    QStringList keys = BasicSegment::observablePropertiesAffectingVisualization();
+    keys << kTransitionTypeKey << kTransitionCurveKey << kTransitionPropertyChangedKey;
+    return keys;
+}
+
+void TransitionSegment::upgradeObjectPropertiesAfterInitWithCoder()
+{
+    // A parameter map of another type stays as it is (and is logged when read).
+    const QVariant stored = getObjectProperty(kTransitionPropertiesKey);
+    if (!stored.isValid())
+        setObjectProperty(kTransitionPropertiesKey, QVariantMap());
+    setupTransitionDefaults();
+    BasicSegment::upgradeObjectPropertiesAfterInitWithCoder();
+}
+
+unsigned TransitionSegment::participationOf(const std::set<std::shared_ptr<BasicSegment>> &set,
+                                            const std::shared_ptr<BasicSegment> &a,
+                                            const std::shared_ptr<BasicSegment> &b)
+{
+    return (set.count(a) ? 1u : 0u) | (set.count(b) ? 2u : 0u);
+}
+
+std::set<std::shared_ptr<BasicSegment>> TransitionSegment::setWithSegmentsRequiringTwoTransitions(
+    const std::vector<std::shared_ptr<BasicSegment>> &segments)
+{
+    std::set<std::shared_ptr<BasicSegment>> firsts;
+    std::set<std::shared_ptr<BasicSegment>> seconds;
+    for (size_t i = 0; i + 1 < segments.size(); i += 2) {
+        firsts.insert(segments[i]);
+        seconds.insert(segments[i + 1]);
+    }
+    std::set<std::shared_ptr<BasicSegment>> both;
+    for (const auto &segment : firsts)
+        if (seconds.count(segment))
+            both.insert(segment);
+    return both;
 }
 
 // --- Segment kind -----------------------------------------------------------------------------------
 
 int TransitionSegment::zOrder() const
 {
-    if (const auto from = fromSegment())
+    const auto from = fromSegment();
+    const auto to = toSegment();
+    if (from && to)
+        return segmentIsBeingDragged() == from->segmentIsBeingDragged() ? from->zOrder() : to->zOrder();
+    if (from)
         return from->zOrder();
-    if (const auto to = toSegment())
+    if (to)
         return to->zOrder();
     return BasicSegment::zOrder();
+}
+
+std::shared_ptr<ZephroSize> TransitionSegment::defaultSizeForSegment()
+{
+    const auto owner = project();
+    return owner ? owner->projectCanvasSize() : nullptr;
+}
+
+std::shared_ptr<DraggedTransitionSegment> DraggedTransitionSegment::draggedTransitionSegmentWithType(
+    const QString &type, const std::optional<QVariantMap> &properties)
+{
+    auto placeholder = BasicSegment::segmentWithTimeRange<DraggedTransitionSegment>(
+        plat::MediaTimeRange(plat::MediaTime::zero(), defaultTransitionDuration()));
+    placeholder->setTransitionType(type);
+    if (properties)
+        placeholder->setTransitionProperties(*properties);
+    return placeholder;
 }
 
 void TransitionSegment::adoptTrackOfSegments()
@@ -291,12 +507,24 @@ bool TransitionSegment::initWithCoder(plat::KeyedUnarchiver &coder)
         return false;
     // Decoded in two phases, so a segment still being decoded (the one that
     // archived this transition) comes back as that same object.
-    const auto from = coder.decodeObjectOfClass<BasicSegment>(kFromSegmentKey);
-    const auto to = coder.decodeObjectOfClass<BasicSegment>(kToSegmentKey);
-    std::lock_guard lock(m_bagLock);
-    m_fromSegment = from;
-    m_toSegment = to;
-    m_fromSegmentUID = from ? from->uid() : QString();
-    m_toSegmentUID = to ? to->uid() : QString();
+    const auto decodeSide = [&coder](const QString &key, const QString &legacyKey) {
+        return coder.containsValueForKey(key) ? coder.decodeObjectOfClass<BasicSegment>(key)
+                                              : coder.decodeObjectOfClass<BasicSegment>(legacyKey);
+    };
+    const auto from = decodeSide(kFromSegmentKey, kLegacyFromSegmentKey);
+    const auto to = decodeSide(kToSegmentKey, kLegacyToSegmentKey);
+    {
+        std::lock_guard lock(m_bagLock);
+        m_fromSegment = from;
+        m_toSegment = to;
+        m_fromSegmentUID = from ? from->uid() : QString();
+        m_toSegmentUID = to ? to->uid() : QString();
+    }
+    // An archive without a kind takes the new-transition values.
+    if (transitionType().isEmpty()) {
+        setDefaultForKey(kTransitionTypeKey);
+        setDefaultForKey(kTransitionCurveKey);
+        setDefaultForKey(kTransitionPropertiesKey);
+    }
     return true;
 }

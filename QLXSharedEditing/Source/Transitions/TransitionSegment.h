@@ -13,11 +13,17 @@
 // members with those uids once it is added to a group.
 //
 // Archive: "TransitionSegment" (a "BasicSegment"); the joined segments are
-// archived as objects under "fromSegment" and "toSegment", so a decoded
-// transition refers to the very members decoded with it.
+// archived as objects under "self.fromSegment" and "self.toSegment" (archives
+// of earlier builds used "fromSegment" and "toSegment"; both are read), so a
+// decoded transition refers to the very members decoded with it.
+//
+// Kind, curve and parameters live in the property bag ("transitionType",
+// "transitionCurve", "transitionProperties"); the parameters of the kind are
+// filled from TransitionFactory's table, missing entries only.
 //
 // Threads: as every segment: edited on the model's thread; the from/to
-// references are guarded by the bag lock.
+// references are guarded by the bag lock. A kind the table cannot fill is
+// logged and presented once, on the main thread.
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
@@ -29,6 +35,9 @@
 #include <QtCore/QVariantMap>
 
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 class QLXSHAREDEDITING_EXPORT TransitionSegment : public BasicSegment
 {
@@ -38,9 +47,27 @@ public:
     static const QString kTransitionTypeKey; // "transitionType"
     static const QString kTransitionCurveKey; // "transitionCurve"
     static const QString kTransitionPropertiesKey; // "transitionProperties"
-    // Archive keys of the joined segments.
-    static const QString kFromSegmentKey; // "fromSegment"
-    static const QString kToSegmentKey; // "toSegment"
+    // Observed key announced on every change of one parameter.
+    static const QString kTransitionPropertyChangedKey; // "transitionPropertyChanged"
+    // Prefix of the keys that read and write single parameters.
+    static const QString kTransitionPropertiesPrefix; // "transitionProperties_"
+    // Archive keys of the joined segments, and those earlier builds wrote.
+    static const QString kFromSegmentKey; // "self.fromSegment"
+    static const QString kToSegmentKey; // "self.toSegment"
+    static const QString kLegacyFromSegmentKey; // "fromSegment"
+    static const QString kLegacyToSegmentKey; // "toSegment"
+
+    // --- User defaults of transitions ---------------------------------------
+    static const QString kDefaultTransitionType; // "defaultTransitionType"
+    static const QString kDefaultTransitionDuration; // "defaultTransitionDuration"
+    static const QString kLastCustomTransitionDuration; // "lastCustomTransitionDuration"
+    // Registers "crossfade", 2 and 2 with the standard user defaults (once).
+    static void registerTransitionDefaults();
+    static QString defaultTransitionType();
+    // The default duration as a time of timescale 1000.
+    static plat::MediaTime defaultTransitionDuration();
+    static double lastCustomTransitionDuration();
+    static void setLastCustomTransitionDuration(double seconds);
 
     // The shortest transition: 0.1 s (timescale 1000), and its half.
     static plat::MediaTime minimumTransitionDuration();
@@ -88,11 +115,15 @@ public:
     std::shared_ptr<BasicSegment> containingSegment() const;
     std::shared_ptr<BasicSegment> transitionFromSegment() const override { return fromSegment(); }
     std::shared_ptr<BasicSegment> transitionToSegment() const override { return toSegment(); }
-    // Whether it still fits its segments: an in-transition still starts with
-    // its to-segment, an out-transition still ends with its from-segment
-    // (within 1 ms); a between transition's segments are on one track and
-    // touch (within 1 ms). A transition whose segment is gone does not fit.
+    // Whether it still fits its segments, every time compared exactly: an
+    // in-transition starts with its to-segment, an out-transition ends with
+    // its from-segment; a between transition's segments are on one track and
+    // touch, and it starts half its duration before that cut. One without
+    // segments fits; one whose segment (named by uid) is gone does not.
     bool isValid() const;
+    bool isBetweenTransition() const { return hasFromSegment() && hasToSegment(); }
+    bool isOutTransition() const { return !isBetweenTransition() && hasFromSegment(); }
+    bool isInTransition() const { return !isBetweenTransition() && hasToSegment(); }
 
     // Sets the range through the segment base; when it is accepted and a
     // joined segment holds sound, the audio is marked modified on the default
@@ -103,25 +134,59 @@ public:
     // Half the duration (the part on each side of a between transition's cut).
     plat::MediaTime halfDuration() const;
 
-    // --- Settings ------------------------------------------------------------------
+    // --- Kind, curve and parameters -------------------------------------------------
     QString transitionType() const;
-    // Stores the type and resets the settings to the type's defaults (a copy
-    // of those registered for it; none registered: no settings).
+    // Stores the kind, then fills the parameters it lacks with the kind's
+    // defaults (values already there stay).
     void setTransitionType(const QString &type);
-    int transitionCurve() const;
-    void setTransitionCurve(int curve);
+    unsigned transitionCurve() const;
+    void setTransitionCurve(unsigned curve);
+    // The parameters; an entry of another type in the bag is logged and
+    // answered as an empty map (the bag keeps it).
     QVariantMap transitionProperties() const;
     void setTransitionProperties(const QVariantMap &properties);
-    // The defaults a transition kind's settings start from.
-    static void registerDefaultsForTransitionType(const QString &type, const QVariantMap &defaults);
-    static QVariantMap defaultsForTransitionType(const QString &type);
+    // One parameter by name (invalid when absent); setting announces the
+    // "transitionProperties_<name>" key and "transitionPropertyChanged", an
+    // invalid value removes the entry, an empty name does nothing.
+    QVariant transitionProperty(const QString &name) const;
+    void setTransitionProperty(const QString &name, const QVariant &value);
+    // Fills the parameters the kind lacks from the factory's defaults; a
+    // kind the factory does not know is logged and presented (once per
+    // kind), nothing else changes. False then.
+    bool setupTransitionDefaults();
     // Takes over the other transition's type, curve and a deep copy of its settings.
     void copyTransitionPropertiesFrom(const TransitionSegment &other);
+    // "transitionProperties_<name>" reaches one parameter; other keys go to the base.
+    QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
+    bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;
+    // The base's, the kind's defaults afterwards.
+    void initWithTimeRange(const plat::MediaTimeRange &range) override;
+    QVariantMap projectIndependentDefaults() override;
+    void setProjectIndependentDefaults() override;
+    QStringList observablePropertiesAffectingVisualization() const override;
+    void upgradeObjectPropertiesAfterInitWithCoder() override;
+
+    // --- Sets of segments ---------------------------------------------------------
+    // 3 when the set holds both, 1 only a, 2 only b, 0 neither.
+    static unsigned participationOf(const std::set<std::shared_ptr<BasicSegment>> &set,
+                                    const std::shared_ptr<BasicSegment> &a, const std::shared_ptr<BasicSegment> &b);
+    // The list read as (from, to) pairs (an odd last element is ignored):
+    // the segments that are both some pair's first and some pair's second.
+    static std::set<std::shared_ptr<BasicSegment>> setWithSegmentsRequiringTwoTransitions(
+        const std::vector<std::shared_ptr<BasicSegment>> &segments);
 
     // --- Segment kind ----------------------------------------------------------------
-    // The track of its from-segment (of its to-segment without one); the
-    // stored track when it has neither.
+    // A contained transition: the track of its from-segment (of its
+    // to-segment without one), the stored track with neither. A between
+    // transition: the from-segment's while it is dragged as the from-segment
+    // is (both or neither), else the to-segment's.
     int zOrder() const override;
+    bool allowsTranslation() const override { return false; }
+    bool allowsRotation() const override { return false; }
+    bool allowsRescalling() const override { return false; }
+    bool hasVisualRepresentation() const override { return true; }
+    // The project's canvas size (none outside a project).
+    std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
     bool isSpecial() const override { return true; }
     bool isIgnoredForZOrderOverlap() const override { return true; }
     bool isNeverCutOrSplit() const override { return true; }
@@ -150,4 +215,8 @@ class QLXSHAREDEDITING_EXPORT DraggedTransitionSegment : public TransitionSegmen
 {
 public:
     static const QString kClassName; // "DraggedTransitionSegment"
+    // A placeholder at time 0 lasting the default duration, of that kind;
+    // given parameters replace the kind's defaults unchanged.
+    static std::shared_ptr<DraggedTransitionSegment> draggedTransitionSegmentWithType(
+        const QString &type, const std::optional<QVariantMap> &properties = std::nullopt);
 };

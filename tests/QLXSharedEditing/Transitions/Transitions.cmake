@@ -4,3 +4,25 @@ vk_add_gtest(NAME TransitionSegmentTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The kinds table, defaults, renderer fallback, timing curves and menu list.
+vk_add_gtest(NAME TransitionFactoryTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionFactoryTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
+# Every kind drawn in a real scene graph on Xvfb + Mesa and compared with its
+# reference function; push uniforms, positions, contexts and failures.
+vk_add_gtest(NAME TransitionRenderTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionRenderTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/TransitionReference.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/TransitionReference.h"
+  LIBS QLXSharedEditing
+  LABELS x11
+  GUI
+  TIMEOUT 300)
+# Preview frames of a kind from a movie FFmpeg makes.
+vk_add_gtest(NAME TransitionThumbnailerTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionThumbnailerTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS media
+  TIMEOUT 120)

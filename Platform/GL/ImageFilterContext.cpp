@@ -1,0 +1,575 @@
+#include "Platform/GL/ImageFilterContext.h"
+
+#include "Platform/GL/ImageFilterKernels.h"
+
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
+#include <QtGui/QVector2D>
+#include <QtGui/QVector4D>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace plat {
+
+using image_filter_detail::Kernel;
+using image_filter_detail::kernelNamed;
+
+namespace {
+
+constexpr int kSlots = 3;
+constexpr float kHuge = 1e9f;
+
+// Box blur passes: the mean of 2R + 1 pixels along one axis, coordinates
+// clamped to the image's box.
+const char *kBoxPass = R"(
+uniform float uRadius;
+uniform vec2 uStep;
+vec4 kernel(vec2 p) {
+    vec4 sum = vec4(0.0);
+    float n = 0.0;
+    for (int i = 0; i < 201; ++i) {
+        if (float(i) > 2.0 * uRadius)
+            break;
+        vec2 q = clamp(p + uStep * (float(i) - uRadius), uBox0.xy + 0.5, uBox0.zw - 0.5);
+        sum += s0(q);
+        n += 1.0;
+    }
+    return sum / n;
+})";
+
+QVector4D premultiplied(const QColor &colour)
+{
+    const float a = float(colour.alphaF());
+    return QVector4D(float(colour.redF()) * a, float(colour.greenF()) * a, float(colour.blueF()) * a, a);
+}
+
+// The context objects by OpenGL context; entries go when their context is destroyed.
+std::mutex g_registryMutex;
+std::map<QOpenGLContext *, std::weak_ptr<ImageFilterContext>> g_registry; // guarded by g_registryMutex
+
+// Saves the state drawImage touches and puts it back on destruction.
+class SavedState
+{
+public:
+    explicit SavedState(QOpenGLFunctions &gl)
+        : m_gl(gl)
+    {
+        gl.glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
+        gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_framebuffer);
+        gl.glGetIntegerv(GL_VIEWPORT, m_viewport);
+        gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
+        for (int i = 0; i < kSlots; ++i) {
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + i));
+            gl.glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &m_textures[i]);
+        }
+        gl.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer);
+        for (int i = 0; i < 2; ++i) {
+            Attribute &a = m_attributes[i];
+            gl.glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &a.enabled);
+            gl.glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_SIZE, &a.size);
+            gl.glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_TYPE, &a.type);
+            gl.glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &a.normalized);
+            gl.glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_STRIDE, &a.stride);
+            gl.glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &a.buffer);
+            gl.glGetVertexAttribPointerv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_POINTER, &a.pointer);
+        }
+        for (int i = 0; i < 5; ++i)
+            m_enabled[i] = gl.glIsEnabled(kCapabilities[i]);
+    }
+
+    ~SavedState()
+    {
+        QOpenGLFunctions &gl = m_gl;
+        for (int i = 0; i < 5; ++i)
+            m_enabled[i] ? gl.glEnable(kCapabilities[i]) : gl.glDisable(kCapabilities[i]);
+        for (int i = 0; i < 2; ++i) {
+            const Attribute &a = m_attributes[i];
+            gl.glBindBuffer(GL_ARRAY_BUFFER, GLuint(a.buffer));
+            gl.glVertexAttribPointer(GLuint(i), a.size, GLenum(a.type), GLboolean(a.normalized), a.stride, a.pointer);
+            a.enabled ? gl.glEnableVertexAttribArray(GLuint(i)) : gl.glDisableVertexAttribArray(GLuint(i));
+        }
+        gl.glBindBuffer(GL_ARRAY_BUFFER, GLuint(m_arrayBuffer));
+        for (int i = 0; i < kSlots; ++i) {
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + i));
+            gl.glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(m_textures[i]));
+        }
+        gl.glActiveTexture(GLenum(m_activeTexture));
+        gl.glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_framebuffer));
+        gl.glUseProgram(GLuint(m_program));
+    }
+
+private:
+    static constexpr GLenum kCapabilities[5] = {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST,
+                                                GL_CULL_FACE};
+    struct Attribute
+    {
+        GLint enabled = 0, size = 4, type = GL_FLOAT, normalized = 0, stride = 0, buffer = 0;
+        void *pointer = nullptr;
+    };
+    QOpenGLFunctions &m_gl;
+    GLint m_program = 0, m_framebuffer = 0, m_activeTexture = GL_TEXTURE0, m_arrayBuffer = 0;
+    GLint m_viewport[4] = {0, 0, 0, 0};
+    GLint m_textures[kSlots] = {0, 0, 0};
+    Attribute m_attributes[2];
+    GLboolean m_enabled[5] = {};
+};
+
+} // namespace
+
+struct ImageFilterContext::Program
+{
+    GLuint id = 0;
+    std::map<QString, GLint> locations;
+    GLint location(QOpenGLFunctions &gl, const QString &name)
+    {
+        auto it = locations.find(name);
+        if (it == locations.end())
+            it = locations.emplace(name, gl.glGetUniformLocation(id, name.toLatin1().constData())).first;
+        return it->second;
+    }
+};
+
+struct ImageFilterContext::Source
+{
+    int mode = 2; // 0 texture, 1 colour, 2 nothing
+    GLuint texture = 0;
+    QRectF box;
+    QPointF origin;
+    QVector4D colour;
+};
+
+ImageFilterContextPtr ImageFilterContext::contextForCurrentGLContext(ErrorPtr *error)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context) {
+        if (error)
+            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+                                 QStringLiteral("No OpenGL context is current to draw image filters with"));
+        return nullptr;
+    }
+    std::lock_guard lock(g_registryMutex);
+    if (auto existing = g_registry[context].lock())
+        return existing;
+    auto made = std::make_shared<ImageFilterContext>(ConstructionKey(), context);
+    g_registry[context] = made;
+    QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, context, [context, weak = std::weak_ptr(made)] {
+        if (auto alive = weak.lock())
+            alive->destroyObjects();
+        std::lock_guard lock(g_registryMutex);
+        g_registry.erase(context);
+    });
+    return made;
+}
+
+ImageFilterContext::ImageFilterContext(ConstructionKey, QOpenGLContext *context)
+    : m_context(context)
+{}
+
+ImageFilterContext::~ImageFilterContext()
+{
+    // The objects belong to the OpenGL context: deleted only while it is
+    // current here; otherwise they go with the context.
+    if (m_context && QOpenGLContext::currentContext() == m_context)
+        destroyObjects();
+}
+
+void ImageFilterContext::destroyObjects()
+{
+    if (QOpenGLContext::currentContext() != m_context)
+        return;
+    QOpenGLFunctions *gl = m_context->functions();
+    for (auto &[name, program] : m_programs)
+        gl->glDeleteProgram(program->id);
+    m_programs.clear();
+    for (const PooledTexture &texture : m_pool)
+        gl->glDeleteTextures(1, &texture.name);
+    m_pool.clear();
+    for (const auto &[key, name] : m_pictures)
+        gl->glDeleteTextures(1, &name);
+    m_pictures.clear();
+    for (const unsigned fbo : m_fbos)
+        gl->glDeleteFramebuffers(1, &fbo);
+    m_fbos.clear();
+    if (m_vbo)
+        gl->glDeleteBuffers(1, &m_vbo);
+    m_vbo = 0;
+}
+
+ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelName, ErrorPtr *error)
+{
+    if (const auto it = m_programs.find(kernelName); it != m_programs.end())
+        return it->second.get();
+    QString body;
+    if (kernelName == QStringLiteral("boxPass"))
+        body = QString::fromLatin1(kBoxPass);
+    else if (const Kernel *kernel = kernelNamed(kernelName))
+        body = kernel->body;
+    QString uniforms;
+    if (const Kernel *kernel = kernelNamed(kernelName)) {
+        for (auto it = kernel->defaults.cbegin(); it != kernel->defaults.cend(); ++it) {
+            if (kernel->imageKeys.contains(it.key()) || it.key() == QStringLiteral("inputBacksideImage"))
+                continue;
+            const QMetaType type = it.value().metaType();
+            const char *glslType = type == QMetaType::fromType<QVector2D>()   ? "vec2"
+                                   : type == QMetaType::fromType<QVector4D>() ? "vec4"
+                                   : type == QMetaType::fromType<QColor>()    ? "vec4"
+                                                                              : "float";
+            uniforms += QStringLiteral("uniform %1 %2;\n").arg(QLatin1String(glslType), it.key());
+        }
+    }
+    const QString fragment = image_filter_detail::fragmentPrelude(kSlots) + uniforms + body
+                             + QStringLiteral("\nvoid main() { gl_FragColor = kernel(p); }\n");
+    QOpenGLFunctions *gl = m_context->functions();
+    auto compile = [gl](GLenum type, const QByteArray &source, QString *log) -> GLuint {
+        const GLuint shader = gl->glCreateShader(type);
+        const char *text = source.constData();
+        gl->glShaderSource(shader, 1, &text, nullptr);
+        gl->glCompileShader(shader);
+        GLint ok = 0;
+        gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char buffer[2048] = {};
+            gl->glGetShaderInfoLog(shader, sizeof buffer - 1, nullptr, buffer);
+            *log = QString::fromLatin1(buffer);
+            gl->glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    QString log;
+    const GLuint vs = compile(GL_VERTEX_SHADER, image_filter_detail::vertexSource(), &log);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment.toLatin1(), &log) : 0;
+    GLuint id = 0;
+    if (vs && fs) {
+        id = gl->glCreateProgram();
+        gl->glAttachShader(id, vs);
+        gl->glAttachShader(id, fs);
+        gl->glBindAttribLocation(id, 0, "aPosition");
+        gl->glBindAttribLocation(id, 1, "aCoordinate");
+        gl->glLinkProgram(id);
+        GLint ok = 0;
+        gl->glGetProgramiv(id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char buffer[2048] = {};
+            gl->glGetProgramInfoLog(id, sizeof buffer - 1, nullptr, buffer);
+            log = QString::fromLatin1(buffer);
+            gl->glDeleteProgram(id);
+            id = 0;
+        }
+    }
+    if (vs)
+        gl->glDeleteShader(vs);
+    if (fs)
+        gl->glDeleteShader(fs);
+    if (!id) {
+        if (error)
+            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+                                 QStringLiteral("The image filter %1 cannot be built: %2").arg(kernelName, log));
+        return nullptr;
+    }
+    auto made = std::make_unique<Program>();
+    made->id = id;
+    return m_programs.emplace(kernelName, std::move(made)).first->second.get();
+}
+
+unsigned ImageFilterContext::acquireTexture(int width, int height)
+{
+    for (PooledTexture &texture : m_pool) {
+        if (!texture.inUse && texture.width == width && texture.height == height) {
+            texture.inUse = true;
+            return texture.name;
+        }
+    }
+    QOpenGLFunctions *gl = m_context->functions();
+    PooledTexture texture {0, width, height, true};
+    gl->glGenTextures(1, &texture.name);
+    gl->glBindTexture(GL_TEXTURE_RECTANGLE, texture.name);
+    gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ++m_texturesMade;
+    m_pool.push_back(texture);
+    return texture.name;
+}
+
+void ImageFilterContext::releaseAll()
+{
+    for (PooledTexture &texture : m_pool)
+        texture.inUse = false;
+}
+
+bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area,
+                                           unsigned &texture, ErrorPtr *error)
+{
+    QOpenGLFunctions *gl = m_context->functions();
+    const int width = std::max(1, int(std::ceil(area.width())));
+    const int height = std::max(1, int(std::ceil(area.height())));
+    texture = acquireTexture(width, height);
+    // A framebuffer of its own for each level, so an inner render (a blur
+    // feeding a dissolve) leaves the outer one's attachment alone.
+    while (int(m_fbos.size()) <= m_depth) {
+        GLuint fbo = 0;
+        gl->glGenFramebuffers(1, &fbo);
+        m_fbos.push_back(fbo);
+    }
+    const GLuint fbo = m_fbos[size_t(m_depth)];
+    GLint previousFramebuffer = 0;
+    GLint previousViewport[4] = {};
+    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    gl->glGetIntegerv(GL_VIEWPORT, previousViewport);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+    const bool complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool drawn = false;
+    if (complete) {
+        gl->glViewport(0, 0, width, height);
+        ++m_depth;
+        drawn = draw(QRectF(-1, -1, 2, 2));
+        --m_depth;
+    } else if (error) {
+        *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+                             QStringLiteral("The image filters' framebuffer is incomplete"));
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    gl->glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    return complete && drawn;
+}
+
+bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &region, Source &source, ErrorPtr *error)
+{
+    source = Source();
+    if (!image)
+        return true;
+    const QRectF extent = image->extent();
+    source.box = image->isInfinite() ? QRectF(-kHuge, -kHuge, 2 * kHuge, 2 * kHuge) : extent;
+    switch (image->kind()) {
+    case FilterImage::Kind::Texture:
+        if (image->textureTarget() != GL_TEXTURE_RECTANGLE) {
+            if (error)
+                *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+                                     QStringLiteral("Image filters read rectangle textures only"));
+            return false;
+        }
+        source.mode = 0;
+        source.texture = image->textureName();
+        return true;
+    case FilterImage::Kind::Colour:
+        source.mode = 1;
+        source.colour = premultiplied(image->colour());
+        return true;
+    case FilterImage::Kind::Picture: {
+        const QImage &picture = image->picture();
+        auto it = m_pictures.find(picture.cacheKey());
+        if (it == m_pictures.end()) {
+            QOpenGLFunctions *gl = m_context->functions();
+            GLuint name = 0;
+            gl->glGenTextures(1, &name);
+            gl->glBindTexture(GL_TEXTURE_RECTANGLE, name);
+            gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, picture.width(), picture.height(), 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, picture.constBits());
+            it = m_pictures.emplace(picture.cacheKey(), name).first;
+        }
+        source.mode = 0;
+        source.texture = it->second;
+        return true;
+    }
+    case FilterImage::Kind::FilterOutput: break;
+    }
+    if (image->filterName() == QStringLiteral("CIConstantColorGenerator")) {
+        source.mode = 1;
+        source.colour = premultiplied(image->filterInputs().value(QStringLiteral("inputColor")).value<QColor>());
+        return true;
+    }
+    const QRectF area = image->isInfinite() ? region : extent;
+    if (area.isEmpty())
+        return true;
+    unsigned texture = 0;
+    if (!renderIntoTexture([&](const QRectF &ndc) { return drawOutput(*image, area, ndc, error); }, area, texture,
+                           error))
+        return false;
+    source.mode = 0;
+    source.texture = texture;
+    source.origin = area.topLeft();
+    source.box = area;
+    return true;
+}
+
+bool ImageFilterContext::drawPass(Program &program, const std::vector<Source> &sources, const QRectF &fromRect,
+                                  const QRectF &ndc, const QRectF &domain,
+                                  const std::function<void(Program &)> &uniforms)
+{
+    QOpenGLFunctions &gl = *m_context->functions();
+    gl.glUseProgram(program.id);
+    for (int i = 0; i < kSlots; ++i) {
+        const Source source = i < int(sources.size()) ? sources[size_t(i)] : Source();
+        const QString n = QString::number(i);
+        gl.glActiveTexture(GLenum(GL_TEXTURE0 + i));
+        gl.glBindTexture(GL_TEXTURE_RECTANGLE, source.mode == 0 ? source.texture : 0);
+        gl.glUniform1i(program.location(gl, QStringLiteral("uTex") + n), i);
+        gl.glUniform1f(program.location(gl, QStringLiteral("uMode") + n), float(source.mode));
+        gl.glUniform4f(program.location(gl, QStringLiteral("uColour") + n), source.colour.x(), source.colour.y(),
+                       source.colour.z(), source.colour.w());
+        gl.glUniform4f(program.location(gl, QStringLiteral("uBox") + n), float(source.box.left()),
+                       float(source.box.top()), float(source.box.right()), float(source.box.bottom()));
+        gl.glUniform2f(program.location(gl, QStringLiteral("uOrigin") + n), float(source.origin.x()),
+                       float(source.origin.y()));
+    }
+    gl.glUniform4f(program.location(gl, QStringLiteral("uDomain")), float(domain.x()), float(domain.y()),
+                   float(domain.width()), float(domain.height()));
+    uniforms(program);
+
+    const float vertices[] = {
+        float(ndc.left()),  float(ndc.top()),    float(fromRect.left()),  float(fromRect.top()),
+        float(ndc.right()), float(ndc.top()),    float(fromRect.right()), float(fromRect.top()),
+        float(ndc.left()),  float(ndc.bottom()), float(fromRect.left()),  float(fromRect.bottom()),
+        float(ndc.right()), float(ndc.bottom()), float(fromRect.right()), float(fromRect.bottom()),
+    };
+    if (!m_vbo)
+        gl.glGenBuffers(1, &m_vbo);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                             reinterpret_cast<const void *>(2 * sizeof(float)));
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return true;
+}
+
+bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,
+                                     ErrorPtr *error)
+{
+    Program *pass = program(QStringLiteral("boxPass"), error);
+    if (!pass)
+        return false;
+    const QVariantMap &inputs = image.filterInputs();
+    const double requested = inputs.value(QStringLiteral("inputRadius")).toDouble();
+    const float radius = float(std::clamp(std::floor((std::isnan(requested) ? 0.0 : requested) + 0.5), 0.0, 100.0));
+    Source input;
+    if (!resolve(FilterImage::fromVariant(inputs.value(QStringLiteral("inputImage"))), fromRect, input, error))
+        return false;
+    const QRectF area = input.box.width() >= kHuge ? fromRect : input.box;
+    auto uniforms = [&](float dx, float dy) {
+        return [&, dx, dy](Program &p) {
+            QOpenGLFunctions &gl = *m_context->functions();
+            gl.glUniform1f(p.location(gl, QStringLiteral("uRadius")), radius);
+            gl.glUniform2f(p.location(gl, QStringLiteral("uStep")), dx, dy);
+        };
+    };
+    unsigned horizontal = 0;
+    if (!renderIntoTexture(
+            [&](const QRectF &full) { return drawPass(*pass, {input}, area, full, area, uniforms(1, 0)); }, area,
+            horizontal, error))
+        return false;
+    Source blurred;
+    blurred.mode = 0;
+    blurred.texture = horizontal;
+    blurred.origin = area.topLeft();
+    blurred.box = area;
+    return drawPass(*pass, {blurred}, fromRect, ndc, area, uniforms(0, 1));
+}
+
+bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,
+                                    ErrorPtr *error)
+{
+    const Kernel *kernel = kernelNamed(image.filterName());
+    if (!kernel) {
+        if (error)
+            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLUnknownFilter,
+                                 QStringLiteral("There is no image filter named %1").arg(image.filterName()));
+        return false;
+    }
+    if (kernel->name == QStringLiteral("CIBoxBlur"))
+        return drawBoxBlur(image, fromRect, ndc, error);
+    Program *prog = program(kernel->name, error);
+    if (!prog)
+        return false;
+    const QVariantMap &inputs = image.filterInputs();
+    std::vector<Source> sources;
+    for (const QString &key : kernel->imageKeys) {
+        Source source;
+        if (!resolve(FilterImage::fromVariant(inputs.value(key)), fromRect, source, error))
+            return false;
+        sources.push_back(source);
+    }
+    const QRectF domain = image.isInfinite() ? fromRect : image.extent();
+    return drawPass(*prog, sources, fromRect, ndc, domain, [&](Program &p) {
+        QOpenGLFunctions &gl = *m_context->functions();
+        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
+            if (kernel->imageKeys.contains(it.key()))
+                continue;
+            const GLint location = p.location(gl, it.key());
+            if (location < 0)
+                continue;
+            const QVariant &value = it.value();
+            const QMetaType type = value.metaType();
+            if (type == QMetaType::fromType<QVector2D>()) {
+                const auto v = value.value<QVector2D>();
+                gl.glUniform2f(location, v.x(), v.y());
+            } else if (type == QMetaType::fromType<QVector4D>()) {
+                const auto v = value.value<QVector4D>();
+                gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
+            } else if (type == QMetaType::fromType<QColor>()) {
+                const auto v = premultiplied(value.value<QColor>());
+                gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
+            } else {
+                gl.glUniform1f(location, value.toFloat());
+            }
+        }
+    });
+}
+
+bool ImageFilterContext::drawImage(const FilterImagePtr &image, const QRectF &inRect, const QRectF &fromRect,
+                                   const QRectF &viewportSpace, ErrorPtr *error)
+{
+    if (QOpenGLContext::currentContext() != m_context) {
+        if (error)
+            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+                                 QStringLiteral("The image filters' OpenGL context is not current"));
+        return false;
+    }
+    if (!image)
+        return true;
+    const QRectF space = viewportSpace.isEmpty() ? inRect : viewportSpace;
+    const QRectF ndc((inRect.left() - space.left()) / space.width() * 2 - 1,
+                     (inRect.top() - space.top()) / space.height() * 2 - 1, inRect.width() / space.width() * 2,
+                     inRect.height() / space.height() * 2);
+    QOpenGLFunctions &gl = *m_context->functions();
+    bool drawn = false;
+    {
+        SavedState saved(gl);
+        gl.glDisable(GL_BLEND);
+        gl.glDisable(GL_DEPTH_TEST);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_STENCIL_TEST);
+        gl.glDisable(GL_CULL_FACE);
+        switch (image->kind()) {
+        case FilterImage::Kind::FilterOutput: drawn = drawOutput(*image, fromRect, ndc, error); break;
+        case FilterImage::Kind::Texture:
+        case FilterImage::Kind::Picture:
+        case FilterImage::Kind::Colour: {
+            // A plain image: drawn through the dissolve at time 0.
+            auto passThrough = FilterImage::imageWithFilterOutput(
+                QStringLiteral("CIDissolveTransition"),
+                {{QStringLiteral("inputImage"), FilterImage::toVariant(image)}, {QStringLiteral("inputTime"), 0.0}});
+            drawn = drawOutput(*passThrough, fromRect, ndc, error);
+            break;
+        }
+        }
+    }
+    releaseAll();
+    return drawn;
+}
+
+} // namespace plat

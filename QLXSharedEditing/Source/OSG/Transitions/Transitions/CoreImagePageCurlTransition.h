@@ -1,0 +1,18 @@
+#pragma once
+// "page_curl": the picture rolled off along the angle; to only: the images swapped once; one side: 1 - t.
+//
+// Threads: as CoreImageFilterTransition.
+#include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFilterTransition.h"
+
+class QLXSHAREDEDITING_EXPORT CoreImagePageCurlTransition : public CoreImageFilterTransition
+{
+public:
+    static QString coreImageFilterName() { return QStringLiteral("CIPageCurlWithShadowTransition"); }
+    static TransitionPtr transitionWithImageOne(osg::Texture *imageOne, osg::Texture *imageTwo,
+                                                const std::shared_ptr<const ColourSpace> &colorspace,
+                                                osg::Node *targetNode, const std::shared_ptr<ZephroSize> &size,
+                                                plat::ErrorPtr *error = nullptr);
+    using CoreImageFilterTransition::CoreImageFilterTransition;
+    bool createResourcesDependentOnRenderPass(unsigned contextID, plat::ErrorPtr *error = nullptr) override;
+    void updateCITransitionState(double time) override;
+};
