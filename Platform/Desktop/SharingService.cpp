@@ -47,8 +47,7 @@ QString sharingText(const char *text) { return QCoreApplication::translate("Shar
 SharingServiceDelegate::~SharingServiceDelegate() = default;
 void SharingServiceDelegate::sharingServiceWillShareItems(SharingService &, const QVariantList &) {}
 void SharingServiceDelegate::sharingServiceDidShareItems(SharingService &, const QVariantList &) {}
-void SharingServiceDelegate::sharingServiceDidFailToShareItems(SharingService &, const QVariantList &,
-                                                               const ErrorPtr &)
+void SharingServiceDelegate::sharingServiceDidFailToShareItems(SharingService &, const QVariantList &, const ErrorPtr &)
 {}
 
 // --- Service ---------------------------------------------------------------------------

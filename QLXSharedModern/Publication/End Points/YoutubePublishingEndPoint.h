@@ -74,8 +74,8 @@ public:
     // Uploads the file as a video described by `video` (its "snippet" and
     // "status" as the data API takes them) with the MIME type, reporting the
     // bytes sent; the handler is called as for publishFilePath().
-    void uploadVideo(const QString &path, const QVariantMap &video, const QString &mimeType,
-                     UploadProgress progress, PublishingHandler handler);
+    void uploadVideo(const QString &path, const QVariantMap &video, const QString &mimeType, UploadProgress progress,
+                     PublishingHandler handler);
     // A data-API request with the account's authorisation: only to the
     // service's own addresses; an expired token is renewed once.
     plat::HttpOperationPtr dataAPIRequest(plat::HttpRequest request,

@@ -48,8 +48,8 @@ constexpr int kSharingMovieHeight = 48;
 QStringList probeStreams(const QString &path)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type,codec_name,channels",
-                                            "-of", "csv=p=0", path});
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-show_entries", "stream=codec_type,codec_name,channels", "-of", "csv=p=0", path});
     probe.waitForFinished(30000);
     QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &line : lines)
@@ -68,13 +68,23 @@ QString makeSharingMovie(const QTemporaryDir &folder, const QString &name, int a
                                .arg(kSharingMovieWidth)
                                .arg(kSharingMovieHeight)};
     for (int i = 0; i < audioTracks; ++i)
-        arguments << "-f" << "lavfi" << "-i" << QStringLiteral("sine=f=%1:d=2").arg(440 + 220 * i);
-    arguments << "-map" << "0:v";
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i" << QStringLiteral("sine=f=%1:d=2").arg(440 + 220 * i);
+    arguments << "-map"
+              << "0:v";
     for (int i = 0; i < audioTracks; ++i)
         arguments << "-map" << QStringLiteral("%1:a").arg(i + 1);
-    arguments << "-c:v" << "libx264" << "-qp" << "0" << "-pix_fmt" << "yuv444p";
+    arguments << "-c:v"
+              << "libx264"
+              << "-qp"
+              << "0"
+              << "-pix_fmt"
+              << "yuv444p";
     if (audioTracks > 0)
-        arguments << "-c:a" << "aac" << "-ac" << QString::number(channels);
+        arguments << "-c:a"
+                  << "aac"
+                  << "-ac" << QString::number(channels);
     arguments << path;
     EXPECT_TRUE(ffmpegcommand::runOrFail(arguments, 120000));
     return path;
@@ -164,10 +174,7 @@ struct DelegateRecord : plat::SharingServiceDelegate
     {
         will.append(items);
     }
-    void sharingServiceDidShareItems(plat::SharingService &, const QVariantList &items) override
-    {
-        did.append(items);
-    }
+    void sharingServiceDidShareItems(plat::SharingService &, const QVariantList &items) override { did.append(items); }
     void sharingServiceDidFailToShareItems(plat::SharingService &, const QVariantList &items,
                                            const plat::ErrorPtr &error) override
     {
@@ -185,12 +192,12 @@ TEST_F(SharingTest, TheListEndsWithTheOwnServicesAndNamesFindTheFirstService)
     const auto manager = SharingManager::create();
     const QStringList titles = manager->videoSharingServiceTitles();
     ASSERT_GE(titles.size(), 3);
-    EXPECT_EQ(titles.mid(titles.size() - 3),
-              (QStringList {QStringLiteral("YouTube"), QStringLiteral("Animated GIF"), QStringLiteral("Animated PNG")}));
+    EXPECT_EQ(titles.mid(titles.size() - 3), (QStringList {QStringLiteral("YouTube"), QStringLiteral("Animated GIF"),
+                                                           QStringLiteral("Animated PNG")}));
     // The desktop's services come first: "Mail" where xdg-email is installed.
     EXPECT_EQ(titles.contains(QStringLiteral("Mail")), !plat::MailSharingService::program().isEmpty());
-    EXPECT_EQ(manager->sharingServiceForName(QStringLiteral("Animated GIF")), manager->videoSharingServices().at(
-                                                                                  std::size_t(titles.size() - 2)));
+    EXPECT_EQ(manager->sharingServiceForName(QStringLiteral("Animated GIF")),
+              manager->videoSharingServices().at(std::size_t(titles.size() - 2)));
     EXPECT_EQ(manager->sharingServiceForName(QStringLiteral("animated gif")), nullptr);
     EXPECT_EQ(manager->sharingServiceForName(QString()), nullptr);
     EXPECT_EQ(manager->sharingServiceForName(QStringLiteral("Nothing")), nullptr);
@@ -200,9 +207,8 @@ TEST_F(SharingTest, TheListEndsWithTheOwnServicesAndNamesFindTheFirstService)
     // A registered service of the desktop stands before the own services,
     // and the first of two equal titles wins.
     registerVideoSite();
-    plat::SharingService::registerSharingService(QStringLiteral("test.second"), [] {
-        return std::make_shared<TestVideoSiteService>();
-    });
+    plat::SharingService::registerSharingService(QStringLiteral("test.second"),
+                                                 [] { return std::make_shared<TestVideoSiteService>(); });
     const auto withSite = SharingManager::create();
     const auto &services = withSite->videoSharingServices();
     const auto first = std::find_if(services.begin(), services.end(),
@@ -378,8 +384,7 @@ TEST_F(SharingTest, AnimatedGifAndPngAreWrittenBesideTheMovieAndDecodeToItsFrame
         ASSERT_FALSE(opener->requests().empty());
         EXPECT_EQ(opener->requests().back().paths, QStringList {written});
     }
-    EXPECT_EQ(animatedprobe::readFile(folder.filePath(QStringLiteral("Clip.gif"))).gifDelays,
-              std::vector<int>(10, 20));
+    EXPECT_EQ(animatedprobe::readFile(folder.filePath(QStringLiteral("Clip.gif"))).gifDelays, std::vector<int>(10, 20));
     EXPECT_EQ(revealCount(), 3);
 }
 
@@ -393,11 +398,13 @@ TEST_F(SharingTest, GifSharesRefuseBadItemsAndCancelLeavesNothing)
 
     service->performWithItems({});
     EXPECT_TRUE(record->will.isEmpty() && record->failed.isEmpty());
-    const QVariantList two {QUrl::fromLocalFile(QStringLiteral("/x/a.mov")), QUrl::fromLocalFile(QStringLiteral("/x/b.mov"))};
+    const QVariantList two {QUrl::fromLocalFile(QStringLiteral("/x/a.mov")),
+                            QUrl::fromLocalFile(QStringLiteral("/x/b.mov"))};
     service->performWithItems(two);
     service->performWithItems({QStringLiteral("/x/a.mov")});
     ASSERT_EQ(record->errors.size(), 2);
-    EXPECT_EQ(record->errors[0]->localizedDescription(), QStringLiteral("Cannot share more than one item at the same time."));
+    EXPECT_EQ(record->errors[0]->localizedDescription(),
+              QStringLiteral("Cannot share more than one item at the same time."));
     EXPECT_EQ(record->errors[1]->localizedDescription(), QStringLiteral("Can only share instances of NSURL."));
     EXPECT_EQ(record->failed[0], two);
     EXPECT_TRUE(host->presentedViewControllers().empty());
@@ -458,11 +465,13 @@ TEST_F(SharingTest, SheetsFollowTheirRules)
     EXPECT_EQ(statuses.last(), 2);
 
     // Details sheet: titles, categories, visibility kept across sheets.
-    plat::UserDefaults::standardUserDefaults().removeObjectForKey(YouTubeSharingSheetController::kLastUsedVisibilityKey);
+    plat::UserDefaults::standardUserDefaults().removeObjectForKey(
+        YouTubeSharingSheetController::kLastUsedVisibilityKey);
     QList<QPair<int, QVariantMap>> actions;
     auto details = std::make_shared<YouTubeSharingSheetController>(
-        QStringLiteral("ada@example.org"), QStringLiteral("   "),
-        [&](int action, const QVariantMap &properties) { actions.append({action, properties}); });
+        QStringLiteral("ada@example.org"), QStringLiteral("   "), [&](int action, const QVariantMap &properties) {
+            actions.append({action, properties});
+        });
     EXPECT_EQ(details->recordingVisibility(), QStringLiteral("public"));
     EXPECT_FALSE(details->hasValidTitle());
     details->setRecordingTitle(QStringLiteral("  a "));
@@ -477,7 +486,7 @@ TEST_F(SharingTest, SheetsFollowTheirRules)
     EXPECT_EQ(details->recordingCategory(), QStringLiteral("B"));
     EXPECT_TRUE(details->uploadButton()->isEnabled());
     details->visibilityPopup()->setCurrentIndex(1);
-    emit details->visibilityPopup()->activated(1);
+    Q_EMIT details->visibilityPopup()->activated(1);
     host->presentViewControllerAsSheet(details);
     vktest::spinEventLoop(100);
     details->titleTextField()->setFocus();
@@ -507,8 +516,8 @@ TEST_F(SharingTest, TheVideoResourceKeepsTagsOfTwoOrMoreCharactersAndLeavesOutAn
         {{QStringLiteral("title"), QStringLiteral("Clip")},
          {QStringLiteral("category"), QStringLiteral("22")},
          {QStringLiteral("description"), QString()},
-         {QStringLiteral("tags"), QStringList {QStringLiteral("a"), QStringLiteral(" b "), QStringLiteral("ok"),
-                                               QStringLiteral(" spaced ")}},
+         {QStringLiteral("tags"),
+          QStringList {QStringLiteral("a"), QStringLiteral(" b "), QStringLiteral("ok"), QStringLiteral(" spaced ")}},
          {QStringLiteral("visibility"), QStringLiteral("private")}});
     const QVariantMap snippet = video.value(QStringLiteral("snippet")).toMap();
     EXPECT_FALSE(snippet.contains(QStringLiteral("description")));

@@ -91,6 +91,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         publishingtest::enableAllLogging();
         YouTubeSharingService::clearCategoryCacheForTesting();
+        manager = SharingManager::create();
         auto description = std::make_shared<OAuthServiceDescription>();
         description->setConsumerKey(QStringLiteral("yt-client"));
         description->setConsumerSecret(QStringLiteral("yt-secret"));
@@ -99,7 +100,6 @@ protected:
         endPoint = PublishingEndPoint::endpointWithDescription<YoutubePublishingEndPoint>(QStringLiteral("YouTube"),
                                                                                           nullptr, description);
         service = std::make_shared<YouTubeSharingService>(endPoint);
-        manager = SharingManager::create();
         host = std::make_shared<ViewController>();
         host->view()->resize(640, 480);
         host->view()->show();
@@ -178,8 +178,8 @@ TEST_F(YouTubeSharingTest, SignsInUploadsTheMovieBytesAndReportsTheLink)
     details->setRecordingVisibility(QStringLiteral("unlisted"));
     details->next();
 
-    ASSERT_TRUE(vktest::waitUntil(
-        [&] { return service->uploadingSheet() && service->uploadingSheet()->status() != 0; }, 30000));
+    ASSERT_TRUE(vktest::waitUntil([&] { return service->uploadingSheet() && service->uploadingSheet()->status() != 0; },
+                                  30000));
     const auto uploading = service->uploadingSheet();
     EXPECT_EQ(uploading->status(), YouTubeUploadingSheetController::kComplete);
     EXPECT_EQ(uploading->statusLabel()->text(), QStringLiteral("Upload Complete!"));
@@ -233,8 +233,8 @@ TEST_F(YouTubeSharingTest, ARefusedSignInIsToldInTheSheetOnlyAndEndsQuietly)
 {
     browserAnswers([](const QString &state) { return QStringLiteral("error=access_denied&state=") + state; });
     manager->shareRecordingAtURL(QUrl::fromLocalFile(movie), service);
-    ASSERT_TRUE(vktest::waitUntil([&] { return service->signInSheet() && service->signInSheet()->showsRefusal(); },
-                                  15000));
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return service->signInSheet() && service->signInSheet()->showsRefusal(); }, 15000));
     const auto sheet = service->signInSheet();
     EXPECT_TRUE(sheet->messageLabel()->text().contains(QStringLiteral("access_denied")));
     EXPECT_EQ(sheet->cancelButton()->text(), QStringLiteral("Close"));

@@ -75,10 +75,16 @@ YouTubeSharingService::YouTubeSharingService(std::shared_ptr<YoutubePublishingEn
     : plat::SharingService(QString(), youTubeText("YouTube"))
     , m_endPoint(std::move(endPoint))
 {
+    setMenuItemTitle(title());
+}
+
+const std::shared_ptr<YoutubePublishingEndPoint> &YouTubeSharingService::youTubeService()
+{
+    // Made at the first share: making it reads the Secret Service.
     if (!m_endPoint)
         m_endPoint = std::dynamic_pointer_cast<YoutubePublishingEndPoint>(
             EndPointFactory::factory().endPointWithName(QStringLiteral("YouTube"), nullptr));
-    setMenuItemTitle(title());
+    return m_endPoint;
 }
 
 YouTubeSharingService::~YouTubeSharingService()
@@ -132,7 +138,7 @@ void YouTubeSharingService::performWithItems(const QVariantList &items)
 
 void YouTubeSharingService::signInIfNeededThenShareItem(const QUrl &item)
 {
-    if (!m_endPoint) {
+    if (!youTubeService()) {
         plat::ErrorPtr error;
         ErrorDomain::setError(&error, "The YouTube service is not available.");
         tellDidFail({item}, error);
@@ -154,7 +160,8 @@ void YouTubeSharingService::showSignInPromptThenShareItem(const QUrl &item)
 {
     std::weak_ptr<plat::SharingService> weak = shared_from_this();
     auto sheet = std::make_shared<YouTubeSignInSheetController>(
-        m_endPoint, [weak, item](const std::shared_ptr<YouTubeAuthentication> &authorizer, const plat::ErrorPtr &error) {
+        m_endPoint,
+        [weak, item](const std::shared_ptr<YouTubeAuthentication> &authorizer, const plat::ErrorPtr &error) {
             const auto self = std::static_pointer_cast<YouTubeSharingService>(weak.lock());
             if (!self)
                 return;
@@ -164,8 +171,9 @@ void YouTubeSharingService::showSignInPromptThenShareItem(const QUrl &item)
             }
             QLXLogInArea(kLoggingSharing, kQLXLogFlagError, kQLXLogAsync, "Error authenticating with YouTube: %@",
                          scrubbedForLog(error));
-            const bool quiet = error && (error->code() == YouTubeSignInSheetController::kSignInClosedError
-                                         || error->code() == YouTubeSignInSheetController::kSignInFailedError);
+            const bool quiet = error
+                               && (error->code() == YouTubeSignInSheetController::kSignInClosedError
+                                   || error->code() == YouTubeSignInSheetController::kSignInFailedError);
             if (!quiet)
                 self->tellDidFail({item}, error);
         });
@@ -197,20 +205,20 @@ void YouTubeSharingService::promptForDetailsForItem(const QUrl &item)
         sheet->setVideoCategories(*cached);
     } else {
         std::weak_ptr<YouTubeSharingSheetController> weakSheet = sheet;
-        fetchVideoCategories([weak, weakSheet, item](const std::optional<QVariantList> &categories,
-                                                     const plat::ErrorPtr &error) {
-            const auto details = weakSheet.lock();
-            if (categories) {
-                if (details)
-                    details->setVideoCategories(*categories);
-                return;
-            }
-            SharingSheetHost::dismissSheet(details);
-            QLXLogInArea(kLoggingSharing, kQLXLogFlagError, kQLXLogAsync,
-                         "Error retrieving YouTube category list: %@", scrubbedForLog(error));
-            if (const auto self = std::static_pointer_cast<YouTubeSharingService>(weak.lock()))
-                self->tellDidFail({item}, error);
-        });
+        fetchVideoCategories(
+            [weak, weakSheet, item](const std::optional<QVariantList> &categories, const plat::ErrorPtr &error) {
+                const auto details = weakSheet.lock();
+                if (categories) {
+                    if (details)
+                        details->setVideoCategories(*categories);
+                    return;
+                }
+                SharingSheetHost::dismissSheet(details);
+                QLXLogInArea(kLoggingSharing, kQLXLogFlagError, kQLXLogAsync,
+                             "Error retrieving YouTube category list: %@", scrubbedForLog(error));
+                if (const auto self = std::static_pointer_cast<YouTubeSharingService>(weak.lock()))
+                    self->tellDidFail({item}, error);
+            });
     }
     SharingSheetHost::presentSheet(sheet);
 }
@@ -353,8 +361,8 @@ void YouTubeSharingService::uploadItem(const QUrl &item, const QVariantMap &vide
     });
     std::weak_ptr<MovieAAC2chDownmixer> weakDownmixer = downmixer;
     downmixer->downmixMovieTo2AudioChannels(
-        item.toLocalFile(), [weak, weakDownmixer, sheet, item, video](bool success, const QString &converted,
-                                                                     const plat::ErrorPtr &error) {
+        item.toLocalFile(),
+        [weak, weakDownmixer, sheet, item, video](bool success, const QString &converted, const plat::ErrorPtr &error) {
             plat::DispatchQueue::main()->async([weak, weakDownmixer, sheet, item, video, success, converted, error] {
                 const auto self = std::static_pointer_cast<YouTubeSharingService>(weak.lock());
                 const auto downmixer = weakDownmixer.lock();
@@ -374,8 +382,7 @@ void YouTubeSharingService::uploadItem(const QUrl &item, const QVariantMap &vide
         });
 }
 
-void YouTubeSharingService::uploadConvertedMovie(const QUrl &item, const QString &converted,
-                                                 const QVariantMap &video,
+void YouTubeSharingService::uploadConvertedMovie(const QUrl &item, const QString &converted, const QVariantMap &video,
                                                  const std::shared_ptr<YouTubeUploadingSheetController> &sheet)
 {
     const QUrl uploaded = QUrl::fromLocalFile(converted);
@@ -399,8 +406,8 @@ void YouTubeSharingService::uploadConvertedMovie(const QUrl &item, const QString
     m_endPoint->uploadVideo(
         converted, video, mime,
         [weakSheet](qint64 sent, qint64 total) {
-            QLXLogInArea(kLoggingSharing, kQLXLogFlagVerbose, kQLXLogAsync, "Uploaded %llu/%llu bytes.",
-                         quint64(sent), quint64(total));
+            QLXLogInArea(kLoggingSharing, kQLXLogFlagVerbose, kQLXLogAsync, "Uploaded %llu/%llu bytes.", quint64(sent),
+                         quint64(total));
             if (const auto shown = weakSheet.lock())
                 shown->updateProgressBar(quint64(sent), quint64(total));
         },

@@ -38,10 +38,11 @@ public:
     static const QString kKeychainItemName; // "Vortiq Kelvane: YouTube"
     static const QString kUploadParts; // "snippet,status"
     static const QString kCategoryQueryParts; // "snippet,id"
-    using CategoriesCompletion = std::function<void(const std::optional<QVariantList> &categories,
-                                                    const plat::ErrorPtr &error)>;
+    using CategoriesCompletion =
+        std::function<void(const std::optional<QVariantList> &categories, const plat::ErrorPtr &error)>;
 
-    // The end point of the factory ("YouTube") unless one is given.
+    // The end point of the factory ("YouTube", made at the first share)
+    // unless one is given.
     explicit YouTubeSharingService(std::shared_ptr<YoutubePublishingEndPoint> endPoint = nullptr);
     ~YouTubeSharingService() override;
 
@@ -67,7 +68,9 @@ public:
     // service marks as not assignable.
     static QVariantList assignableCategories(const QByteArray &answer);
 
-    const std::shared_ptr<YoutubePublishingEndPoint> &youTubeService() const { return m_endPoint; }
+    // The data-API service object: the given end point, else the factory's
+    // "YouTube" end point, made on first use.
+    const std::shared_ptr<YoutubePublishingEndPoint> &youTubeService();
     std::shared_ptr<MovieAAC2chDownmixer> downmixer() const { return m_downmixer; }
     // The process-wide cache (empty until the first successful fetch).
     static std::optional<QVariantList> cachedCategories();

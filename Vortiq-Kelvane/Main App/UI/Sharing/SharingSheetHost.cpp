@@ -5,9 +5,11 @@
 #include "App/VortiqMainWindowController.h"
 
 #include "QLXShared/Source/Utils/QLXAlert.h"
+#include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QMainWindow>
 
 namespace {
 

@@ -25,8 +25,8 @@ QLabel *SharingSheetParts::makeLogo(const QString &imageName, QWidget *parent)
     logo->setAlignment(Qt::AlignCenter);
     const QImage image = bundleImage(imageName);
     if (!image.isNull())
-        logo->setPixmap(QPixmap::fromImage(
-            image.scaled(kLogoWidth, kLogoHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        logo->setPixmap(
+            QPixmap::fromImage(image.scaled(kLogoWidth, kLogoHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return logo;
 }
 

@@ -94,3 +94,17 @@ void VimeoAudioEncodingSheetController::cancel()
         m_cancelHandler();
     closeSheet();
 }
+
+#define VK_VIMEO_SHEET_OUTLET(Type, getter, member)                                                                    \
+    Type *VimeoAudioEncodingSheetController::getter()                                                                  \
+    {                                                                                                                  \
+        view();                                                                                                        \
+        return member;                                                                                                 \
+    }
+VK_VIMEO_SHEET_OUTLET(QLabel, logoImage, m_logo)
+VK_VIMEO_SHEET_OUTLET(QLabel, headerTitleLabel, m_heading)
+VK_VIMEO_SHEET_OUTLET(QFrame, separator, m_separator)
+VK_VIMEO_SHEET_OUTLET(QLabel, encodingLabel, m_label)
+VK_VIMEO_SHEET_OUTLET(QProgressBar, progressBar, m_progressBar)
+VK_VIMEO_SHEET_OUTLET(QPushButton, cancelButton, m_cancelButton)
+#undef VK_VIMEO_SHEET_OUTLET

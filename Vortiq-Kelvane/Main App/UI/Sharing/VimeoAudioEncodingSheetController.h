@@ -37,20 +37,14 @@ public:
     const CancelHandler &cancelHandler() const { return m_cancelHandler; }
     void setCancelHandler(CancelHandler handler) { m_cancelHandler = std::move(handler); }
 
-    QLabel *logoImage() { return loaded(m_logo); }
-    QLabel *headerTitleLabel() { return loaded(m_heading); }
-    QFrame *separator() { return loaded(m_separator); }
-    QLabel *encodingLabel() { return loaded(m_label); }
-    QProgressBar *progressBar() { return loaded(m_progressBar); }
-    QPushButton *cancelButton() { return loaded(m_cancelButton); }
+    QLabel *logoImage();
+    QLabel *headerTitleLabel();
+    QFrame *separator();
+    QLabel *encodingLabel();
+    QProgressBar *progressBar();
+    QPushButton *cancelButton();
 
 private:
-    template <class T> T *loaded(const QPointer<T> &pointer)
-    {
-        view();
-        return pointer.data();
-    }
-
     CancelHandler m_cancelHandler;
     QPointer<QLabel> m_logo;
     QPointer<QLabel> m_heading;

@@ -33,10 +33,7 @@ QString categoryTitle(const QVariant &category)
     return category.toMap().value(QStringLiteral("snippet")).toMap().value(QStringLiteral("title")).toString();
 }
 
-QString categoryIdentifier(const QVariant &category)
-{
-    return category.toMap().value(QStringLiteral("id")).toString();
-}
+QString categoryIdentifier(const QVariant &category) { return category.toMap().value(QStringLiteral("id")).toString(); }
 
 QStringList tokensOf(const QString &text)
 {
@@ -49,8 +46,8 @@ QStringList tokensOf(const QString &text)
 
 } // namespace
 
-YouTubeSharingSheetController::YouTubeSharingSheetController(const QString &accountName,
-                                                             const QString &recordingTitle, Handler handler)
+YouTubeSharingSheetController::YouTubeSharingSheetController(const QString &accountName, const QString &recordingTitle,
+                                                             Handler handler)
     : m_accountName(accountName)
     , m_recordingTitle(recordingTitle)
     , m_recordingDescription(QStringLiteral(""))
@@ -151,9 +148,8 @@ void YouTubeSharingSheetController::loadView()
         if (!m_updatingControls)
             setRecordingTags(tokensOf(text));
     });
-    QObject::connect(m_category.data(), &QComboBox::activated, sheet, [this](int index) {
-        setRecordingCategory(m_category->itemData(index).toString());
-    });
+    QObject::connect(m_category.data(), &QComboBox::activated, sheet,
+                     [this](int index) { setRecordingCategory(m_category->itemData(index).toString()); });
     QObject::connect(m_visibility.data(), &QComboBox::activated, sheet, [this](int index) {
         setRecordingVisibility(m_visibility->itemData(index).toString());
         updateVisibility();

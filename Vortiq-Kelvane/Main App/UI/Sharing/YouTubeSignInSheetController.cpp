@@ -38,10 +38,7 @@ YouTubeSignInSheetController::~YouTubeSignInSheetController()
     }
 }
 
-QString YouTubeSignInSheetController::sceneClassName() const
-{
-    return QStringLiteral("YouTubeSignInSheetController");
-}
+QString YouTubeSignInSheetController::sceneClassName() const { return QStringLiteral("YouTubeSignInSheetController"); }
 
 void YouTubeSignInSheetController::loadView()
 {
@@ -49,8 +46,7 @@ void YouTubeSignInSheetController::loadView()
     sheet->setObjectName(QStringLiteral("YouTubeSignInSheet"));
     m_logo = SharingSheetParts::makeLogo(QStringLiteral("youtube-sharing-logo"), sheet);
     m_heading = SharingSheetParts::makeHeading(signInText("Sign in to YouTube"), sheet);
-    m_message = new QLabel(signInText("Sign in on the YouTube page in your web browser, then come back here."),
-                           sheet);
+    m_message = new QLabel(signInText("Sign in on the YouTube page in your web browser, then come back here."), sheet);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_cancel = new QPushButton(signInText("Cancel"), sheet);
@@ -136,7 +132,8 @@ void YouTubeSignInSheetController::cancel()
         return;
     }
     m_endPoint->stopLocalHTTPServer();
-    finish(nullptr, plat::Error::make(kSignInErrorDomain, kSignInClosedError, signInText("The sign-in was cancelled.")));
+    finish(nullptr,
+           plat::Error::make(kSignInErrorDomain, kSignInClosedError, signInText("The sign-in was cancelled.")));
 }
 
 void YouTubeSignInSheetController::finish(const std::shared_ptr<YouTubeAuthentication> &authorizer,
