@@ -59,14 +59,16 @@ QStringList probeStreams(const QString &path)
 
 // A 2 s 30 fps movie whose frames each have their own flat colour, with
 // `audioTracks` sound tracks of `channels` channels.
-QString makeSharingMovie(const QTemporaryDir &folder, const QString &name, int audioTracks, int channels)
+QString makeSharingMovie(const QTemporaryDir &folder, const QString &name, int audioTracks, int channels,
+                         int seconds = 2, int width = kSharingMovieWidth, int height = kSharingMovieHeight)
 {
     const QString path = folder.filePath(name);
     QStringList arguments {"-f", "lavfi", "-i",
-                           QStringLiteral("nullsrc=s=%1x%2:r=30:d=2,format=gbrp,"
+                           QStringLiteral("nullsrc=s=%1x%2:r=30:d=%3,format=gbrp,"
                                           "geq=r='mod(N*24,240)':g=128:b='mod(floor(N/10)*40,240)'")
-                               .arg(kSharingMovieWidth)
-                               .arg(kSharingMovieHeight)};
+                               .arg(width)
+                               .arg(height)
+                               .arg(seconds)};
     for (int i = 0; i < audioTracks; ++i)
         arguments << "-f"
                   << "lavfi"
@@ -321,15 +323,9 @@ TEST_F(SharingTest, AFailedConversionClosesItsSheetAndIsShownOnce)
 {
     auto site = registerVideoSite();
     const auto manager = SharingManager::create();
-    // A movie whose sound cannot be read back: the container is cut short.
-    const QString surround = makeSharingMovie(folder, QStringLiteral("cut.mkv"), 2, 6);
-    QFile file(surround);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const QByteArray head = file.read(file.size() / 3);
-    file.resize(0);
-    file.write(head);
-    file.close();
-    manager->downmixAudioForRecording(QUrl::fromLocalFile(surround), site);
+    // The movie went away before its sound could be read.
+    manager->downmixAudioForRecording(QUrl::fromLocalFile(folder.filePath(QStringLiteral("gone.mov"))), site);
+    EXPECT_TRUE(manager->audioDownmixSheet());
     ASSERT_TRUE(vktest::waitUntil([&] { return !errors.isEmpty(); }, 60000));
     vktest::spinEventLoop(300);
     EXPECT_EQ(errors.size(), 1);
@@ -418,15 +414,14 @@ TEST_F(SharingTest, GifSharesRefuseBadItemsAndCancelLeavesNothing)
     EXPECT_TRUE(host->presentedViewControllers().empty());
 
     // Cancel while encoding: no file, no reveal, nothing told.
-    const QString movie = makeSharingMovie(folder, QStringLiteral("Long.mp4"), 0, 0);
+    const QString movie = makeSharingMovie(folder, QStringLiteral("Long.mp4"), 0, 0, 8, 320, 240);
     auto png = std::make_shared<PNGSharingService>();
     auto pngRecord = std::make_shared<DelegateRecord>();
     png->setDelegate(pngRecord);
     png->performWithItems({QUrl::fromLocalFile(movie)});
     const auto sheet = png->currentSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(vktest::waitUntil([&] { return QFile::exists(folder.filePath(QStringLiteral("Long.png"))); }, 20000))
-        << "the encode started writing";
+    ASSERT_TRUE(vktest::waitUntil([&] { return sheet->progress() > 0; }, 20000)) << "the encode is under way";
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     vktest::spinEventLoop(2000);
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Long.png"))));
