@@ -535,3 +535,50 @@ TEST_F(SharingTest, TheVideoResourceKeepsTagsOfTwoOrMoreCharactersAndLeavesOutAn
         identifiers << category.toMap().value(QStringLiteral("id")).toString();
     EXPECT_EQ(identifiers, (QStringList {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}));
 }
+
+TEST_F(SharingTest, DesktopServicesOpenTheFileAndStartMailWithArgumentsOnly)
+{
+    // The default application: through the opener, one file only.
+    const QString movie = folder.filePath(QStringLiteral("a b; $(touch pwned).mov"));
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto record = std::make_shared<DelegateRecord>();
+    auto open = plat::SharingService::sharingServiceNamed(plat::kSharingServiceNameOpenWithDefaultApplication);
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->canPerformWithItems({QUrl::fromLocalFile(folder.filePath(QStringLiteral("none.mov")))}));
+    open->setDelegate(record);
+    open->performWithItems({QUrl::fromLocalFile(movie)});
+    ASSERT_EQ(record->did.size(), 1);
+    ASSERT_EQ(opener->requests().size(), 1u);
+    EXPECT_EQ(opener->requests().front().kind, plat::RecordingOpener::Kind::OpenFile);
+    EXPECT_EQ(opener->requests().front().paths, QStringList {movie});
+
+    // Mail: a stand-in xdg-email first on the path records its arguments.
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString argsFile = folder.filePath(QStringLiteral("args.txt"));
+    QFile script(bin + QStringLiteral("/xdg-email"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                     .arg(argsFile)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    auto mail = plat::SharingService::sharingServiceNamed(plat::kSharingServiceNameComposeEmail);
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->title(), QStringLiteral("Mail"));
+    mail->setDelegate(record);
+    mail->performWithItems({QUrl::fromLocalFile(movie)});
+    qputenv("PATH", path);
+    EXPECT_EQ(record->did.size(), 2);
+    ASSERT_TRUE(vktest::waitUntil([&] { return QFile::exists(argsFile); }, 5000));
+    vktest::spinEventLoop(200);
+    QFile args(argsFile);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()), QStringLiteral("--attach\n") + movie + QLatin1Char('\n'));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("pwned"))));
+}

@@ -4,6 +4,7 @@
 // real movie's bytes arrive and the link is reported; a refused sign-in, a
 // refused saved sign-in and a network failure each end in one clear message.
 #include "tests/QLXSharedModern/Publication/End Points/PublishingTestSupport.h"
+#include "tests/QLXShared/Logging/LogCapture.h"
 #include "tests/support/FFmpegCommand.h"
 #include "tests/support/VkTest.h"
 
@@ -161,6 +162,7 @@ protected:
 
 TEST_F(YouTubeSharingTest, SignsInUploadsTheMovieBytesAndReportsTheLink)
 {
+    logtest::StderrCapture capture;
     browserSignsIn();
     manager->shareRecordingAtURL(QUrl::fromLocalFile(movie), service);
     ASSERT_TRUE(vktest::waitUntil([&] { return service->signInSheet() != nullptr; }, 10000));
@@ -216,6 +218,12 @@ TEST_F(YouTubeSharingTest, SignsInUploadsTheMovieBytesAndReportsTheLink)
     watch.setQuery(QStringLiteral("v=VID1"));
     EXPECT_EQ(service->lastPublicationURL(), watch);
     EXPECT_TRUE(uploading->linkLabel()->text().contains(QStringLiteral("VID1")));
+    // The log tells the outcome and the progress, never a token, code or secret.
+    const QString log = capture.text();
+    EXPECT_TRUE(log.contains(QStringLiteral("Successfully uploaded item to YouTube.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("/%1 bytes.").arg(bytes.size())));
+    for (const char *secret : {"YA1", "YR1", "good-code", "yt-secret"})
+        EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
 
     // A second share: no sign-in, no category request.
     const int categoryRequests = fake.server.count("GET", QStringLiteral("/youtube/v3/videoCategories"));
