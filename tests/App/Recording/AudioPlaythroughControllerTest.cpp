@@ -548,7 +548,11 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     const std::vector<float> lastSecond(heard.end() - long(kRate), heard.end());
     const std::vector<float> steadyHeard = soundingStretch(lastSecond, 440.0, 0.3);
     ASSERT_GE(steadyHeard.size(), std::size_t(kRate / 10)) << "no tenth of a second of the tone heard";
-    EXPECT_NEAR(unittest::estimateFrequency(steadyHeard, kRate), 440.0, 5.0);
+    // At its pitch (a late output thread skips sound, which would throw a
+    // count of zero crossings off, but leaves the pitch), at its level.
+    const double heardAtTone = unittest::tonePower(steadyHeard, 440.0, kRate);
+    for (const double other : {404.25, 479.0, 880.0})
+        EXPECT_GT(heardAtTone, 10 * unittest::tonePower(steadyHeard, other, kRate)) << "heard: " << other;
     EXPECT_NEAR(levelDb(steadyHeard), 20 * std::log10(0.3 / std::sqrt(2.0)), 3.0);
 
     // In the movie: silence, then the tone where the microphone caught it
