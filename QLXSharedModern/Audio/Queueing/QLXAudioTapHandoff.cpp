@@ -32,8 +32,7 @@ std::shared_ptr<QLXAudioTapHandoff> QLXAudioTapHandoff::create(const plat::Audio
 }
 
 QLXAudioTapHandoff::QLXAudioTapHandoff(ConstructionKey, std::shared_ptr<plat::DispatchQueue> writerQueue,
-                                       TimedWriter writer,
-                                       std::chrono::milliseconds drainInterval)
+                                       TimedWriter writer, std::chrono::milliseconds drainInterval)
     : m_writerQueue(std::move(writerQueue))
     , m_writer(std::move(writer))
     , m_drainInterval(drainInterval.count() > 0 ? drainInterval : kDefaultDrainInterval)

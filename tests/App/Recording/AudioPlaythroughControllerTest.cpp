@@ -495,24 +495,22 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     plat::MediaTime next = plat::MediaTime::zero(); // the tap's queue only
     std::atomic<int> refusedAppends {0};
     const TapRemoval removal {*graph};
-    ASSERT_TRUE(
-        graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
-                                  quint32, quint32 frames, plat::AudioPlaneList *data) {
-            const double firstTime = feed->firstTime.load();
-            if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
-                || std::isnan(firstTime))
-                return;
-            const plat::MediaTime at = time.hostTime != 0
-                                           ? plat::captureHostTime(time.hostTime)
-                                                 - plat::MediaTime::makeWithSeconds(firstTime, 1000000000)
-                                           : next;
-            QLXAudioStreamBasicDescription blockFormat(*format);
-            const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, blockFormat, at,
-                                                                                         nullptr);
-            if (!buffer || !input->appendSampleBuffer(buffer))
-                ++refusedAppends;
-            next = at + plat::MediaTime::make(frames, qint32(kRate));
-        }));
+    ASSERT_TRUE(graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags,
+                                          const plat::UnitRenderTime &time, quint32, quint32 frames,
+                                          plat::AudioPlaneList *data) {
+        const double firstTime = feed->firstTime.load();
+        if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
+            || std::isnan(firstTime))
+            return;
+        const plat::MediaTime at = time.hostTime != 0 ? plat::captureHostTime(time.hostTime)
+                                                            - plat::MediaTime::makeWithSeconds(firstTime, 1000000000)
+                                                      : next;
+        QLXAudioStreamBasicDescription blockFormat(*format);
+        const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, blockFormat, at, nullptr);
+        if (!buffer || !input->appendSampleBuffer(buffer))
+            ++refusedAppends;
+        next = at + plat::MediaTime::make(frames, qint32(kRate));
+    }));
 
     // The output stream fills its buffer first; the microphone starts once
     // the graph renders at the output's pace.
@@ -637,10 +635,10 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
         for (const double click : clicks)
             if (std::fabs(onset - click) < std::fabs(nearest))
                 nearest = onset - click;
-        EXPECT_GE(nearest, -0.005) << "a click at " << onset - held << " s after the late cycle is "
-                                   << -nearest * 1000 << " ms early";
-        EXPECT_LE(nearest, 0.05) << "a click at " << onset - held << " s after the late cycle is "
-                                 << nearest * 1000 << " ms late";
+        EXPECT_GE(nearest, -0.005) << "a click at " << onset - held << " s after the late cycle is " << -nearest * 1000
+                                   << " ms early";
+        EXPECT_LE(nearest, 0.05) << "a click at " << onset - held << " s after the late cycle is " << nearest * 1000
+                                 << " ms late";
         afterTheHold += onset > held + 0.5 ? 1 : 0;
     }
     // The sound after the late cycle is recorded again: every click from
