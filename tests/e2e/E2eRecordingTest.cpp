@@ -244,9 +244,23 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
     EXPECT_LE(screen->durationSeconds, recordingSeconds + 0.5)
         << "never more than the time between start and stop; packets from " << screen->packetTimes.front() << " s to "
         << screen->packetTimes.back() << " s";
-    EXPECT_NEAR(double(screen->packetTimes.size() + std::size_t(dropped)), screen->durationSeconds * kRate, 2.0)
-        << "frames for " << screen->durationSeconds << " s at " << kRate << " per second, " << dropped
-        << " reported dropped";
+    // Every frame missing between the movie's first and last picture was
+    // reported dropped (a gap counts its whole frame intervals). A loaded
+    // machine also drops frames just after the writer starts and just
+    // before the stop, outside the movie's span: those are reported too, and
+    // only they may exceed the frames missing inside it (a few at each end).
+    std::size_t missingInside = 0;
+    for (std::size_t i = 1; i < screen->packetTimes.size(); ++i)
+        missingInside += std::size_t(
+            std::max(0LL, std::llround((screen->packetTimes[i] - screen->packetTimes[i - 1]) * kRate) - 1));
+    EXPECT_NEAR(double(screen->packetTimes.size() + missingInside), screen->durationSeconds * kRate, 2.0)
+        << "the movie's own pictures and gaps";
+    EXPECT_LE(double(missingInside), double(dropped) + 2.0) // a grab's jitter may round a gap up
+        << missingInside << " frames missing inside the movie, " << dropped << " reported dropped";
+    EXPECT_LE(double(dropped), double(missingInside) + 2.0 + 0.1 * kRate)
+        << missingInside << " frames missing inside the movie, " << dropped << " reported dropped";
+    std::printf("1080p60: %zu pictures, %zu missing inside the movie, %d reported dropped, %.3f s\n",
+                screen->packetTimes.size(), missingInside, dropped, screen->durationSeconds);
 }
 
 // Not kept yet: the first second at 1080p60 still loses frames while the

@@ -40,7 +40,7 @@ void AudioBlockRing::release()
     m_dropped.store(0);
 }
 
-bool AudioBlockRing::push(const AudioPlaneList &source, quint32 frames, qint64 sampleTime)
+bool AudioBlockRing::push(const AudioPlaneList &source, quint32 frames, qint64 sampleTime, double presentationSeconds)
 {
     if (m_slots.empty() || frames > m_framesPerBlock)
         return false;
@@ -63,6 +63,7 @@ bool AudioBlockRing::push(const AudioPlaneList &source, quint32 frames, qint64 s
     }
     slot.frames = frames;
     slot.sampleTime = sampleTime;
+    slot.presentationSeconds = presentationSeconds;
     m_head.store(head + 1, std::memory_order_release);
     return true;
 }

@@ -2,7 +2,9 @@
 // A preallocated ring of audio blocks handed from one producer thread (a
 // render thread: the engine's tap) to one consumer thread (a writer's
 // queue), in order. Each slot holds up to framesPerBlock frames of one
-// stream format with the sample time of their first frame.
+// stream format with the sample time of their first frame and, where the
+// producer knows it, the presentation time of that frame in seconds on the
+// clock of the sound's source (NaN otherwise).
 //
 // push() copies a block into the next free slot; a block that finds the
 // ring full is dropped and counted (the producer never waits), a block
@@ -23,7 +25,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace plat {
@@ -45,20 +49,28 @@ public:
     quint32 blockCount() const { return quint32(m_slots.size()); }
 
     // Producer: copies `frames` frames of `source` (missing or short planes
-    // give silence) stamped `sampleTime`. False when the block was dropped
-    // (ring full) or refused (longer than a slot, or nothing allocated).
-    bool push(const AudioPlaneList &source, quint32 frames, qint64 sampleTime);
+    // give silence) stamped `sampleTime` and `presentationSeconds`. False
+    // when the block was dropped (ring full) or refused (longer than a slot,
+    // or nothing allocated).
+    bool push(const AudioPlaneList &source, quint32 frames, qint64 sampleTime,
+              double presentationSeconds = std::numeric_limits<double>::quiet_NaN());
 
     // Consumer: calls consume(const AudioPlaneList &planes, quint32 frames,
-    // qint64 sampleTime) for every block pushed and not yet drained, oldest
-    // first; the planes are valid during the call only. Answers how many.
+    // qint64 sampleTime), or with double presentationSeconds after them when
+    // it takes four arguments, for every block pushed and not yet drained,
+    // oldest first; the planes are valid during the call only. Answers how
+    // many.
     template <typename Consume> quint32 drain(Consume &&consume)
     {
         const std::uint64_t tail = m_tail.load(std::memory_order_relaxed);
         const std::uint64_t head = m_head.load(std::memory_order_acquire);
         for (std::uint64_t i = tail; i < head; ++i) {
             Slot &slot = *m_slots[std::size_t(i % m_slots.size())];
-            consume(static_cast<const AudioPlaneList &>(slot.storage.list()), slot.frames, slot.sampleTime);
+            const auto &planes = static_cast<const AudioPlaneList &>(slot.storage.list());
+            if constexpr (std::is_invocable_v<Consume &, const AudioPlaneList &, quint32, qint64, double>)
+                consume(planes, slot.frames, slot.sampleTime, slot.presentationSeconds);
+            else
+                consume(planes, slot.frames, slot.sampleTime);
             m_tail.store(i + 1, std::memory_order_release);
         }
         return quint32(head - tail);
@@ -75,6 +87,7 @@ private:
         AudioPlaneStorage storage;
         quint32 frames = 0;
         qint64 sampleTime = 0;
+        double presentationSeconds = std::numeric_limits<double>::quiet_NaN();
     };
 
     AudioStreamFormat m_format;

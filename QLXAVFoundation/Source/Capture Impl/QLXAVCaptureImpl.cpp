@@ -20,6 +20,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -489,11 +490,14 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
         stopDeferred = std::exchange(m_stopDeferred, false);
         stopHandler = std::exchange(m_deferredStopHandler, nullptr);
     }
-    if (success)
-        releaseHeldBuffers();
+    // The recording has begun once its writer writes: the start is answered
+    // now, not after the pictures held meanwhile are written (an encoder
+    // slower than the grab would keep it waiting while the grab goes on).
     // No lock is held here: the handler may wait for any thread.
     if (handler)
         handler(success, error);
+    if (success)
+        releaseHeldBuffers();
     if (stopDeferred) {
         if (success)
             stopRecordingWhenDoneCall(stopHandler);
@@ -1141,6 +1145,16 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
 {
     // Buffers that arrive meanwhile join the held ones, so each track's
     // buffers reach the recorder in order; the hold ends when none is left.
+    // Held pictures may wait for room in their input only for a while: an
+    // encoder slower than the grab never catches up while the grab goes on,
+    // and this runs on the configuration queue, which a stop or tear-down
+    // waits for. Past the catch-up time a picture its input cannot take at
+    // once is dropped and reported, as a real-time input's would be, and the
+    // hold ends within a few rounds. A recorder that stopped or went takes
+    // nothing more: what is held then is let go.
+    const auto catchUpEnd = std::chrono::steady_clock::now()
+                            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
     for (;;) {
         std::deque<HeldBuffer> batch;
         {
@@ -1156,12 +1170,17 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
             m_heldPerTrack.clear();
         }
         const QLXAVRecordingPtr recorder = this->recorder();
+        if (!recorder || !recorder->readyForMedia() || recorder->isStopping()) {
+            discardHeldBuffers();
+            return;
+        }
         for (const HeldBuffer &held : batch) {
             // Held pictures come in a burst: each waits for room in its
             // input, as a real-time input would refuse it (more are held
-            // meanwhile).
-            if (recorder && !captureImplIsAudioTrack(held.name))
-                recorder->waitForInputToBeReady(held.name, 1.0f);
+            // meanwhile), while the catch-up lasts.
+            const double left = std::chrono::duration<double>(catchUpEnd - std::chrono::steady_clock::now()).count();
+            if (left > 0 && !captureImplIsAudioTrack(held.name))
+                recorder->waitForInputToBeReady(held.name, float(std::min(1.0, left)));
             writeBufferToRecorder(held.buffer, held.name, held.hostTime);
         }
     }

@@ -27,7 +27,10 @@
 // queue "com.quillobrantex.avf.sessionq", not on a session's delivery queue,
 // so the grab goes on meanwhile: the buffers that arrive during the set-up
 // are held (m_heldMutex, a leaf) and handed to the recorder in their order
-// once it writes. The base's recursive lock guards the recorder, the
+// once it writes. The start is answered before the held buffers are handed
+// on, and that hand-over waits for a busy input for no longer than
+// kHeldPicturesCatchUpSeconds, so a stop or tear-down, which waits for the
+// configuration queue, is never held up by a grab that outruns the encoder. The base's recursive lock guards the recorder, the
 // handlers and the pause and summary reads; the expectation counting runs
 // on the configuration queue; buffers are routed on each session's queue;
 // stop completions run on the main queue. The track-name cache has its own
@@ -82,6 +85,9 @@ public:
     // Pictures held while the writer is set up, in bytes (sound is small).
     static constexpr std::size_t kMaximumHeldPictureBytes = 256u * 1024u * 1024u;
     static constexpr std::size_t kMaximumHeldBuffersPerTrack = 2048;
+    // How long held pictures may wait for room in their input once the
+    // writer writes; later ones the input cannot take at once are dropped.
+    static constexpr double kHeldPicturesCatchUpSeconds = 2.0;
 
     // Made with its sessions and session data; not running.
     static std::shared_ptr<QLXAVCaptureImpl> create();

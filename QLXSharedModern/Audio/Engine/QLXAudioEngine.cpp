@@ -1100,6 +1100,12 @@ plat::UnitStatus QLXAudioEngine::inputRenderProc(void *refCon, plat::UnitRenderF
     return status;
 }
 
+qint64 QLXAudioEngine::renderedSoundEnd() const
+{
+    const QLXAudioBufferListRingBuffer *queue = m_renderQueue.load(std::memory_order_acquire);
+    return queue ? queue->lastDeliveredEnd() : -1;
+}
+
 plat::UnitStatus QLXAudioEngine::converterDequeue(plat::UnitRenderFlags *flags, const plat::UnitRenderTime *time,
                                                   quint32, quint32 frames, plat::AudioPlaneList *data)
 {

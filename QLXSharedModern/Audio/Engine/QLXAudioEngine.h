@@ -181,6 +181,13 @@ public:
     // The converter's input format; all zeros without a converter.
     QLXAudioStreamBasicDescription inputFormat() const;
     double sampleRate() const;
+    // Render thread (no lock): where the queued sound that the newest fetch
+    // of the input queue delivered ends, in the queue's sample time (the
+    // presentation time of the enqueued sound, in frames of its rate); -1
+    // when that fetch delivered no queued sound or no queue is in use. Read
+    // after a render cycle's pull (a tap's post-render), it tells which
+    // captured sound the cycle carries.
+    qint64 renderedSoundEnd() const;
     std::shared_ptr<QLXAudioEffectVarispeed> inputNode() const { return m_varispeed; }
 
     // AudioDeviceNotificationDelegate (main queue).

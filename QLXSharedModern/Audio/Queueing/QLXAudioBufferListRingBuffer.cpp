@@ -241,6 +241,8 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         return 0;
     }
     followResetsForRender();
+    // Until this fetch delivers, no stored sound was handed out last.
+    m_lastDeliveredEnd.store(-1, std::memory_order_relaxed);
     const qint64 lastEnqueue = m_lastEnqueueTimestamp.load(std::memory_order_acquire);
     if (m_firstEnqueueTimestamp.load(std::memory_order_acquire) < 0 || lastEnqueue < 0) {
         list->zeroData();
@@ -304,6 +306,8 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         plane.byteSize = full;
     }
     addBacklogSample(double(size()));
+    if (delivered > 0)
+        m_lastDeliveredEnd.store(fetchStart + qint64(delivered), std::memory_order_relaxed);
     return delivered;
 }
 

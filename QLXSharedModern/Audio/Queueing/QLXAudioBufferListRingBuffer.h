@@ -118,6 +118,11 @@ public:
     qint64 lastEnqueueTimestamp() const;
     qint64 firstDequeueTimestamp() const;
     qint64 enqueueToDequeueDelta() const;
+    // Where the stored sound that the newest fetch delivered ends (sample
+    // time of the stores, i.e. the presentation time of the sound in frames),
+    // or -1 when that fetch delivered none (empty, priming, priming again).
+    // Written by the render side alone; readable from the render thread.
+    qint64 lastDeliveredEnd() const { return m_lastDeliveredEnd.load(std::memory_order_relaxed); }
 
 private:
     void resetTimestampOffsetsLocked();
@@ -147,6 +152,7 @@ private:
     std::atomic<quint64> m_seenResetGeneration {0};
     std::atomic<qint64> m_firstDequeueTimestamp {-1};
     std::atomic<qint64> m_enqueueToDequeueDelta {0};
+    std::atomic<qint64> m_lastDeliveredEnd {-1};
     std::array<double, kBacklogAverageWindow> m_backlogSamples {};
     int m_backlogSampleCount = 0;
     int m_backlogSampleNext = 0;

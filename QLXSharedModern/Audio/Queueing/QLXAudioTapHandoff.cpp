@@ -7,6 +7,21 @@ std::shared_ptr<QLXAudioTapHandoff> QLXAudioTapHandoff::create(const plat::Audio
                                                                std::shared_ptr<plat::DispatchQueue> writerQueue,
                                                                Writer writer, std::chrono::milliseconds drainInterval)
 {
+    if (!writer)
+        return nullptr;
+    return create(
+        format, framesPerBlock, blockCount, std::move(writerQueue),
+        TimedWriter([writer = std::move(writer)](const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime,
+                                                 double) { writer(planes, frames, sampleTime); }),
+        drainInterval);
+}
+
+std::shared_ptr<QLXAudioTapHandoff> QLXAudioTapHandoff::create(const plat::AudioStreamFormat &format,
+                                                               quint32 framesPerBlock, quint32 blockCount,
+                                                               std::shared_ptr<plat::DispatchQueue> writerQueue,
+                                                               TimedWriter writer,
+                                                               std::chrono::milliseconds drainInterval)
+{
     if (!writerQueue || !writer)
         return nullptr;
     auto handoff = std::make_shared<QLXAudioTapHandoff>(ConstructionKey(), std::move(writerQueue), std::move(writer),
@@ -16,8 +31,8 @@ std::shared_ptr<QLXAudioTapHandoff> QLXAudioTapHandoff::create(const plat::Audio
     return handoff;
 }
 
-QLXAudioTapHandoff::QLXAudioTapHandoff(ConstructionKey, std::shared_ptr<plat::DispatchQueue> writerQueue, Writer writer,
-                                       std::chrono::milliseconds drainInterval)
+QLXAudioTapHandoff::QLXAudioTapHandoff(ConstructionKey, std::shared_ptr<plat::DispatchQueue> writerQueue,
+                                       TimedWriter writer, std::chrono::milliseconds drainInterval)
     : m_writerQueue(std::move(writerQueue))
     , m_writer(std::move(writer))
     , m_drainInterval(drainInterval.count() > 0 ? drainInterval : kDefaultDrainInterval)

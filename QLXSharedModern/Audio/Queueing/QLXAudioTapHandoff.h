@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +39,10 @@ class QLXSHAREDMODERN_EXPORT QLXAudioTapHandoff : public std::enable_shared_from
 
 public:
     using Writer = std::function<void(const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime)>;
+    // A writer that also hears each block's presentation time in seconds
+    // (NaN when the render thread did not know it).
+    using TimedWriter = std::function<void(const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime,
+                                           double presentationSeconds)>;
     static constexpr std::chrono::milliseconds kDefaultDrainInterval {10};
 
     // Null when the ring cannot be made (no frames, no blocks, no memory) or
@@ -46,7 +51,12 @@ public:
                                                       quint32 blockCount,
                                                       std::shared_ptr<plat::DispatchQueue> writerQueue, Writer writer,
                                                       std::chrono::milliseconds drainInterval = kDefaultDrainInterval);
-    QLXAudioTapHandoff(ConstructionKey, std::shared_ptr<plat::DispatchQueue> writerQueue, Writer writer,
+    static std::shared_ptr<QLXAudioTapHandoff> create(const plat::AudioStreamFormat &format, quint32 framesPerBlock,
+                                                      quint32 blockCount,
+                                                      std::shared_ptr<plat::DispatchQueue> writerQueue,
+                                                      TimedWriter writer,
+                                                      std::chrono::milliseconds drainInterval = kDefaultDrainInterval);
+    QLXAudioTapHandoff(ConstructionKey, std::shared_ptr<plat::DispatchQueue> writerQueue, TimedWriter writer,
                        std::chrono::milliseconds drainInterval);
     ~QLXAudioTapHandoff();
     QLXAudioTapHandoff(const QLXAudioTapHandoff &) = delete;
@@ -56,9 +66,10 @@ public:
     void stop();
 
     // Render thread: false when the block was dropped or refused.
-    bool handOff(const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime)
+    bool handOff(const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime,
+                 double presentationSeconds = std::numeric_limits<double>::quiet_NaN())
     {
-        return m_ring.push(planes, frames, sampleTime);
+        return m_ring.push(planes, frames, sampleTime, presentationSeconds);
     }
 
     std::uint64_t droppedBlocks() const { return m_ring.droppedBlocks(); }
@@ -69,7 +80,7 @@ private:
 
     plat::AudioBlockRing m_ring;
     const std::shared_ptr<plat::DispatchQueue> m_writerQueue;
-    const Writer m_writer;
+    const TimedWriter m_writer;
     const std::chrono::milliseconds m_drainInterval;
     std::mutex m_timerMutex; // guards m_timer; a leaf, never held across a wait
     std::shared_ptr<plat::DispatchTimerSource> m_timer;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -40,6 +41,37 @@ namespace {
 constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
 // How long a retired hand-off waits for the render tap that may hold it.
 constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
+// The tapped blocks' times: each block follows the one before it, drawn a
+// share of the way towards the time of the captured sound it carries (which
+// wobbles by the converters' pulls from cycle to cycle); sound that is off
+// by more than the resync span (sound the engine dropped or waited for
+// after a late render cycle) takes its own time at once.
+constexpr double kTapTimeResyncSeconds = 0.02;
+constexpr double kTapTimeFollowShare = 0.05;
+
+// The time of each tapped block on the hand-off's queue (see above).
+struct PlaythroughTapTimeline
+{
+    double next = std::numeric_limits<double>::quiet_NaN();
+
+    // Seconds of the block's first frame, NaN while no block carried
+    // captured sound.
+    double place(quint32 frames, double rate, double soundSeconds)
+    {
+        if (std::isnan(next)) {
+            if (std::isnan(soundSeconds))
+                return soundSeconds;
+            next = soundSeconds;
+        } else if (!std::isnan(soundSeconds)) {
+            const double off = soundSeconds - next;
+            next += std::fabs(off) > kTapTimeResyncSeconds ? off : off * kTapTimeFollowShare;
+        }
+        const double at = next;
+        if (rate > 0)
+            next += double(frames) / rate;
+        return at;
+    }
+};
 
 QString playthroughDescribe(const std::shared_ptr<QLXAudioStreamBasicDescription> &format)
 {
@@ -454,6 +486,10 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
     const plat::MediaTime time = buffer ? buffer->presentationTimeStamp() : plat::MediaTime();
     const double rate = format && format->isAudio() ? format->sampleRate() : 0;
     const int channels = format ? format->channelCount() : 0;
+    // The queue's frames are of this rate: the tap reads the captured
+    // sound's time back from them.
+    if (rate > 0 && time.isNumeric())
+        m_enqueuedRate.store(rate, std::memory_order_relaxed);
     if (rate > 0 && time.isNumeric() && channels > 1 && format->isInterleaved()
         && format->sampleFormat() == plat::FormatDescription::AudioSampleFormat::Float32) {
         // The queue holds one plane per channel: interleaved float sound (as
@@ -528,9 +564,13 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
                 consumer = m_tap;
             }
             QLXAudioEngineNode *node = m_graphicEQ.get();
+            const double rate = asbd->sampleRate;
+            auto timeline = std::make_shared<PlaythroughTapTimeline>();
             auto handoff = QLXAudioTapHandoff::create(
                 *asbd, kEncodingTapFramesPerBlock, kEncodingTapBlocks, m_tapQueue,
-                [consumer, node](const plat::AudioPlaneList &planes, quint32 frames, qint64 sampleTime) {
+                QLXAudioTapHandoff::TimedWriter([consumer, node, rate, timeline](const plat::AudioPlaneList &planes,
+                                                                                 quint32 frames, qint64 sampleTime,
+                                                                                 double soundSeconds) {
                     plat::UnitRenderTime time;
                     if (sampleTime == kRenderFailedMarker) {
                         plat::UnitRenderFlags flags = plat::kUnitRenderPostRender | plat::kUnitRenderPostRenderError;
@@ -538,9 +578,12 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
                         return;
                     }
                     time.sampleTime = double(sampleTime);
+                    const double at = timeline->place(frames, rate, soundSeconds);
+                    if (at > 0)
+                        time.hostTime = quint64(std::llround(at * 1e9));
                     plat::UnitRenderFlags flags = plat::kUnitRenderPostRender;
                     consumer(node, &flags, time, 0, frames, const_cast<plat::AudioPlaneList *>(&planes));
-                });
+                }));
             if (handoff) {
                 fresh = std::make_unique<TapHandoff>();
                 fresh->handoff = std::move(handoff);
@@ -614,7 +657,19 @@ void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, const p
             static const plat::AudioPlaneList kNoPlanes;
             pushed = handoff->handoff->handOff(kNoPlanes, 0, kRenderFailedMarker);
         } else if (data && frames > 0) {
-            pushed = handoff->handoff->handOff(*data, frames, qint64(time.sampleTime));
+            // Which captured sound this cycle carries: the input queue's
+            // newest fetch ends where the block's sound ends.
+            // A cycle that fetched nothing new (the converters still held
+            // enough) says nothing of its own: the block follows the last.
+            const qint64 soundEnd = m_engine->renderedSoundEnd();
+            const bool fetched = soundEnd != m_tapSoundEnd;
+            m_tapSoundEnd = soundEnd;
+            const double inputRate = m_enqueuedRate.load(std::memory_order_relaxed);
+            const double outputRate = handoff->format.sampleRate;
+            double soundSeconds = std::numeric_limits<double>::quiet_NaN();
+            if (fetched && soundEnd >= 0 && inputRate > 0 && outputRate > 0)
+                soundSeconds = double(soundEnd) / inputRate - double(frames) / outputRate;
+            pushed = handoff->handoff->handOff(*data, frames, qint64(time.sampleTime), soundSeconds);
         } else {
             pushed = true;
         }

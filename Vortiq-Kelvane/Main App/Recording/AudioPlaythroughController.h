@@ -27,7 +27,14 @@
 // serial queue "com.qlx.kelvane.encodingtap", with the render flags of a
 // finished render (kAudioUnitRenderAction_PostRender), the block's sample
 // time in the time stamp, bus 0, its frame count and its buffer list (in
-// encodingFormat(); valid during the call only). Each render that failed is
+// encodingFormat(); valid during the call only). The time stamp's host time
+// is the presentation time, in nanoseconds of the enqueued buffers' clock
+// (the host clock for captured sound), of the captured sound the block's
+// first frame carries; 0 until a block carried captured sound. Blocks
+// follow each other on that time; where the engine dropped captured sound
+// (a render cycle came late and the input queue primed again) or played
+// silence while waiting for it, the next block's time jumps by as much, so
+// later sound keeps its time and is never moved earlier. Each render that failed is
 // reported with PostRender | PostRenderError, no frames and no list. A
 // block that finds the ring full (the tap fell a whole ring behind) is
 // dropped and counted (droppedEncodingBlocks()).
@@ -226,6 +233,9 @@ private:
     std::atomic<int> m_renderTapsInFlight {0};
     std::atomic<bool> m_renderFailed {false};
     std::atomic<std::uint64_t> m_droppedBlocks {0};
+    // The rate of the enqueued buffers' times (the input queue's frames).
+    std::atomic<double> m_enqueuedRate {0};
+    qint64 m_tapSoundEnd = -1; // render thread: the sound end the last tapped block saw
 };
 
 // Display texts of bit rates and sample rates.

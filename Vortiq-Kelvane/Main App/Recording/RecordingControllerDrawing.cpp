@@ -23,6 +23,7 @@
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
 
 #include "Platform/Audio/Units/UnitTypes.h"
+#include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/HostClock.h"
 
@@ -216,7 +217,7 @@ RecordingController::SampleBufferSyphon RecordingController::sampleBufferProcess
 QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
 {
     std::weak_ptr<RecordingController> weakSelf = weak_from_this();
-    return [weakSelf](QLXAudioEngineNode *node, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &,
+    return [weakSelf](QLXAudioEngineNode *node, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
                       quint32 /*bus*/, quint32 frames, plat::AudioPlaneList *data) {
         const quint32 action = flags ? *flags : 0;
         if (!(action & kRenderPostRender))
@@ -248,9 +249,13 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
         // One buffer per channel (non-interleaved); any other list is skipped.
         if (data->count() != format->channels())
             return;
+        // A block that carries captured sound is placed at that sound's own
+        // capture time (the graph skips what it dropped after a late render
+        // cycle, so later sound never moves earlier); one that does not
+        // follows the block before it.
+        const plat::MediaTime at = time.hostTime != 0 ? plat::captureHostTime(time.hostTime) : first + increment;
         plat::ErrorPtr error;
-        const auto sample = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, *format, first + increment,
-                                                                                     &error);
+        const auto sample = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, *format, at, &error);
         if (!sample) {
             QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
                          "Cannot create a new sample buffer for the processed audio, %@", error);
@@ -258,6 +263,6 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
         }
         feeder->feedSampleBufferToWriter(kTrackNameMicrophone, sample);
         self->setMicrophoneSyphonTimeIncrement(
-            increment + plat::MediaTime::make(std::int64_t(frames), std::int32_t(format->rate())));
+            at - first + plat::MediaTime::make(std::int64_t(frames), std::int32_t(format->rate())));
     };
 }

@@ -331,6 +331,114 @@ private:
     std::thread m_thread;
 };
 
+// Pushes silence with a click (10 ms of a 1 kHz tone) every quarter of a
+// second into the graph from a capture-like thread, in 10 ms buffers stamped
+// on the host clock and paced in real time, until destroyed; notes each
+// click's time.
+class ClickEnqueuer
+{
+public:
+    explicit ClickEnqueuer(AudioPlaythroughController &graph)
+        : m_start(plat::HostClock::now())
+        , m_thread([this, &graph] { run(graph); })
+    {}
+    ~ClickEnqueuer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::vector<double> clicks()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_clicks;
+    }
+    std::atomic<int> refused {0};
+
+private:
+    void run(AudioPlaythroughController &graph)
+    {
+        constexpr quint32 kFrames = 480;
+        const plat::AudioStreamFormat format = plat::AudioStreamFormat::canonical(kRate, 2);
+        plat::AudioPlaneStorage storage;
+        storage.allocate(format, kFrames);
+        QLXAudioStreamBasicDescription description(format);
+        auto next = std::chrono::steady_clock::now();
+        for (std::uint64_t index = 0; !m_stop; ++index) {
+            plat::AudioPlaneList &list = storage.prepare(kFrames);
+            const bool click = index >= 25 && index % 25 == 0;
+            for (quint32 channel = 0; channel < list.count(); ++channel) {
+                auto *samples = static_cast<float *>(list[channel].data);
+                for (quint32 i = 0; i < kFrames; ++i)
+                    samples[i] = click ? 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate)) : 0.0f;
+            }
+            const std::uint64_t stamp = m_start + index * 10000000u;
+            if (click) {
+                std::lock_guard lock(m_mutex);
+                m_clicks.push_back(plat::HostClock::toSeconds(stamp));
+            }
+            const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
+                &list, description, plat::captureHostTime(stamp), nullptr);
+            if (!buffer || !graph.enqueueBuffer(buffer))
+                ++refused;
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    const std::uint64_t m_start;
+    std::atomic<bool> m_stop {false};
+    std::mutex m_mutex;
+    std::vector<double> m_clicks;
+    std::thread m_thread;
+};
+
+// Keeps the first channel of every tapped block at the time the recording
+// controller's tap gives it: a block that carries captured sound at that
+// sound's time (the time stamp's host time), any other one right after the
+// block before it.
+class TimedBlocks
+{
+public:
+    AudioPlaythroughController::EncodingTap tap()
+    {
+        return [this](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time, quint32,
+                      quint32 frames, plat::AudioPlaneList *data) {
+            if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
+                || data->count() == 0)
+                return;
+            if (time.hostTime != 0)
+                next = plat::HostClock::toSeconds(time.hostTime);
+            else if (std::isnan(next))
+                return; // nothing captured has come through yet
+            const auto *first = static_cast<const float *>((*data)[0].data);
+            std::lock_guard lock(mutex);
+            blocks.push_back({next, std::vector<float>(first, first + frames)});
+            next += double(frames) / kRate;
+        };
+    }
+    // Where each click starts: the first loud sample after a tenth of a
+    // second of quiet, at its block's time.
+    std::vector<double> onsets()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<double> found;
+        double lastLoud = -1e9;
+        for (const auto &[time, samples] : blocks)
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                if (std::fabs(samples[i]) < 0.25f)
+                    continue;
+                const double at = time + double(i) / kRate;
+                if (at - lastLoud > 0.1)
+                    found.push_back(at);
+                lastLoud = at;
+            }
+        return found;
+    }
+    double next = NAN; // the tap's queue only
+    std::mutex mutex;
+    std::vector<std::pair<double, std::vector<float>>> blocks;
+};
+
 // Removes the tap before the locals it uses go.
 struct TapRemoval
 {
@@ -380,24 +488,29 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     writer->startSessionAtSourceTime(plat::MediaTime::zero());
 
     // As the recording controller's tap does: from the first raw buffer on,
-    // each block follows the one before it.
+    // a block that carries captured sound goes at that sound's capture time
+    // (the movie counts from the first raw buffer), any other one follows
+    // the block before it.
     auto feed = std::make_shared<MicrophoneFeed>(graph);
-    std::atomic<qint64> framesWritten {0};
+    plat::MediaTime next = plat::MediaTime::zero(); // the tap's queue only
     std::atomic<int> refusedAppends {0};
     const TapRemoval removal {*graph};
-    ASSERT_TRUE(
-        graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &,
-                                  quint32, quint32 frames, plat::AudioPlaneList *data) {
-            if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
-                || std::isnan(feed->firstTime.load()))
-                return;
-            QLXAudioStreamBasicDescription blockFormat(*format);
-            const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
-                data, blockFormat, plat::MediaTime::make(framesWritten.load(), qint32(kRate)), nullptr);
-            if (!buffer || !input->appendSampleBuffer(buffer))
-                ++refusedAppends;
-            framesWritten += frames;
-        }));
+    ASSERT_TRUE(graph->setEncodingTap([&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags,
+                                          const plat::UnitRenderTime &time, quint32, quint32 frames,
+                                          plat::AudioPlaneList *data) {
+        const double firstTime = feed->firstTime.load();
+        if (!(*flags & plat::kUnitRenderPostRender) || (*flags & plat::kUnitRenderPostRenderError) || !data
+            || std::isnan(firstTime))
+            return;
+        const plat::MediaTime at = time.hostTime != 0 ? plat::captureHostTime(time.hostTime)
+                                                            - plat::MediaTime::makeWithSeconds(firstTime, 1000000000)
+                                                      : next;
+        QLXAudioStreamBasicDescription blockFormat(*format);
+        const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, blockFormat, at, nullptr);
+        if (!buffer || !input->appendSampleBuffer(buffer))
+            ++refusedAppends;
+        next = at + plat::MediaTime::make(frames, qint32(kRate));
+    }));
 
     // The output stream fills its buffer first; the microphone starts once
     // the graph renders at the output's pace.
@@ -433,13 +546,18 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     const std::vector<float> lastSecond(heard.end() - long(kRate), heard.end());
     const std::vector<float> steadyHeard = soundingStretch(lastSecond, 440.0, 0.3);
     ASSERT_GE(steadyHeard.size(), std::size_t(kRate / 10)) << "no tenth of a second of the tone heard";
-    EXPECT_NEAR(unittest::estimateFrequency(steadyHeard, kRate), 440.0, 5.0);
+    // At its pitch (a late output thread skips sound, which would throw a
+    // count of zero crossings off, but leaves the pitch), at its level.
+    const double heardAtTone = unittest::tonePower(steadyHeard, 440.0, kRate);
+    for (const double other : {404.25, 479.0, 880.0})
+        EXPECT_GT(heardAtTone, 10 * unittest::tonePower(steadyHeard, other, kRate)) << "heard: " << other;
     EXPECT_NEAR(levelDb(steadyHeard), 20 * std::log10(0.3 / std::sqrt(2.0)), 3.0);
 
-    // In the movie: silence, then the tone where the microphone caught it:
-    // after the graph's queue latency (under a third of a second), or early
-    // by what a starved output thread did not render on a loaded machine
-    // (the track counts the frames rendered).
+    // In the movie: silence, then the tone where the microphone caught it
+    // (the onset is found in 10 ms pieces, and the encoder may spread a
+    // little of it into the frame before; the engine's converters hold a
+    // few milliseconds back). A starved output thread on a loaded machine
+    // drops sound, but never moves the tone earlier.
     const std::vector<float> movie = decodeFirstChannel(path);
     ASSERT_GT(movie.size(), std::size_t(kRate * 2));
     const double expected = feed->toneTime.load() - feed->firstTime.load();
@@ -447,8 +565,8 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_GT(expected, 0.5);
     const double found = onsetSeconds(movie, 0.05);
     ASSERT_GE(found, 0.0) << "no tone in the movie";
-    EXPECT_GE(found, expected - 0.4);
-    EXPECT_LE(found, expected + 0.35);
+    EXPECT_GE(found, expected - 0.03);
+    EXPECT_LE(found, expected + 0.08);
     const std::size_t toneStart = std::size_t((found + 0.1) * kRate);
     ASSERT_LT(toneStart + std::size_t(kRate), movie.size());
     const std::vector<float> toneSecond(movie.begin() + long(toneStart),
@@ -458,6 +576,78 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     const double atTone = unittest::tonePower(toneSecond, 440.0, kRate);
     for (const double other : {404.25, 479.0, 880.0})
         EXPECT_GT(atTone, 10 * unittest::tonePower(toneSecond, other, kRate)) << other;
+}
+
+// A render cycle that comes late on purpose (the output thread held for
+// 0.6 s, far longer than the engine's input queue holds): the sound of that
+// time is dropped, and every click recorded after it keeps its capture time
+// in the recorded track, as every click before it does. None is moved
+// earlier by the frames the late output did not render.
+TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesLaterSoundEarlier)
+{
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    const auto format = setup.formatForEncoder();
+    ASSERT_TRUE(format);
+
+    // The output thread, held once when asked, in the preview mixer's render.
+    std::atomic<bool> holdOutput {false};
+    std::atomic<double> heldUntil {NAN};
+    ASSERT_TRUE(graph->previewMixer()->setAudioTap(
+        [&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &, quint32, quint32,
+            plat::AudioPlaneList *) {
+            if (!(*flags & plat::kUnitRenderPostRender) || !holdOutput.exchange(false))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            heldUntil = plat::HostClock::toSeconds(plat::HostClock::now());
+        },
+        nullptr));
+    struct OutputHoldRemoval
+    {
+        AudioPlaythroughController &graph;
+        ~OutputHoldRemoval() { graph.previewMixer()->setAudioTap(nullptr, nullptr); }
+    } holdRemoval {*graph};
+
+    auto blocks = std::make_shared<TimedBlocks>();
+    std::vector<double> clicks;
+    {
+        ClickEnqueuer input(*graph);
+        const TapRemoval removal {*graph};
+        ASSERT_TRUE(graph->setEncodingTap(blocks->tap()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        holdOutput = true;
+        ASSERT_TRUE(vktest::waitUntil([&] { return !std::isnan(heldUntil.load()); }, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        clicks = input.clicks();
+        EXPECT_EQ(input.refused.load(), 0);
+    }
+    ASSERT_TRUE(graph->setEncodingTap(nullptr));
+    const double held = heldUntil.load();
+
+    const std::vector<double> onsets = blocks->onsets();
+    ASSERT_FALSE(onsets.empty()) << "no click reached the track";
+    // Each click in the track at its capture time: never before it, and no
+    // later than the engine's converters hold sound back.
+    std::size_t afterTheHold = 0;
+    for (const double onset : onsets) {
+        double nearest = 1e9;
+        for (const double click : clicks)
+            if (std::fabs(onset - click) < std::fabs(nearest))
+                nearest = onset - click;
+        EXPECT_GE(nearest, -0.005) << "a click at " << onset - held << " s after the late cycle is " << -nearest * 1000
+                                   << " ms early";
+        EXPECT_LE(nearest, 0.05) << "a click at " << onset - held << " s after the late cycle is " << nearest * 1000
+                                 << " ms late";
+        afterTheHold += onset > held + 0.5 ? 1 : 0;
+    }
+    // The sound after the late cycle is recorded again: every click from
+    // half a second after it to the last but one.
+    std::size_t expectedAfter = 0;
+    for (const double click : clicks)
+        expectedAfter += click > held + 0.5 && click < clicks.back() - 0.1 ? 1 : 0;
+    EXPECT_GE(expectedAfter, 6u);
+    EXPECT_GE(afterTheHold, expectedAfter) << "clicks lost after the late cycle";
 }
 
 // Effects switched on and off from the preset, measured on the tap: the

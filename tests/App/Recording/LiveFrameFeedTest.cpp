@@ -21,6 +21,7 @@
 
 #include "Platform/Audio/Units/UnitTypes.h"
 #include "Platform/Audio/Util/AudioPlaneList.h"
+#include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -117,6 +118,22 @@ TEST(LiveFrameFeed, ProcessedMicrophoneSoundRunsGapFreeFromTheFirstRawBuffer)
     }
     EXPECT_EQ(controller->microphoneSyphonTimeIncrement(), plat::MediaTime::make(48000, 48000))
         << "48,000 frames at 48 kHz are exactly one second";
+
+    // A block that carries captured sound (the graph tells its capture time)
+    // goes at that time, even where the graph dropped sound before it; the
+    // next block without a time follows it.
+    feeder->fed.clear();
+    const std::uint64_t captured = 123456789000ull + 1500000000ull; // 0.5 s after the blocks above end
+    time.hostTime = captured;
+    plat::UnitRenderFlags timed = plat::kUnitRenderPostRender;
+    tap(nullptr, &timed, time, 0, kFrames, &stereo);
+    time.hostTime = 0;
+    plat::UnitRenderFlags untimed = plat::kUnitRenderPostRender;
+    tap(nullptr, &untimed, time, 0, kFrames, &stereo);
+    ASSERT_EQ(feeder->fed.size(), 2u);
+    EXPECT_EQ(feeder->fed[0].second->presentationTimeStamp(), plat::captureHostTime(captured));
+    EXPECT_EQ(feeder->fed[1].second->presentationTimeStamp(),
+              plat::captureHostTime(captured) + plat::MediaTime::make(kFrames, 48000));
 }
 
 struct LiveFeedFixture

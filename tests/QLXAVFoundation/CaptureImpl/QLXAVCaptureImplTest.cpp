@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -82,6 +83,13 @@ public:
     }
     void cancelRecording() override { cancelled = true; }
     bool readyForMedia() const override { return started.load() && !stopped.load(); }
+    // An encoder slower than the grab: each held picture waits for it.
+    bool waitForInputToBeReady(const QString &, float seconds) const override
+    {
+        const int delay = std::min(inputReadyDelayMs.load(), int(seconds * 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        return true;
+    }
     bool recordSampleBuffer(const SampleBufferPtr &buffer, const QString &name, ErrorPtr *error) override
     {
         std::lock_guard lock(mutex);
@@ -146,6 +154,7 @@ public:
     std::atomic<int> startDelayMs {0};
     std::atomic<bool> failInputs {false};
     std::atomic<int> dropEvery {0}; // every n-th screen frame meets a busy writer
+    std::atomic<int> inputReadyDelayMs {0};
     // Keeps only the times of pictures, not the pictures themselves.
     std::atomic<bool> releasesPictures {false};
     int offeredFrames = 0; // guarded by mutex
@@ -479,6 +488,50 @@ TEST(QLXAVCaptureImplRecording, AStartHandlerWaitingForTheMainThreadDoesNotBlock
     rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) { stopped = true; });
     ASSERT_TRUE(vktest::waitUntil([&] { return handlerOutcome.load() != 0 && stopped.load(); }, 15000));
     EXPECT_EQ(handlerOutcome.load(), 1) << "the handler's wait for the main thread timed out";
+}
+
+// An encoder slower than the grab (a loaded machine at 1080p60): the
+// pictures held while the writer was set up cannot all be caught up with
+// while the grab goes on. The start still answers, and a tear-down with the
+// grab still running ends, each within a few seconds (neither waits for
+// the held pictures to run out).
+TEST(QLXAVCaptureImplRecording, AnEncoderSlowerThanTheGrabHoldsNeitherTheStartNorTheTearDown)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    rig.recorder->startDelayMs = 300;
+    rig.recorder->releasesPictures = true;
+    rig.recorder->inputReadyDelayMs = 40; // 25 pictures a second against a grab of 100
+    rig.capture->start();
+    std::atomic<bool> grabbing {true};
+    std::thread grab([&] {
+        while (grabbing.load()) {
+            SyntheticScreen::emitNext(rig.screen.displayID, HostClock::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
+    const auto [ok, error] = waitForStart(started, 8000);
+    EXPECT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The tear-down runs on its own thread, the grab still going on.
+    auto tornDown = std::make_shared<std::promise<void>>();
+    std::thread tearDown([capture = rig.capture, tornDown] {
+        capture->cleanUp();
+        tornDown->set_value();
+    });
+    const bool ended = tornDown->get_future().wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    // Either way nothing is left running: without the grab the held pictures run out.
+    grabbing = false;
+    grab.join();
+    tearDown.join();
+    EXPECT_TRUE(ended) << "the tear-down waited for the held pictures while the grab went on";
+    EXPECT_FALSE(rig.recorder->writtenCopy().empty());
 }
 
 // Frames the writer could not take are reported as dropped; drops before

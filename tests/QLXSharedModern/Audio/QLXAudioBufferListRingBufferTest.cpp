@@ -204,23 +204,29 @@ TEST(AudioInputQueueDequeue, AReaderThatOvertakesOrFallsBehindTheWriterPrimesAga
     ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 0), 512u);
     ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 512), 512u);
     EXPECT_EQ(out.samples[0][511], 1024.0f);
+    // Which stored sound the newest fetch handed out ends where.
+    EXPECT_EQ(queue.lastDeliveredEnd(), 1024);
 
     // The writer is late: the reader runs past its newest frame.
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 1024), 0u);
     EXPECT_EQ(queue.firstDequeueTimestamp(), -1);
+    EXPECT_EQ(queue.lastDeliveredEnd(), -1) << "silence carries no stored sound";
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 1536), 0u);
     ASSERT_TRUE(store(1024));
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 2048), 512u);
     EXPECT_EQ(out.samples[0][0], 1025.0f);
     EXPECT_EQ(out.samples[0][511], 1536.0f);
+    EXPECT_EQ(queue.lastDeliveredEnd(), 1536);
 
-    // The reader stalls while the writer fills the ring more than once over.
+    // The reader stalls while the writer fills the ring more than once over:
+    // the sound in between is skipped, and the fetch says where it resumed.
     for (qint64 time = 2048; time < 2048 + 10 * 1024; time += 1024)
         ASSERT_TRUE(store(time));
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 2560), 0u);
     EXPECT_EQ(queue.firstDequeueTimestamp(), -1);
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 3072), 512u);
     EXPECT_EQ(out.samples[0][0], float(12288 - 1024 + 1));
+    EXPECT_EQ(queue.lastDeliveredEnd(), 12288 - 1024 + 512);
 }
 
 TEST(AudioInputQueueEnqueue, TimeGoingBackwardsResetsAndPrimesAgain)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,20 @@ TEST(AudioBlockRing, BlocksComeOutInOrderAndAFullRingDropsAndCounts)
     EXPECT_EQ(seen[0].left, expected);
     EXPECT_EQ(seen[0].right, std::vector<float>(24, 0.0f));
     EXPECT_EQ(seen[0].frames, 24u);
+
+    // A block's presentation time reaches a consumer that takes it; one
+    // pushed without it carries NaN.
+    ASSERT_TRUE(ring.push(source.prepare(8), 8, 40, 1234.5));
+    ASSERT_TRUE(ring.push(source.prepare(8), 8, 48));
+    std::vector<std::pair<qint64, double>> times;
+    EXPECT_EQ(ring.drain([&](const AudioPlaneList &, quint32, qint64 time, double seconds) {
+        times.emplace_back(time, seconds);
+    }),
+              2u);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0], std::make_pair(qint64(40), 1234.5));
+    EXPECT_EQ(times[1].first, 48);
+    EXPECT_TRUE(std::isnan(times[1].second));
 }
 
 TEST(AudioBlockRing, AProducerAndAConsumerOnTwoThreadsPassEveryFrame)
