@@ -220,7 +220,7 @@ UrlSchemeEvents::LaunchArguments UrlSchemeEvents::sortLaunchArguments(const QStr
                 ++i;
             continue;
         }
-        const QUrl url(argument, QUrl::StrictMode);
+        const QUrl url(argument, QUrl::TolerantMode);
         if (url.isValid() && isOwnScheme(url)) {
             sorted.addresses << url;
             continue;

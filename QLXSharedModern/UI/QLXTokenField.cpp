@@ -38,10 +38,7 @@ QString QLXTokenFieldDelegate::editingStringForRepresentedObject(QLXTokenField *
     return object.toString();
 }
 
-QVariant QLXTokenFieldDelegate::representedObjectForEditingString(QLXTokenField *, const QString &text)
-{
-    return text;
-}
+QVariant QLXTokenFieldDelegate::representedObjectForEditingString(QLXTokenField *, const QString &text) { return text; }
 
 QLXTokenFieldDelegate::TokenStyle QLXTokenFieldDelegate::styleForRepresentedObject(QLXTokenField *, const QVariant &)
 {
@@ -454,12 +451,8 @@ void QLXTokenField::keyPressEvent(QKeyEvent *event)
         setCaretIndex(m_caret + 1);
         clearSelection();
         return;
-    case Qt::Key_Home:
-        setCaretIndex(0);
-        return;
-    case Qt::Key_End:
-        setCaretIndex(int(m_elements.size()));
-        return;
+    case Qt::Key_Home: setCaretIndex(0); return;
+    case Qt::Key_End: setCaretIndex(int(m_elements.size())); return;
     case Qt::Key_Backspace:
         if (!m_typed.isEmpty()) {
             m_typed.chop(1);
@@ -494,8 +487,7 @@ void QLXTokenField::keyPressEvent(QKeyEvent *event)
             Q_EMIT contentChanged();
         }
         return;
-    default:
-        break;
+    default: break;
     }
     const QString text = event->text();
     if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && text.at(0).isPrint()) {

@@ -61,8 +61,8 @@ int main(int argc, char **argv)
     // One instance: the first one owns the bus name; a later start hands its
     // files and addresses (a video service's sign-in coming back) to it and
     // ends. Without a session bus this instance runs alone.
-    const plat::UrlSchemeEvents::LaunchArguments launch =
-        plat::UrlSchemeEvents::sortLaunchArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    const plat::UrlSchemeEvents::LaunchArguments launch = plat::UrlSchemeEvents::sortLaunchArguments(
+        QCoreApplication::arguments().mid(1), QDir::currentPath());
     for (const QString &refused : launch.refused)
         qWarning().noquote() << "Not a file or an address this program opens:" << refused;
     plat::ErrorPtr busError;

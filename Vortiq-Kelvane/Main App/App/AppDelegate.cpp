@@ -363,7 +363,8 @@ void AppDelegate::openQueuedFiles()
     int added = 0;
     if (m_recent)
         for (const QString &path : std::as_const(m_filesToOpen))
-            if (UTIUtils::isFileAPublicMovie(path) && m_recent->addNewFromURLIfNotAlreadyExist(QUrl::fromLocalFile(path)))
+            if (UTIUtils::isFileAPublicMovie(path)
+                && m_recent->addNewFromURLIfNotAlreadyExist(QUrl::fromLocalFile(path)))
                 ++added;
     if (added > 0) {
         m_alertRunner(appDelegateTr(QStringLiteral("Added file(s) to recent recordings")),

@@ -238,11 +238,11 @@ void RecordingController::releaseSharedController()
     }
 }
 
-std::shared_ptr<RecordingController> RecordingController::create()
+std::shared_ptr<RecordingController> RecordingController::create(bool followSelectedPreset)
 {
     initialize();
     auto controller = std::make_shared<RecordingController>(ConstructionKey());
-    controller->_actualInit();
+    controller->_actualInit(followSelectedPreset);
     return controller;
 }
 
@@ -262,7 +262,7 @@ RecordingController::~RecordingController()
         m_recordingSession->setCaptureDelegate({});
 }
 
-void RecordingController::_actualInit()
+void RecordingController::_actualInit(bool followSelectedPreset)
 {
     // 1. The output switcher of application sound.
     m_audioDeviceSwitcher = std::dynamic_pointer_cast<AudioDeviceSwitcher>(
@@ -369,8 +369,10 @@ void RecordingController::_actualInit()
     m_presetModificationGroupingCount.store(0);
     m_pendingSync.store(false);
     // 15. The selected preset (applied once now) and the screens.
-    listenToChangesToCurrentPreset();
-    listenToChangesToScreens();
+    if (followSelectedPreset) {
+        listenToChangesToCurrentPreset();
+        listenToChangesToScreens();
+    }
 }
 
 void RecordingController::applicationWillQuit()

@@ -203,8 +203,11 @@ public:
     // sharedController() makes a new one. For tests and the end of the run.
     static void releaseSharedController();
 
-    // A controller not stored as the shared one; start-up has run.
-    static std::shared_ptr<RecordingController> create();
+    // A controller not stored as the shared one; start-up has run. Without
+    // followSelectedPreset the last start-up step (following the preset
+    // manager's selection and the screens) is left out, for tests that give
+    // the controller its recording preset by hand.
+    static std::shared_ptr<RecordingController> create(bool followSelectedPreset = true);
     RecordingController(ConstructionKey);
     ~RecordingController() override;
     RecordingController(const RecordingController &) = delete;
@@ -519,7 +522,7 @@ private:
     void unselectAllLiveSegments();
     bool synchronizeLiveProjectFromPreset(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error);
 
-    void _actualInit();
+    void _actualInit(bool followSelectedPreset = true);
     void tearDownOnMain();
     void applyPreviewWindowHostView(QObject *hostView, bool *result, plat::ErrorPtr *error);
     void followRecorderWithStatusItem();

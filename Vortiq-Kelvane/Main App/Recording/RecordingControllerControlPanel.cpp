@@ -21,11 +21,10 @@ RecordingControlPanelSource::RecordingControlPanelSource(const std::shared_ptr<R
 {
     // The glue observes this object: pass the controller's announcements on.
     for (const QString &key : {kRecordingStatusKey, kCameraPositionKey})
-        m_forwarding.push_back(controller->observe(key, {},
-                                                   [this, key](const plat::KeyValueChange &) {
-                                                       willChange(key);
-                                                       didChange(key);
-                                                   }));
+        m_forwarding.push_back(controller->observe(key, {}, [this, key](const plat::KeyValueChange &) {
+            willChange(key);
+            didChange(key);
+        }));
 }
 
 RecordingControlPanelSource::~RecordingControlPanelSource() { m_forwarding.clear(); }
@@ -78,8 +77,9 @@ bool RecordingControlPanelSource::isMonitoringLevelsFor(const VortiqControlPanel
 QVariantMap RecordingControlPanelSource::currentRecordingProperties(VortiqControlPanelProtocol *panel)
 {
     const std::shared_ptr<RecordingController> controller = m_controller.lock();
-    return controller && controller->controlPanelGlue() ? controller->controlPanelGlue()->currentRecordingProperties(panel)
-                                                        : QVariantMap();
+    return controller && controller->controlPanelGlue()
+               ? controller->controlPanelGlue()->currentRecordingProperties(panel)
+               : QVariantMap();
 }
 
 QVariantMap RecordingControlPanelSource::audioLevels(VortiqControlPanelProtocol *panel)

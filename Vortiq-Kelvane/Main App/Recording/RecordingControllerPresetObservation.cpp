@@ -72,11 +72,16 @@ const QStringList &RecordingController::presetKeyPathsAffectingSync()
 const QStringList &RecordingController::presetKeyPathsAffectingControlPanel()
 {
     static const QStringList keys = {
-        QStringLiteral("captureFromDisplay"),     QStringLiteral("selectedArea"),
-        QStringLiteral("recordCamera"),           QStringLiteral("selectedCamera"),
-        QStringLiteral("selectedIOSDevice"),      QStringLiteral("recordApplicationAudio"),
-        QStringLiteral("recordAudioInputDevice"), QStringLiteral("selectedAudioInputDevice"),
-        QStringLiteral("outputVideoSizeInPixels"), QStringLiteral("outputVideoFrameRate"),
+        QStringLiteral("captureFromDisplay"),
+        QStringLiteral("selectedArea"),
+        QStringLiteral("recordCamera"),
+        QStringLiteral("selectedCamera"),
+        QStringLiteral("selectedIOSDevice"),
+        QStringLiteral("recordApplicationAudio"),
+        QStringLiteral("recordAudioInputDevice"),
+        QStringLiteral("selectedAudioInputDevice"),
+        QStringLiteral("outputVideoSizeInPixels"),
+        QStringLiteral("outputVideoFrameRate"),
     };
     return keys;
 }
@@ -179,14 +184,13 @@ void RecordingController::startListeningToPreset(const std::shared_ptr<Preset> &
             }));
     // 3. The live project's selection.
     if (const std::shared_ptr<Project> project = preset->project())
-        m_presetObservations.push_back(project->observe(
-            QStringLiteral("selectedSegments"), plat::ObservingOption::New,
-            [weakSelf](const plat::KeyValueChange &) {
-                Serializer::dispatchOnMainIfRequired([weakSelf] {
-                    if (const auto self = weakSelf.lock())
-                        self->selectedSegmentsChanged();
-                });
-            }));
+        m_presetObservations.push_back(project->observe(QStringLiteral("selectedSegments"), plat::ObservingOption::New,
+                                                        [weakSelf](const plat::KeyValueChange &) {
+                                                            Serializer::dispatchOnMainIfRequired([weakSelf] {
+                                                                if (const auto self = weakSelf.lock())
+                                                                    self->selectedSegmentsChanged();
+                                                            });
+                                                        }));
     // 4. Once now.
     selectedSegmentsChanged();
     if (m_controlPanelGlue && m_controlPanelSource) {
@@ -278,7 +282,8 @@ void RecordingController::screenParametersChanged()
                 && m_metadataRecorder->isScreenFrameLargerThanFirstScreenEvent(displayFrame) && capture)
                 capture->setScreenCropRect(validated, [validated](bool success, bool, plat::ErrorPtr error) {
                     if (success)
-                        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Enlarged the capture area to %@", describeRect(validated));
+                        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Enlarged the capture area to %@",
+                               describeRect(validated));
                     else
                         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Failed to enlarge the capture area to %@. %@",
                                describeRect(validated), error ? error->localizedDescription() : QString());
@@ -301,8 +306,9 @@ void RecordingController::screenParametersChanged()
     }
     preset->setSelectedScreen(screen);
     preset->setSelectedArea(validated);
-    QLXLogInArea(kLoggingCoordinates, kQLXLogFlagInfo, kQLXLogAsync, "Updated screen area for %@ to %@ (fullscreen: %@)",
-                 preset->name(), describeRect(validated), QString::number(preset->selectedAreaIsFullscreen() ? 1 : 0));
+    QLXLogInArea(kLoggingCoordinates, kQLXLogFlagInfo, kQLXLogAsync,
+                 "Updated screen area for %@ to %@ (fullscreen: %@)", preset->name(), describeRect(validated),
+                 QString::number(preset->selectedAreaIsFullscreen() ? 1 : 0));
     resetMetadataRecorderForPreset(preset);
 }
 
@@ -314,9 +320,9 @@ void RecordingController::updateKeypressConstructorForPreset(const std::shared_p
         return;
     // The key-press strip times its keys from the start of the recording:
     // there is no event being handled here, so it starts at 0.
-    m_keypressConstructor = std::make_shared<KeypressStringConstuctor>(
-        0.0, preset->removeDuplicateKeyPresses(), preset->visualiseKeyPressesType() == 1,
-        preset->forceKeysToUppercase());
+    m_keypressConstructor = std::make_shared<KeypressStringConstuctor>(0.0, preset->removeDuplicateKeyPresses(),
+                                                                       preset->visualiseKeyPressesType() == 1,
+                                                                       preset->forceKeysToUppercase());
     listenForKeyboardShortcutChanges();
     updateKeypressConstructorToIgnoreShortcuts();
 }
@@ -330,7 +336,7 @@ void RecordingController::listenForKeyboardShortcutChanges()
         static std::vector<plat::ObservationToken> tokens;
         for (const QString &key : VortiqKelvanePreferences::keyPathsForAllShortcuts())
             tokens.push_back(plat::UserDefaults::standardUserDefaults().observe(
-                key, plat::ObservingOption::New, [weakSelf](const plat::KeyValueChange &) {
+                VortiqKelvanePreferences::keyForKeyPath(key), plat::ObservingOption::New, [weakSelf](const plat::KeyValueChange &) {
                     Serializer::dispatchOnMainIfRequired([weakSelf] {
                         if (const auto self = weakSelf.lock())
                             self->updateKeypressConstructorToIgnoreShortcuts();

@@ -131,9 +131,9 @@ TEST_F(TokenEditor, ALiteralIsEditedWithoutInvalidCharacters)
 
 TEST_F(TokenEditor, CopyingAMixedSelectionAndPastingItReproducesBoth)
 {
-    preset->setOutputFileNamePattern(
-        {QStringLiteral("Shot-"), plat::variantFromObject(FileNameToken::tokenWithType(FileNameToken::Time)),
-         QStringLiteral("-end")});
+    preset->setOutputFileNamePattern({QStringLiteral("Shot-"),
+                                      plat::variantFromObject(FileNameToken::tokenWithType(FileNameToken::Time)),
+                                      QStringLiteral("-end")});
     field()->setFocus();
     field()->selectAll();
     QTest::keyClick(field(), Qt::Key_C, Qt::ControlModifier);
@@ -160,9 +160,9 @@ TEST_F(TokenEditor, ForeignAndDamagedPasteboardsAddNoToken)
     text.setText(QStringLiteral("plain"));
     EXPECT_EQ(delegate->readFromPasteboard(field(), &text), QVariantList {QStringLiteral("plain")});
     // A token of a code this version does not know shows "?".
-    EXPECT_EQ(delegate->displayStringForRepresentedObject(
-                  field(), plat::variantFromObject(FileNameToken::tokenWithType(42))),
-              QStringLiteral("?"));
+    EXPECT_EQ(
+        delegate->displayStringForRepresentedObject(field(), plat::variantFromObject(FileNameToken::tokenWithType(42))),
+        QStringLiteral("?"));
 }
 
 TEST_F(TokenEditor, NumberingControlsAndResetsFollowThePreset)
@@ -184,8 +184,8 @@ TEST_F(TokenEditor, NumberingControlsAndResetsFollowThePreset)
     preset->setOutputFileNamePattern({QStringLiteral("X")});
     QTest::mouseClick(editor->resetToDefaultButton(), Qt::LeftButton);
     EXPECT_EQ(preset->outputFileNamePattern(), Preset::defaultOutputFileNamePattern());
-    EXPECT_TRUE(vktest::waitUntil(
-        [&] { return editor->exampleFileNameLabel()->text() == preset->exampleOutputFileName(); }));
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return editor->exampleFileNameLabel()->text() == preset->exampleOutputFileName(); }));
     EXPECT_TRUE(editor->exampleFileNameLabel()->text().startsWith(QStringLiteral("Recording")));
 }
 

@@ -711,7 +711,8 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
         titles << item->label();
     EXPECT_EQ(titles, (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
                                     QStringLiteral("Visuals"), QStringLiteral("Output"), QStringLiteral("Sharing")}));
-    EXPECT_EQ(advanced->tabViewItems()[2]->toolTip(), QStringLiteral("Configure when the recording should start and stop."));
+    EXPECT_EQ(advanced->tabViewItems()[2]->toolTip(),
+              QStringLiteral("Configure when the recording should start and stop."));
     for (const auto &tab : advanced->tabs())
         EXPECT_EQ(tab->preset(), first) << tab->sceneClassName().toStdString();
     advanced->setRepresentedObject(QVariant::fromValue(second));

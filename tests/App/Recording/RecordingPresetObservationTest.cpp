@@ -85,6 +85,7 @@ struct PresetObservation : ::testing::Test
         preset = Preset::initWithName(QStringLiteral("Observed"));
         preset->setCaptureFromDisplay(true);
         preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+        preset->setSelectedAreaIsFullscreen(false);
         preset->setSelectedArea(QRectF(0, 0, 320, 240));
         preset->setRecordCamera(false);
         preset->setShowCountdownTimer(false);
@@ -156,6 +157,7 @@ TEST_F(PresetObservation, ThePanelsRowsFollowThePresetAndItsChanges)
     const PresetPtr other = Preset::initWithName(QStringLiteral("Other"));
     other->setCaptureFromDisplay(true);
     other->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+    other->setSelectedAreaIsFullscreen(false);
     other->setSelectedArea(QRectF(0, 0, 200, 100));
     other->setRecordApplicationAudio(false);
     other->setRecordAudioInputDevice(false);
@@ -247,10 +249,12 @@ TEST_F(PresetObservation, TheKeyPressBuilderIgnoresTheShortcutsWhileTheyAreOn)
     ASSERT_TRUE(controller->keypressConstructor());
     const QStringList ignored = controller->keypressConstructor()->keyCombinationsToIgnore();
     EXPECT_FALSE(ignored.isEmpty());
-    EXPECT_TRUE(ignored.contains(VortiqKelvanePreferences::keyCodeAndModifiersStringForShortcut(kShortcutStartRecording)));
+    EXPECT_TRUE(
+        ignored.contains(VortiqKelvanePreferences::keyCodeAndModifiersStringForShortcut(kShortcutStartRecording)));
     // Switched off: the builder follows the setting and ignores nothing.
     plat::UserDefaults::standardUserDefaults().setBool(false, kShortcutsEnabled);
-    EXPECT_TRUE(vktest::waitUntil([&] { return controller->keypressConstructor()->keyCombinationsToIgnore().isEmpty(); }));
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return controller->keypressConstructor()->keyCombinationsToIgnore().isEmpty(); }));
     plat::UserDefaults::standardUserDefaults().setBool(wasEnabled, kShortcutsEnabled);
 }
 
@@ -283,9 +287,11 @@ TEST_F(PresetObservation, TheDeveloperWindowShowsARunningRecordingAndDeletesOnly
     QStringList announced;
     std::vector<plat::ObservationToken> tokens;
     for (const QString &key : DeveloperStatisticsWindowController::summaryKeys())
-        tokens.push_back(window->observe(key, {}, [&announced, key](const plat::KeyValueChange &) { announced << key; }));
+        tokens.push_back(
+            window->observe(key, {}, [&announced, key](const plat::KeyValueChange &) { announced << key; }));
     // The one-second refresh, as the timer runs it.
-    EXPECT_TRUE(vktest::waitUntil([&] { return announced.size() >= DeveloperStatisticsWindowController::summaryKeys().size(); }, 3000));
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return announced.size() >= DeveloperStatisticsWindowController::summaryKeys().size(); }, 3000));
     EXPECT_EQ(announced.mid(0, DeveloperStatisticsWindowController::summaryKeys().size()),
               DeveloperStatisticsWindowController::summaryKeys());
     EXPECT_EQ(window->labelTextForKey(QStringLiteral("projectLocation")), preset->name());
@@ -294,7 +300,8 @@ TEST_F(PresetObservation, TheDeveloperWindowShowsARunningRecordingAndDeletesOnly
     EXPECT_EQ(capture, controller->captureSummary());
     EXPECT_FALSE(window->labelTextForKey(QStringLiteral("sceneGeometrySummary")).isEmpty());
     EXPECT_FALSE(window->labelTextForKey(QStringLiteral("encoderGeometrySummary")).isEmpty());
-    EXPECT_TRUE(window->window()->windowTitle().startsWith(QStringLiteral("Properties for Preset at Observed, Group: ")));
+    EXPECT_TRUE(
+        window->window()->windowTitle().startsWith(QStringLiteral("Properties for Preset at Observed, Group: ")));
     const auto segments = window->sortedSegments();
     ASSERT_FALSE(segments.empty());
     EXPECT_TRUE(vktest::waitUntil([&] { return window->segmentTableView()->rowCount() == int(segments.size()); }));
@@ -311,7 +318,8 @@ TEST_F(PresetObservation, TheDeveloperWindowShowsARunningRecordingAndDeletesOnly
     });
     const size_t before = window->sortedSegments().size();
     window->deleteSelected();
-    EXPECT_TRUE(asked.startsWith(QStringLiteral("Are you sure you want to delete these segments? There's no undo!\r\n\r\n")));
+    EXPECT_TRUE(
+        asked.startsWith(QStringLiteral("Are you sure you want to delete these segments? There's no undo!\r\n\r\n")));
     EXPECT_EQ(window->sortedSegments().size(), before);
     // One row selected, "Cancel": it stays; "OK": it goes.
     window->reloadList();

@@ -35,8 +35,8 @@ TEST(SingleInstance, CommandLinesAreSortedIntoFilesAddressesAndRefusals)
     const auto sorted = plat::UrlSchemeEvents::sortLaunchArguments(
         {QStringLiteral("-lowSpaceThreshold"), QStringLiteral("1000"), QStringLiteral("--verbose"),
          QStringLiteral("take one.mov"), QUrl::fromLocalFile(movie.fileName()).toString(),
-         QStringLiteral("qlx://signin?code=7"), QStringLiteral("https://example.org/x"),
-         QStringLiteral("missing.mov"), folder.path()},
+         QStringLiteral("qlx://signin?code=7"), QStringLiteral("https://example.org/x"), QStringLiteral("missing.mov"),
+         folder.path()},
         folder.path());
     const QString canonical = QDir::cleanPath(QFileInfo(movie.fileName()).absoluteFilePath());
     EXPECT_EQ(sorted.files, (QStringList {canonical, canonical}));
@@ -103,8 +103,8 @@ TEST(SingleInstance, FilesFromTheBusAreOnlyExistingRegularFiles)
     QFile file(folder.filePath(QStringLiteral("a.mp4")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_FALSE(plat::UrlSchemeEvents::deliverFiles({QStringLiteral("relative.mp4"), folder.path(),
-                                                      folder.filePath(QStringLiteral("gone.mp4"))}));
+    EXPECT_FALSE(plat::UrlSchemeEvents::deliverFiles(
+        {QStringLiteral("relative.mp4"), folder.path(), folder.filePath(QStringLiteral("gone.mp4"))}));
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_TRUE(plat::UrlSchemeEvents::deliverFiles({QStringLiteral("relative.mp4"), file.fileName()}));
     EXPECT_EQ(seen, QStringList {QDir::cleanPath(file.fileName())});
@@ -127,8 +127,9 @@ TEST(SingleInstance, TheDesktopEntryValidates)
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=vortiq-kelvane %U")));
     EXPECT_TRUE(text.contains(QStringLiteral("video/quicktime;video/mp4;")));
     for (const char *size : {"16x16", "48x48", "256x256", "512x512"})
-        EXPECT_TRUE(QFileInfo::exists(QDir(QCoreApplication::applicationDirPath())
-                                          .filePath(QStringLiteral("../share/icons/hicolor/%1/apps/vortiq-kelvane.png")
-                                                        .arg(QLatin1String(size)))))
+        EXPECT_TRUE(QFileInfo::exists(
+            QDir(QCoreApplication::applicationDirPath())
+                .filePath(
+                    QStringLiteral("../share/icons/hicolor/%1/apps/vortiq-kelvane.png").arg(QLatin1String(size)))))
             << size;
 }

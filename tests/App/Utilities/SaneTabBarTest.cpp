@@ -71,9 +71,9 @@ int sanePixelGrey(const QImage &image, int x, int y) { return qGray(image.pixel(
 TEST_F(SaneTabBar, SixTabsWithTheirControllersAndTheFirstOpensWhenNothingIsRemembered)
 {
     const auto tabs = shownTabs();
-    EXPECT_EQ(labels(*tabs), (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
-                                           QStringLiteral("Visuals"), QStringLiteral("Output"),
-                                           QStringLiteral("Sharing")}));
+    EXPECT_EQ(labels(*tabs),
+              (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
+                            QStringLiteral("Visuals"), QStringLiteral("Output"), QStringLiteral("Sharing")}));
     EXPECT_EQ(tabs->tabViewItems()[2]->toolTip(),
               QStringLiteral("Configure when the recording should start and stop."));
     EXPECT_EQ(tabs->tabs().size(), 6u) << "every tab's storyboard made its controller";

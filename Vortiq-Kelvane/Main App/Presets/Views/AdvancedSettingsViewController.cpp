@@ -1,5 +1,6 @@
 #include "Presets/Views/AdvancedSettingsViewController.h"
 
+#include "Presets/Preset.h"
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedSharingViewController.h"
@@ -53,6 +54,11 @@ QString AdvancedSettingsViewController::sceneClassName() const
     return QStringLiteral("AdvancedSettingsViewController");
 }
 
+plat::Observable *AdvancedSettingsViewController::representedObservable() const
+{
+    return representedObject().value<std::shared_ptr<Preset>>().get();
+}
+
 std::vector<SaneTabViewItemPtr> AdvancedSettingsViewController::makeTabViewItems()
 {
     registerTabStoryboards();
@@ -75,10 +81,9 @@ std::vector<SaneTabViewItemPtr> AdvancedSettingsViewController::makeTabViewItems
     };
     std::vector<SaneTabViewItemPtr> items;
     for (const auto &row : rows)
-        items.push_back(SaneTabViewItem::tabViewItemWithLabel(settingsText(row.label),
-                                                              tabImageNamed(QString::fromLatin1(row.image)),
-                                                              QString::fromLatin1(row.storyboard),
-                                                              settingsText(row.toolTip)));
+        items.push_back(SaneTabViewItem::tabViewItemWithLabel(
+            settingsText(row.label), tabImageNamed(QString::fromLatin1(row.image)), QString::fromLatin1(row.storyboard),
+            settingsText(row.toolTip)));
     return items;
 }
 

@@ -19,6 +19,8 @@ public:
     ~AdvancedSettingsViewController() override;
 
     QString sceneClassName() const override;
+    // The represented preset.
+    plat::Observable *representedObservable() const override;
 
     // The six tab items, new each call (their controllers made at once).
     static std::vector<SaneTabViewItemPtr> makeTabViewItems();

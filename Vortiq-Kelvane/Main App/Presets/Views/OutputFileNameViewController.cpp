@@ -45,8 +45,8 @@ void replaceColumn(QWidget *column, const QList<QWidget *> &views)
 
 // --- Delegate -------------------------------------------------------------------------------
 
-const QString OutputFileNameTokenFieldDelegate::kElementsPasteboardType =
-    QStringLiteral("application/x-vortiq-file-name-elements");
+const QString OutputFileNameTokenFieldDelegate::kElementsPasteboardType = QStringLiteral(
+    "application/x-vortiq-file-name-elements");
 
 QVariantList OutputFileNameTokenFieldDelegate::shouldAddObjects(QLXTokenField *, const QVariantList &objects, int)
 {
@@ -320,8 +320,9 @@ void OutputFileNameViewController::loadView()
         const QSignalBlocker quiet(m_paddingWidth);
         m_paddingWidth->setValue(shown ? int(shown->outputFileNameNumberPadding()) : 1);
     });
-    QObject::connect(m_paddingWidth.data(), &QSpinBox::valueChanged, m_paddingWidth.data(),
-                     [this](int value) { presetController().setValue(value, QStringLiteral("selection.outputFileNameNumberPadding")); });
+    QObject::connect(m_paddingWidth.data(), &QSpinBox::valueChanged, m_paddingWidth.data(), [this](int value) {
+        presetController().setValue(QString::number(value), QStringLiteral("selection.outputFileNameNumberPadding"));
+    });
     presetController().bindLabel(m_currentNumberValue, QStringLiteral("selection.outputFileNameNumberCount"));
     presetController().bindEnabled(m_paddingWidth, QStringLiteral("selection.automaticallyAppendNumberToFileName"),
                                    true);

@@ -81,10 +81,10 @@ const QString DeveloperStatisticsWindowController::kWindowIdentifier = QStringLi
 const QStringList &DeveloperStatisticsWindowController::summaryKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("projectLocation"),        QStringLiteral("colorCorrectionState"),
+        QStringLiteral("projectLocation"),         QStringLiteral("colorCorrectionState"),
         QStringLiteral("avfColorCorrectionState"), QStringLiteral("cameraSummary"),
-        QStringLiteral("sceneGeometrySummary"),   QStringLiteral("windowGeometrySummary"),
-        QStringLiteral("cropGeometrySummary"),    QStringLiteral("encoderGeometrySummary"),
+        QStringLiteral("sceneGeometrySummary"),    QStringLiteral("windowGeometrySummary"),
+        QStringLiteral("cropGeometrySummary"),     QStringLiteral("encoderGeometrySummary"),
         QStringLiteral("captureSummary"),
     };
     return keys;
@@ -111,12 +111,9 @@ std::shared_ptr<DeveloperStatisticsWindowController> DeveloperStatisticsWindowCo
 
 DeveloperStatisticsWindowController::DeveloperStatisticsWindowController(ConstructionKey,
                                                                          RecordingControllerSource source)
-    : m_source(source ? std::move(source)
-                      : RecordingControllerSource([]() -> std::shared_ptr<RecordingController> {
-                            return RecordingController::hasSharedController()
-                                       ? RecordingController::sharedController()
-                                       : nullptr;
-                        }))
+    : m_source(source ? std::move(source) : RecordingControllerSource([]() -> std::shared_ptr<RecordingController> {
+        return RecordingController::hasSharedController() ? RecordingController::sharedController() : nullptr;
+    }))
     , m_alive(std::make_shared<bool>(true))
 {
     plat::UserDefaults::standardUserDefaults().registerDefaults({{kShowingDefaultsKey, false}});
@@ -279,10 +276,7 @@ std::shared_ptr<OSGProjectScene> DeveloperStatisticsWindowController::liveScene(
     return live ? live->scene() : nullptr;
 }
 
-QString DeveloperStatisticsWindowController::projectLocation() const
-{
-    return m_preset ? m_preset->name() : QString();
-}
+QString DeveloperStatisticsWindowController::projectLocation() const { return m_preset ? m_preset->name() : QString(); }
 
 QString DeveloperStatisticsWindowController::colorCorrectionState() const
 {
@@ -355,9 +349,9 @@ void DeveloperStatisticsWindowController::updateUI()
 {
     const std::shared_ptr<Project> followed = project();
     if (m_window)
-        m_window->setWindowTitle(devText("Properties for Preset at %1, Group: %2")
-                                     .arg(m_preset ? m_preset->name() : QString(),
-                                          followed ? followed->readableUID() : QString()));
+        m_window->setWindowTitle(
+            devText("Properties for Preset at %1, Group: %2")
+                .arg(m_preset ? m_preset->name() : QString(), followed ? followed->readableUID() : QString()));
     reloadList();
     for (const QString &key : summaryKeys()) {
         willChange(key);

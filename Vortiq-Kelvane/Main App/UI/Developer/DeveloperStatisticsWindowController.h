@@ -59,8 +59,8 @@ public:
 
     // Asks a two-button question (title, first and second button, message);
     // answers 1000 for the first button. Tests answer it.
-    using AlertRunner = std::function<int(const QString &title, const QString &first, const QString &second,
-                                          const QString &message)>;
+    using AlertRunner =
+        std::function<int(const QString &title, const QString &first, const QString &second, const QString &message)>;
     // The recording controller whose live scene is shown (default: the
     // shared one, when it was made).
     using RecordingControllerSource = std::function<std::shared_ptr<RecordingController>()>;

@@ -97,10 +97,7 @@ private:
 
 SaneTabViewController::SaneTabViewController() = default;
 
-SaneTabViewController::~SaneTabViewController()
-{
-    delete m_focusWatcher.data();
-}
+SaneTabViewController::~SaneTabViewController() { delete m_focusWatcher.data(); }
 
 QString SaneTabViewController::sceneClassName() const { return QStringLiteral("SaneTabViewController"); }
 
@@ -186,6 +183,11 @@ void SaneTabViewController::setRepresentedObject(const QVariant &object)
             item->controller()->setRepresentedObject(object);
     if (m_toolbarView)
         m_toolbarView->representedObjectChanged();
+}
+
+plat::Observable *SaneTabViewController::representedObservable() const
+{
+    return plat::Observable::observableFromValue(representedObject());
 }
 
 void SaneTabViewController::selectTabByIndex(quint64 index)
@@ -333,6 +335,8 @@ SaneTabToolbarView::SaneTabToolbarView(const std::shared_ptr<SaneTabViewControll
     if (controller)
         m_itemsToken = controller->observe(SaneTabViewController::kTabViewItemsKey, {},
                                            [this, alive](const plat::KeyValueChange &) {
+                                               // Selections wait for the rebuild.
+                                               m_setupComplete = false;
                                                Serializer::asyncOnMain([this, alive] {
                                                    if (const auto live = alive.lock(); live && *live)
                                                        setupTabsFromTabViewController();
@@ -351,8 +355,7 @@ void SaneTabToolbarView::representedObjectChanged()
 {
     m_nameToken.cancel();
     const std::shared_ptr<SaneTabViewController> controller = m_tabViewController.lock();
-    const QVariant object = controller ? controller->representedObject() : QVariant();
-    plat::Observable *observable = plat::Observable::observableFromValue(object);
+    plat::Observable *observable = controller ? controller->representedObservable() : nullptr;
     const auto show = [this](plat::Observable *represented) {
         if (represented) {
             m_titleLabel->setText(represented->valueForKey(QStringLiteral("name")).toString());
@@ -367,16 +370,16 @@ void SaneTabToolbarView::representedObjectChanged()
         return;
     const std::weak_ptr<bool> alive = m_alive;
     const std::weak_ptr<SaneTabViewController> weakController = m_tabViewController;
-    m_nameToken = observable->observe(QStringLiteral("name"), plat::ObservingOption::New,
-                                      [this, alive, weakController, show](const plat::KeyValueChange &) {
-                                          Serializer::asyncOnMain([this, alive, weakController, show] {
-                                              const auto live = alive.lock();
-                                              const auto controller = weakController.lock();
-                                              if (live && *live && controller)
-                                                  show(plat::Observable::observableFromValue(
-                                                      controller->representedObject()));
-                                          });
-                                      });
+    m_nameToken = observable->observe(
+        QStringLiteral("name"), plat::ObservingOption::New,
+        [this, alive, weakController, show](const plat::KeyValueChange &) {
+            Serializer::asyncOnMain([this, alive, weakController, show] {
+                const auto live = alive.lock();
+                const auto controller = weakController.lock();
+                if (live && *live && controller)
+                    show(controller->representedObservable());
+            });
+        });
 }
 
 void SaneTabToolbarView::setupTabsFromTabViewController()
@@ -394,6 +397,12 @@ void SaneTabToolbarView::setupTabsFromTabViewController()
     updateGeometry();
     update();
     m_setupComplete = true;
+    // The selected tab's button is on again.
+    if (const std::shared_ptr<SaneTabViewController> controller = m_tabViewController.lock())
+        if (SaneTabToolbarButton *selected = toolbarButtonForTabViewItem(controller->selectedTabViewItem())) {
+            selected->setState(true);
+            m_selectedToolbarButton = selected;
+        }
 }
 
 void SaneTabToolbarView::layOutButtons()

@@ -99,6 +99,9 @@ public:
     QWidget *containerView() const { return m_containerView.data(); }
 
     void setRepresentedObject(const QVariant &object) override;
+    // The represented object as an observable one (its "name" is the
+    // toolbar's title); null when it is none.
+    virtual plat::Observable *representedObservable() const;
     // An index at or past the number of tabs is ignored.
     void selectTabByIndex(quint64 index);
     void switchToTabViewItem(const SaneTabViewItemPtr &item);
