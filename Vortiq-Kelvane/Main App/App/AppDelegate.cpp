@@ -360,6 +360,11 @@ void AppDelegate::openQueuedFiles()
 {
     if (m_filesToOpen.isEmpty())
         return;
+    // Files handed over before launching has finished wait for it.
+    if (!m_launched && m_openFilesTimer) {
+        m_openFilesTimer->start();
+        return;
+    }
     int added = 0;
     if (m_recent)
         for (const QString &path : std::as_const(m_filesToOpen))
