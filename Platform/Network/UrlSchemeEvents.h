@@ -1,18 +1,24 @@
 #pragma once
 // Addresses of the application's own schemes ("qlx", "zephro") that the
-// desktop hands to the program, typically a browser's sign-in redirect. The
-// desktop file declares the schemes and starts the program with the address;
-// a second instance forwards it over the session bus to the running one,
-// which gives it to the one registered handler (a later registration
-// replaces an earlier one). The handler decides whether the address is
-// expected: it is outside input.
+// desktop hands to the program, typically a browser's sign-in redirect, and
+// files opened with it. The desktop file declares the schemes and the movie
+// types and starts the program with the addresses and files; the running
+// instance owns one bus name, and a second start hands everything over to it
+// and ends. The running instance gives addresses to the one registered
+// address handler and files to the one registered files handler (a later
+// registration replaces an earlier one). Both are outside input: the address
+// handler decides whether an address is expected; files are passed on only
+// as absolute paths of existing regular files.
 //
-// Threads: main thread; addresses from the bus arrive on the main thread.
+// Threads: main thread; addresses and files from the bus arrive on the main
+// thread.
 #include "PlatformNetworkExport.h"
 
 #include "Platform/Foundation/Error.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <functional>
@@ -23,6 +29,16 @@ class PLAT_NETWORK_EXPORT UrlSchemeEvents
 {
 public:
     using Handler = std::function<void(const QUrl &url)>;
+    using FilesHandler = std::function<void(const QStringList &paths)>;
+    // A command line sorted: files (absolute paths), addresses of our
+    // schemes, and everything else (refused). "-key value" pairs (settings
+    // and the toolkit's options) and "--…" switches are skipped.
+    struct LaunchArguments
+    {
+        QStringList files;
+        QList<QUrl> addresses;
+        QStringList refused;
+    };
 
     static const QString kServiceName; // "com.quillobrantex.VortiqKelvane.UrlEvents"
     static const QString kObjectPath; // "/UrlEvents"
@@ -45,6 +61,23 @@ public:
     // running instance received it (whether or not it was expected there);
     // false when no instance listens or the address is not of our schemes.
     static bool forwardToRunningInstance(const QUrl &url, ErrorPtr *error = nullptr);
+
+    // Files: the handler of the running instance, delivery (false when there
+    // is no handler or no path is an existing regular file; the others are
+    // dropped; an empty list reaches the handler: a second start without
+    // files brings the running instance forward) and hand-over from a
+    // second instance.
+    static quint64 setFilesHandler(FilesHandler handler);
+    static void clearFilesHandler(quint64 token);
+    static bool deliverFiles(const QStringList &paths);
+    static bool forwardFilesToRunningInstance(const QStringList &paths, ErrorPtr *error = nullptr);
+    // Whether another process owns the bus name now (false without a bus).
+    static bool isInstanceRunning();
+    // Gives up the bus name (for tests and the end of the run).
+    static void stopListening();
+    // Sorts the arguments after the program's name; relative file names are
+    // taken from `workingDirectory`; file addresses become paths.
+    static LaunchArguments sortLaunchArguments(const QStringList &arguments, const QString &workingDirectory);
 };
 
 } // namespace plat

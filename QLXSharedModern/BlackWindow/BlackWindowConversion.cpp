@@ -9,6 +9,7 @@
 #include "QLXSharedModern/BlackWindow/QLXStepper.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/BlackWindow/Views/BlackViews.h"
+#include "QLXSharedModern/UI/QLXTokenField.h"
 
 #include "QLXShared/Source/Categories/StringAdditions.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
@@ -50,7 +51,7 @@ bool conversionIsControl(const QWidget *view)
            || qobject_cast<const QAbstractSlider *>(view) || qobject_cast<const QLineEdit *>(view)
            || qobject_cast<const QLabel *>(view) || qobject_cast<const QLXStepper *>(view)
            || qobject_cast<const QAbstractSpinBox *>(view) || view->inherits("QLXSegmentedControl")
-           || view->inherits("BlackColorWell");
+           || view->inherits("BlackColorWell") || qobject_cast<const QLXTokenField *>(view);
 }
 
 // An old scroll bar's alpha: the opacity of its opacity effect, 1 without one.
@@ -176,6 +177,10 @@ void BlackWindowConversion::convertControlsToDarkHUD(QWidget *view)
             new BlackSliderCell(slider);
             slider->setRange(minimum, maximum);
             slider->setValue(value);
+        } else if (auto *tokens = qobject_cast<QLXTokenField *>(view)) {
+            // A token field keeps its own drawing, on a clear ground.
+            tokens->setBackgroundColor(Qt::transparent);
+            tokens->setDrawsBackground(false);
         } else if (qobject_cast<QLineEdit *>(view) || qobject_cast<QLabel *>(view)) {
             conversionConvertTextField(view, log);
         } else if (auto *stepper = qobject_cast<QLXStepper *>(view)) {

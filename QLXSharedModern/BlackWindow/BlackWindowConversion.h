@@ -10,7 +10,8 @@
 // Controls and their dark cells: pop-ups (QComboBox) BlackPopupCell,
 // sliders (QSlider, and QDial for circular ones) BlackSliderCell, text fields (QLineEdit, QLabel)
 // BlackTextFieldCell, steppers (QLXStepper) BlackStepperCell, buttons
-// (QAbstractButton) BlackButtonCell. Containers: scroll areas (item views
+// (QAbstractButton) BlackButtonCell; token fields (QLXTokenField) keep
+// their drawing and only lose their background. Containers: scroll areas (item views
 // included: a table keeps its cells; a list view, shown as a collection,
 // also gets clear base and alternate base colours), tab widgets (every page)
 // and any other widget's children, in order.

@@ -11,6 +11,7 @@
 #include "Platform/Network/UrlSchemeEvents.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QUrl>
 
 #include <cstdio>
@@ -57,24 +58,38 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
 
-    // Started by the desktop with one of our own addresses (a video service's
-    // sign-in coming back): the running instance gets it, and this one ends.
-    QUrl schemeAddress;
-    for (int i = 1; i < argc; ++i) {
-        const QUrl url(QString::fromLocal8Bit(argv[i]), QUrl::StrictMode);
-        if (url.isValid() && plat::UrlSchemeEvents::isOwnScheme(url)) {
-            schemeAddress = url;
-            break;
-        }
-    }
-    if (!schemeAddress.isEmpty() && plat::UrlSchemeEvents::forwardToRunningInstance(schemeAddress))
-        return 0;
+    // One instance: the first one owns the bus name; a later start hands its
+    // files and addresses (a video service's sign-in coming back) to it and
+    // ends. Without a session bus this instance runs alone.
+    const plat::UrlSchemeEvents::LaunchArguments launch = plat::UrlSchemeEvents::sortLaunchArguments(
+        QCoreApplication::arguments().mid(1), QDir::currentPath());
+    for (const QString &refused : launch.refused)
+        qWarning().noquote() << "Not a file or an address this program opens:" << refused;
     plat::ErrorPtr busError;
-    if (!plat::UrlSchemeEvents::listenOnSessionBus(&busError))
-        qWarning().noquote() << "Sign-in addresses from the browser will not reach this instance:"
+    if (!plat::UrlSchemeEvents::listenOnSessionBus(&busError)) {
+        if (plat::UrlSchemeEvents::isInstanceRunning()) {
+            bool handedOver = true;
+            for (const QUrl &address : launch.addresses) {
+                plat::ErrorPtr error;
+                if (!plat::UrlSchemeEvents::forwardToRunningInstance(address, &error)) {
+                    qWarning().noquote() << (error ? error->localizedDescription() : QString());
+                    handedOver = false;
+                }
+            }
+            if (!launch.files.isEmpty() || launch.addresses.isEmpty()) {
+                plat::ErrorPtr error;
+                if (!plat::UrlSchemeEvents::forwardFilesToRunningInstance(launch.files, &error)) {
+                    qWarning().noquote() << (error ? error->localizedDescription() : QString());
+                    handedOver = false;
+                }
+            }
+            return handedOver ? 0 : 1;
+        }
+        qWarning().noquote() << "Running alone: files and sign-in addresses opened later will not reach this instance:"
                              << (busError ? busError->localizedDescription() : QString());
-    if (!schemeAddress.isEmpty())
-        plat::UrlSchemeEvents::deliver(schemeAddress);
+    }
+    for (const QUrl &address : launch.addresses)
+        plat::UrlSchemeEvents::deliver(address);
 
     app.installTerminationSignalHandlers();
     AppDelegate::Services services;
@@ -103,5 +118,18 @@ int main(int argc, char **argv)
     services.softwareUpdateInProgress = [] { return QLXUpdateController::updateController().updateInProgress(); };
     services.checkForUpdates = [] { QLXUpdateController::updateController().visualCheckForUpdates(); };
     app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
+    // Files handed over by later starts, and this start's own.
+    plat::UrlSchemeEvents::setFilesHandler([](const QStringList &paths) {
+        AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate();
+        if (!delegate)
+            return;
+        if (paths.isEmpty())
+            delegate->applicationShouldHandleReopen(true);
+        else
+            delegate->applicationOpenFiles(paths);
+    });
+    if (!launch.files.isEmpty())
+        if (AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate())
+            delegate->applicationOpenFiles(launch.files);
     return QApplication::exec();
 }

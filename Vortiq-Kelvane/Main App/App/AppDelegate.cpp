@@ -14,6 +14,7 @@
 #include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
+#include "QLXSharedEditing/Source/AVFConversion/AVFCompositionUtilities.h"
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelWindowController.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
@@ -72,6 +73,7 @@ AppDelegate::~AppDelegate()
     *m_alive = false;
     if (m_waitTimer)
         delete m_waitTimer.data();
+    delete m_openFilesTimer.data();
     m_menuTokens.clear();
     m_shortcuts.reset();
     m_mainWindowController.reset();
@@ -334,6 +336,52 @@ bool AppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
     if (!windowOpen && !recording)
         showMainWindow();
     return false;
+}
+
+bool AppDelegate::applicationOpenFiles(const QStringList &paths)
+{
+    queueFilesForOpen(paths);
+    return true;
+}
+
+void AppDelegate::queueFilesForOpen(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        m_filesToOpen.insert(path);
+    // Requests within half a second are opened together.
+    if (!m_openFilesTimer) {
+        m_openFilesTimer = new QTimer;
+        m_openFilesTimer->setSingleShot(true);
+        m_openFilesTimer->setInterval(kOpenFilesDelayMs);
+        QObject::connect(m_openFilesTimer.data(), &QTimer::timeout, m_openFilesTimer.data(),
+                         [this] { openQueuedFiles(); });
+    }
+    m_openFilesTimer->start();
+}
+
+void AppDelegate::openQueuedFiles()
+{
+    if (m_filesToOpen.isEmpty())
+        return;
+    // Files handed over before launching has finished wait for it.
+    if (!m_launched && m_openFilesTimer) {
+        m_openFilesTimer->start();
+        return;
+    }
+    int added = 0;
+    if (m_recent)
+        for (const QString &path : std::as_const(m_filesToOpen))
+            if (UTIUtils::isFileAPublicMovie(path)
+                && m_recent->addNewFromURLIfNotAlreadyExist(QUrl::fromLocalFile(path)))
+                ++added;
+    if (added > 0) {
+        m_alertRunner(appDelegateTr(QStringLiteral("Added file(s) to recent recordings")),
+                      appDelegateTr(QStringLiteral("Check the recent recordings list (top right of the UI). The new "
+                                                   "file(s) will have been added there.")),
+                      {appDelegateTr(QStringLiteral("OK"))});
+        m_recent->saveRecentRecordings();
+    }
+    m_filesToOpen = QSet<QString>();
 }
 
 QString AppDelegate::vortiqApplicationSupportPath() const { return AppFolders::vortiqApplicationSupportPath(); }

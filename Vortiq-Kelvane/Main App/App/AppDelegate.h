@@ -26,6 +26,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -41,6 +42,7 @@ class AppRecentRecordings;
 class Preset;
 class AppRecordingController;
 class ControlPanelWindowController;
+class DeveloperStatisticsWindowController;
 class GlobalShortcuts;
 class FeedbackViewController;
 class PreferencesWindowController;
@@ -150,6 +152,15 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     // Shows the main window when it is closed and nothing records; always false.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Files opened with the application (from the command line or handed
+    // over by a second start): queued, and opened together half a second
+    // after the last request. Movies not yet listed join the recent
+    // recordings, announced by one alert.
+    bool applicationOpenFiles(const QStringList &paths);
+    void queueFilesForOpen(const QStringList &paths);
+    void openQueuedFiles();
+    const QSet<QString> &filesToOpen() const { return m_filesToOpen; }
+    static constexpr int kOpenFilesDelayMs = 500;
 
     void setAlertRunner(AlertRunner runner) { m_alertRunner = std::move(runner); }
     void setTerminationReplyHandler(TerminationReplyHandler handler) { m_replyHandler = std::move(handler); }
@@ -206,6 +217,12 @@ public:
     void switchToAdvancedModeTab(QAction *sender);
     void togglePreviewWindow();
     void showRecordingSettingsWindow();
+    // The developer statistics window: made on first use, kept for the run.
+    void showDeveloperWindow();
+    const std::shared_ptr<DeveloperStatisticsWindowController> &developerWindowController() const
+    {
+        return m_developerWindowController;
+    }
     void toggleControlPanelCommand();
     // The preferences window, made on first use.
     PreferencesWindowController *preferencesController();
@@ -303,6 +320,9 @@ private:
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
     std::unique_ptr<PreferencesWindowController> m_preferencesController;
     std::shared_ptr<FeedbackViewController> m_feedbackForm;
+    std::shared_ptr<DeveloperStatisticsWindowController> m_developerWindowController;
+    QSet<QString> m_filesToOpen;
+    QPointer<QTimer> m_openFilesTimer;
     std::shared_ptr<AppRecordingController> m_recording;
     std::shared_ptr<AppRecentRecordings> m_recent;
     std::shared_ptr<ControlPanelWindowController> m_controlPanel;

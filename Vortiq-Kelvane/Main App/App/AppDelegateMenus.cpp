@@ -11,6 +11,7 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
+#include "UI/Developer/DeveloperStatisticsWindowController.h"
 #include "Presets/Views/AdvancedSettingsViewController.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
@@ -192,7 +193,7 @@ void AppDelegate::buildMainMenu()
 
     QMenu *window = new QMenu(appMenusTr("Window"));
     addMenuItem(window, appMenusTr("Recording Window"), kTagRecordingWindow, [this] { showRecordingSettingsWindow(); });
-    addMenuItem(window, appMenusTr("Developer Window"), kTagDeveloperWindow, {});
+    addMenuItem(window, appMenusTr("Developer Window"), kTagDeveloperWindow, [this] { showDeveloperWindow(); });
 
     QMenu *help = new QMenu(appMenusTr("Help"));
     auto links = std::make_shared<LinkController>();
@@ -459,6 +460,13 @@ void AppDelegate::showRecordingSettingsWindow()
 {
     if (!recordingStartingOrRunning())
         showMainWindow();
+}
+
+void AppDelegate::showDeveloperWindow()
+{
+    if (!m_developerWindowController)
+        m_developerWindowController = DeveloperStatisticsWindowController::create();
+    m_developerWindowController->showWindow();
 }
 
 void AppDelegate::toggleControlPanelCommand()

@@ -6,6 +6,7 @@
 // Threads: the main thread, except where an operation says otherwise.
 #include "VortiqKelvaneAppExport.h"
 
+#include <QtCore/QUrl>
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -67,4 +68,7 @@ public:
     virtual qsizetype numberOfRecentRecordings() const = 0;
     // Writes the list (nothing while it is still loading).
     virtual void saveRecentRecordings() = 0;
+    // Adds a movie opened with the application; false when it is listed
+    // already (or cannot be added).
+    virtual bool addNewFromURLIfNotAlreadyExist(const QUrl &movieURL) = 0;
 };

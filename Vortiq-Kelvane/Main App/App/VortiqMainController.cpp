@@ -173,16 +173,7 @@ void VortiqMainController::reloadPresetTable()
     if (!m_presetTable)
         return;
     m_reloading = true;
-    PresetManager &manager = PresetManager::sharedManager();
-    const std::vector<PresetPtr> presets = manager.presets();
-    m_presetTable->clear();
-    int selectedRow = -1;
-    for (size_t i = 0; i < presets.size(); ++i) {
-        m_presetTable->addItem(presets[i]->name());
-        if (presets[i] == manager.selectedPreset())
-            selectedRow = static_cast<int>(i);
-    }
-    m_presetTable->setCurrentRow(selectedRow);
+    m_presetTable->reloadData();
     m_reloading = false;
 }
 

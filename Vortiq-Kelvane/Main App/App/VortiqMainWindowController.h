@@ -10,12 +10,13 @@
 // Threads: the main thread.
 #include "VortiqKelvaneAppExport.h"
 
+#include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+
 #include <QtCore/QPointer>
+#include <QtWidgets/QMainWindow>
 
 #include <memory>
 
-class QLXSegmentedControl;
-class QMainWindow;
 class ViewController;
 class VortiqMainController;
 namespace plat {

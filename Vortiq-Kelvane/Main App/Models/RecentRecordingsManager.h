@@ -90,7 +90,7 @@ public:
     void addRecentRecording(const RecentRecordingPtr &recording);
     // False when that movie is already listed; otherwise the recording joins
     // the list once its preset has been made from the movie.
-    bool addNewFromURLIfNotAlreadyExist(const QUrl &movieURL);
+    bool addNewFromURLIfNotAlreadyExist(const QUrl &movieURL) override;
     void deleteRecentRecording(const RecentRecordingPtr &recording);
     void clearMissingRecentRecordings();
     void clearAllRecentRecordings();

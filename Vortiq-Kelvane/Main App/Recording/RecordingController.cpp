@@ -8,6 +8,7 @@
 #include "Recording/CameraPIPController.h"
 #include "Recording/CaptureGuide.h"
 #include "Recording/RecordingAudioSetup.h"
+#include "Recording/RecordingControllerControlPanel.h"
 #include "Recording/RecordingMessageWindow.h"
 #include "Recording/RecordingSceneAndProject.h"
 
@@ -22,6 +23,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/MovingAverage.h"
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
+#include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -236,11 +238,11 @@ void RecordingController::releaseSharedController()
     }
 }
 
-std::shared_ptr<RecordingController> RecordingController::create()
+std::shared_ptr<RecordingController> RecordingController::create(bool followSelectedPreset)
 {
     initialize();
     auto controller = std::make_shared<RecordingController>(ConstructionKey());
-    controller->_actualInit();
+    controller->_actualInit(followSelectedPreset);
     return controller;
 }
 
@@ -260,7 +262,7 @@ RecordingController::~RecordingController()
         m_recordingSession->setCaptureDelegate({});
 }
 
-void RecordingController::_actualInit()
+void RecordingController::_actualInit(bool followSelectedPreset)
 {
     // 1. The output switcher of application sound.
     m_audioDeviceSwitcher = std::dynamic_pointer_cast<AudioDeviceSwitcher>(
@@ -286,6 +288,11 @@ void RecordingController::_actualInit()
                                                  const auto self = weakSelf.lock();
                                                  return self && self->recordingCamera();
                                              }});
+    // 4. The control panels follow the recording status and the camera
+    // position through the glue, which asks the controller's panel source.
+    m_controlPanelSource = std::make_shared<RecordingControlPanelSource>(shared_from_this());
+    m_controlPanelGlue = ControlPanelGlue::controlPanelGlueWithSource(m_controlPanelSource);
+    m_controlPanelGlue->setupListenersOn(m_controlPanelSource, {kRecordingStatusKey}, {kCameraPositionKey});
     // 6. The iOS device's sound to the preview output.
     std::shared_ptr<QLXAVAudioPlaythrough> ios = QLXAVFoundationSession::avfBasedAudioPlaythrough();
     if (ios) {
@@ -361,6 +368,11 @@ void RecordingController::_actualInit()
     // 16. No grouping open, no sync pending.
     m_presetModificationGroupingCount.store(0);
     m_pendingSync.store(false);
+    // 15. The selected preset (applied once now) and the screens.
+    if (followSelectedPreset) {
+        listenToChangesToCurrentPreset();
+        listenToChangesToScreens();
+    }
 }
 
 void RecordingController::applicationWillQuit()
@@ -405,6 +417,7 @@ void RecordingController::tearDownOnMain()
     cancelPendingHintSoundMessage();
     cancelPendingStopRecordingMessage();
     m_observations.clear();
+    m_selectedPresetObservation.cancel();
     m_desktopReplacer.reset();
     m_mouseClickUpSound.reset();
     m_mouseClickDownSound.reset();
@@ -418,7 +431,7 @@ void RecordingController::tearDownOnMain()
     setRecordingSession(nullptr);
     m_canSendFramesToEncoder.store(false);
     m_notificationObservers.clear();
-    m_screenChangeObserver = {};
+    removeScreenChangeObserver();
 }
 
 // --- Queries ------------------------------------------------------------------------

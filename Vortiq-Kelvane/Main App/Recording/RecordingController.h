@@ -107,6 +107,7 @@ class RealtimeMetadataRecorder;
 class RealtimeMouseCursorManager;
 class RecentRecording;
 class RecordingAudioSetup;
+class RecordingControlPanelSource;
 class RecordingMessageWindow;
 class RecordingSceneAndProject;
 class ScheduledKelvaneRecording;
@@ -202,8 +203,11 @@ public:
     // sharedController() makes a new one. For tests and the end of the run.
     static void releaseSharedController();
 
-    // A controller not stored as the shared one; start-up has run.
-    static std::shared_ptr<RecordingController> create();
+    // A controller not stored as the shared one; start-up has run. Without
+    // followSelectedPreset the last start-up step (following the preset
+    // manager's selection and the screens) is left out, for tests that give
+    // the controller its recording preset by hand.
+    static std::shared_ptr<RecordingController> create(bool followSelectedPreset = true);
     RecordingController(ConstructionKey);
     ~RecordingController() override;
     RecordingController(const RecordingController &) = delete;
@@ -456,11 +460,31 @@ public:
     void notifyMouseAndKeyboardAnimatorsOfUp();
     void animateCameraToCurrentPresetPosition(qint32 startPosition);
     void animateCameraToPosition(qint32 position);
-    // Preset observation:
+    // Preset observation (RecordingControllerPresetObservation.cpp):
+    // follows the selected preset (every change aborts the running series and
+    // switches), the recording preset's settings (a change starts one full
+    // sync unless one is pending or a recording runs offline), the live
+    // project's selection, the shortcut settings and the screens.
+    void listenToChangesToCurrentPreset();
+    void replaceRecordingSessionDueToSwitchingPresets();
     void startListeningToPreset(const std::shared_ptr<Preset> &preset);
     void stopListeningToPreset(const std::shared_ptr<Preset> &preset);
+    // A setting of the first list changed on `target`.
+    void presetValueChanged(const QString &keyPath, plat::Observable *target);
+    void listenToChangesToScreens();
+    void removeScreenChangeObserver();
+    // The screens changed (main thread).
+    void screenParametersChanged();
     void updateForNoPresetSelected();
     void updateKeypressConstructorForPreset(const std::shared_ptr<Preset> &preset);
+    void listenForKeyboardShortcutChanges();
+    void updateKeypressConstructorToIgnoreShortcuts();
+    bool isRecordingInOfflineMode() const;
+    std::vector<std::shared_ptr<BasicSegment>> selectedPropertiesObjects() const;
+    // The settings whose change needs a full sync, and those the control
+    // panels show.
+    static const QStringList &presetKeyPathsAffectingSync();
+    static const QStringList &presetKeyPathsAffectingControlPanel();
     // Audio:
     void setupAudioForRecordingWithPreset(const std::shared_ptr<Preset> &preset);
     void turnOffAudioPlaythrough();
@@ -473,6 +497,7 @@ public:
     void stopRecordingForQuit(std::function<void()> done) override;
     std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() override;
     void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &panel) override;
+    void unregisterControlPanel(const class VortiqControlPanelProtocol *panel);
     // StatusItemRecorder
     plat::Observable &observable() override { return *this; }
     qint64 recordingDurationSeconds() const override;
@@ -497,7 +522,7 @@ private:
     void unselectAllLiveSegments();
     bool synchronizeLiveProjectFromPreset(const std::shared_ptr<Preset> &preset, plat::ErrorPtr *error);
 
-    void _actualInit();
+    void _actualInit(bool followSelectedPreset = true);
     void tearDownOnMain();
     void applyPreviewWindowHostView(QObject *hostView, bool *result, plat::ErrorPtr *error);
     void followRecorderWithStatusItem();
@@ -584,6 +609,10 @@ private:
     std::shared_ptr<QLXDispatchTimer> m_dotUpdateTimer;
     plat::ObservationToken m_screenChangeObserver;
     std::shared_ptr<RecordingAudioSetup> m_audioSetup;
+    std::shared_ptr<RecordingControlPanelSource> m_controlPanelSource;
+    // Preset observation (main thread).
+    plat::ObservationToken m_selectedPresetObservation;
+    std::vector<plat::ObservationToken> m_presetObservations;
     std::vector<plat::ObservationToken> m_observations;
     std::vector<std::shared_ptr<void>> m_notificationObservers;
 

@@ -10,8 +10,6 @@
 #include "Recording/CaptureGuide.h"
 #include "Recording/RecordingAudioSetup.h"
 
-#include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
-
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -30,22 +28,6 @@ void RecordingController::animateCameraToPosition(qint32 position)
     setCameraPosition(position);
 }
 
-void RecordingController::startListeningToPreset(const std::shared_ptr<Preset> &preset)
-{
-    if (m_cameraPIP)
-        m_cameraPIP->setRecordingPreset(preset);
-}
-
-void RecordingController::stopListeningToPreset(const std::shared_ptr<Preset> &) {}
-
-void RecordingController::updateForNoPresetSelected()
-{
-    if (m_captureGuide)
-        m_captureGuide->hideCaptureGuide();
-}
-
-void RecordingController::updateKeypressConstructorForPreset(const std::shared_ptr<Preset> &) {}
-
 void RecordingController::setupAudioForRecordingWithPreset(const std::shared_ptr<Preset> &preset)
 {
     if (!m_audioSetup)
@@ -59,10 +41,6 @@ void RecordingController::turnOffAudioPlaythrough()
     if (m_audioSetup)
         m_audioSetup->turnOffAudioPlaythrough();
 }
-
-std::shared_ptr<KelvaneControlPanelDataSource> RecordingController::controlPanelDataSource() { return nullptr; }
-
-void RecordingController::registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &) {}
 
 std::shared_ptr<RecentRecording> RecordingController::makeRecentRecording(const QString &moviePath)
 {

@@ -706,13 +706,13 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
     advanced->view()->resize(640, 720);
     advanced->view()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(advanced->view()));
-    QTabWidget *tabs = advanced->tabView();
     QStringList titles;
-    for (int i = 0; i < tabs->count(); ++i)
-        titles << tabs->tabText(i);
+    for (const auto &item : advanced->tabViewItems())
+        titles << item->label();
     EXPECT_EQ(titles, (QStringList {QStringLiteral("Video"), QStringLiteral("Audio"), QStringLiteral("Timer"),
                                     QStringLiteral("Visuals"), QStringLiteral("Output"), QStringLiteral("Sharing")}));
-    EXPECT_EQ(tabs->tabToolTip(2), QStringLiteral("Configure when the recording should start and stop."));
+    EXPECT_EQ(advanced->tabViewItems()[2]->toolTip(),
+              QStringLiteral("Configure when the recording should start and stop."));
     for (const auto &tab : advanced->tabs())
         EXPECT_EQ(tab->preset(), first) << tab->sceneClassName().toStdString();
     advanced->setRepresentedObject(QVariant::fromValue(second));
@@ -727,7 +727,7 @@ TEST_F(PresetViews, TheAdvancedTabsAllShowTheSelectedPresetAndRebind)
     EXPECT_FALSE(second->captureFromDisplay());
     EXPECT_TRUE(first->captureFromDisplay());
     advanced->selectTab(4);
-    EXPECT_EQ(tabs->currentIndex(), 4);
+    EXPECT_EQ(advanced->selectedTabViewItem(), advanced->tabViewItems()[4]);
     EXPECT_TRUE(advanced->tab<AdvancedOutputViewController>()->view()->isVisible());
 }
 

@@ -62,3 +62,13 @@ vk_add_gtest(NAME PresetTimerTabTest
   LABELS unit ui
   GUI
   TIMEOUT 120)
+
+# The file-name token editor: typing, drags and the clipboard through its
+# token field, on the test X server (the clipboard and the focus are the
+# server's, so the cases run alone).
+vk_add_gtest(NAME FileNameTokenEditorTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/FileNameTokenEditorTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui x11
+  GUI
+  RUN_SERIAL)

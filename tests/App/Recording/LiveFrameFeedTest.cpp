@@ -79,7 +79,7 @@ TEST(LiveFrameFeed, RenderActionFlagsAreNamedInOrder)
 
 TEST(LiveFrameFeed, ProcessedMicrophoneSoundRunsGapFreeFromTheFirstRawBuffer)
 {
-    const auto controller = RecordingController::create();
+    const auto controller = RecordingController::create(false);
     auto preset = feedPreset();
     preset->setRecordAudioInputDevice(true);
     controller->setRecordingPreset(preset);
@@ -138,7 +138,7 @@ TEST(LiveFrameFeed, ProcessedMicrophoneSoundRunsGapFreeFromTheFirstRawBuffer)
 
 struct LiveFeedFixture
 {
-    std::shared_ptr<RecordingController> controller = RecordingController::create();
+    std::shared_ptr<RecordingController> controller = RecordingController::create(false);
     std::shared_ptr<Preset> preset = feedPreset();
     std::shared_ptr<RecordingSceneAndProject> live;
 

@@ -158,7 +158,7 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     preset->setRecordApplicationAudio(false);
     preset->setRecordCamera(false);
 
-    const auto controller = RecordingController::create();
+    const auto controller = RecordingController::create(false);
     ASSERT_TRUE(controller);
     controller->setRecordingPreset(preset);
     const auto capture = controller->qlxCaptureImpl();

@@ -148,3 +148,14 @@ vk_add_gtest(NAME AudioPlaythroughControllerTest
   RUN_SERIAL
   TIMEOUT 300)
 
+
+# The recording controller's control-panel answers and preset observation,
+# and the developer statistics window over a running recording, with the
+# real capture object on the test X server.
+vk_add_gtest(NAME RecordingPresetObservationTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingPresetObservationTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "ui;x11;media"
+  GUI
+  RUN_SERIAL
+  TIMEOUT 240)

@@ -44,7 +44,7 @@ struct ControllerFixture : ::testing::Test
         });
         RecordingController::setErrorPresenter(
             [this](const plat::ErrorPtr &error) { presented << (error ? error->localizedDescription() : QString()); });
-        controller = RecordingController::create();
+        controller = RecordingController::create(false);
         // The test session has no power manager to keep the machine awake:
         // the capture object's alert saying so is answered here.
         QObject::connect(&modalCloser, &QTimer::timeout, [] {

@@ -34,6 +34,9 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QMainWindow>
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -88,7 +91,15 @@ public:
     double loadingProgress() const override { return 0.5; }
     qsizetype numberOfRecentRecordings() const override { return count; }
     void saveRecentRecordings() override { ++saveCalls; }
+    bool addNewFromURLIfNotAlreadyExist(const QUrl &movieURL) override
+    {
+        if (added.contains(movieURL))
+            return false;
+        added << movieURL;
+        return true;
+    }
 
+    QList<QUrl> added;
     bool encoding = false;
     std::atomic<bool> loading {false};
     qsizetype count = 0;
@@ -167,6 +178,36 @@ TEST_F(AppShellTest, LaunchRunsEveryStepInOrderOnce)
     EXPECT_EQ(delegate->mainWindowController(), window);
     EXPECT_EQ(updateConnects, 1);
     EXPECT_EQ(previewSetups, 1);
+}
+
+TEST_F(AppShellTest, OpenedMoviesJoinTheRecentRecordingsOnceWithOneAlert)
+{
+    delegate->applicationDidFinishLaunching();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString movie = folder.filePath(QStringLiteral("clip.mov"));
+    const QString notes = folder.filePath(QStringLiteral("notes.txt"));
+    for (const QString &path : {movie, notes}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    alerts.clear();
+    // Two requests within half a second open together: the movie once.
+    EXPECT_TRUE(delegate->applicationOpenFiles({movie, notes}));
+    EXPECT_TRUE(delegate->applicationOpenFiles({movie}));
+    EXPECT_EQ(delegate->filesToOpen().size(), 2);
+    EXPECT_TRUE(alerts.empty()) << "nothing opens before the half second";
+    ASSERT_TRUE(vktest::waitUntil([&] { return delegate->filesToOpen().isEmpty(); }, 3000));
+    EXPECT_EQ(recent->added, QList<QUrl> {QUrl::fromLocalFile(movie)});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Added file(s) to recent recordings"));
+    EXPECT_EQ(alerts[0].buttons, QStringList {QStringLiteral("OK")});
+    EXPECT_EQ(recent->saveCalls, 1);
+    // Opened again later: already listed, no alert.
+    delegate->applicationOpenFiles({movie});
+    ASSERT_TRUE(vktest::waitUntil([&] { return delegate->filesToOpen().isEmpty(); }, 3000));
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(recent->saveCalls, 1);
 }
 
 TEST_F(AppShellTest, LaunchWithoutServicesStillShowsTheMainWindow)

@@ -17,3 +17,15 @@ set_tests_properties(AppShell.QuitsOnTerminationSignals PROPERTIES
   LABELS "unit;e2e"
   RUN_SERIAL TRUE
   TIMEOUT 90)
+
+# One instance: this test takes the program's bus name and the real program,
+# started a second time, hands its files and address over and ends; the
+# staged desktop entry passes desktop-file-validate. Alone: the bus name is
+# the session's.
+vk_add_gtest(NAME AppSingleInstanceTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit e2e x11
+  GUI
+  RUN_SERIAL
+  TIMEOUT 120)

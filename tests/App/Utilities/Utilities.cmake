@@ -12,3 +12,12 @@ vk_add_gtest(NAME AppTabAndBorderViewsTest
   LIBS VortiqKelvaneApp
   LABELS unit ui
   GUI)
+
+# The advanced settings' tab bar and the preset list's cells on the test X
+# server (activation of windows, grabs of the toolbar).
+vk_add_gtest(NAME AppSaneTabBarTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SaneTabBarTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui x11
+  GUI
+  RUN_SERIAL)

@@ -1,5 +1,7 @@
 #include "App/Views/PresetTable.h"
 
+#include "App/Views/PresetTableCellView.h"
+
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 
@@ -33,6 +35,39 @@ PresetTable::PresetTable(QWidget *parent)
         if (!name.isEmpty() && name != presets[size_t(row)]->name())
             presets[size_t(row)]->setName(name);
     });
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { updateCellBackgroundStyles(); });
+}
+
+void PresetTable::reloadData()
+{
+    PresetManager &manager = PresetManager::sharedManager();
+    const std::vector<PresetPtr> presets = manager.presets();
+    clear();
+    int selectedRow = -1;
+    for (size_t i = 0; i < presets.size(); ++i) {
+        auto *row = new QListWidgetItem(presets[i]->name(), this);
+        auto *cell = new PresetTableCellView(presets[i]);
+        row->setSizeHint(QSize(0, cell->sizeHint().height()));
+        setItemWidget(row, cell);
+        if (presets[i] == manager.selectedPreset())
+            selectedRow = static_cast<int>(i);
+    }
+    setCurrentRow(selectedRow);
+    updateCellBackgroundStyles();
+}
+
+PresetTableCellView *PresetTable::cellForRow(int row) const
+{
+    QListWidgetItem *cell = item(row);
+    return cell ? dynamic_cast<PresetTableCellView *>(itemWidget(cell)) : nullptr;
+}
+
+void PresetTable::updateCellBackgroundStyles()
+{
+    for (int row = 0; row < count(); ++row)
+        if (PresetTableCellView *cell = cellForRow(row))
+            cell->setBackgroundStyle(item(row)->isSelected() ? PresetTableCellView::kBackgroundStyleEmphasized
+                                                             : PresetTableCellView::kBackgroundStyleNormal);
 }
 
 QByteArray PresetTable::dragDataForRow(int row)
@@ -71,6 +106,12 @@ void PresetTable::editName(int row)
     QListWidgetItem *cell = item(row);
     if (!cell)
         return;
+    if (PresetTableCellView *view = cellForRow(row)) {
+        setCurrentItem(cell);
+        scrollToItem(cell);
+        view->editName();
+        return;
+    }
     cell->setFlags(cell->flags() | Qt::ItemIsEditable);
     setCurrentItem(cell);
     editItem(cell);

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class PresetTableCellView;
+
 class VORTIQKELVANEAPP_EXPORT PresetTable : public QListWidget
 {
 public:
@@ -34,6 +36,13 @@ public:
     // Puts the name of the row into editing; the edit renames the preset.
     void editName(int row);
 
+    // Rebuilds the rows, one cell per preset of the shared preset manager,
+    // with the selected preset's row current. Rows made while the list is
+    // disabled come up disabled with their cells.
+    void reloadData();
+    // The cell of a row (null: none).
+    PresetTableCellView *cellForRow(int row) const;
+
     // Called with the context menu for a row (-1: below the last row).
     std::function<void(int row, const QPoint &globalPosition)> contextMenuHandler;
 
@@ -46,6 +55,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void updateCellBackgroundStyles();
     bool dropIsBetweenRows(QDropEvent *event, int *dropRow) const;
     int m_clickedRow = -1;
 };

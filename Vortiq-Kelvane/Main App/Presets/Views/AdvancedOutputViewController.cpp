@@ -1,4 +1,5 @@
 #include "Presets/Views/AdvancedOutputViewController.h"
+#include "Presets/Views/OutputFileNameViewController.h"
 
 #include "Models/FileNameToken.h"
 #include "Presets/Capabilities.h"
@@ -95,41 +96,6 @@ QString bitRateName(qint64 bitsPerSecond)
 }
 
 QString sampleRateName(qint64 rate) { return outputText("%1 kHz").arg(QLocale().toString(rate / 1000.0, 'g', 4)); }
-
-// The pattern and the example name, shown in the pop-over until the token
-// editor replaces it.
-class OutputFileNamePatternView : public PresetViewController
-{
-public:
-    QString sceneClassName() const override { return QStringLiteral("OutputFileNamePatternView"); }
-    void loadView() override
-    {
-        auto *view = new QWidget;
-        auto *rows = new QVBoxLayout(view);
-        rows->setContentsMargins(kOutputInset, kOutputSpacing, kOutputInset, kOutputSpacing);
-        m_pattern = new QLabel;
-        m_pattern->setObjectName(QStringLiteral("fileNamePattern"));
-        m_example = new QLabel;
-        m_example->setObjectName(QStringLiteral("exampleOutputFileName"));
-        rows->addWidget(m_pattern);
-        rows->addWidget(m_example);
-        setView(view);
-        presetController().bind(m_pattern, {QStringLiteral("selection.outputFileNamePattern")}, [this] {
-            QString text;
-            if (const PresetPtr shown = preset())
-                for (const QVariant &element : shown->outputFileNamePattern()) {
-                    const auto token = plat::objectFromVariant<FileNameToken>(element);
-                    text += token ? QStringLiteral("[%1]").arg(token->typeName()) : element.toString();
-                }
-            m_pattern->setText(text);
-        });
-        presetController().bindLabel(m_example, QStringLiteral("selection.exampleOutputFileName"));
-    }
-
-private:
-    QPointer<QLabel> m_pattern;
-    QPointer<QLabel> m_example;
-};
 
 } // namespace
 
@@ -512,7 +478,7 @@ void AdvancedOutputViewController::configureOutputFileName(QWidget *sender)
         return;
     }
     const auto &make = PresetViewShell::shared().makeOutputFileNameController;
-    m_fileNameController = make ? make() : std::make_shared<OutputFileNamePatternView>();
+    m_fileNameController = make ? make() : std::make_shared<OutputFileNameViewController>();
     m_fileNameController->setRepresentedObject(QVariant::fromValue(preset()));
     if (!anchor || !anchor->parentWidget())
         return;

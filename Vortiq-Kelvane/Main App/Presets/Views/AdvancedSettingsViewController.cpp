@@ -1,5 +1,6 @@
 #include "Presets/Views/AdvancedSettingsViewController.h"
 
+#include "Presets/Preset.h"
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedSharingViewController.h"
@@ -8,16 +9,43 @@
 #include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/SimpleViewController.h"
 
+#include "QLXSharedModern/Segues/Storyboard.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QTabWidget>
-#include <QtWidgets/QVBoxLayout>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <mutex>
 
 namespace {
+
 QString settingsText(const char *text) { return QCoreApplication::translate("AdvancedSettingsViewController", text); }
+
+template <class Controller> void registerTabStoryboard(const QString &name)
+{
+    const QString scene = QStringLiteral("initial");
+    Storyboard::registerStoryboard(std::make_shared<Storyboard>(
+        name, scene,
+        QHash<QString, Storyboard::SceneFactory> {
+            {scene, [] { return std::static_pointer_cast<StoryboardScene>(std::make_shared<Controller>()); }}}));
+}
+
+void registerTabStoryboards()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerTabStoryboard<AdvancedVideoViewController>(QStringLiteral("AdvancedVideoSettings"));
+        registerTabStoryboard<AdvancedAudioViewController>(QStringLiteral("AdvancedAudioSettings"));
+        registerTabStoryboard<AdvancedTimerViewController>(QStringLiteral("AdvancedTimerSettings"));
+        registerTabStoryboard<AdvancedVisualisationViewController>(QStringLiteral("AdvancedVisualisationSettings"));
+        registerTabStoryboard<AdvancedOutputViewController>(QStringLiteral("AdvancedOutputSettings"));
+        registerTabStoryboard<AdvancedSharingViewController>(QStringLiteral("AdvancedSharingSettings"));
+    });
+}
+
 } // namespace
 
-AdvancedSettingsViewController::AdvancedSettingsViewController() = default;
+AdvancedSettingsViewController::AdvancedSettingsViewController() { setTabViewItems(makeTabViewItems()); }
 
 AdvancedSettingsViewController::~AdvancedSettingsViewController() = default;
 
@@ -26,57 +54,91 @@ QString AdvancedSettingsViewController::sceneClassName() const
     return QStringLiteral("AdvancedSettingsViewController");
 }
 
-void AdvancedSettingsViewController::loadView()
+plat::Observable *AdvancedSettingsViewController::representedObservable() const
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("AdvancedMode"));
-    auto *fill = new QVBoxLayout(view);
-    fill->setContentsMargins(0, 0, 0, 0);
-    m_tabs = new QTabWidget;
-    m_tabs->setDocumentMode(true);
-    fill->addWidget(m_tabs);
-    setView(view);
-    addTab(std::make_shared<AdvancedVideoViewController>(), settingsText("Video"),
-           settingsText("Configure what is recorded."));
-    addTab(std::make_shared<AdvancedAudioViewController>(), settingsText("Audio"),
-           settingsText("Configure which sound is recorded."));
-    addTab(std::make_shared<AdvancedTimerViewController>(), settingsText("Timer"),
-           settingsText("Configure when the recording should start and stop."));
-    addTab(std::make_shared<AdvancedVisualisationViewController>(), settingsText("Visuals"),
-           settingsText("Configure what is drawn into the recording."));
-    addTab(std::make_shared<AdvancedOutputViewController>(), settingsText("Output"),
-           settingsText("Configure where and how the movie is written."));
-    addTab(std::make_shared<AdvancedSharingViewController>(), settingsText("Sharing"),
-           settingsText("Configure what happens after the recording."));
+    return representedObject().value<std::shared_ptr<Preset>>().get();
 }
 
-void AdvancedSettingsViewController::addTab(const std::shared_ptr<PresetViewController> &controller,
-                                            const QString &title, const QString &tip)
+std::vector<SaneTabViewItemPtr> AdvancedSettingsViewController::makeTabViewItems()
 {
-    controller->setRepresentedObject(representedObject());
-    addChildViewController(controller);
-    // A tab scrolls when the window is smaller than its settings.
-    auto *scroller = new QScrollArea;
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(controller->view());
-    const int index = m_tabs->addTab(scroller, title);
-    m_tabs->setTabToolTip(index, tip);
-    m_tabControllers.push_back(controller);
+    registerTabStoryboards();
+    const struct
+    {
+        const char *label;
+        const char *image;
+        const char *storyboard;
+        const char *toolTip;
+    } rows[] = {
+        {"Video", "TabIconVideo", "AdvancedVideoSettings", "Configure video that will be recorded."},
+        {"Audio", "TabIconAudio", "AdvancedAudioSettings", "Configure audio that will be recorded."},
+        {"Timer", "TabIconTimer", "AdvancedTimerSettings", "Configure when the recording should start and stop."},
+        {"Visuals", "TabIconVisualisation", "AdvancedVisualisationSettings",
+         "Configure what should be shown in the recording."},
+        {"Output", "TabIconOutput", "AdvancedOutputSettings",
+         "Configure the output format and location of the recording."},
+        {"Sharing", "TabIconSharing", "AdvancedSharingSettings",
+         "Configure what should happen when the recording finishes."},
+    };
+    std::vector<SaneTabViewItemPtr> items;
+    for (const auto &row : rows)
+        items.push_back(SaneTabViewItem::tabViewItemWithLabel(
+            settingsText(row.label), tabImageNamed(QString::fromLatin1(row.image)), QString::fromLatin1(row.storyboard),
+            settingsText(row.toolTip)));
+    return items;
 }
 
-void AdvancedSettingsViewController::setRepresentedObject(const QVariant &object)
+QImage AdvancedSettingsViewController::tabImageNamed(const QString &name)
 {
-    PresetViewController::setRepresentedObject(object);
-    for (const auto &controller : m_tabControllers)
-        controller->setRepresentedObject(object);
+    // Black glyphs on a clear ground; the tab items tint them.
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (name == QLatin1String("TabIconVideo")) {
+        painter.drawRoundedRect(QRectF(6, 18, 36, 28), 4, 4);
+        painter.drawPolygon(QPolygonF({QPointF(44, 32), QPointF(58, 20), QPointF(58, 44)}));
+    } else if (name == QLatin1String("TabIconAudio")) {
+        for (int i = 0; i < 6; ++i) {
+            const double h = (i % 2 ? 40.0 : 20.0) + i * 2;
+            painter.drawLine(QPointF(10 + i * 9, 32 - h / 2), QPointF(10 + i * 9, 32 + h / 2));
+        }
+    } else if (name == QLatin1String("TabIconTimer")) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(8, 8, 48, 48));
+        painter.drawLine(QPointF(32, 32), QPointF(32, 16));
+        painter.drawLine(QPointF(32, 32), QPointF(44, 38));
+    } else if (name == QLatin1String("TabIconVisualisation")) {
+        painter.drawEllipse(QRectF(6, 6, 30, 30));
+        painter.drawPolygon(QPolygonF({QPointF(30, 30), QPointF(58, 40), QPointF(44, 44), QPointF(40, 58)}));
+    } else if (name == QLatin1String("TabIconOutput")) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(10, 30, 44, 24));
+        painter.drawLine(QPointF(32, 6), QPointF(32, 40));
+        painter.drawLine(QPointF(22, 30), QPointF(32, 40));
+        painter.drawLine(QPointF(42, 30), QPointF(32, 40));
+    } else if (name == QLatin1String("TabIconSharing")) {
+        painter.drawEllipse(QRectF(6, 24, 16, 16));
+        painter.drawEllipse(QRectF(42, 6, 16, 16));
+        painter.drawEllipse(QRectF(42, 42, 16, 16));
+        painter.drawLine(QPointF(14, 32), QPointF(50, 14));
+        painter.drawLine(QPointF(14, 32), QPointF(50, 50));
+    } else {
+        painter.end();
+        return QImage();
+    }
+    painter.end();
+    return image;
 }
 
-void AdvancedSettingsViewController::selectTab(int index)
+std::vector<std::shared_ptr<PresetViewController>> AdvancedSettingsViewController::tabs() const
 {
-    view();
-    if (index >= 0 && index < m_tabs->count())
-        m_tabs->setCurrentIndex(index);
+    std::vector<std::shared_ptr<PresetViewController>> controllers;
+    for (const SaneTabViewItemPtr &item : tabViewItems())
+        if (auto controller = std::dynamic_pointer_cast<PresetViewController>(item->controller()))
+            controllers.push_back(controller);
+    return controllers;
 }
 
 std::shared_ptr<ViewController> makePresetSettingsForMode(unsigned mode)

@@ -110,7 +110,7 @@ struct VORTIQKELVANEAPP_EXPORT PresetViewShell
     // video, animated-GIF and animated-PNG services).
     std::function<QStringList()> videoSharingServices;
     // Makes the editor of the file-name pattern shown in the Output tab's
-    // pop-over (default: a view of the pattern and the example name).
+    // pop-over (default: the token editor).
     std::function<std::shared_ptr<class PresetViewController>()> makeOutputFileNameController;
     // Open the desktop's settings of online accounts and of sharing
     // extensions (default: the desktop's settings program where it has such
