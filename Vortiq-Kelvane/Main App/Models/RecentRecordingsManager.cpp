@@ -23,6 +23,7 @@
 #include <chrono>
 
 const QString RecentRecordingsManager::kRecentRecordingsKey = QStringLiteral("recentRecordings");
+const QString RecentRecordingsManager::kIsLoadingRecordingsKey = QStringLiteral("isLoadingRecordings");
 const QString RecentRecordingsManager::kListFileName = QStringLiteral("recentrecordings");
 const QString RecentRecordingsManager::kUnreadableSuffix = QStringLiteral(".unreadable");
 
@@ -118,7 +119,9 @@ void RecentRecordingsManager::loadRecentRecordingsInBackground(const QString &li
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading recent recordings file");
         if (QFileInfo::exists(listFilePath))
             keepUnreadableListFile(listFilePath);
+        willChange(kIsLoadingRecordingsKey);
         m_isLoading.store(false);
+        didChange(kIsLoadingRecordingsKey);
         return;
     }
 
@@ -163,7 +166,9 @@ void RecentRecordingsManager::loadRecentRecordingsInBackground(const QString &li
         if (!cancelled)
             plat::DispatchQueue::main()->async([self, loaded] { self->mergeLoaded(loaded); });
         plat::DispatchQueue::main()->async([self] {
+            self->willChange(kIsLoadingRecordingsKey);
             self->m_isLoading.store(false);
+            self->didChange(kIsLoadingRecordingsKey);
             self->m_loadGroup = nullptr;
         });
     });
