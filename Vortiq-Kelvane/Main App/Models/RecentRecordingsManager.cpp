@@ -297,6 +297,10 @@ void RecentRecordingsManager::deleteRecentRecording(const RecentRecordingPtr &re
 
 void RecentRecordingsManager::clearMissingRecentRecordings()
 {
+    // A movie deleted or moved since it was last looked at is seen now (the
+    // disk is read outside the list lock).
+    for (const auto &recording : recentRecordings())
+        recording->updateMovieFilePath();
     willChange(kRecentRecordingsKey);
     {
         std::lock_guard<std::recursive_mutex> lock(m_listLock);

@@ -236,6 +236,7 @@ TEST_F(LivePreviewTest, DeletingOverlaysSwitchesThePresetOffWithUndo)
     // Nothing that can be deleted selected: no step.
     project->unselectAllSegments();
     project->selectSegments({named(kKelvaneSegmentScreen)});
+    undo->removeAllActions();
     view->deleteSelection();
     EXPECT_FALSE(undo->canUndo());
 
@@ -286,7 +287,7 @@ TEST_F(LivePreviewTest, ArrowKeysNudgeWithoutUndoAndMenusFollowTheSelection)
         bool withoutSelection;
         bool withSelection;
     } rows[] = {{405, false, true}, {501, false, true}, {503, false, true}, {407, true, true},
-                {410, true, true},  {416, true, true},  {411, true, true}};
+                {410, true, true},  {416, true, true},  {411, false, false}};
     for (const auto &row : rows)
         EXPECT_EQ(view->validateMenuItem(itemWithTag(row.tag)), row.withoutSelection) << row.tag;
     QAction *properties = itemWithTag(ProjectPreviewViewWithActions::kTagToggleProperties);
@@ -296,19 +297,24 @@ TEST_F(LivePreviewTest, ArrowKeysNudgeWithoutUndoAndMenusFollowTheSelection)
     project->selectSegments({mark});
     for (const auto &row : rows)
         EXPECT_EQ(view->validateMenuItem(itemWithTag(row.tag)), row.withSelection) << row.tag;
+    preset->setVisualiseKeyPresses(true);
+    EXPECT_TRUE(view->validateMenuItem(itemWithTag(ProjectPreviewViewWithActions::kTagSelectKeypressSegment)))
+        << "captures a display and shows key presses";
+    preset->setVisualiseKeyPresses(false);
     window->showPropertiesWindow();
     view->validateMenuItem(properties);
     EXPECT_EQ(properties->text(), QStringLiteral("Hide Properties"));
     window->togglePropertiesWindow();
     EXPECT_FALSE(window->propertiesWindowIsVisible());
 
-    const QLXVector3 before = *mark->translation();
+    const double beforeX = mark->translation()->x();
+    const double beforeZ = mark->translation()->z();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Left);
-    EXPECT_DOUBLE_EQ(mark->translation()->x(), before.x() + 9.0);
-    EXPECT_DOUBLE_EQ(mark->translation()->z(), before.z() + 1.0) << "up moves along the scene's vertical axis";
+    EXPECT_DOUBLE_EQ(mark->translation()->x(), beforeX + 9.0);
+    EXPECT_DOUBLE_EQ(mark->translation()->z(), beforeZ + 1.0) << "up moves along the scene's vertical axis";
     EXPECT_FALSE(project->undoManager()->canUndo()) << "nudges are not undone";
 
     view->resetAll();

@@ -4,6 +4,8 @@
 #include "Recording/RecordingController.h"
 #include "Recording/RecordingSceneAndProject.h"
 
+#include "QLXSharedEditing/Source/Model/Project.h"
+
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
@@ -176,8 +178,12 @@ bool PreviewContainerView::performDragOperation(const QMimeData *data)
     target->setUseImageWatermark(true);
     // The live scene shows the new image at once.
     const auto controller = m_recordingController.lock();
-    if (const auto live = controller ? controller->recordingSceneAndProject() : nullptr)
-        live->synchronizeProjectFromPreset();
+    if (const auto live = controller ? controller->recordingSceneAndProject() : nullptr) {
+        if (const auto project = live->project())
+            project->withUndoDisabled([&live] { live->synchronizeProjectFromPreset(); });
+        else
+            live->synchronizeProjectFromPreset();
+    }
     return true;
 }
 

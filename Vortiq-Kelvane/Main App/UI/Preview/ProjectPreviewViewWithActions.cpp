@@ -402,9 +402,19 @@ void ProjectPreviewViewWithActions::deleteSelection()
     const auto undo = live ? live->undoManager() : nullptr;
     if (!live || !target)
         return;
+    static const QStringList overlayNames = {kKelvaneSegmentCamera, kKelvaneSegmentKeys, kKelvaneSegmentTextWatermark,
+                                             kKelvaneSegmentImageWatermark, kKelvaneSegmentTimestampWatermark};
+    const SegmentList selected = live->selectedSegments();
+    // Only overlays are deleted: without one among the selection no step is made.
+    if (std::none_of(selected.begin(), selected.end(),
+                     [](const SegmentPtr &s) { return s && overlayNames.contains(s->name()); }))
+        return;
     if (undo)
         undo->beginUndoGrouping();
-    for (const auto &segment : live->selectedSegments()) {
+    // The live scene follows once all are switched, so the selection stays
+    // as it was while the step is named.
+    m_deferFollowingPreset = true;
+    for (const auto &segment : selected) {
         const QString name = segment ? segment->name() : QString();
         if (name == kKelvaneSegmentCamera)
             disableCamera(target);
@@ -421,6 +431,8 @@ void ProjectPreviewViewWithActions::deleteSelection()
         undo->setActionName(previewViewTr(kDeleteObjects));
     if (undo)
         undo->endUndoGrouping();
+    m_deferFollowingPreset = false;
+    followPreset();
 }
 
 // --- Overlay switches -----------------------------------------------------------------------------------
@@ -484,10 +496,21 @@ void ProjectPreviewViewWithActions::disableTimestampWatermark(const std::shared_
 
 void ProjectPreviewViewWithActions::followPreset() const
 {
+    if (m_deferFollowingPreset)
+        return;
     const auto controller = m_recordingController.lock();
     const auto live = controller ? controller->recordingSceneAndProject() : nullptr;
+    if (!live)
+        return;
+    // Following the preset is no edit of the user's: it leaves no undo step.
     plat::ErrorPtr error;
-    if (live && !live->synchronizeProjectFromPreset(&error))
+    bool followed = true;
+    const auto follow = [&] { followed = live->synchronizeProjectFromPreset(&error); };
+    if (const auto liveProject = live->project())
+        liveProject->withUndoDisabled(follow);
+    else
+        follow();
+    if (!followed)
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "The live scene did not follow the preset: %@", error);
 }
 

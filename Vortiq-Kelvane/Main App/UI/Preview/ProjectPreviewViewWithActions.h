@@ -158,4 +158,5 @@ private:
     QMenu *m_contextMenu = nullptr;
     std::vector<QPointer<PreviewContainerView>> m_containers; // current first
     bool m_haveSetupConstraints = false;
+    bool m_deferFollowingPreset = false; // while one delete switches several overlays
 };

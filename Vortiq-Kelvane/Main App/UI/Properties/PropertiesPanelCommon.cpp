@@ -16,6 +16,7 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 
 #include "Platform/Foundation/Demangle.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QtWidgets/QMenu>
 
@@ -284,10 +285,30 @@ void PropertiesPanelCommon::changeFont(SharedFontPanel &panel)
     if (!font)
         return;
     const QFont converted = panel.panelConvertFont(*font);
-    m_propertiesViewController->groupBasedUndoEventStarted(kTextSegmentFont);
-    for (const auto &text : texts)
+    // The step goes to the owner's undo manager also while the panel is closed.
+    const std::shared_ptr<plat::UndoManager> undo = source->specificUndoManager();
+    m_propertiesViewController->setUndoManager(undo);
+    if (m_propertiesViewController->boundProperty(kTextSegmentFont, false)) {
+        // A section shows the font: the inspector records the step.
+        m_propertiesViewController->groupBasedUndoEventStarted(kTextSegmentFont);
+        for (const auto &text : texts)
+            text->setFont(converted);
+        m_propertiesViewController->groupBasedUndoEventCompleted(kTextSegmentFont);
+        return;
+    }
+    // No section follows the font: the project records each old font, as one step.
+    if (undo)
+        undo->beginUndoGrouping();
+    for (const auto &text : texts) {
+        const QFont old = text->font();
         text->setFont(converted);
-    m_propertiesViewController->groupBasedUndoEventCompleted(kTextSegmentFont);
+        if (const auto project = text->project(); project && undo)
+            project->registerUndoForVisualStateOfSegment(text, QVariantMap {{kTextSegmentFont, QVariant::fromValue(old)}});
+    }
+    if (undo) {
+        undo->setActionName(QStringLiteral("Edit"));
+        undo->endUndoGrouping();
+    }
 }
 
 int PropertiesPanelCommon::validModesForFontPanel() const

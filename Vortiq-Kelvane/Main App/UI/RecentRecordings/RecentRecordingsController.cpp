@@ -213,8 +213,8 @@ void RecentRecordingsController::loadView()
     m_singleLabel->setObjectName(QStringLiteral("noRecentRecordingsFoundLabel"));
     m_singleLabel->setAlignment(Qt::AlignCenter);
     m_singleLabel->setAttribute(Qt::WA_TranslucentBackground);
-    buildContextualMenu();
     setView(view);
+    buildContextualMenu();
 }
 
 void RecentRecordingsController::buildContextualMenu()
