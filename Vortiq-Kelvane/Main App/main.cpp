@@ -101,8 +101,12 @@ int main(int argc, char **argv)
     services.setupPreviewWindow = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->setupPreviewStateOnRecordControllerAndMaybeShowPreview();
     };
-    services.mainWindowIsBeingHidden = [] { ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingHidden(); };
-    services.togglePreviewAttachment = [] { ProjectPreviewWindowController::sharedPreviewWindow()->togglePreviewAttachment(); };
+    services.mainWindowIsBeingHidden = [] {
+        ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingHidden();
+    };
+    services.togglePreviewAttachment = [] {
+        ProjectPreviewWindowController::sharedPreviewWindow()->togglePreviewAttachment();
+    };
     PresetViewShell &shell = PresetViewShell::shared();
     shell.previewDocked = [] { return ProjectPreviewWindowController::sharedPreviewWindow()->docked(); };
     shell.dockedViewWillAppear = [](QWidget *view) {

@@ -111,8 +111,8 @@ protected:
         controller = RecordingController::create();
         bool switched = false;
         controller->switchPresetsAndSyncState(preset, [&](bool, const plat::ErrorPtr &) { switched = true; });
-        ASSERT_TRUE(vktest::waitUntil([&] { return switched || controller->superQueue()->operationCount() == 0; },
-                                      20000));
+        ASSERT_TRUE(
+            vktest::waitUntil([&] { return switched || controller->superQueue()->operationCount() == 0; }, 20000));
     }
 
     void TearDown() override
@@ -343,8 +343,8 @@ TEST_F(LivePreviewTest, PlacementDecidesWhenTheCapturePreviewRuns)
     tab.show();
     window->dockedViewWillAppear(place);
     EXPECT_TRUE(window->lastShouldShowFlag());
-    ASSERT_TRUE(vktest::waitUntil(
-        [&] { return window->previewViewActionButtonContainer()->theOSGView() != nullptr; }, 30000));
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return window->previewViewActionButtonContainer()->theOSGView() != nullptr; }, 30000));
     EXPECT_EQ(window->previewViewActionButtonContainer()->parentWidget(), place);
     EXPECT_TRUE(controller->recordingPreviewEnabled());
 
@@ -357,9 +357,8 @@ TEST_F(LivePreviewTest, PlacementDecidesWhenTheCapturePreviewRuns)
     const QPointF topLeft = hostView->mapToGlobal(QPointF(0, 0));
     const QPointF bottomRight = hostView->mapToGlobal(QPointF(hostView->width(), hostView->height()));
     const auto displays = plat::ScreenList::shared().current();
-    const QRectF expected = QRectF(displays->desktopPointFromLogical(topLeft),
-                                   displays->desktopPointFromLogical(bottomRight))
-                                .normalized();
+    const QRectF expected =
+        QRectF(displays->desktopPointFromLogical(topLeft), displays->desktopPointFromLogical(bottomRight)).normalized();
     EXPECT_EQ(container->previewPosition(), expected);
     EXPECT_FALSE(container->previewPosition().isEmpty());
     PreviewContainerView loose(nullptr, controller);

@@ -128,21 +128,36 @@ TEST_F(PropertiesPanelTest, SectionsFollowTheExactClassesOfTheSelection)
     const QStringList visualTail = {"BorderSectionViewController", "ShadowSectionViewController",
                                     "ReflectionSectionViewController"};
     const Case cases[] = {
-        {"a shape", {shape}, false, false,
+        {"a shape",
+         {shape},
+         false,
+         false,
          {"GeometrySectionViewController", "BackgroundSectionViewController", "BorderSectionViewController",
           "ShapesSectionViewController", "ShadowSectionViewController", "ReflectionSectionViewController"}},
-        {"a text (not a shape by exact class)", {text}, false, false,
+        {"a text (not a shape by exact class)",
+         {text},
+         false,
+         false,
          {"GeometrySectionViewController", "TextSectionViewController", "BackgroundSectionViewController",
           "BorderSectionViewController", "ShadowSectionViewController", "ReflectionSectionViewController"}},
-        {"key presses", {keys}, false, false,
+        {"key presses",
+         {keys},
+         false,
+         false,
          {"GeometrySectionViewController", "TextSectionViewController", "KeypressSectionViewController",
           "BackgroundSectionViewController", "BorderSectionViewController", "ShadowSectionViewController",
           "ReflectionSectionViewController"}},
-        {"a shape, opacity editor, no transitions", {shape}, false, true,
+        {"a shape, opacity editor, no transitions",
+         {shape},
+         false,
+         true,
          {"GeometrySectionViewController", "BackgroundSectionViewController", "BorderSectionViewController",
           "ShapesSectionViewController", "ShadowSectionViewController", "ReflectionSectionViewController",
           "OpacitySectionViewController"}},
-        {"a shape, opacity editor, transitions", {shape}, true, true,
+        {"a shape, opacity editor, transitions",
+         {shape},
+         true,
+         true,
          {"GeometrySectionViewController", "BackgroundSectionViewController", "BorderSectionViewController",
           "ShapesSectionViewController", "ShadowSectionViewController", "ReflectionSectionViewController"}},
         {"nothing", {}, false, true, {}},
@@ -296,8 +311,7 @@ TEST_F(PropertiesPanelTest, AMoviesSegmentShowsItsSectionsAndPosition)
     EXPECT_TRUE(classes.contains(QStringLiteral("GeometrySectionViewController")));
     const QString audioLevel = Project::supportsTransitions() ? QStringLiteral("AudioLevelSectionViewController")
                                                               : QStringLiteral("LegacyAudioLevelSectionViewController");
-    EXPECT_TRUE(classes.contains(audioLevel))
-        << "the movie has sound: " << classes.join(' ').toStdString();
+    EXPECT_TRUE(classes.contains(audioLevel)) << "the movie has sound: " << classes.join(' ').toStdString();
     EXPECT_FALSE(classes.contains(QStringLiteral("ShapesSectionViewController")));
 
     panel->openPropertiesPanel();
@@ -305,8 +319,8 @@ TEST_F(PropertiesPanelTest, AMoviesSegmentShowsItsSectionsAndPosition)
     auto geometry = panel->propertiesViewController()->getXIBSectionControllerOfType<GeometrySectionViewController>();
     ASSERT_TRUE(geometry);
     ASSERT_TRUE(geometry->positionText[0]);
-    EXPECT_TRUE(vktest::waitUntil([&] { return geometry->positionText[0]->text().startsWith(QStringLiteral("12")); },
-                                  3000))
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return geometry->positionText[0]->text().startsWith(QStringLiteral("12")); }, 3000))
         << geometry->positionText[0]->text().toStdString();
     EXPECT_TRUE(geometry->positionText[1]->text().startsWith(QStringLiteral("34")))
         << geometry->positionText[1]->text().toStdString();

@@ -58,14 +58,12 @@ protected:
         ASSERT_TRUE(vktest::waitUntil([&] { return !manager->isLoadingRecordings(); }, 20000));
         opener = std::make_shared<plat::RecordingOpener>();
         plat::Opener::setShared(opener);
-        Project::setErrorPresenter([this](const plat::ErrorPtr &error) {
-            presented << (error ? error->localizedDescription() : QString());
+        Project::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { presented << (error ? error->localizedDescription() : QString()); });
+        RecentRecording::setAlertRunnerForTesting([this](const QString &message, const QString &, const QStringList &) {
+            alerts << message;
+            return 1000;
         });
-        RecentRecording::setAlertRunnerForTesting(
-            [this](const QString &message, const QString &, const QStringList &) {
-                alerts << message;
-                return 1000;
-            });
         RecentRecordingsSharing sharing;
         sharing.services = [this] {
             std::vector<RecentRecordingsSharing::Service> list;
@@ -157,7 +155,8 @@ TEST_F(RecentRecordingsListTest, RowsShowTheRecordingsNewestFirstWithTheirThumbn
     EXPECT_FALSE(view.noRecentRecordingsFoundLabel()->isVisible());
     const char *names[] = {"newer", "older"};
     for (int row = 0; row < 2; ++row) {
-        auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(view.recentRecordingsTableView()->cellWidget(row, 0));
+        auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(
+            view.recentRecordingsTableView()->cellWidget(row, 0));
         ASSERT_TRUE(cell) << row;
         EXPECT_EQ(view.identifierForRow(row), QStringLiteral("recentRecording"));
         EXPECT_EQ(cell->recordingNameLabel()->text(), QString::fromLatin1(names[row]));
@@ -330,7 +329,8 @@ TEST_F(RecentRecordingsListTest, EditReEncodeAndUseAsPreset)
     RecentRecordingsController &view = list();
     RecentRecordingPtr opened;
     EditingWindowOpener::setOpener([&](const RecentRecordingPtr &r) { opened = r; });
-    auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(view.recentRecordingsTableView()->cellWidget(0, 0));
+    auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(
+        view.recentRecordingsTableView()->cellWidget(0, 0));
     ASSERT_TRUE(cell);
     cell->editButton()->click();
     EXPECT_EQ(opened, recording);

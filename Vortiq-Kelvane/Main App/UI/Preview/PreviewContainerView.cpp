@@ -137,8 +137,7 @@ bool PreviewContainerView::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_hostView)
             viewDidMoveToWindow();
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

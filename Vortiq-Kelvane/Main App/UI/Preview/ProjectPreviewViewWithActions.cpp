@@ -158,7 +158,10 @@ void ProjectPreviewViewWithActions::applyContainerViewConstraints(PreviewContain
     container->setGeometry(m_containerArea->rect());
 }
 
-void ProjectPreviewViewWithActions::updateContainerViewConstraints() { applyContainerViewConstraints(previewContainerView()); }
+void ProjectPreviewViewWithActions::updateContainerViewConstraints()
+{
+    applyContainerViewConstraints(previewContainerView());
+}
 
 void ProjectPreviewViewWithActions::placeContainers()
 {
@@ -465,10 +468,22 @@ void ProjectPreviewViewWithActions::switchOverlay(Overlay overlay, const std::sh
     }
 }
 
-void ProjectPreviewViewWithActions::enableCamera(const std::shared_ptr<Preset> &p) { switchOverlay(Overlay::Camera, p, true); }
-void ProjectPreviewViewWithActions::disableCamera(const std::shared_ptr<Preset> &p) { switchOverlay(Overlay::Camera, p, false); }
-void ProjectPreviewViewWithActions::enableKeyPresses(const std::shared_ptr<Preset> &p) { switchOverlay(Overlay::Keys, p, true); }
-void ProjectPreviewViewWithActions::disableKeyPresses(const std::shared_ptr<Preset> &p) { switchOverlay(Overlay::Keys, p, false); }
+void ProjectPreviewViewWithActions::enableCamera(const std::shared_ptr<Preset> &p)
+{
+    switchOverlay(Overlay::Camera, p, true);
+}
+void ProjectPreviewViewWithActions::disableCamera(const std::shared_ptr<Preset> &p)
+{
+    switchOverlay(Overlay::Camera, p, false);
+}
+void ProjectPreviewViewWithActions::enableKeyPresses(const std::shared_ptr<Preset> &p)
+{
+    switchOverlay(Overlay::Keys, p, true);
+}
+void ProjectPreviewViewWithActions::disableKeyPresses(const std::shared_ptr<Preset> &p)
+{
+    switchOverlay(Overlay::Keys, p, false);
+}
 void ProjectPreviewViewWithActions::enableTextWatermark(const std::shared_ptr<Preset> &p)
 {
     switchOverlay(Overlay::TextWatermark, p, true);

@@ -37,7 +37,10 @@ const QString ProjectPreviewWindowController::kFrameAutosaveName = QStringLitera
 
 namespace {
 
-QString previewWindowTr(const char *text) { return QCoreApplication::translate("ProjectPreviewWindowController", text); }
+QString previewWindowTr(const char *text)
+{
+    return QCoreApplication::translate("ProjectPreviewWindowController", text);
+}
 
 std::mutex &previewWindowSharedMutex()
 {
@@ -82,7 +85,8 @@ std::shared_ptr<ProjectPreviewWindowController> ProjectPreviewWindowController::
     return sharedPreviewWindowWithRecordingController(RecordingController::sharedController(), false);
 }
 
-std::shared_ptr<ProjectPreviewWindowController> ProjectPreviewWindowController::sharedPreviewWindowWithRecordingController(
+std::shared_ptr<ProjectPreviewWindowController>
+ProjectPreviewWindowController::sharedPreviewWindowWithRecordingController(
     const std::shared_ptr<RecordingController> &recordingController, bool destroyExisting)
 {
     std::shared_ptr<ProjectPreviewWindowController> shared;
@@ -425,7 +429,8 @@ void ProjectPreviewWindowController::makeActionsButtonContainerFirstResponder()
 {
     if (!m_previewView)
         return;
-    QWidget *target = docked() ? (m_dockedViewParent ? m_dockedViewParent->window() : nullptr) : m_previewView->window();
+    QWidget *target = docked() ? (m_dockedViewParent ? m_dockedViewParent->window() : nullptr)
+                               : m_previewView->window();
     if (target && m_previewView->window() == target) {
         m_previewView->setFocus(Qt::OtherFocusReason);
         m_firstResponderRetryStartedMs = -1;
@@ -614,9 +619,15 @@ void ProjectPreviewWindowController::togglePropertiesWindow() { m_propertiesComm
 
 void ProjectPreviewWindowController::showPropertiesWindow() { m_propertiesCommon->openPropertiesPanel(); }
 
-void ProjectPreviewWindowController::changeFont() { m_propertiesCommon->changeFont(*SharedFontPanel::sharedFontPanel()); }
+void ProjectPreviewWindowController::changeFont()
+{
+    m_propertiesCommon->changeFont(*SharedFontPanel::sharedFontPanel());
+}
 
-int ProjectPreviewWindowController::validModesForFontPanel() const { return m_propertiesCommon->validModesForFontPanel(); }
+int ProjectPreviewWindowController::validModesForFontPanel() const
+{
+    return m_propertiesCommon->validModesForFontPanel();
+}
 
 // --- Properties panel ------------------------------------------------------------------------------------------
 

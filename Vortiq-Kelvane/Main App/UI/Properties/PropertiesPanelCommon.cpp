@@ -303,7 +303,8 @@ void PropertiesPanelCommon::changeFont(SharedFontPanel &panel)
         const QFont old = text->font();
         text->setFont(converted);
         if (const auto project = text->project(); project && undo)
-            project->registerUndoForVisualStateOfSegment(text, QVariantMap {{kTextSegmentFont, QVariant::fromValue(old)}});
+            project->registerUndoForVisualStateOfSegment(text,
+                                                         QVariantMap {{kTextSegmentFont, QVariant::fromValue(old)}});
     }
     if (undo) {
         undo->setActionName(QStringLiteral("Edit"));

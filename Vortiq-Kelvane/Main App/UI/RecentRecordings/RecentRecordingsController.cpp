@@ -141,8 +141,8 @@ std::vector<RecentRecordingsSharing::Service> RecentRecordingsController::sharin
     return sharing.services ? sharing.services() : std::vector<RecentRecordingsSharing::Service> {};
 }
 
-void RecentRecordingsController::addServices(const std::vector<RecentRecordingsSharing::Service> &services,
-                                             QMenu *menu, RecentRecordingsController *target)
+void RecentRecordingsController::addServices(const std::vector<RecentRecordingsSharing::Service> &services, QMenu *menu,
+                                             RecentRecordingsController *target)
 {
     if (!menu)
         return;
@@ -229,7 +229,8 @@ void RecentRecordingsController::buildContextualMenu()
     add("Open Recording", kTagOpen, &RecentRecordingsController::openRecentRecordings);
     add("Show in File Manager", kTagReveal, &RecentRecordingsController::showRecentRecordingInFinder);
     add("Use as New Preset", kTagUseAsPreset, &RecentRecordingsController::useRecentRecordingAsPreset);
-    add("New Recording with This Preset", kTagNewRecording, &RecentRecordingsController::newRecordingWithRecentRecording);
+    add("New Recording with This Preset", kTagNewRecording,
+        &RecentRecordingsController::newRecordingWithRecentRecording);
     add("Locate Recording File...", kTagLocate, &RecentRecordingsController::findRecentRecordingFile);
     add("Encode Again", kTagReEncode, &RecentRecordingsController::reEncodeRecentRecording);
 }
@@ -247,9 +248,10 @@ void RecentRecordingsController::viewDidLoad()
             }
         });
     };
-    m_loadedTokens.push_back(manager->observe(RecentRecordingsManager::kRecentRecordingsKey, plat::ObservingOptions(),
-                                              announce));
-    m_loadedTokens.push_back(manager->observe(QStringLiteral("isLoadingRecordings"), plat::ObservingOptions(), announce));
+    m_loadedTokens.push_back(
+        manager->observe(RecentRecordingsManager::kRecentRecordingsKey, plat::ObservingOptions(), announce));
+    m_loadedTokens.push_back(
+        manager->observe(QStringLiteral("isLoadingRecordings"), plat::ObservingOptions(), announce));
     reloadData();
     announceDerivedProperties();
 }
@@ -259,7 +261,8 @@ void RecentRecordingsController::viewWillAppear()
     BaseViewController::viewWillAppear();
     const std::weak_ptr<bool> alive = m_alive;
     m_appearedTokens.push_back(RecentRecordingsManager::sharedManager()->observe(
-        RecentRecordingsManager::kRecentRecordingsKey, plat::ObservingOptions(), [this, alive](const plat::KeyValueChange &) {
+        RecentRecordingsManager::kRecentRecordingsKey, plat::ObservingOptions(),
+        [this, alive](const plat::KeyValueChange &) {
             Serializer::asyncOnMain([this, alive] {
                 if (const auto live = alive.lock(); live && *live)
                     updateClipViewHeight();
@@ -382,7 +385,8 @@ QMimeData *RecentRecordingsController::writeRowsToPasteboard(const std::vector<i
 {
     if (rows.empty())
         return nullptr;
-    const RecentRecordingPtr recording = RecentRecordingsManager::sharedManager()->objectAtIndexedSubscript(rows.front());
+    const RecentRecordingPtr recording = RecentRecordingsManager::sharedManager()->objectAtIndexedSubscript(
+        rows.front());
     if (!recording)
         return nullptr;
     recording->updateMovieFilePath();

@@ -213,8 +213,8 @@ void RecentRecordingsEncodingTableCellView::refresh()
     QObject::disconnect(m_progressConnection);
     if (const auto progress = recording ? recording->encodingProgress() : nullptr) {
         QPointer<QProgressBar> bar = m_progressView;
-        m_progressConnection = QObject::connect(progress.get(), &plat::Progress::fractionCompletedChanged, m_progressView,
-                                                [bar](double fraction) {
+        m_progressConnection = QObject::connect(progress.get(), &plat::Progress::fractionCompletedChanged,
+                                                m_progressView, [bar](double fraction) {
                                                     if (bar)
                                                         bar->setValue(int(fraction * 1000.0));
                                                 });
