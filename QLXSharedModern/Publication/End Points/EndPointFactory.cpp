@@ -3,6 +3,7 @@
 #include "QLXSharedModern/Publication/End Points/AnimatedFileEndPoint.h"
 #include "QLXSharedModern/Publication/End Points/Vimeo2PublishingEndPoint.h"
 #include "QLXSharedModern/Publication/End Points/YoutubePublishingEndPoint.h"
+#include "QLXSharedModern/Publication/Services/PublishingServiceSettings.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -151,6 +152,14 @@ PublishingEndPointPtr EndPointFactory::youtubeEndPoint(QWidget *window)
 {
     auto description = std::make_shared<OAuthServiceDescription>();
     fillInConsumerKeysFor(description, QStringLiteral("YouTube"));
+    // Without a registration in code, the application's registration comes
+    // from the settings (there is no built-in one).
+    if (description->consumerKey().isEmpty()) {
+        description->setConsumerKey(
+            PublishingServiceSettings::text(PublishingServiceSettings::kYouTubeClientIdentifierKey));
+        description->setConsumerSecret(
+            PublishingServiceSettings::text(PublishingServiceSettings::kYouTubeClientSecretKey));
+    }
     const QString host = getNameOfHostingApplication();
     description->setKeychainAccountName(QStringLiteral("%1: OAuth2").arg(host));
     description->setKeychainServiceName(QStringLiteral("%1: YouTube").arg(host));

@@ -801,7 +801,25 @@ QString YoutubePublishingEndPoint::MIMETypeForFilename(const QString &fileName, 
 
 void YoutubePublishingEndPoint::publishFilePath(const QString &path, PublishingHandler handler)
 {
+    m_videoResource.clear();
+    m_videoMimeType.clear();
+    m_uploadProgress = nullptr;
     startUploadSession(path, std::move(handler));
+}
+
+void YoutubePublishingEndPoint::uploadVideo(const QString &path, const QVariantMap &video, const QString &mimeType,
+                                            UploadProgress progress, PublishingHandler handler)
+{
+    m_videoResource = video;
+    m_videoMimeType = mimeType;
+    m_uploadProgress = std::move(progress);
+    startUploadSession(path, std::move(handler));
+}
+
+plat::HttpOperationPtr YoutubePublishingEndPoint::dataAPIRequest(
+    plat::HttpRequest request, std::function<void(const plat::HttpResponse &)> handler)
+{
+    return authorizedRequest(std::move(request), {}, std::move(handler));
 }
 
 void YoutubePublishingEndPoint::startUploadSession(const QString &path, PublishingHandler handler)
@@ -820,7 +838,9 @@ void YoutubePublishingEndPoint::startUploadSession(const QString &path, Publishi
     }
     probe.close();
     const qint64 total = info.size();
-    const QString mime = MIMETypeForFilename(info.fileName(), QStringLiteral("mime/%1").arg(info.suffix()));
+    const QString mime = !m_videoMimeType.isEmpty()
+                             ? m_videoMimeType
+                             : MIMETypeForFilename(info.fileName(), QStringLiteral("mime/%1").arg(info.suffix()));
     QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "Beginning upload of: %@. resumeUploadLocationURL: %@",
                  info.fileName(), QStringLiteral("(none)"));
     QLXLogInArea(kLoggingSharing, kQLXLogFlagInfo, kQLXLogAsync, "MIME Type: %@", mime);
@@ -834,10 +854,13 @@ void YoutubePublishingEndPoint::startUploadSession(const QString &path, Publishi
                      selectedCategoryValue().toString());
         snippet.insert(QStringLiteral("categoryId"), selectedCategoryValue().toString());
     }
-    const QJsonObject video {{QStringLiteral("snippet"), snippet},
-                             {QStringLiteral("status"),
-                              QJsonObject {{QStringLiteral("privacyStatus"),
-                                            makePrivate() ? QStringLiteral("private") : QStringLiteral("public")}}}};
+    const QJsonObject video = !m_videoResource.isEmpty()
+                                  ? QJsonObject::fromVariantMap(m_videoResource)
+                                  : QJsonObject {{QStringLiteral("snippet"), snippet},
+                                                 {QStringLiteral("status"),
+                                                  QJsonObject {{QStringLiteral("privacyStatus"),
+                                                                makePrivate() ? QStringLiteral("private")
+                                                                              : QStringLiteral("public")}}}};
 
     plat::HttpRequest request;
     request.method = "POST";
@@ -895,8 +918,10 @@ void YoutubePublishingEndPoint::transfer(const QString &path, qint64 offset, qin
                                                + '/' + QByteArray::number(total));
     m_uploadFileTicket = authorizedRequest(
         request,
-        [weak, handler, offset, total](qint64 sent, qint64) {
+        [weak, handler, offset, total, bytes = m_uploadProgress](qint64 sent, qint64) {
             auto strong = weak.lock();
+            if (strong && bytes)
+                bytes(offset + sent, total);
             if (strong && handler && total > 0)
                 handler(strong, double(float(offset + sent) / float(total)), false, true, nullptr);
         },

@@ -69,6 +69,17 @@ public:
     bool isSignedIn() const override;
     bool supportsSignIn() const override { return true; }
     void publishFilePath(const QString &path, PublishingHandler handler) override;
+    // (bytes sent, bytes in all)
+    using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+    // Uploads the file as a video described by `video` (its "snippet" and
+    // "status" as the data API takes them) with the MIME type, reporting the
+    // bytes sent; the handler is called as for publishFilePath().
+    void uploadVideo(const QString &path, const QVariantMap &video, const QString &mimeType, UploadProgress progress,
+                     PublishingHandler handler);
+    // A data-API request with the account's authorisation: only to the
+    // service's own addresses; an expired token is renewed once.
+    plat::HttpOperationPtr dataAPIRequest(plat::HttpRequest request,
+                                          std::function<void(const plat::HttpResponse &)> handler);
     void verifyExistingTokens(TokenCheckHandler handler) override;
     bool beginOAuthSignInProcess(plat::ErrorPtr *error = nullptr) override;
     void signOut() override;
@@ -139,4 +150,9 @@ private:
     bool m_tokensRejected = false;
     bool m_logRequests = false;
     quint64 m_publication = 0;
+    // The video and MIME type of the next upload (uploadVideo); empty: made
+    // from the end point's settings.
+    QVariantMap m_videoResource;
+    QString m_videoMimeType;
+    UploadProgress m_uploadProgress;
 };

@@ -10,6 +10,9 @@ const QString PublishingServiceSettings::kVimeoAPIAddressKey = QStringLiteral("P
 const QString PublishingServiceSettings::kVimeoSiteAddressKey = QStringLiteral("PublishingVimeoSiteAddress");
 const QString PublishingServiceSettings::kVimeoClientIdentifierKey = QStringLiteral("PublishingVimeoClientIdentifier");
 const QString PublishingServiceSettings::kVimeoClientSecretKey = QStringLiteral("PublishingVimeoClientSecret");
+const QString PublishingServiceSettings::kYouTubeClientIdentifierKey = QStringLiteral(
+    "PublishingYouTubeClientIdentifier");
+const QString PublishingServiceSettings::kYouTubeClientSecretKey = QStringLiteral("PublishingYouTubeClientSecret");
 const QString PublishingServiceSettings::kYouTubeAuthorizationAddressKey = QStringLiteral(
     "PublishingYouTubeAuthorizationAddress");
 const QString PublishingServiceSettings::kYouTubeTokenAddressKey = QStringLiteral("PublishingYouTubeTokenAddress");

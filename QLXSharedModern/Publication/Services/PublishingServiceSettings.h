@@ -21,6 +21,8 @@ public:
     static const QString kVimeoSiteAddressKey; // "PublishingVimeoSiteAddress": public video pages
     static const QString kVimeoClientIdentifierKey; // "PublishingVimeoClientIdentifier"
     static const QString kVimeoClientSecretKey; // "PublishingVimeoClientSecret"
+    static const QString kYouTubeClientIdentifierKey; // "PublishingYouTubeClientIdentifier"
+    static const QString kYouTubeClientSecretKey; // "PublishingYouTubeClientSecret"
     static const QString kYouTubeAuthorizationAddressKey; // "PublishingYouTubeAuthorizationAddress"
     static const QString kYouTubeTokenAddressKey; // "PublishingYouTubeTokenAddress"
     static const QString kYouTubeUserInfoAddressKey; // "PublishingYouTubeUserInfoAddress"

@@ -8,6 +8,7 @@
 // on any thread and hop to the main thread before touching the sheet, the
 // files or the next step.
 #include "App/AppDelegate.h"
+#include "Models/SharingManager.h"
 
 #include "App/VortiqMainWindowController.h"
 #include "Models/RecentRecording.h"
@@ -115,10 +116,13 @@ void AppDelegate::runAfterRecordingFinalAction(const std::shared_ptr<RecentRecor
         else
             QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No editor to open %@ in", recording->name());
     } else if (preset->shareToServicesAfterRecord() && !preset->nsSharingServiceNameToShareTo().isEmpty()) {
-        if (m_afterRecording.share)
+        if (m_afterRecording.share) {
             m_afterRecording.share(movie->URL(), preset->nsSharingServiceNameToShareTo());
-        else
-            QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No sharing service to share %@ with", recording->name());
+        } else {
+            const auto sharing = SharingManager::sharedManager();
+            sharing->shareRecordingAtURL(movie->URL(),
+                                         sharing->sharingServiceForName(preset->nsSharingServiceNameToShareTo()));
+        }
     }
 }
 

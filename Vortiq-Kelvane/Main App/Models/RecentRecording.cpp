@@ -13,6 +13,7 @@
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/KeyedArchiver.h"

@@ -16,6 +16,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Publication/ExportOption.h"
@@ -29,6 +30,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QMainWindow>
 
 #include <cmath>
 

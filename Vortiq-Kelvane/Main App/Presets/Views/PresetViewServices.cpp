@@ -1,6 +1,6 @@
 #include "Presets/Views/PresetViewServices.h"
 
-#include "Presets/Capabilities.h"
+#include "Models/SharingManager.h"
 
 #include "QLXSharedModern/UI/NSOpenPanelUtils.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
@@ -90,13 +90,8 @@ QStringList PresetViewShell::sharingServiceTitles() const
 {
     if (videoSharingServices)
         return videoSharingServices();
-    // The desktop's service (mail, where mail can be composed), then our own.
-    QStringList titles;
-    const QString title = Capabilities::sharedCapabilities().defaultVideoSharingServiceTitle();
-    if (!title.isEmpty())
-        titles << title;
-    titles << QStringLiteral("YouTube") << QStringLiteral("Animated GIF") << QStringLiteral("Animated PNG");
-    return titles;
+    // The sharing manager's list: the desktop's services, then our own.
+    return SharingManager::sharedManager()->videoSharingServiceTitles();
 }
 
 std::optional<QString> PresetViewShell::askForImage(const QString &startFolder, const QString &title,
