@@ -374,3 +374,19 @@ TEST_F(RecentRecordingsListTest, DeletingARowKeepsTheMovieAndTheArchive)
     view.clearMissingRecentRecordings();
     EXPECT_EQ(manager->numberOfRecentRecordings(), 0);
 }
+
+TEST_F(RecentRecordingsListTest, WithoutHooksTheRowsOfferTheSharingManagersServices)
+{
+    RecentRecordingsSharing::install({});
+    addRecording(QStringLiteral("offered.mp4"));
+    RecentRecordingsController &view = list();
+    view.menuWillOpenForRow(0);
+    QStringList titles;
+    for (QAction *action : view.contextualMenu()->actions())
+        if (MenuChecker::tagOfItem(action) == RecentRecordingsController::kTagShare && !action->isSeparator())
+            titles << action->text();
+    const QStringList own = {QStringLiteral("YouTube"), QStringLiteral("Animated GIF"), QStringLiteral("Animated PNG")};
+    ASSERT_GE(titles.size(), own.size());
+    EXPECT_EQ(titles.mid(titles.size() - own.size()).join('|').toStdString(), own.join('|').toStdString())
+        << "the application's own services close the list";
+}

@@ -268,6 +268,11 @@ bool ProjectPreviewWindowController::propertiesWindowIsVisible() const
     return m_propertiesCommon && m_propertiesCommon->isVisible();
 }
 
+ProjectPreviewViewWithActions *ProjectPreviewWindowController::previewViewActionButtonContainer() const
+{
+    return m_previewView.data();
+}
+
 QMenu *ProjectPreviewWindowController::contextMenu() const
 {
     return m_previewView ? m_previewView->contextMenu() : nullptr;

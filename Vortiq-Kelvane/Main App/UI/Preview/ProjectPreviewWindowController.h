@@ -85,7 +85,7 @@ public:
     void setPreviewViewHost(const std::weak_ptr<PreviewViewHost> &host) { m_previewViewHost = host; }
     QWidget *window() const { return m_window.data(); }
     QWidget *windowContentView() const { return m_windowContentView.data(); }
-    ProjectPreviewViewWithActions *previewViewActionButtonContainer() const { return m_previewView.data(); }
+    ProjectPreviewViewWithActions *previewViewActionButtonContainer() const;
     QMenu *contextMenu() const;
     const std::shared_ptr<PropertiesPanelCommon> &propertiesCommon() const { return m_propertiesCommon; }
     QWidget *dockedViewParent() const { return m_dockedViewParent.data(); }

@@ -9,6 +9,7 @@
 
 #include <QtWidgets/QMainWindow>
 #include "Models/RecentRecordingsManager.h"
+#include "Models/SharingManager.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 
@@ -138,7 +139,15 @@ void RecentRecordingsController::setOpenPanelRunner(OpenPanelRunner runner)
 std::vector<RecentRecordingsSharing::Service> RecentRecordingsController::sharingServicesForRecentRecording()
 {
     const RecentRecordingsSharing sharing = RecentRecordingsSharing::installed();
-    return sharing.services ? sharing.services() : std::vector<RecentRecordingsSharing::Service> {};
+    if (sharing.services)
+        return sharing.services();
+    // The sharing manager's video services, in menu order.
+    std::vector<RecentRecordingsSharing::Service> services;
+    for (const plat::SharingServicePtr &service : SharingManager::sharedManager()->videoSharingServices())
+        if (service)
+            services.push_back({service->menuItemTitle().isEmpty() ? service->title() : service->menuItemTitle(),
+                                service->image(), service});
+    return services;
 }
 
 void RecentRecordingsController::addServices(const std::vector<RecentRecordingsSharing::Service> &services, QMenu *menu,
@@ -550,11 +559,13 @@ void RecentRecordingsController::shareRecentRecording(QAction *sender)
     if (!service)
         return;
     const RecentRecordingsSharing sharing = RecentRecordingsSharing::installed();
-    if (!sharing.share)
-        return;
     const QUrl movie = m_clicked->movieFile()->URL();
     dismiss();
-    sharing.share(movie, service);
+    if (sharing.share)
+        sharing.share(movie, service);
+    else
+        SharingManager::sharedManager()->shareRecordingAtURL(movie,
+                                                             std::static_pointer_cast<plat::SharingService>(service));
 }
 
 void RecentRecordingsController::dismiss()

@@ -41,7 +41,9 @@ class QTableWidget;
 class RecentRecordingsTableCellView;
 
 // The video sharing services the rows offer and the one call that shares a
-// movie with one of them (the application's sharing manager).
+// movie with one of them. Without hooks installed (the application) they are
+// the sharing manager's services and its shareRecordingAtURL; tests install
+// their own.
 struct VORTIQKELVANEAPP_EXPORT RecentRecordingsSharing
 {
     struct Service
