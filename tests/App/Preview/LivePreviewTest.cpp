@@ -15,6 +15,7 @@
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/UI/MenuChecker.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -30,6 +31,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -404,4 +406,39 @@ TEST_F(LivePreviewTest, PlacementDecidesWhenTheCapturePreviewRuns)
     ASSERT_TRUE(vktest::waitUntil([&] { return !window->lastShouldShowFlag(); }, 3000))
         << "docked with the tab hidden: off";
     EXPECT_TRUE(presented.isEmpty()) << presented.join('\n').toStdString();
+}
+
+TEST_F(LivePreviewTest, ClicksInTheSceneOpenThePropertiesOrTheMenuOnceTheSceneRedraws)
+{
+    auto window = showingPreview();
+    ProjectPreviewViewWithActions *view = window->previewViewActionButtonContainer();
+    auto *host = dynamic_cast<KelvaneOSGView *>(view->theOSGView());
+    ASSERT_TRUE(host);
+    const auto tap = host->previewWindowEventTap();
+    ASSERT_TRUE(tap);
+    const auto project = live();
+    ASSERT_TRUE(project);
+    project->unselectAllSegments();
+    const QPointF inside(host->width() / 2.0, host->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, host->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    EXPECT_FALSE(tap->mouseDownFromOSGView(&press, 1)) << "a single click is the scene's";
+    EXPECT_TRUE(tap->mouseDownFromOSGView(&press, 2)) << "a double click is consumed";
+    vktest::spinEventLoop(300);
+    EXPECT_FALSE(window->propertiesWindowIsVisible()) << "nothing selected yet";
+
+    // The selection reaches the panel with the live scene's next redraw.
+    project->selectSegments({named(kKelvaneSegmentTextWatermark)});
+    host->update();
+    ASSERT_TRUE(vktest::waitUntil([&] { return window->propertiesWindowIsVisible(); }, 10000));
+    EXPECT_EQ(window->propertiesCommon()->propertiesViewController()->getSelectedObjects().size(), 1u);
+    window->togglePropertiesWindow();
+
+    // A right click offers the preview's menu after the scene has redrawn.
+    QMouseEvent right(QEvent::MouseButtonPress, inside, host->mapToGlobal(inside), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    tap->rightMouseDownFromOSGView(&right);
+    host->update();
+    ASSERT_TRUE(vktest::waitUntil([&] { return view->contextMenu()->isVisible(); }, 10000));
+    view->contextMenu()->close();
 }

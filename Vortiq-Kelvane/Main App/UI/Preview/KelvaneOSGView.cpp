@@ -41,6 +41,9 @@ void KelvaneOSGView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         if (const auto tap = previewWindowEventTap(); tap && tap->mouseDownFromOSGView(event, clicks))
             return;
+    if (event->button() == Qt::RightButton)
+        if (const auto tap = previewWindowEventTap())
+            tap->rightMouseDownFromOSGView(event);
     OSGHostView::mousePressEvent(event);
 }
 

@@ -24,6 +24,8 @@ public:
     virtual ~PreviewWindowEventTap();
     // True: the click was consumed.
     virtual bool mouseDownFromOSGView(QMouseEvent *event, int clickCount) = 0;
+    // A right mouse-down, before the scene selects under it (never consumed).
+    virtual void rightMouseDownFromOSGView(QMouseEvent *) {}
 };
 
 class VORTIQKELVANEAPP_EXPORT KelvaneOSGView : public OSGHostView

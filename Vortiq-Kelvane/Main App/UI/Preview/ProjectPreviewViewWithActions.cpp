@@ -233,8 +233,28 @@ void ProjectPreviewViewWithActions::fadeOutOldToShowNewOSGView(OSGHostView *host
 
 // --- Keys and mouse -------------------------------------------------------------------------------
 
+void ProjectPreviewViewWithActions::keyReleaseEvent(QKeyEvent *event)
+{
+    if (isModifierKey(event->key()))
+        if (const auto controller = ProjectPreviewWindowController::existingSharedPreviewWindow())
+            controller->flagsChanged(event);
+    QWidget::keyReleaseEvent(event);
+}
+
+bool ProjectPreviewViewWithActions::isModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta;
+}
+
 void ProjectPreviewViewWithActions::keyPressEvent(QKeyEvent *event)
 {
+    // A change of the modifier keys goes to the scene (its fixed-aspect scaling).
+    if (isModifierKey(event->key())) {
+        if (const auto controller = ProjectPreviewWindowController::existingSharedPreviewWindow())
+            controller->flagsChanged(event);
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? 10.0 : 1.0;
     switch (event->key()) {
     case Qt::Key_Left: nudgeSelected(QLXVector3(-step, 0, 0)); break;

@@ -136,6 +136,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -146,6 +147,7 @@ private:
     void switchOverlay(Overlay overlay, const std::shared_ptr<Preset> &preset, bool on);
     void buildContextMenu();
     void placeContainers();
+    static bool isModifierKey(int key);
     // The live scene takes the preset's changed overlays at once.
     void followPreset() const;
 

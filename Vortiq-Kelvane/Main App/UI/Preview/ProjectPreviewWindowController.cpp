@@ -27,6 +27,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QVBoxLayout>
@@ -618,6 +619,12 @@ bool ProjectPreviewWindowController::mouseDownFromOSGView(QMouseEvent *, int cli
 {
     mouseDown();
     return m_propertiesCommon->mouseDownFromOSGView(clickCount);
+}
+
+void ProjectPreviewWindowController::rightMouseDownFromOSGView(QMouseEvent *event)
+{
+    if (event)
+        rightMouseDown(event->globalPosition().toPoint());
 }
 
 void ProjectPreviewWindowController::togglePropertiesWindow() { m_propertiesCommon->togglePropertiesPanel(); }

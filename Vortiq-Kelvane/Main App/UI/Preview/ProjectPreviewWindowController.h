@@ -125,6 +125,7 @@ public:
     void rightMouseDown(const QPoint &globalPosition);
     void flagsChanged(QInputEvent *event);
     bool mouseDownFromOSGView(QMouseEvent *event, int clickCount) override;
+    void rightMouseDownFromOSGView(QMouseEvent *event) override;
     void togglePropertiesWindow();
     void showPropertiesWindow();
     void changeFont();
