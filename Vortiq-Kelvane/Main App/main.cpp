@@ -5,7 +5,9 @@
 #include "Support/SoftwareUpdater.h"
 #include "App/KelvaneApp.h"
 #include "Models/RecentRecordingsManager.h"
-#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "UI/Preview/KelvaneOSGView.h"
+#include "UI/Preview/ProjectPreviewWindowController.h"
+#include "Presets/Views/PresetViewServices.h"
 
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Network/UrlSchemeEvents.h"
@@ -54,7 +56,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KelvaneApp app(argc, argv);
     AppDelegate::initializeProcess();
-    OSGHostView::registerSceneViewInterface();
+    KelvaneOSGView::registerSceneViewInterface();
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
 
@@ -109,6 +111,27 @@ int main(int argc, char **argv)
             return state;
         });
         return controller;
+    };
+    // The live preview window, made with the recording controller.
+    services.setupPreviewWindow = [] {
+        ProjectPreviewWindowController::sharedPreviewWindow()->setupPreviewStateOnRecordControllerAndMaybeShowPreview();
+    };
+    services.mainWindowIsBeingHidden = [] {
+        ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingHidden();
+    };
+    services.togglePreviewAttachment = [] {
+        ProjectPreviewWindowController::sharedPreviewWindow()->togglePreviewAttachment();
+    };
+    PresetViewShell &shell = PresetViewShell::shared();
+    shell.previewDocked = [] { return ProjectPreviewWindowController::sharedPreviewWindow()->docked(); };
+    shell.dockedViewWillAppear = [](QWidget *view) {
+        ProjectPreviewWindowController::sharedPreviewWindow()->dockedViewWillAppear(view);
+    };
+    shell.dockedViewWillDisappear = [](QWidget *view) {
+        ProjectPreviewWindowController::sharedPreviewWindow()->dockedViewWillDisappear(view);
+    };
+    shell.setPreviewViewHost = [](const std::shared_ptr<PreviewViewHost> &host) {
+        ProjectPreviewWindowController::sharedPreviewWindow()->setPreviewViewHost(host);
     };
     services.connectSoftwareUpdate = [] {
         auto &updates = static_cast<QLXUpdateControllerClassic &>(QLXUpdateController::updateController());

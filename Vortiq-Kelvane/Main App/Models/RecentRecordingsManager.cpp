@@ -23,6 +23,7 @@
 #include <chrono>
 
 const QString RecentRecordingsManager::kRecentRecordingsKey = QStringLiteral("recentRecordings");
+const QString RecentRecordingsManager::kIsLoadingRecordingsKey = QStringLiteral("isLoadingRecordings");
 const QString RecentRecordingsManager::kListFileName = QStringLiteral("recentrecordings");
 const QString RecentRecordingsManager::kUnreadableSuffix = QStringLiteral(".unreadable");
 
@@ -118,7 +119,9 @@ void RecentRecordingsManager::loadRecentRecordingsInBackground(const QString &li
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error loading recent recordings file");
         if (QFileInfo::exists(listFilePath))
             keepUnreadableListFile(listFilePath);
+        willChange(kIsLoadingRecordingsKey);
         m_isLoading.store(false);
+        didChange(kIsLoadingRecordingsKey);
         return;
     }
 
@@ -163,7 +166,9 @@ void RecentRecordingsManager::loadRecentRecordingsInBackground(const QString &li
         if (!cancelled)
             plat::DispatchQueue::main()->async([self, loaded] { self->mergeLoaded(loaded); });
         plat::DispatchQueue::main()->async([self] {
+            self->willChange(kIsLoadingRecordingsKey);
             self->m_isLoading.store(false);
+            self->didChange(kIsLoadingRecordingsKey);
             self->m_loadGroup = nullptr;
         });
     });
@@ -292,6 +297,10 @@ void RecentRecordingsManager::deleteRecentRecording(const RecentRecordingPtr &re
 
 void RecentRecordingsManager::clearMissingRecentRecordings()
 {
+    // A movie deleted or moved since it was last looked at is seen now (the
+    // disk is read outside the list lock).
+    for (const auto &recording : recentRecordings())
+        recording->updateMovieFilePath();
     willChange(kRecentRecordingsKey);
     {
         std::lock_guard<std::recursive_mutex> lock(m_listLock);

@@ -47,6 +47,8 @@ class VORTIQKELVANEAPP_EXPORT RecentRecordingsManager : public plat::Observable,
 {
 public:
     static const QString kRecentRecordingsKey; // "recentRecordings"
+    // Announced when a load ends (on the main thread).
+    static const QString kIsLoadingRecordingsKey; // "isLoadingRecordings"
     static const QString kListFileName; // "recentrecordings"
     static const QString kUnreadableSuffix; // ".unreadable"
     static constexpr int kMaxConcurrentLoads = 4;

@@ -280,6 +280,8 @@ public:
         // The live scene's host view (null: gone); false with *error refuses it.
         std::function<bool(QObject *hostView, plat::ErrorPtr *error)> osgPreviewHostViewChanged;
         std::function<void()> updatePropertiesWindowWithSelectedObjects;
+        // The live scene was drawn (its selection may have changed); main thread.
+        std::function<void()> osgProjectSceneRedrawCompleted;
     };
     const std::shared_ptr<PreviewWindow> &previewWindow() const { return m_previewWindow; }
     void setPreviewWindow(const std::shared_ptr<PreviewWindow> &window) { m_previewWindow = window; }

@@ -79,6 +79,8 @@ void RecordingController::receiveFrame(const QString &trackName, const plat::Sam
 
 void RecordingController::osgProjectSceneRedrawCompleted()
 {
+    if (const std::shared_ptr<PreviewWindow> window = m_previewWindow; window && window->osgProjectSceneRedrawCompleted)
+        window->osgProjectSceneRedrawCompleted();
     if (!lastBufferPresentationTime().isValid())
         return;
     const auto live = recordingSceneAndProject();
