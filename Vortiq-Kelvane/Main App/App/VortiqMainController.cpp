@@ -586,3 +586,9 @@ void VortiqMainController::checkTrustHasBeenGiven()
 QWidget *VortiqMainController::notificationsIconButton() const { return m_notificationsIconButton.data(); }
 
 QWidget *VortiqMainController::notificationsButton() const { return m_notificationsButton.data(); }
+
+PresetTable *VortiqMainController::presetTable() const { return m_presetTable.data(); }
+
+RecordButton *VortiqMainController::recordingButton() const { return m_recordButton.data(); }
+
+QMenu *VortiqMainController::presetContextMenu() const { return m_presetContextMenu.data(); }

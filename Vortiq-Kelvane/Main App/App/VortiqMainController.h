@@ -74,9 +74,9 @@ public:
 
     unsigned mode() const { return m_mode; }
     const std::shared_ptr<ViewController> &currentController() const { return m_current; }
-    PresetTable *presetTable() const { return m_presetTable.data(); }
+    PresetTable *presetTable() const;
     QWidget *presetContainer() const { return m_presetContainer.data(); }
-    RecordButton *recordingButton() const { return m_recordButton.data(); }
+    RecordButton *recordingButton() const;
 
     // Enters the stored mode on the first appearance, then follows the
     // preset manager's selection.
@@ -96,7 +96,7 @@ public:
     void addBuiltInPresets();
     bool validatePresetCommand(int tag, PresetSender sender) const;
     // The context menu of the rows (items tagged 301 to 306).
-    QMenu *presetContextMenu() const { return m_presetContextMenu.data(); }
+    QMenu *presetContextMenu() const;
     void setPresetAlertRunner(PresetAlertRunner runner) { m_alertRunner = std::move(runner); }
     // The row whose name editing was asked for last (-1: none).
     int lastEditedRow() const { return m_lastEditedRow; }
