@@ -246,11 +246,12 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
         double fps;
         int frames;
         int firstNumber; // shown by the first frame
+        bool renderOnMain; // the main queue renders (else the encoder's worker)
     };
     const Case cases[] = {
-        {"whole project at 30 fps", -1, 0, 30.0, 60, 1},
-        {"from 1 s on", 1.0, 1.0, 30.0, 30, 31},
-        {"29.97 fps by rate", 0.0, 0.9, 29.97, 27, 1},
+        {"whole project at 30 fps", -1, 0, 30.0, 60, 1, false},
+        {"from 1 s on, rendered on the main queue", 1.0, 1.0, 30.0, 30, 31, true},
+        {"29.97 fps by rate", 0.0, 0.9, 29.97, 27, 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +261,10 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
         const MediaTimeRange range = c.rangeStart < 0 ? MediaTimeRange::invalid()
                                                       : MediaTimeRange::make(encoderSeconds(c.rangeStart),
                                                                              encoderSeconds(c.rangeSeconds));
-        encoder->encodeSceneTo(finalPath, nullptr, format(c.fps), range, reports.handler());
+        if (c.renderOnMain)
+            encoder->encodeSceneTo(finalPath, format(c.fps), range, reports.handler());
+        else
+            encoder->encodeSceneTo(finalPath, nullptr, format(c.fps), range, reports.handler());
         ASSERT_TRUE(waitForEnd(reports));
         vktest::spinEventLoop(300);
         ASSERT_TRUE(reports.success) << encoderText(reports.error);
