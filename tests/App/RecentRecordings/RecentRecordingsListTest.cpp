@@ -13,6 +13,7 @@
 
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/Publication/ExportOption.h"
 #include "QLXSharedModern/UI/MenuChecker.h"
 
 #include "Platform/Desktop/Opener.h"
@@ -81,6 +82,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        RecentRecording::setEncoderMaker(nullptr);
         RecentRecordingsSharing::install({});
         RecentRecordingsController::setOpenPanelRunner(nullptr);
         EditingWindowOpener::setOpener(nullptr);
@@ -389,4 +391,53 @@ TEST_F(RecentRecordingsListTest, WithoutHooksTheRowsOfferTheSharingManagersServi
     ASSERT_GE(titles.size(), own.size());
     EXPECT_EQ(titles.mid(titles.size() - own.size()).join('|').toStdString(), own.join('|').toStdString())
         << "the application's own services close the list";
+}
+
+TEST_F(RecentRecordingsListTest, AnEncodingRowShowsProgressIsNotDraggedAndIsOnlyDeletedWhenTheUserAgrees)
+{
+    // The encoder stands in for the scene renderer: it never ends by itself.
+    class HeldEncoder : public RecentRecordingEncoder
+    {
+    public:
+        void setPassthroughAudioFromURL(const QUrl &) override {}
+        void encodeSceneTo(const QUrl &, const std::shared_ptr<ExportOption> &, ProgressHandler) override {}
+        void cancelEncodingAndPublishing(CancelHandler handler) override { handler(false, 0.0); }
+    };
+    RecentRecording::setEncoderMaker([](const std::shared_ptr<Project> &, const plat::ScreenPtr &, plat::ErrorPtr *) {
+        return std::make_shared<HeldEncoder>();
+    });
+    const auto source = addRecording(QStringLiteral("encoded.mp4"));
+    RecentRecordingsController &view = list();
+    bool started = false;
+    view.menuWillOpenForRow(0);
+    RecentRecordingsManager::encodeRecentRecordingAndCreateNewRR(
+        source, [&](bool ok, const plat::ErrorPtr &) { started = ok; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return started; }, 20000));
+    ASSERT_TRUE(vktest::waitUntil([&] { return view.recentRecordingsTableView()->rowCount() == 2; }, 5000));
+    const auto encoding = manager->firstRecording();
+    ASSERT_TRUE(encoding->isEncoding());
+    EXPECT_EQ(view.identifierForRow(0), QStringLiteral("encodingRecording"));
+    auto *cell = dynamic_cast<RecentRecordingsEncodingTableCellView *>(
+        view.recentRecordingsTableView()->cellWidget(0, 0));
+    ASSERT_TRUE(cell) << "the encoding row";
+    EXPECT_TRUE(cell->progressView());
+    EXPECT_FALSE(std::unique_ptr<QMimeData>(view.writeRowsToPasteboard({0}))) << "an encoding movie is not dragged";
+
+    // "No": the encode goes on and the row stays.
+    RecentRecording::setAlertRunnerForTesting(
+        [](const QString &, const QString &, const QStringList &) { return 1001; });
+    cell->deleteButton()->click();
+    EXPECT_EQ(manager->numberOfRecentRecordings(), 2);
+    EXPECT_TRUE(encoding->isEncoding());
+    // "Yes": the encode is cancelled and the row goes; the source stays whole.
+    RecentRecording::setAlertRunnerForTesting(
+        [](const QString &, const QString &, const QStringList &) { return 1000; });
+    cell->deleteButton()->click();
+    ASSERT_TRUE(vktest::waitUntil([&] { return view.recentRecordingsTableView()->rowCount() == 1; }, 5000));
+    EXPECT_FALSE(encoding->isEncoding());
+    EXPECT_EQ(manager->firstRecording(), source);
+    EXPECT_TRUE(source->canBeUsed());
+    view.reloadData();
+    EXPECT_TRUE(
+        dynamic_cast<RecentRecordingsNormalTableCellView *>(view.recentRecordingsTableView()->cellWidget(0, 0)));
 }
