@@ -336,7 +336,8 @@ void RecordingController::listenForKeyboardShortcutChanges()
         static std::vector<plat::ObservationToken> tokens;
         for (const QString &key : VortiqKelvanePreferences::keyPathsForAllShortcuts())
             tokens.push_back(plat::UserDefaults::standardUserDefaults().observe(
-                VortiqKelvanePreferences::keyForKeyPath(key), plat::ObservingOption::New, [weakSelf](const plat::KeyValueChange &) {
+                VortiqKelvanePreferences::keyForKeyPath(key), plat::ObservingOption::New,
+                [weakSelf](const plat::KeyValueChange &) {
                     Serializer::dispatchOnMainIfRequired([weakSelf] {
                         if (const auto self = weakSelf.lock())
                             self->updateKeypressConstructorToIgnoreShortcuts();

@@ -1,8 +1,10 @@
 // One instance on the test session bus: this test process takes the
 // program's bus name, as the running instance does, and the real program
 // started a second time hands over its files and sign-in address and ends
-// with status 0, refusing anything else with a message. Also the sorting of
-// command lines and the desktop entry's check.
+// with status 0, refusing anything else with a message; xdg-open of an
+// address, with the entry installed into a private data folder, reaches it
+// the same way. Also the sorting of command lines and the desktop entry's
+// check.
 #include "Platform/Network/UrlSchemeEvents.h"
 
 #include "tests/support/VkTest.h"
@@ -92,6 +94,63 @@ TEST(SingleInstance, ASecondLaunchHandsItsFilesAndAddressesToTheFirst)
     EXPECT_EQ(filesSeen[0], QStringList {QDir::cleanPath(QFileInfo(moviePath).absoluteFilePath())});
     EXPECT_EQ(addressesSeen, QList<QUrl> {QUrl(QStringLiteral("qlx://signin?code=42"))});
     EXPECT_TRUE(errors.contains(QStringLiteral("https://example.org/elsewhere"))) << errors.toStdString();
+}
+
+TEST(SingleInstance, XdgOpenOfAnAddressReachesTheRunningInstance)
+{
+    ASSERT_TRUE(vktest::hasSessionBus());
+    ASSERT_TRUE(vktest::hasDisplay());
+    // xdg-open splits its data folders at spaces: a folder name without any.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vk-xdg-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    ASSERT_FALSE(home.path().contains(QLatin1Char(' ')));
+    // The entry installed into a private data folder, starting this build's program.
+    const QString applications = home.filePath(QStringLiteral("data/applications"));
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile source(QDir(QCoreApplication::applicationDirPath())
+                     .filePath(QStringLiteral("../share/applications/vortiq-kelvane.desktop")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QString entry = QString::fromUtf8(source.readAll());
+    entry.replace(QStringLiteral("Exec=vortiq-kelvane %U"),
+                  QStringLiteral("Exec=%1 %U").arg(QFileInfo(programPath()).canonicalFilePath()));
+    QFile installed(QDir(applications).filePath(QStringLiteral("vortiq-kelvane.desktop")));
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.write(entry.toUtf8());
+    installed.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    for (const char *desktop :
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        environment.remove(QString::fromLatin1(desktop));
+    QProcess mime;
+    mime.setProcessEnvironment(environment);
+    mime.start(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("vortiq-kelvane.desktop"),
+                                            QStringLiteral("x-scheme-handler/qlx")});
+    ASSERT_TRUE(mime.waitForFinished(30000));
+    ASSERT_EQ(mime.exitCode(), 0) << mime.readAllStandardError().toStdString();
+
+    QList<QUrl> addressesSeen;
+    const quint64 addresses = plat::UrlSchemeEvents::setHandler([&](const QUrl &url) { addressesSeen << url; });
+    plat::ErrorPtr error;
+    ASSERT_TRUE(plat::UrlSchemeEvents::listenOnSessionBus(&error))
+        << (error ? error->localizedDescription().toStdString() : std::string());
+    QProcess open;
+    open.setProcessEnvironment(environment);
+    open.setProcessChannelMode(QProcess::MergedChannels);
+    open.start(QStringLiteral("xdg-open"), {QStringLiteral("qlx://signin?code=99")});
+    ASSERT_TRUE(open.waitForStarted(10000));
+    const bool arrived = vktest::waitUntil([&] { return !addressesSeen.isEmpty(); }, 60000);
+    vktest::waitUntil([&] { return open.state() == QProcess::NotRunning; }, 30000);
+    if (open.state() != QProcess::NotRunning) {
+        open.kill();
+        open.waitForFinished(5000);
+    }
+    plat::UrlSchemeEvents::stopListening();
+    plat::UrlSchemeEvents::clearHandler(addresses);
+    ASSERT_TRUE(arrived) << open.readAll().toStdString();
+    EXPECT_EQ(addressesSeen, QList<QUrl> {QUrl(QStringLiteral("qlx://signin?code=99"))});
 }
 
 TEST(SingleInstance, FilesFromTheBusAreOnlyExistingRegularFiles)

@@ -370,16 +370,15 @@ void SaneTabToolbarView::representedObjectChanged()
         return;
     const std::weak_ptr<bool> alive = m_alive;
     const std::weak_ptr<SaneTabViewController> weakController = m_tabViewController;
-    m_nameToken = observable->observe(
-        QStringLiteral("name"), plat::ObservingOption::New,
-        [this, alive, weakController, show](const plat::KeyValueChange &) {
-            Serializer::asyncOnMain([this, alive, weakController, show] {
-                const auto live = alive.lock();
-                const auto controller = weakController.lock();
-                if (live && *live && controller)
-                    show(controller->representedObservable());
-            });
-        });
+    m_nameToken = observable->observe(QStringLiteral("name"), plat::ObservingOption::New,
+                                      [this, alive, weakController, show](const plat::KeyValueChange &) {
+                                          Serializer::asyncOnMain([this, alive, weakController, show] {
+                                              const auto live = alive.lock();
+                                              const auto controller = weakController.lock();
+                                              if (live && *live && controller)
+                                                  show(controller->representedObservable());
+                                          });
+                                      });
 }
 
 void SaneTabToolbarView::setupTabsFromTabViewController()
