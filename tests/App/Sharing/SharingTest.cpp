@@ -273,6 +273,8 @@ TEST_F(SharingTest, TheVideoSiteGetsATwoChannelMovieThatIsDeletedWhenItReports)
     ASSERT_TRUE(vktest::waitUntil([&] { return site->performed.size() == 1; }, 30000));
     EXPECT_EQ(site->performed.first().value(0).toUrl(), QUrl::fromLocalFile(stereo));
     EXPECT_EQ(manager->audioDownmixSheet(), nullptr) << "the sheet closes on success";
+    vktest::spinEventLoop(300);
+    EXPECT_TRUE(QFile::exists(stereo)) << "the given movie is not a temporary file";
     EXPECT_TRUE(host->presentedViewControllers().empty());
 
     // Two sound tracks, one of six channels: a new movie with one
