@@ -275,7 +275,7 @@ TEST_F(SegmentThumbnailsTest, NewWaveformDataRepaintsAtMostOncePerSecond)
     const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeTone());
     ASSERT_TRUE(asset);
     const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
-                                                                              thumbSeconds(0, 2));
+                                                                            thumbSeconds(0, 2));
     ASSERT_TRUE(project->addSegment(segment));
     const auto layer = place(segment, QRectF(0, 0, 1024, 32));
     const auto counter = std::make_shared<ForcedPaintCounter>();
@@ -287,17 +287,21 @@ TEST_F(SegmentThumbnailsTest, NewWaveformDataRepaintsAtMostOncePerSecond)
     clock->fireAll();
     EXPECT_EQ(counter->forced.load(), 1);
     EXPECT_TRUE(layer->timeOfLastThumbrepaintRequest().has_value());
-    EXPECT_TRUE(spinUntil([&] {
-        clock->fireAll();
-        return counter->forced.load() == 2;
-    }, 5000));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            clock->fireAll();
+            return counter->forced.load() == 2;
+        },
+        5000));
     // Nothing more follows.
     QElapsedTimer quiet;
     quiet.start();
-    spinUntil([&] {
-        clock->fireAll();
-        return quiet.elapsed() > 1300;
-    }, 2000);
+    spinUntil(
+        [&] {
+            clock->fireAll();
+            return quiet.elapsed() > 1300;
+        },
+        2000);
     EXPECT_EQ(counter->forced.load(), 2);
     RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
 }
