@@ -64,6 +64,16 @@ public:
     // layer class overrides the look through the hooks).
     static std::shared_ptr<SegmentLayer> layerWithSegment(const SegmentPtr &segment,
                                                           const std::shared_ptr<TrackGroupingController> &controller);
+    // The same for a subclass with its own looks (a transition's layer, the
+    // gradient look).
+    template <class T>
+    static std::shared_ptr<T> layerOfClassWithSegment(const SegmentPtr &segment,
+                                                      const std::shared_ptr<TrackGroupingController> &controller)
+    {
+        auto layer = std::make_shared<T>();
+        setUpLayer(layer, segment, controller);
+        return layer;
+    }
     // The key paths observed on the segment: seven common ones, plus "asset"
     // and "thumbnailImage" for asset segments and the three screen-recording
     // switches for audio-visual segments.
@@ -188,6 +198,10 @@ public:
 protected:
     // Builds the layer tree (after the object is owned by a shared pointer).
     virtual void initialiseTree();
+    // Creation: the tree, the redraw registration, the observations, the
+    // outline, the scale and the marker flags.
+    static void setUpLayer(const std::shared_ptr<SegmentLayer> &layer, const SegmentPtr &segment,
+                           const std::shared_ptr<TrackGroupingController> &controller);
 
 private:
     void observeSegment();
