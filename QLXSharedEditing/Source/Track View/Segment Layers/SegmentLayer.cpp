@@ -443,7 +443,10 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
     } else if (keyPath == kTransitionTypeKey) {
         here([](SegmentLayer &layer) { layer.m_trackLayer->setNeedsDisplay(); });
     } else if (keyPath == kSegmentAssetKey) {
-        here([](SegmentLayer &layer) { layer.throwAwayThumbnails(); });
+        here([](SegmentLayer &layer) {
+            layer.throwAwayThumbnails();
+            layer.forgetStillImage();
+        });
         queueRedraw(kRedrawThumbnailsThrownAway, __func__, __LINE__);
     } else if (keyPath == kSegmentLocked) {
         later([](SegmentLayer &layer) {

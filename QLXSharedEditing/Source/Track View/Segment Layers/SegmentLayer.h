@@ -149,6 +149,9 @@ public:
     plat::LayerPtr lockIndicationLayer(plat::Layer &layer);
     QRectF repostionLockingLayer(plat::Layer &layer, double horizontalOffset);
     void throwAwayThumbnails();
+    // A new asset: the still thumbnail lets its picture go, so the next pass
+    // shows the new asset's.
+    void forgetStillImage();
     void forceThumbPaint();
     QString blockKeyForTrack(const plat::MediaAssetTrack &track) const;
     QString blockKey(const plat::MediaTime &time, const plat::MediaAssetTrack &track) const;

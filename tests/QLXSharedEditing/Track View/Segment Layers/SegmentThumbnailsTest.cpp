@@ -239,6 +239,14 @@ TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFr
     EXPECT_EQ(layer->thumbnailEndsAt(), int(still->frame().x() + still->frame().width()));
     EXPECT_DOUBLE_EQ(still->borderWidth(), 1.0); // asset segments frame their still
 
+    // A new asset: the still lets its picture go and shows the asset's
+    // picture at the next pass.
+    segment->setAsset(asset);
+    EXPECT_TRUE(still->contents().isNull());
+    EXPECT_FLOAT_EQ(still->opacity(), 0.1f);
+    pass(*layer, QRectF(0, 0, 1024, 32), RedrawReasonPtr());
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+
     // A block over the video track draws the cached frames with a gap of one
     // device pixel between them.
     const auto video = segment->videoAVAssetTracks().front();
