@@ -87,6 +87,13 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
                                                              const std::shared_ptr<TrackGroupingController> &controller)
 {
     auto layer = std::make_shared<SegmentLayer>();
+    setUpLayer(layer, segment, controller);
+    return layer;
+}
+
+void SegmentLayer::setUpLayer(const std::shared_ptr<SegmentLayer> &layer, const SegmentPtr &segment,
+                              const std::shared_ptr<TrackGroupingController> &controller)
+{
     // A new layer takes its looks at once.
     plat::Transaction::begin();
     plat::Transaction::setDisableActions(true);
@@ -108,7 +115,6 @@ std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &s
         ScaleAwareLayer::setScaleOnLayer(*layer, ScaleAwareLayer().contentsScale(), true);
     layer->syncMarkersToSegmentLayer();
     plat::Transaction::commit();
-    return layer;
 }
 
 void SegmentLayer::initialiseTree()
@@ -437,7 +443,10 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
     } else if (keyPath == kTransitionTypeKey) {
         here([](SegmentLayer &layer) { layer.m_trackLayer->setNeedsDisplay(); });
     } else if (keyPath == kSegmentAssetKey) {
-        here([](SegmentLayer &layer) { layer.throwAwayThumbnails(); });
+        here([](SegmentLayer &layer) {
+            layer.throwAwayThumbnails();
+            layer.forgetStillImage();
+        });
         queueRedraw(kRedrawThumbnailsThrownAway, __func__, __LINE__);
     } else if (keyPath == kSegmentLocked) {
         later([](SegmentLayer &layer) {

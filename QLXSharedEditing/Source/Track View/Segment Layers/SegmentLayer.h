@@ -64,6 +64,16 @@ public:
     // layer class overrides the look through the hooks).
     static std::shared_ptr<SegmentLayer> layerWithSegment(const SegmentPtr &segment,
                                                           const std::shared_ptr<TrackGroupingController> &controller);
+    // The same for a subclass with its own looks (a transition's layer, the
+    // gradient look).
+    template <class T>
+    static std::shared_ptr<T> layerOfClassWithSegment(const SegmentPtr &segment,
+                                                      const std::shared_ptr<TrackGroupingController> &controller)
+    {
+        auto layer = std::make_shared<T>();
+        setUpLayer(layer, segment, controller);
+        return layer;
+    }
     // The key paths observed on the segment: seven common ones, plus "asset"
     // and "thumbnailImage" for asset segments and the three screen-recording
     // switches for audio-visual segments.
@@ -139,6 +149,9 @@ public:
     plat::LayerPtr lockIndicationLayer(plat::Layer &layer);
     QRectF repostionLockingLayer(plat::Layer &layer, double horizontalOffset);
     void throwAwayThumbnails();
+    // A new asset: the still thumbnail lets its picture go, so the next pass
+    // shows the new asset's.
+    void forgetStillImage();
     void forceThumbPaint();
     QString blockKeyForTrack(const plat::MediaAssetTrack &track) const;
     QString blockKey(const plat::MediaTime &time, const plat::MediaAssetTrack &track) const;
@@ -188,6 +201,10 @@ public:
 protected:
     // Builds the layer tree (after the object is owned by a shared pointer).
     virtual void initialiseTree();
+    // Creation: the tree, the redraw registration, the observations, the
+    // outline, the scale and the marker flags.
+    static void setUpLayer(const std::shared_ptr<SegmentLayer> &layer, const SegmentPtr &segment,
+                           const std::shared_ptr<TrackGroupingController> &controller);
 
 private:
     void observeSegment();

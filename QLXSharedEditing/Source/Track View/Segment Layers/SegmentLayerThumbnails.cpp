@@ -185,6 +185,17 @@ plat::LayerPtr SegmentLayer::stillLayer()
     return still;
 }
 
+void SegmentLayer::forgetStillImage()
+{
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*m_trackLayer, QStringLiteral("videoThumbIcon"));
+    if (!still)
+        return;
+    m_trackThumbMap.erase(still.get());
+    if (auto *image = dynamic_cast<StillImageLayer *>(still.get()))
+        image->setRetainedImageContents(QImage());
+    still->setOpacity(0.1f);
+}
+
 int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImage &thumbImage)
 {
     const plat::LayerPtr still = stillLayer();

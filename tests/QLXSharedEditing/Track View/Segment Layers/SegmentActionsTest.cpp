@@ -254,7 +254,18 @@ TEST_F(SegmentActionsTest, TheRowFollowsTheThumbnailHidesWithoutRoomAndMovesWith
     group->thumbnails = true;
     const auto segment = recording.screenSegment();
     const auto layer = place(segment, QRectF(10, 20, 300, 32));
-    ASSERT_TRUE(spinUntil([&] { return layer->thumbnailEndsAt() > 0; }, 30000));
+    // Wait for the movie's still (placed at its own size once it arrives),
+    // then lay out again.
+    ASSERT_TRUE(spinUntil([&] { return !segment->thumbnailImage().isNull(); }, 30000));
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
+    ASSERT_TRUE(still);
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+    QCoreApplication::processEvents();
+    LayerNoAnimation::beginNoAnimation();
+    layer->setFrame(QRectF(10, 20, 300, 32), RedrawReasonPtr());
+    LayerNoAnimation::endNoAnimation();
+    ASSERT_GT(layer->thumbnailEndsAt(), 0);
     container->setNeedsLayout();
     stage.root->layoutIfNeeded();
     const QRectF row = layer->actionsLayer()->frame();

@@ -17,6 +17,7 @@
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/SegmentMarkerLayer.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
+#include "QLXShared/Source/Layers/LayerAdditions.h"
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,14 @@ std::shared_ptr<BasicSegment> shapeSegment(int type)
 {
     return ShapeSegment::shapeSegmentOfType(type, MediaTime::zero(), MediaTime::make(4, 1));
 }
+
+// A segment layer with the gradient look: centre and grips painted by the
+// group's painter.
+class GradientSegmentLayer : public SegmentLayer
+{
+public:
+    bool useGradientFillLayers() const override { return true; }
+};
 
 class SegmentLayerTest : public ManualModelClockTest
 {
@@ -282,6 +291,41 @@ TEST_F(SegmentLayerTest, MarkerFlagsFollowTheirMarkersAndSelectAlone)
     ASSERT_EQ(layer->markersLayer()->sublayers().size(), 1u);
     EXPECT_EQ(layer->markersLayer()->sublayers().front(), secondFlag);
     EXPECT_EQ(SegmentMarkerLayer::createMarkerPath(QSizeF(7, 12)).elementCount(), 6);
+}
+
+TEST_F(SegmentLayerTest, TheGradientLookPaintsCentreAndGripsWithThePainter)
+{
+    group->thumbnails = false;
+    const auto segment = shapeSegment(2);
+    const SegmentColorPtr colours = segment->color();
+    auto layer = SegmentLayer::layerOfClassWithSegment<GradientSegmentLayer>(segment, group);
+    stage.groupLayer->addSublayer(layer);
+    LayerNoAnimation::beginNoAnimation();
+    layer->setFrame(QRectF(10, 10, 100, 32), RedrawReasonPtr());
+    LayerNoAnimation::endNoAnimation();
+    ASSERT_EQ(layer->outlineLayers().size(), 3u);
+    stage.root->layoutIfNeeded();
+    const plat::LayerPtr centre = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("center"));
+    const plat::LayerPtr right = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("right"));
+    ASSERT_TRUE(centre && right);
+    EXPECT_EQ(centre->frame(), QRectF(8, 0, 84, 32));
+    EXPECT_EQ(right->frame(), QRectF(92, 0, 8, 32));
+    // No track-layer fill of its own: the parts paint the face's gradient.
+    EXPECT_FALSE(layer->trackLayer()->backgroundColor().isValid());
+    const QImage image = stage.render();
+    const QColor middle = pixelAt(image, 60, 26);
+    EXPECT_TRUE(colourNear(
+        middle,
+        QColor::fromRgbF(
+            colours->innerTop().redF() + (colours->innerColour().redF() - colours->innerTop().redF()) * 15.5 / 30,
+            colours->innerTop().greenF() + (colours->innerColour().greenF() - colours->innerTop().greenF()) * 15.5 / 30,
+            colours->innerTop().blueF() + (colours->innerColour().blueF() - colours->innerTop().blueF()) * 15.5 / 30),
+        6));
+    // The grips paint the same face inside the track layer's border (the
+    // gradient look leaves the border colour to the layer's default).
+    EXPECT_TRUE(colourNear(pixelAt(image, 14, 26), middle, 2));
+    EXPECT_TRUE(colourNear(pixelAt(image, 105, 26), middle, 2));
+    EXPECT_EQ(pixelAt(image, 109, 26), QColor(Qt::black));
 }
 
 TEST(SegmentLayoutManagerTest, GradientPartsAndContainersFollowTheBlock)

@@ -11,6 +11,8 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayoutManager.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/ThumbnailLayer.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
@@ -45,6 +47,17 @@ int brightPixels(const QImage &image, int x0, int x1, int y0, int y1)
     }
     return count;
 }
+
+class ForcedPaintCounter : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override
+    {
+        if (reason->hasFlags(kRedrawThumbnailsForce))
+            ++forced;
+    }
+    std::atomic<int> forced {0};
+};
 
 class SegmentThumbnailsTest : public ManualModelClockTest
 {
@@ -226,6 +239,14 @@ TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFr
     EXPECT_EQ(layer->thumbnailEndsAt(), int(still->frame().x() + still->frame().width()));
     EXPECT_DOUBLE_EQ(still->borderWidth(), 1.0); // asset segments frame their still
 
+    // A new asset: the still lets its picture go and shows the asset's
+    // picture at the next pass.
+    segment->setAsset(asset);
+    EXPECT_TRUE(still->contents().isNull());
+    EXPECT_FLOAT_EQ(still->opacity(), 0.1f);
+    pass(*layer, QRectF(0, 0, 1024, 32), RedrawReasonPtr());
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+
     // A block over the video track draws the cached frames with a gap of one
     // device pixel between them.
     const auto video = segment->videoAVAssetTracks().front();
@@ -255,4 +276,40 @@ TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFr
     }
     EXPECT_GT(opaqueColumns, 500);
     EXPECT_GT(gapColumns, 2);
+}
+
+TEST_F(SegmentThumbnailsTest, NewWaveformDataRepaintsAtMostOncePerSecond)
+{
+    const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeTone());
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
+                                                                            thumbSeconds(0, 2));
+    ASSERT_TRUE(project->addSegment(segment));
+    const auto layer = place(segment, QRectF(0, 0, 1024, 32));
+    const auto counter = std::make_shared<ForcedPaintCounter>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(counter, kRedrawThumbnailsForce, 1);
+
+    // Two reports within a second: one repaint now, one a second later.
+    pass(*layer, QRectF(0, 0, 1024, 32), RedrawReason::reasonWithFlags(kRedrawThumbnailsMaybeChanged));
+    pass(*layer, QRectF(0, 0, 1024, 32), RedrawReason::reasonWithFlags(kRedrawThumbnailsMaybeChanged));
+    clock->fireAll();
+    EXPECT_EQ(counter->forced.load(), 1);
+    EXPECT_TRUE(layer->timeOfLastThumbrepaintRequest().has_value());
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            clock->fireAll();
+            return counter->forced.load() == 2;
+        },
+        5000));
+    // Nothing more follows.
+    QElapsedTimer quiet;
+    quiet.start();
+    spinUntil(
+        [&] {
+            clock->fireAll();
+            return quiet.elapsed() > 1300;
+        },
+        2000);
+    EXPECT_EQ(counter->forced.load(), 2);
+    RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
 }
