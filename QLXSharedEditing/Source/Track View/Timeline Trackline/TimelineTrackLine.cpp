@@ -168,11 +168,8 @@ void TimelineTrackLine::mousePressEvent(QMouseEvent *event)
     }
     if (topLevel && topLevel->timelineUiMode() == 5) {
         // The blade: the track area splits at the playhead.
-        if (QWidget *container = topLevel->timelinesContainerWidget()) {
-            QMouseEvent forwarded(event->type(), container->mapFromGlobal(event->globalPosition()),
-                                  event->globalPosition(), event->button(), event->buttons(), event->modifiers());
-            QCoreApplication::sendEvent(container, &forwarded);
-        }
+        topLevel->bladeClickFromRuler(event->globalPosition());
+        event->accept();
         return;
     }
     controller->playheadMovedToPixelLocation(int(event->position().x()), true);

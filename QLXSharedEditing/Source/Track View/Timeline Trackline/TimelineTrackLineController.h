@@ -34,8 +34,9 @@ public:
     // The editing mode of the shown timeline (5 hands ruler clicks to the
     // track area's blade).
     virtual int timelineUiMode() const = 0;
-    // The track area a blade click in the ruler goes to; null without one.
-    virtual QWidget *timelinesContainerWidget() const = 0;
+    // A press in the ruler in the blade mode, at the pointer's global
+    // position: the track area splits at the playhead.
+    virtual void bladeClickFromRuler(const QPointF &globalPosition) = 0;
 };
 
 class QLXSHAREDEDITING_EXPORT TimelineTrackLineController

@@ -62,6 +62,10 @@ public:
     virtual std::shared_ptr<TrackMapping> trackMapping() const = 0;
     virtual void insertNewEmptyTrackAtTop() = 0;
     virtual void insertNewEmptyTrackAtBottom() = 0;
+    // A press and its release in the track area (point in the container
+    // layer): the blade mode splits there at the playhead.
+    virtual void mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr) = 0;
+    virtual void mouseUp() = 0;
     // The layer of the specials (pan/zoom) group.
     virtual std::shared_ptr<plat::Layer> specialsGroupLayer() const = 0;
 };

@@ -93,8 +93,8 @@ public:
     // A press in the container (point in the container layer): the blade
     // mode splits there at the playhead; the error of a failed split is
     // presented and also handed back.
-    void mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr);
-    void mouseUp();
+    void mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr) override;
+    void mouseUp() override;
     bool cleanedUp() const { return m_cleanedUp.load(); }
 
     // --- Protocols -----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Track View/Playback/PlayheadView.h"
+#include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLine.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewControllerEvents.h"
 
@@ -394,6 +395,8 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
         }
         return;
     }
+    if (auto container = std::dynamic_pointer_cast<TimelinesContainerViewController>(m_container))
+        container->setTopLevelController(weak_from_this());
     m_timelineController = TimelineTrackLineController::initWithTopLevelViewController(weak_from_this());
     auto mapper = state->timelineMapper();
     if (!mapper)
@@ -700,7 +703,14 @@ int TopLevelTrackViewController::timelineUiMode() const
     return state ? state->uiMode() : 0;
 }
 
-QWidget *TopLevelTrackViewController::timelinesContainerWidget() const { return m_trackHost.data(); }
+void TopLevelTrackViewController::bladeClickFromRuler(const QPointF &globalPosition)
+{
+    if (!m_trackHost || !m_container)
+        return;
+    const QPointF point = containerPointFromHostPoint(m_trackHost->mapFromGlobal(globalPosition));
+    m_container->mouseDown(point);
+    m_container->mouseUp();
+}
 
 // --- Qt events -------------------------------------------------------------------------------
 

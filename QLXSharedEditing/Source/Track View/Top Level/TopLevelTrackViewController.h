@@ -174,7 +174,7 @@ public:
     void playheadMovedToPixelLocation(int x, bool mouseDown) override;
     void playheadFinishedMovetoPixelLocation(double x) override;
     int timelineUiMode() const override;
-    QWidget *timelinesContainerWidget() const override;
+    void bladeClickFromRuler(const QPointF &globalPosition) override;
     // Scroller: part 1 page left, 3 page right, anything else the knob.
     void scrollerMoved(int hitPart);
     void moveScrollBarBasedOnVisualizedRange();

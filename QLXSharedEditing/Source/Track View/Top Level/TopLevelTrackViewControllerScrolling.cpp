@@ -255,6 +255,11 @@ void TopLevelTrackViewController::updateKnobProportionFromModel()
     const double zoom = state->uiZoomLevel();
     if (m_scroller)
         m_scroller->setVisible(zoom > 0);
+    if (m_zoomTool) {
+        // The zoom slider shows the level without setting it again.
+        const QSignalBlocker blocker(m_zoomTool.data());
+        m_zoomTool->setValue(int(std::lround(zoom * m_zoomTool->maximum())));
+    }
     double again = zoom;
     m_modelSerializer->serialize([&] {
         if (m_state)

@@ -24,7 +24,8 @@ public:
     void playheadMovedToPixelLocation(int x, bool mouseDown) override { moves.emplace_back(x, mouseDown); }
     void playheadFinishedMovetoPixelLocation(double x) override { finished.push_back(x); }
     int timelineUiMode() const override { return mode; }
-    QWidget *timelinesContainerWidget() const override { return nullptr; }
+    void bladeClickFromRuler(const QPointF &) override { ++bladeClicks; }
+    int bladeClicks = 0;
     std::vector<std::pair<int, bool>> moves;
     std::vector<double> finished;
     int mode = 0;
@@ -147,4 +148,5 @@ TEST_F(TimelineTrackLineTest, PressDragAndReleaseMoveThePlayhead)
     QTest::mousePress(controller->view(), Qt::LeftButton, {}, QPoint(100, 8));
     QTest::mouseRelease(controller->view(), Qt::LeftButton, {}, QPoint(100, 8));
     EXPECT_TRUE(receiver->moves.empty());
+    EXPECT_EQ(receiver->bladeClicks, 1);
 }

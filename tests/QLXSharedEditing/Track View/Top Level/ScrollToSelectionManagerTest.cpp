@@ -107,3 +107,31 @@ TEST_F(ScrollToSelectionManagerTest, DestinationsWaitForLayersAndATimeline)
     project->cleanUp();
     EXPECT_FALSE(project->uiState());
 }
+
+// A layer made later: the waiting selected destinations are scrolled to
+// then; an immediate scroll goes to the frames at once and forgets them.
+TEST_F(ScrollToSelectionManagerTest, WaitingSegmentsScrollOnceTheirLayersExist)
+{
+    project->selectAndScrollToSegments({segment("B")});
+    clock->fireAll();
+    EXPECT_TRUE(timeline->scrolls.empty());
+    EXPECT_EQ(manager->waitingDestinationCount(), 1u);
+
+    timeline->frames[QStringLiteral("B")] = QRectF(300, 32, 100, 32);
+    manager->selectAnyWaitingSegments();
+    clock->fireAll();
+    ASSERT_EQ(timeline->scrolls.size(), 1u);
+    EXPECT_EQ(timeline->scrolls.front(), QRectF(300, 32, 100, 32));
+    EXPECT_EQ(manager->waitingDestinationCount(), 0u);
+
+    // Immediate: no frame, no scroll; with frames, their union at once.
+    manager->addSegmentsToThoseConsideredAsScrollDestinations({segment("C")});
+    manager->scrollImmediatelyToSegments({segment("C")});
+    EXPECT_EQ(timeline->scrolls.size(), 1u);
+    EXPECT_EQ(manager->waitingDestinationCount(), 1u);
+    timeline->frames[QStringLiteral("C")] = QRectF(600, 0, 50, 32);
+    manager->scrollImmediatelyToSegments({segment("B"), segment("C")});
+    ASSERT_EQ(timeline->scrolls.size(), 2u);
+    EXPECT_EQ(timeline->scrolls.back(), QRectF(300, 0, 350, 64));
+    EXPECT_EQ(manager->waitingDestinationCount(), 0u);
+}

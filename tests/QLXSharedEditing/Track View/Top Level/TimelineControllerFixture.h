@@ -110,6 +110,8 @@ public:
     void insertNewEmptyTrackAtTop() override { ++insertedAtTop; }
     void insertNewEmptyTrackAtBottom() override { ++insertedAtBottom; }
     std::shared_ptr<plat::Layer> specialsGroupLayer() const override { return nullptr; }
+    void mouseDown(const QPointF &point, plat::ErrorPtr *) override { presses.push_back(point); }
+    void mouseUp() override {}
 
     // A segment shown at the rectangle (container coordinates), with a layer.
     void place(const SegmentPtr &segment, const QRectF &frame)
@@ -128,6 +130,7 @@ public:
     int cleanUps = 0;
     int insertedAtTop = 0;
     int insertedAtBottom = 0;
+    std::vector<QPointF> presses;
 
 private:
     std::shared_ptr<plat::Layer> m_document;

@@ -64,6 +64,10 @@ void TrackMarkerLayer::setupScaleFromMainWindow()
         m_scaleTaken = true;
         return;
     }
+    // A marker that never sees a main window stops asking after a minute
+    // (and at once when it goes).
+    if (++m_scaleRetries > kMaximumScaleRetries)
+        return;
     std::weak_ptr<plat::Layer> weakSelf = shared_from_this();
     Serializer::asyncDelayedOnMainAfter(1.0f, [weakSelf] {
         if (auto self = std::static_pointer_cast<TrackMarkerLayer>(weakSelf.lock()))

@@ -34,6 +34,8 @@ public:
     static void setMainWindowProvider(std::function<QWidget *()> provider);
 
 private:
+    static constexpr int kMaximumScaleRetries = 60;
     QString m_text;
     bool m_scaleTaken = false;
+    int m_scaleRetries = 0;
 };
