@@ -148,7 +148,7 @@ ImageFilterContextPtr ImageFilterContext::contextForCurrentGLContext(ErrorPtr *e
     QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context) {
         if (error)
-            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+            *error = Error::make(kPlatformErrorDomain, kFilterFailed,
                                  QStringLiteral("No OpenGL context is current to draw image filters with"));
         return nullptr;
     }
@@ -268,7 +268,7 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
         gl->glDeleteShader(fs);
     if (!id) {
         if (error)
-            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+            *error = Error::make(kPlatformErrorDomain, kFilterFailed,
                                  QStringLiteral("The image filter %1 cannot be built: %2").arg(kernelName, log));
         return nullptr;
     }
@@ -334,7 +334,7 @@ bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF
         drawn = draw(QRectF(-1, -1, 2, 2));
         --m_depth;
     } else if (error) {
-        *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+        *error = Error::make(kPlatformErrorDomain, kFilterFailed,
                              QStringLiteral("The image filters' framebuffer is incomplete"));
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
@@ -353,7 +353,7 @@ bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &regi
     case FilterImage::Kind::Texture:
         if (image->textureTarget() != GL_TEXTURE_RECTANGLE) {
             if (error)
-                *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+                *error = Error::make(kPlatformErrorDomain, kFilterFailed,
                                      QStringLiteral("Image filters read rectangle textures only"));
             return false;
         }
@@ -486,7 +486,7 @@ bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &from
     const Kernel *kernel = kernelNamed(image.filterName());
     if (!kernel) {
         if (error)
-            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLUnknownFilter,
+            *error = Error::make(kPlatformErrorDomain, kUnknownFilter,
                                  QStringLiteral("There is no image filter named %1").arg(image.filterName()));
         return false;
     }
@@ -535,7 +535,7 @@ bool ImageFilterContext::drawImage(const FilterImagePtr &image, const QRectF &in
 {
     if (QOpenGLContext::currentContext() != m_context) {
         if (error)
-            *error = Error::make(kPlatformErrorDomain, PlatformErrorCode::kGLFilterFailed,
+            *error = Error::make(kPlatformErrorDomain, kFilterFailed,
                                  QStringLiteral("The image filters' OpenGL context is not current"));
         return false;
     }

@@ -43,6 +43,10 @@ class PLAT_GL_EXPORT ImageFilterContext
     };
 
 public:
+    // Error codes (domain kPlatformErrorDomain).
+    static constexpr qint64 kUnknownFilter = PlatformErrorCode::kGLUnknownFilter; // no filter has that name
+    static constexpr qint64 kFilterFailed = PlatformErrorCode::kGLFilterFailed; // no program, framebuffer or context
+
     // The context object of the current OpenGL context (made on first use);
     // null and *error without a current context.
     static ImageFilterContextPtr contextForCurrentGLContext(ErrorPtr *error = nullptr);
@@ -58,8 +62,8 @@ public:
     // rectangle of the coordinate space that the current viewport spans
     // (viewportSpace; an empty one means inRect itself fills the viewport).
     // False and *error when the context is not current, a filter is unknown
-    // (PlatformErrorCode::kGLUnknownFilter) or a program or framebuffer cannot be made
-    // (PlatformErrorCode::kGLFilterFailed); nothing is drawn then.
+    // (kUnknownFilter) or a program or framebuffer cannot be made
+    // (kFilterFailed); nothing is drawn then.
     bool drawImage(const FilterImagePtr &image, const QRectF &inRect, const QRectF &fromRect,
                    const QRectF &viewportSpace = QRectF(), ErrorPtr *error = nullptr);
 

@@ -324,8 +324,9 @@ bool TransitionSegment::setupTransitionDefaults()
             Project::presentError(error);
         return false;
     }
-    if (properties != getObjectProperty(kTransitionPropertiesKey).toMap()
-        || !getObjectProperty(kTransitionPropertiesKey).isValid())
+    // A stored value of another type stays where it is (it is logged when read).
+    const QVariant stored = getObjectProperty(kTransitionPropertiesKey);
+    if (!stored.isValid() || (stored.metaType() == QMetaType::fromType<QVariantMap>() && stored.toMap() != properties))
         setTransitionProperties(properties);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "Platform/GL/GLPixelBuffer.h"
 #include "Platform/GL/GLPixelFormat.h"
 #include "Platform/GL/GLTextureTransfer.h"
+#include "Platform/GL/ImageFilterContext.h"
 #include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/AnimatedImageWriter.h"
 #include "Platform/Media/FormatDescription.h"
@@ -103,6 +104,8 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"GLPixelBuffer::kBadSize", plat::GLPixelBuffer::kBadSize, codes::kGLBadSize},
         {"GLPixelBuffer::kIncomplete", plat::GLPixelBuffer::kIncomplete, codes::kGLIncomplete},
         {"GLPixelBuffer::kCopyFailed", plat::GLPixelBuffer::kCopyFailed, codes::kGLCopyFailed},
+        {"ImageFilterContext::kUnknownFilter", plat::ImageFilterContext::kUnknownFilter, codes::kGLUnknownFilter},
+        {"ImageFilterContext::kFilterFailed", plat::ImageFilterContext::kFilterFailed, codes::kGLFilterFailed},
     };
     std::map<qint64, std::string> meanings;
     for (const auto &entry : table) {

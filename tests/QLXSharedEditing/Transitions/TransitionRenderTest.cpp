@@ -8,6 +8,7 @@
 #include "tests/QLXSharedEditing/Transitions/TransitionReference.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
+#include "QLXSharedEditing/Source/OSG/Transitions/Testbed/CITransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CocoaDrawableWrapper.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageCrossBlurTransition.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFilterTransition.h"
@@ -78,6 +79,8 @@ public:
             for (osg::Texture *texture : {textures[0], textures[1]})
                 if (texture)
                     state->applyTextureAttribute(0, texture);
+        if (custom)
+            custom(renderInfo);
         if (renderer) {
             error.reset();
             drawn = renderer->renderForTime(time, QRectF(0, 0, kWidth, kHeight), renderInfo, &error);
@@ -85,6 +88,7 @@ public:
         }
     }
     TransitionPtr renderer;
+    std::function<void(osg::RenderInfo *)> custom;
     double time = 0;
     osg::Texture *textures[2] = {nullptr, nullptr};
     bool drawn = false;
@@ -147,7 +151,8 @@ protected:
     bool renderAt(double time, plat::ErrorPtr *error = nullptr)
     {
         delegate->time = time;
-        delegate->renderer->updateTraversalWithTime(time, properties);
+        if (delegate->renderer)
+            delegate->renderer->updateTraversalWithTime(time, properties);
         bool rendered = false;
         const bool ran = renderer.performBlockWithCGLContext(
             [&](const plat::GLContextPtr &context) {
@@ -357,6 +362,37 @@ TEST_F(TransitionRenderTest, FailuresAreErrorsAndTheNextFrameTriesAgain)
     ASSERT_TRUE(makeRenderer(QStringLiteral("copy_machine"), false, false));
     ASSERT_TRUE(renderAt(0.5));
     EXPECT_TRUE(delegate->drawn);
+}
+
+TEST_F(TransitionRenderTest, TheTestbedSwipeDrawsFromTheLargerImage)
+{
+    // A to picture of a quarter of the area: the swipe still spans the larger one.
+    osg::ref_ptr<osg::TextureRectangle> small = patternTexture(toPattern);
+    osg::ref_ptr<osg::Image> quarter = new osg::Image;
+    quarter->allocateImage(kWidth / 2, kHeight / 2, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    std::fill(quarter->data(), quarter->data() + quarter->getTotalSizeInBytes(), 255);
+    small->setImage(quarter.get());
+    std::unique_ptr<CITransition> swipe;
+    double time = 0;
+    plat::ErrorPtr error;
+    bool drawn = false;
+    delegate->custom = [&](osg::RenderInfo *info) {
+        osg::State *state = info->getState();
+        state->applyTextureAttribute(0, fromTexture.get());
+        state->applyTextureAttribute(0, small.get());
+        if (!swipe)
+            swipe = std::make_unique<CITransition>(fromTexture.get(), small.get(), QSizeF(1, 1), state->getContextID());
+        drawn = swipe->renderTransition(time, QRectF(0, 0, kWidth, kHeight), &error);
+    };
+    ASSERT_TRUE(renderAt(0));
+    ASSERT_TRUE(drawn) << (error ? error->description().toStdString() : "");
+    ASSERT_TRUE(swipe);
+    EXPECT_EQ(swipe->maxImageSize(), QSizeF(kWidth, kHeight));
+    EXPECT_NEAR(pixel(1000, 600).r, fromPattern(1000, 600).r, 2.5 / 255); // the left image everywhere
+    time = 1;
+    ASSERT_TRUE(renderAt(1));
+    EXPECT_NEAR(pixel(100, 100).r, 1.0, 2.5 / 255); // the right image where it has pixels
+    EXPECT_EQ(pixel(1000, 600).r, 0); // and nothing beyond it
 }
 
 } // namespace

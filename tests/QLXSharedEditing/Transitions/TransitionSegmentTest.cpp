@@ -269,6 +269,7 @@ TEST_F(TransitionSegmentKindTest, KindCurveAndParameters)
     // A parameter map of another type: logged, answered empty, the bag keeps it.
     other->setObjectProperty(TransitionSegment::kTransitionPropertiesKey, QStringLiteral("not a map"));
     EXPECT_TRUE(other->transitionProperties().isEmpty());
+    other->setTransitionType(QStringLiteral("ripple"));
     EXPECT_EQ(other->getObjectProperty(TransitionSegment::kTransitionPropertiesKey).toString(),
               QStringLiteral("not a map"));
 

@@ -87,8 +87,8 @@ TEST(TransitionThumbnailerTest, MissingResourcesAndEntries)
     EXPECT_FALSE(TransitionThumbnailer::thumbnailerWith({{QStringLiteral("name"), QStringLiteral("Push")}}, nullptr,
                                                         folder.path()));
     bool called = false;
-    auto thumbnailer = TransitionThumbnailer::thumbnailerWith({{QStringLiteral("type"), QStringLiteral("crossfade")}},
-                                                              [&](const auto &) { called = true; }, folder.path());
+    auto thumbnailer = TransitionThumbnailer::thumbnailerWith(
+        {{QStringLiteral("type"), QStringLiteral("crossfade")}}, [&](const auto &) { called = true; }, folder.path());
     ASSERT_TRUE(thumbnailer);
     EXPECT_EQ(thumbnailer->transitionType(), QStringLiteral("crossfade"));
     EXPECT_FALSE(thumbnailer->asset());

@@ -20,7 +20,8 @@ const QSize kMaximumFrameSize(512, int(std::ceil(512 / 1.666)));
 // The frame's pixels as an image (BGRA memory is ARGB32 on this platform).
 QImage thumbnailImageFrom(const plat::PixelBufferPtr &buffer)
 {
-    if (!buffer || buffer->pixelFormatType() != plat::kPixelFormat32BGRA || !buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
+    if (!buffer || buffer->pixelFormatType() != plat::kPixelFormat32BGRA
+        || !buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
         return {};
     QImage image(buffer->width(), buffer->height(), QImage::Format_ARGB32_Premultiplied);
     for (int row = 0; row < buffer->height(); ++row)
@@ -103,10 +104,12 @@ QImage TransitionThumbnailer::imageAtUniformTime(float time)
     if (!m_generator) {
         m_generatorAsset = asset();
         plat::ErrorPtr error;
-        const auto video = m_generatorAsset ? m_generatorAsset->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Video)
-                                            : std::vector<plat::MediaAssetTrackPtr>();
+        const auto video = m_generatorAsset
+                               ? m_generatorAsset->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Video)
+                               : std::vector<plat::MediaAssetTrackPtr>();
         if (!video.empty())
-            m_generator = plat::ImageGenerator::generatorForTrack(m_generatorAsset->path(), video.front()->trackID(), &error);
+            m_generator = plat::ImageGenerator::generatorForTrack(m_generatorAsset->path(), video.front()->trackID(),
+                                                                  &error);
         if (!m_generator) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Could not get the image from the asset %@, %@", moviePath(),
                    error ? error->description() : QStringLiteral("no preview movie"));

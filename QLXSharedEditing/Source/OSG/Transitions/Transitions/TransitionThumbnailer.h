@@ -34,9 +34,9 @@ public:
     // Null when the entry has no "type". The block (may be empty) is called
     // once on the main queue after the preview movie was opened (or failed
     // to open); never without a preview movie.
-    static std::shared_ptr<TransitionThumbnailer> thumbnailerWith(const QVariantMap &entry,
-                                                                  AssetReady assetReady = nullptr,
-                                                                  const QString &previewFolder = defaultPreviewFolder());
+    static std::shared_ptr<TransitionThumbnailer> thumbnailerWith(
+        const QVariantMap &entry, AssetReady assetReady = nullptr,
+        const QString &previewFolder = defaultPreviewFolder());
 
     const QString &transitionType() const { return m_transitionType; }
     const QVariantMap &transitionViewDictionary() const { return m_transitionViewDictionary; }
