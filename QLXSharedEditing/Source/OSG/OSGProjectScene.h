@@ -33,6 +33,7 @@
 #include "Platform/Media/Playback/Player.h"
 
 #include <osg/Geode>
+#include <osgGA/GUIEventHandler>
 
 #include <atomic>
 #include <condition_variable>
@@ -44,6 +45,7 @@
 class AVFConverter;
 class AudioReconstructionOperation;
 class HUD;
+class MultipleSelectionPicker;
 class PositionAndScale;
 class SetCropAreaSegment;
 class AVOutputPlayer;
@@ -246,6 +248,8 @@ public:
     void segmentsDragged(const SegmentList &segments, const plat::MediaTime &time, int position);
     // The items of the selected segments, in the selection's order.
     ItemList selectedOSGObjects() const;
+    // The picker of the scene view (made with the root scene; main thread).
+    MultipleSelectionPicker *multipleSelectionPicker() const;
     void setIgnoreMouseDrags(bool ignore);
     bool ignoreMouseDrags() const;
     void flagsChangedFromProjectWindowController(QInputEvent *event);
@@ -329,6 +333,7 @@ private:
     std::shared_ptr<SetCropAreaSegment> m_setCropSegment;
     OSGMediaItemPtr m_setCropItem;
     std::shared_ptr<HUD> m_hud; // m_playbackMutex
+    osg::ref_ptr<osgGA::GUIEventHandler> m_multipleSelectionPicker; // main thread
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;
