@@ -34,6 +34,7 @@
 
 #include <osg/Geode>
 #include <osgGA/GUIEventHandler>
+#include <osgManipulator/Dragger>
 
 #include <atomic>
 #include <condition_variable>
@@ -222,6 +223,9 @@ public:
     // Where the ray through the window point meets the canvas plane (y = 0).
     osg::Vec3f canvasPointAtViewLocation(const QPointF &location) const;
     void mouseUpFromOSGView(QMouseEvent *event) override;
+    // The temporary dragger that sizes a new shape from the press point
+    // while the user drags (null outside a creation drag).
+    osgManipulator::Dragger *creationDragger() const { return m_creationDragger.get(); }
     static bool useTwoAxisDraggerForClickAndDragCreation(const SegmentPtr &segment);
     // The temporary crop segment (null with *error when the project refused it).
     std::shared_ptr<SetCropAreaSegment> beginSettingCropArea(plat::ErrorPtr *error = nullptr);
@@ -283,6 +287,8 @@ protected:
     void _removeMappingFor(const OSGMediaItemPtr &item) override;
 
 private:
+    void beginCreationDrag(const OSGMediaItemPtr &item, const osg::Vec3f &pressPoint);
+    void endCreationDrag();
     void afterBaseSetUp();
     void addPlayerObservers();
     void removePlayerObservers();
@@ -334,6 +340,7 @@ private:
     OSGMediaItemPtr m_setCropItem;
     std::shared_ptr<HUD> m_hud; // m_playbackMutex
     osg::ref_ptr<osgGA::GUIEventHandler> m_multipleSelectionPicker; // main thread
+    osg::ref_ptr<osgManipulator::Dragger> m_creationDragger;         // main thread
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;
