@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kPickerLeftShiftKey = 0xFFE1;
 constexpr unsigned kPickerLeftShiftMask = 1;
+// A click picks through a one-unit square around the press: a polytope of
+// no area finds nothing reliably.
+constexpr float kPickerPointHalfSize = 0.5f;
 
 } // namespace
 
@@ -109,7 +112,9 @@ void MultipleSelectionPicker::findMediaItemsUnderMouse(const osgGA::GUIEventAdap
     osg::ref_ptr<osgUtil::PolytopeIntersector> picker =
         dragging ? new osgUtil::PolytopeIntersector(osgUtil::Intersector::WINDOW, std::min(x0, x1), std::min(y0, y1),
                                                     std::max(x0, x1), std::max(y0, y1))
-                 : new osgUtil::PolytopeIntersector(osgUtil::Intersector::WINDOW, x0, y0, x0, y0);
+                 : new osgUtil::PolytopeIntersector(osgUtil::Intersector::WINDOW, x0 - kPickerPointHalfSize,
+                                                    y0 - kPickerPointHalfSize, x0 + kPickerPointHalfSize,
+                                                    y0 + kPickerPointHalfSize);
     picker->setDimensionMask(osgUtil::PolytopeIntersector::DimTwo);
     osgUtil::IntersectionVisitor visitor(picker.get());
     visitor.setTraversalMask(static_cast<osg::Node::NodeMask>(k_QLX_Pickable));
@@ -117,12 +122,14 @@ void MultipleSelectionPicker::findMediaItemsUnderMouse(const osgGA::GUIEventAdap
 
     MultipleSelectionProcessor::ItemList items;
     for (const osgUtil::PolytopeIntersector::Intersection &hit : picker->getIntersections()) {
+        for (osg::Node *n : hit.nodePath) std::fprintf(stderr, "DEBUGPICK  path %s/%s mask %x ud %p\n", n->className(), n->getName().c_str(), n->getNodeMask(), (void*)n->getUserData());
         const std::shared_ptr<BaseOSGMediaItem> item = findItemInNodePath(hit.nodePath);
         if (!item || item->hiddenFromRenderer() || !item->selectable())
             continue;
         if (std::find(items.begin(), items.end(), item) == items.end())
             items.push_back(item);
     }
+    std::fprintf(stderr, "DEBUGPICK type %d at %f,%f hits %zu items %zu\n", int(event.getEventType()), x1, y1, picker->getIntersections().size(), items.size());
     _ClickState state;
     state.isMouseUp = event.getEventType() == osgGA::GUIEventAdapter::RELEASE;
     state.isMouseDown = event.getEventType() == osgGA::GUIEventAdapter::PUSH;
@@ -154,6 +161,7 @@ bool MultipleSelectionPicker::handle(const osgGA::GUIEventAdapter &event, osgGA:
                                      osg::Object *, osg::NodeVisitor *)
 {
     auto *view = dynamic_cast<osgViewer::View *>(&action);
+    std::fprintf(stderr, "DEBUGPICK handle %d enabled %d view %p\n", int(event.getEventType()), int(m_enabled), (void*)view);
     if (!m_enabled || !view)
         return false;
     switch (event.getEventType()) {
