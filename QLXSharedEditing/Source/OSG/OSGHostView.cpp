@@ -223,6 +223,10 @@ void OSGHostView::sendModifierKeyPresses(QInputEvent *event)
     const bool held = event ? event->modifiers().testFlag(Qt::ShiftModifier) : KeyModifiers::isShiftBeingHeld();
     if (held == m_shiftHeld)
         return;
+    // The scene graph's handlers read Shift from the events' modifier mask.
+    osgGA::GUIEventAdapter *state = viewer->getEventQueue()->getCurrentEventState();
+    const unsigned others = state->getModKeyMask() & ~unsigned(osgGA::GUIEventAdapter::MODKEY_LEFT_SHIFT);
+    state->setModKeyMask(held ? others | osgGA::GUIEventAdapter::MODKEY_LEFT_SHIFT : others);
     if (held)
         viewer->getEventQueue()->keyPress(kOSGLeftShiftKey);
     else

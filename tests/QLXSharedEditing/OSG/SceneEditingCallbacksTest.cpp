@@ -156,13 +156,6 @@ protected:
 
 TEST_F(SceneEditingViewTest, ClicksPickTheFrontmostItemAndShiftAddsAndRemoves)
 {
-    std::function<void(osg::Node *, int)> dump = [&](osg::Node *n, int d) {
-        if (d > 7) return;
-        auto *cam = dynamic_cast<osg::Camera *>(n);
-        std::fprintf(stderr, "DUMP %*s%s/%s mask %x%s\n", d * 2, "", n->className(), n->getName().c_str(), n->getNodeMask(), cam ? (" rf " + std::to_string(cam->getReferenceFrame()) + " order " + std::to_string(cam->getRenderOrder())).c_str() : "");
-        if (auto *g = n->asGroup()) for (unsigned i = 0; i < g->getNumChildren(); ++i) dump(g->getChild(i), d + 1);
-    };
-    dump(controller->camera(), 0);
     // Where the two overlap, the front one is picked alone.
     click(0, 0);
     EXPECT_EQ(selection(), (std::vector<bool> {false, true}));

@@ -122,14 +122,12 @@ void MultipleSelectionPicker::findMediaItemsUnderMouse(const osgGA::GUIEventAdap
 
     MultipleSelectionProcessor::ItemList items;
     for (const osgUtil::PolytopeIntersector::Intersection &hit : picker->getIntersections()) {
-        for (osg::Node *n : hit.nodePath) std::fprintf(stderr, "DEBUGPICK  path %s/%s mask %x ud %p\n", n->className(), n->getName().c_str(), n->getNodeMask(), (void*)n->getUserData());
         const std::shared_ptr<BaseOSGMediaItem> item = findItemInNodePath(hit.nodePath);
         if (!item || item->hiddenFromRenderer() || !item->selectable())
             continue;
         if (std::find(items.begin(), items.end(), item) == items.end())
             items.push_back(item);
     }
-    std::fprintf(stderr, "DEBUGPICK type %d at %f,%f hits %zu items %zu\n", int(event.getEventType()), x1, y1, picker->getIntersections().size(), items.size());
     _ClickState state;
     state.isMouseUp = event.getEventType() == osgGA::GUIEventAdapter::RELEASE;
     state.isMouseDown = event.getEventType() == osgGA::GUIEventAdapter::PUSH;
@@ -161,7 +159,6 @@ bool MultipleSelectionPicker::handle(const osgGA::GUIEventAdapter &event, osgGA:
                                      osg::Object *, osg::NodeVisitor *)
 {
     auto *view = dynamic_cast<osgViewer::View *>(&action);
-    std::fprintf(stderr, "DEBUGPICK handle %d enabled %d view %p\n", int(event.getEventType()), int(m_enabled), (void*)view);
     if (!m_enabled || !view)
         return false;
     switch (event.getEventType()) {

@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleCallback.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleRotateCallback.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/ShapeCreationDraggerCallbacks.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerTranslateCallback.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -405,4 +406,51 @@ TEST(DraggerCallbacks, AnEdgeDragChangesOneAxisAndABackDragRestoresTheStart)
     // Gone items refuse before anything else.
     osg::ref_ptr<DraggerScaleCallback> orphan = new DraggerScaleCallback(nullptr, fixture.scene);
     EXPECT_FALSE(orphan->receive(*callbackTestCommand<osgManipulator::Scale1DCommand>(osgManipulator::MotionCommand::START)));
+}
+
+TEST(DraggerCallbacks, AnArrowTurnsTowardsTheDragDirection)
+{
+    struct Case
+    {
+        const char *name;
+        osg::Vec3d drag;
+        float angle;
+        float length;
+    };
+    const float pi = 3.1415927f;
+    for (const Case &c : {Case {"along +x", {10, 0, 0}, 0.0f, 10.0f}, Case {"along +z", {0, 0, 4}, -pi / 2, 4.0f},
+                          Case {"along -z", {0, 0, -4}, pi / 2, 4.0f}, Case {"along -x", {-3, 0, 0}, pi, 3.0f},
+                          Case {"no drag", {0, 0, 0}, pi / 2, 0.0f}}) {
+        const osg::Vec2f turn = ArrowCreationDraggerCallback::computeRotationAndScale(c.drag);
+        EXPECT_NEAR(turn.x(), c.angle, 1e-6) << c.name;
+        EXPECT_FLOAT_EQ(turn.y(), c.length) << c.name;
+    }
+}
+
+TEST(DraggerCallbacks, CreationCallbacksRefuseOnceTheItemIsGoneAndLeaveOtherItemsUnsized)
+{
+    CallbackTestScene fixture;
+    auto &s = fixture.segments;
+    const osg::Vec3d before = callbackTestVector(s[0]->translation());
+    // A plain item is no shape: nothing is written, but the move is taken.
+    for (bool arrow : {false, true}) {
+        osg::ref_ptr<UndoAwareDraggerTransformCallback> creation =
+            arrow ? static_cast<UndoAwareDraggerTransformCallback *>(
+                        new ArrowCreationDraggerCallback(fixture.items[0], fixture.scene))
+                  : new ShapeCreationDraggerCallback(fixture.items[0], fixture.scene);
+        EXPECT_EQ(creation->undoActionName(), arrow ? QStringLiteral("Create Arrow") : QStringLiteral("Create Shape"));
+        auto command = callbackTestCommand<osgManipulator::Scale2DCommand>(osgManipulator::MotionCommand::START);
+        EXPECT_TRUE(creation->receive(*command));
+        command->setStage(osgManipulator::MotionCommand::MOVE);
+        command->setScale(osg::Vec2d(40, 30));
+        command->setScaleCenter(osg::Vec2d(20, 15));
+        EXPECT_TRUE(creation->receive(*command));
+        command->setStage(osgManipulator::MotionCommand::FINISH);
+        EXPECT_FALSE(creation->receive(*command));
+        EXPECT_EQ(callbackTestVector(s[0]->translation()), before);
+        EXPECT_EQ(s[0]->scale()->x(), 1.0);
+    }
+    osg::ref_ptr<ShapeCreationDraggerCallback> orphan = new ShapeCreationDraggerCallback(nullptr, fixture.scene);
+    EXPECT_FALSE(
+        orphan->receive(*callbackTestCommand<osgManipulator::Scale2DCommand>(osgManipulator::MotionCommand::START)));
 }
