@@ -340,7 +340,7 @@ private:
     OSGMediaItemPtr m_setCropItem;
     std::shared_ptr<HUD> m_hud; // m_playbackMutex
     osg::ref_ptr<osgGA::GUIEventHandler> m_multipleSelectionPicker; // main thread
-    osg::ref_ptr<osgManipulator::Dragger> m_creationDragger;         // main thread
+    osg::ref_ptr<osgManipulator::Dragger> m_creationDragger; // main thread
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;

@@ -60,6 +60,5 @@ protected:
 private:
     static std::atomic<bool> s_useUniformScale;
     std::weak_ptr<BaseOSGMediaItem> m_item;
-    std::map<std::weak_ptr<OSGMediaItem>, ItemReference, std::owner_less<std::weak_ptr<OSGMediaItem>>>
-        m_itemReferences;
+    std::map<std::weak_ptr<OSGMediaItem>, ItemReference, std::owner_less<std::weak_ptr<OSGMediaItem>>> m_itemReferences;
 };

@@ -331,7 +331,8 @@ TEST(DraggerCallbacks, ACornerDragKeepsTheOppositeCornerInPlaceOnPlainAndTurnedI
                 osg::ref_ptr<DraggerScaleCallback> resize = new DraggerScaleCallback(item, fixture.scene);
                 EXPECT_EQ(resize->undoActionName(), QStringLiteral("Resize"));
                 const osg::Vec2d reference(16.0 * rx, 12.0 * rz);
-                EXPECT_TRUE(resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::START, reference, {})));
+                EXPECT_TRUE(
+                    resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::START, reference, {})));
                 const DraggerScaleCallback::ItemReference *entry = resize->referenceFor(item);
                 ASSERT_TRUE(entry) << what;
                 EXPECT_EQ(entry->scaleCenter, osg::Vec3f(-16.0f * rx, 0, -12.0f * rz)) << what;
@@ -344,7 +345,8 @@ TEST(DraggerCallbacks, ACornerDragKeepsTheOppositeCornerInPlaceOnPlainAndTurnedI
                 EXPECT_EQ(scale->y(), 1.0) << what;
                 EXPECT_DOUBLE_EQ(scale->z(), 1.5) << what;
                 callbackTestExpectNear(callbackTestCorner(item, -rx, -rz), fixedBefore, what + " fixed corner");
-                EXPECT_FALSE(resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::FINISH, reference, {})));
+                EXPECT_FALSE(
+                    resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::FINISH, reference, {})));
                 // The other items did not move.
                 const int other = 1 - index;
                 EXPECT_EQ(s[other]->scale()->x(), 1.0);
@@ -405,7 +407,8 @@ TEST(DraggerCallbacks, AnEdgeDragChangesOneAxisAndABackDragRestoresTheStart)
 
     // Gone items refuse before anything else.
     osg::ref_ptr<DraggerScaleCallback> orphan = new DraggerScaleCallback(nullptr, fixture.scene);
-    EXPECT_FALSE(orphan->receive(*callbackTestCommand<osgManipulator::Scale1DCommand>(osgManipulator::MotionCommand::START)));
+    EXPECT_FALSE(
+        orphan->receive(*callbackTestCommand<osgManipulator::Scale1DCommand>(osgManipulator::MotionCommand::START)));
 }
 
 TEST(DraggerCallbacks, AnArrowTurnsTowardsTheDragDirection)
@@ -436,7 +439,7 @@ TEST(DraggerCallbacks, CreationCallbacksRefuseOnceTheItemIsGoneAndLeaveOtherItem
     for (bool arrow : {false, true}) {
         osg::ref_ptr<UndoAwareDraggerTransformCallback> creation =
             arrow ? static_cast<UndoAwareDraggerTransformCallback *>(
-                        new ArrowCreationDraggerCallback(fixture.items[0], fixture.scene))
+                new ArrowCreationDraggerCallback(fixture.items[0], fixture.scene))
                   : new ShapeCreationDraggerCallback(fixture.items[0], fixture.scene);
         EXPECT_EQ(creation->undoActionName(), arrow ? QStringLiteral("Create Arrow") : QStringLiteral("Create Shape"));
         auto command = callbackTestCommand<osgManipulator::Scale2DCommand>(osgManipulator::MotionCommand::START);
