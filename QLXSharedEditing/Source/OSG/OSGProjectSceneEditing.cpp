@@ -196,6 +196,9 @@ std::shared_ptr<SetCropAreaSegment> OSGProjectScene::beginSettingCropArea(plat::
     m_setCropSegment = crop;
     synchronizeWithOpenSceneGraph();
     m_setCropItem = findOSGMediaItemForSegment(crop);
+    // Handles of the crop area still take presses; clicks select nothing.
+    if (MultipleSelectionPicker *picker = multipleSelectionPicker())
+        picker->setSelectionEnabled(false);
     if (m_setCropItem)
         crop->select();
     else
@@ -205,6 +208,8 @@ std::shared_ptr<SetCropAreaSegment> OSGProjectScene::beginSettingCropArea(plat::
 
 void OSGProjectScene::endSettingCropArea()
 {
+    if (MultipleSelectionPicker *picker = multipleSelectionPicker())
+        picker->setSelectionEnabled(true);
     const OSGMediaItemPtr item = std::exchange(m_setCropItem, nullptr);
     if (!item)
         return;

@@ -176,6 +176,18 @@ TEST_F(SceneEditingViewTest, ClicksPickTheFrontmostItemAndShiftAddsAndRemoves)
     drag(widgetPoint(-150, -110), widgetPoint(-70, -45));
     EXPECT_EQ(selection(), (std::vector<bool> {true, false}));
     EXPECT_EQ(scene->multipleSelectionPicker()->lassoGeode()->getNodeMask(), 0u) << "hidden at the release";
+
+    // While the crop area is edited, clicks change no selection.
+    const auto crop = scene->beginSettingCropArea(&error);
+    ASSERT_TRUE(crop);
+    EXPECT_FALSE(scene->multipleSelectionPicker()->selectionEnabled());
+    settle();
+    click(70, 50);
+    EXPECT_EQ(selection(), (std::vector<bool> {false, false}));
+    EXPECT_TRUE(crop->selected());
+    project->removeSegment(crop);
+    scene->endSettingCropArea();
+    EXPECT_TRUE(scene->multipleSelectionPicker()->selectionEnabled());
 }
 
 TEST_F(SceneEditingViewTest, DraggingACornerHandleKeepsTheOppositeCornerInPlace)
