@@ -1,9 +1,9 @@
 // The scene view's editing on the test X server, with real mouse events sent
 // to the host view: clicks and Shift-clicks select through the picker (the
 // frontmost item, Shift adding and removing, empty canvas clearing, a lasso
-// drag), a corner handle dragged keeps the opposite corner in place, and a
-// rectangle and an arrow dragged out in creation mode take the dragged
-// geometry as one undo step.
+// drag, the drag rules of the selection), a corner handle dragged keeps the
+// opposite corner in place, and a rectangle and an arrow dragged out in
+// creation mode take the dragged geometry as one undo step.
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/Picking/MultipleSelectionPicker.h"
+#include "QLXSharedEditing/Source/OSG/Picking/MultipleSelectionProcessor.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -256,4 +257,36 @@ TEST_F(SceneEditingViewTest, ARectangleAndAnArrowDraggedOutTakeTheDraggedGeometr
         undo->undo();
         EXPECT_FALSE(undo->canUndo()) << c.name;
     }
+}
+
+TEST_F(SceneEditingViewTest, ALassoDragSelectsOnlyWhenItStartsWithNothingSelected)
+{
+    const std::shared_ptr<MultipleSelectionProcessor> processor = scene->multipleSelectionPicker()->processor();
+    ASSERT_TRUE(processor);
+    const MultipleSelectionProcessor::ItemList both = {items[0], items[1]};
+    _ClickState press;
+    press.isMouseDown = true;
+    press.isSinglePointClick = true;
+    _ClickState dragStep;
+    dragStep.isMouseDragging = true;
+    dragStep.isDragOverThreshold = true;
+    // From empty canvas: the drag steps select everything the lasso touches.
+    processor->processObjectSelection({}, press);
+    EXPECT_EQ(processor->numSelectedObjectsAtMouseDown(), 0);
+    processor->processObjectSelection({items[0]}, dragStep);
+    EXPECT_EQ(selection(), (std::vector<bool> {true, false}));
+    processor->processObjectSelection(both, dragStep);
+    EXPECT_EQ(selection(), (std::vector<bool> {true, true}));
+    EXPECT_TRUE(processor->lastEventWasAMouseDrag());
+    // A press on one of the selected keeps both (ready to move together);
+    // the drag that follows leaves the selection alone.
+    processor->processObjectSelection({items[0]}, press);
+    EXPECT_EQ(selection(), (std::vector<bool> {true, true}));
+    EXPECT_EQ(processor->numSelectedObjectsAtMouseDown(), 2);
+    processor->processObjectSelection({}, dragStep);
+    EXPECT_EQ(selection(), (std::vector<bool> {true, true}));
+    // The sorting helpers order by z.
+    EXPECT_EQ(MultipleSelectionProcessor::getSegmentsFromItems({items[1], items[0], items[1]}),
+              (MultipleSelectionProcessor::SegmentList {shapes[0], shapes[1]}));
+    EXPECT_EQ(MultipleSelectionProcessor::sortRectAreasByZOrder({items[1], items[0]}).front(), items[0]);
 }
