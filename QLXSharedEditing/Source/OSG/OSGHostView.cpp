@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleCallback.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
@@ -35,8 +36,6 @@ OSGEventHandler::~OSGEventHandler() = default;
 OSGDraggingDestination::~OSGDraggingDestination() = default;
 
 namespace {
-
-std::atomic<bool> gUseUniformScale {false};
 
 constexpr RedrawFlags kHostViewRedrawFlags = kRedrawRenderOSGScene | kRedrawRenderOSGSceneWithDelayedReshape;
 
@@ -194,7 +193,7 @@ QPointF OSGHostView::windowLocation(const QMouseEvent *event) const
     return top ? QPointF(top->mapFromGlobal(event->globalPosition().toPoint())) : event->position();
 }
 
-bool OSGHostView::useUniformScale() { return gUseUniformScale.load(); }
+bool OSGHostView::useUniformScale() { return DraggerScaleCallback::useUniformScale(); }
 
 void OSGHostView::computeFixedAspectRatioScalingFlag()
 {
@@ -203,7 +202,7 @@ void OSGHostView::computeFixedAspectRatioScalingFlag()
     const std::shared_ptr<Project> project = controller ? controller->project() : nullptr;
     if (project && project->selectionImpliesFixedAspectRatio())
         uniform = !uniform;
-    gUseUniformScale = uniform;
+    DraggerScaleCallback::setUseUniformScale(uniform);
 }
 
 void OSGHostView::flagsChangedFromProjectWindowController(QInputEvent *event)
@@ -224,6 +223,10 @@ void OSGHostView::sendModifierKeyPresses(QInputEvent *event)
     const bool held = event ? event->modifiers().testFlag(Qt::ShiftModifier) : KeyModifiers::isShiftBeingHeld();
     if (held == m_shiftHeld)
         return;
+    // The scene graph's handlers read Shift from the events' modifier mask.
+    osgGA::GUIEventAdapter *state = viewer->getEventQueue()->getCurrentEventState();
+    const unsigned others = state->getModKeyMask() & ~unsigned(osgGA::GUIEventAdapter::MODKEY_LEFT_SHIFT);
+    state->setModKeyMask(held ? others | osgGA::GUIEventAdapter::MODKEY_LEFT_SHIFT : others);
     if (held)
         viewer->getEventQueue()->keyPress(kOSGLeftShiftKey);
     else

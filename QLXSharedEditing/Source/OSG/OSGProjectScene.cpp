@@ -1,6 +1,7 @@
 // The project scene: construction and tear-down, the playback clock and the
 // playhead operations, and the reactions to the project's changes.
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Picking/MultipleSelectionPicker.h"
 
 #include "QLXSharedEditing/Source/AVFConversion/AVFConverter.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
@@ -530,6 +531,17 @@ void OSGProjectScene::observeValueForKeyPath(const QString &keyPath, Project &pr
 void OSGProjectScene::observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &object,
                                                      const plat::KeyValueChange &change)
 {
+    if (keyPath == QStringLiteral("selected") && !change.newValue.toBool()) {
+        // A handle drag whose item lost the whole selection ends for the picker.
+        const std::weak_ptr<OSGProjectScene> weakSelf = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+        Serializer::dispatchOnMainIfRequired([weakSelf] {
+            const auto scene = weakSelf.lock();
+            const auto owner = scene ? scene->project() : nullptr;
+            MultipleSelectionPicker *picker = scene ? scene->multipleSelectionPicker() : nullptr;
+            if (picker && owner && owner->selectedSegments().empty())
+                picker->dropActiveDragger();
+        });
+    }
     if (keyPath == kOSGMediaItemRequiresRepaint || keyPath == kOSGMediaItemRequestingSceneRedisplay) {
         if (!encoding() && change.newValue.toBool() && m_forceRepaintOnSegmentChange)
             setForceRedrawOnMainThreadIfRequired();

@@ -33,6 +33,8 @@
 #include "Platform/Media/Playback/Player.h"
 
 #include <osg/Geode>
+#include <osgGA/GUIEventHandler>
+#include <osgManipulator/Dragger>
 
 #include <atomic>
 #include <condition_variable>
@@ -44,6 +46,7 @@
 class AVFConverter;
 class AudioReconstructionOperation;
 class HUD;
+class MultipleSelectionPicker;
 class PositionAndScale;
 class SetCropAreaSegment;
 class AVOutputPlayer;
@@ -220,6 +223,9 @@ public:
     // Where the ray through the window point meets the canvas plane (y = 0).
     osg::Vec3f canvasPointAtViewLocation(const QPointF &location) const;
     void mouseUpFromOSGView(QMouseEvent *event) override;
+    // The temporary dragger that sizes a new shape from the press point
+    // while the user drags (null outside a creation drag).
+    osgManipulator::Dragger *creationDragger() const { return m_creationDragger.get(); }
     static bool useTwoAxisDraggerForClickAndDragCreation(const SegmentPtr &segment);
     // The temporary crop segment (null with *error when the project refused it).
     std::shared_ptr<SetCropAreaSegment> beginSettingCropArea(plat::ErrorPtr *error = nullptr);
@@ -246,6 +252,8 @@ public:
     void segmentsDragged(const SegmentList &segments, const plat::MediaTime &time, int position);
     // The items of the selected segments, in the selection's order.
     ItemList selectedOSGObjects() const;
+    // The picker of the scene view (made with the root scene; main thread).
+    MultipleSelectionPicker *multipleSelectionPicker() const;
     void setIgnoreMouseDrags(bool ignore);
     bool ignoreMouseDrags() const;
     void flagsChangedFromProjectWindowController(QInputEvent *event);
@@ -279,6 +287,8 @@ protected:
     void _removeMappingFor(const OSGMediaItemPtr &item) override;
 
 private:
+    void beginCreationDrag(const OSGMediaItemPtr &item, const osg::Vec3f &pressPoint);
+    void endCreationDrag();
     void afterBaseSetUp();
     void addPlayerObservers();
     void removePlayerObservers();
@@ -329,6 +339,8 @@ private:
     std::shared_ptr<SetCropAreaSegment> m_setCropSegment;
     OSGMediaItemPtr m_setCropItem;
     std::shared_ptr<HUD> m_hud; // m_playbackMutex
+    osg::ref_ptr<osgGA::GUIEventHandler> m_multipleSelectionPicker; // main thread
+    osg::ref_ptr<osgManipulator::Dragger> m_creationDragger; // main thread
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;

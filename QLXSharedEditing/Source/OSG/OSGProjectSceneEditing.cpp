@@ -7,10 +7,13 @@
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/ShapeCreateDragger.h"
 #include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/ShapeCreationDraggerCallbacks.h"
+#include "QLXSharedEditing/Source/OSG/Picking/MultipleSelectionPicker.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -89,20 +92,71 @@ OSGBasicScene::SegmentPtr OSGProjectScene::newSegmentAtViewLocation(const QPoint
     m_lastCreatedItem = item;
     m_timeOfNewObjectCreation = sceneEditingNow();
     const osg::Vec3f hit = canvasPointAtViewLocation(location);
-    // Shapes take their default size here: sizing by a drag needs the
-    // creation handles, which this build's items do not offer yet.
-    if (const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment)) {
+    // A shape merely clicked keeps its creation scale; a drag sizes it.
+    const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment);
+    if (shape) {
         const QSizeF scale = shape->scaleWhenObjectCreated();
         shape->setScale(QLXVector3::vectorWithX(scale.width(), 1.0, scale.height()));
     }
     segment->setTranslation(QLXVector3::vectorWithX(hit.x(), 0.0, hit.z()));
+    if (shape && item)
+        beginCreationDrag(item, hit);
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Created segment %@, and OSG item %@", segment->readableUID(),
            item ? item->description() : QStringLiteral("(null)"));
     return segment;
 }
 
+void OSGProjectScene::beginCreationDrag(const OSGMediaItemPtr &item, const osg::Vec3f &pressPoint)
+{
+    const auto base = std::dynamic_pointer_cast<BaseOSGMediaItem>(item);
+    const SegmentPtr segment = item ? item->segment() : nullptr;
+    if (!base || !segment)
+        return;
+    endCreationDrag();
+    if (osgManipulator::Dragger *handles = base->getDragger())
+        handles->setNodeMask(0);
+    // The temporary dragger sits at the press point and takes the press
+    // that is on its way to the viewer, then the drag.
+    osg::ref_ptr<ShapeCreateDragger> creation = new ShapeCreateDragger(1.0f);
+    creation->setName("shapeCreationDragger");
+    creation->setMatrix(osg::Matrixd::translate(osg::Vec3d(pressPoint)));
+    creation->setHandleEvents(true);
+    const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+    if (useTwoAxisDraggerForClickAndDragCreation(segment))
+        creation->addDraggerCallback(new ShapeCreationDraggerCallback(item, self));
+    else
+        creation->addDraggerCallback(new ArrowCreationDraggerCallback(item, self));
+    {
+        std::lock_guard lock(graphLock());
+        osg::Group *root = getSceneRoot();
+        if (!root)
+            return;
+        root->addChild(creation.get());
+    }
+    const osg::NodePathList paths = creation->getParentalNodePaths();
+    creation->setIntersection(paths.empty() ? osg::NodePath {creation.get()} : paths.front(), osg::Vec3f());
+    if (MultipleSelectionPicker *picker = multipleSelectionPicker())
+        picker->setEnabled(false);
+    m_creationDragger = creation;
+}
+
+void OSGProjectScene::endCreationDrag()
+{
+    if (!m_creationDragger)
+        return;
+    {
+        std::lock_guard lock(graphLock());
+        for (osg::Group *parent : m_creationDragger->getParents())
+            parent->removeChild(m_creationDragger.get());
+    }
+    m_creationDragger = nullptr;
+    if (MultipleSelectionPicker *picker = multipleSelectionPicker())
+        picker->setEnabled(true);
+}
+
 void OSGProjectScene::mouseUpFromOSGView(QMouseEvent *)
 {
+    endCreationDrag();
     const OSGMediaItemPtr item = m_lastCreatedItem.lock();
     if (!item)
         return;
@@ -142,6 +196,9 @@ std::shared_ptr<SetCropAreaSegment> OSGProjectScene::beginSettingCropArea(plat::
     m_setCropSegment = crop;
     synchronizeWithOpenSceneGraph();
     m_setCropItem = findOSGMediaItemForSegment(crop);
+    // Handles of the crop area still take presses; clicks select nothing.
+    if (MultipleSelectionPicker *picker = multipleSelectionPicker())
+        picker->setSelectionEnabled(false);
     if (m_setCropItem)
         crop->select();
     else
@@ -151,6 +208,8 @@ std::shared_ptr<SetCropAreaSegment> OSGProjectScene::beginSettingCropArea(plat::
 
 void OSGProjectScene::endSettingCropArea()
 {
+    if (MultipleSelectionPicker *picker = multipleSelectionPicker())
+        picker->setSelectionEnabled(true);
     const OSGMediaItemPtr item = std::exchange(m_setCropItem, nullptr);
     if (!item)
         return;

@@ -2,6 +2,7 @@
 // check of the cameras' render targets when going on or off line, a few
 // pass-through commands) and its encoding preparation.
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Picking/MultipleSelectionPicker.h"
 
 #include "QLXSharedEditing/Source/Encoding/SegmentEncodingRenderTracker.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
@@ -209,8 +210,22 @@ void OSGProjectScene::reconstructRootScene()
         }
         overlay = m_hud;
     }
+    // The picker joins the view's event handlers once the view is there.
+    if (const auto controller = osgViewController(); controller && !m_multipleSelectionPicker) {
+        const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+        osg::ref_ptr<MultipleSelectionPicker> picker = new MultipleSelectionPicker(self);
+        controller->addMultiSelectionPicker(picker.get());
+        if (overlay)
+            overlay->addChild(picker->lassoGeode());
+        m_multipleSelectionPicker = picker;
+    }
     if (overlay)
         setHUDsAttached(!offline());
+}
+
+MultipleSelectionPicker *OSGProjectScene::multipleSelectionPicker() const
+{
+    return static_cast<MultipleSelectionPicker *>(m_multipleSelectionPicker.get());
 }
 
 // --- Cameras -------------------------------------------------------------------------

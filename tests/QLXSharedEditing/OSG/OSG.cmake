@@ -87,3 +87,12 @@ vk_add_gtest(NAME OSGProjectSceneTest
   # The movies it plays are heard on the default output.
   RESOURCE_LOCK pulse_default_output
   TIMEOUT 180)
+# The scene view's editing through real mouse events on the host view:
+# picking and Shift-selection, a corner handle resize, and shapes and arrows
+# dragged out in creation mode.
+vk_add_gtest(NAME SceneEditingCallbacksTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SceneEditingCallbacksTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 120)

@@ -55,6 +55,8 @@ public:
     osgManipulator::Scale1DDragger *horizontalEdgeDragger() const { return m_horizontal.get(); }
     osgManipulator::Scale1DDragger *verticalEdgeDragger() const { return m_vertical.get(); }
     osg::Group *handleGroup() const { return m_handleGroup.get(); }
+    // The sub-dragger being handed the current event (null between events).
+    osgManipulator::Dragger *askedSubDragger() const { return m_askedSubDragger; }
     // Top left, bottom left, top right, bottom right, left, right, bottom, top.
     osg::AutoTransform *handleTransform(int index) const { return m_handles[index].get(); }
 

@@ -18,6 +18,7 @@
 
 #include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerRotateCallback.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleCallback.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerTranslateCallback.h"
 
 void BaseOSGMediaItem::conformDraggerToObject()
@@ -52,6 +53,7 @@ void BaseOSGMediaItem::makeHandles(float backingScale)
     if (undo) {
         handles->moveHandle()->addDraggerCallback(new DraggerTranslateCallback(self, undo));
         handles->rotateHandle()->addDraggerCallback(new DraggerRotateCallback(self, undo));
+        handles->scaleHandles()->addDraggerCallback(new DraggerScaleCallback(self, undo));
     }
     // Shown (and picked) only while the item is selected.
     handles->setNodeMask(0);

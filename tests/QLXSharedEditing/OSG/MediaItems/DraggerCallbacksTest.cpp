@@ -1,14 +1,18 @@
 // The handles' callbacks fed synthetic START / MOVE / FINISH commands on a
 // real scene: moving several items as one undo step that restores them
 // exactly, locked and unselected items left alone, rotating back exactly,
-// the single-item setting, a crop area not rotated, and a line turned and
-// lengthened about its anchor.
+// the single-item setting, a crop area not rotated, a line turned and
+// lengthened about its anchor, and corners and edges resized about the
+// opposite handle, read back from the item's transforms.
 #include "MediaItemTestScene.h"
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerRotateCallback.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleCallback.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleRotateCallback.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/ShapeCreationDraggerCallbacks.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerTranslateCallback.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -274,4 +278,182 @@ TEST(DraggerCallbacks, TheSceneNamesTheItemsAHandleActsOn)
     fixture.undo->undo();
     EXPECT_EQ(callbackTestVector(s[1]->translation()), before);
     EXPECT_EQ(fixture.scene->undoManager(), fixture.undo);
+}
+
+namespace {
+
+// The canvas position of an item's corner (sx, sz: -1 or +1) from its
+// transforms and its segment's scale.
+osg::Vec3d callbackTestCorner(const std::shared_ptr<BaseOSGMediaItem> &item, int sx, int sz)
+{
+    const auto scale = item->segment()->scale();
+    const osg::Vec3d local(sx * 16.0 * scale->x(), 0, sz * 12.0 * scale->z());
+    return local * item->rotateTransform()->getMatrix() * item->translateTransform()->getMatrix();
+}
+
+osg::ref_ptr<osgManipulator::Scale2DCommand> callbackTestCorner2D(Stage stage, const osg::Vec2d &reference,
+                                                                  const osg::Vec2d &scale)
+{
+    auto command = callbackTestCommand<osgManipulator::Scale2DCommand>(stage);
+    command->setReferencePoint(reference);
+    command->setScaleCenter(-reference);
+    command->setScale(scale);
+    return command;
+}
+
+void callbackTestExpectNear(const osg::Vec3d &actual, const osg::Vec3d &expected, const std::string &what)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-3) << what << " axis " << i;
+}
+
+} // namespace
+
+TEST(DraggerCallbacks, ACornerDragKeepsTheOppositeCornerInPlaceOnPlainAndTurnedItems)
+{
+    CallbackTestScene fixture;
+    auto &s = fixture.segments;
+    // Item 0 is not turned, item 1 is turned by 10 degrees; each alone.
+    for (int index : {0, 1}) {
+        for (const auto &[rx, rz] : std::vector<std::pair<int, int>> {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}) {
+            for (bool uniform : {false, true}) {
+                const std::string what = "item " + std::to_string(index) + " corner " + std::to_string(rx) + ","
+                                         + std::to_string(rz) + (uniform ? " uniform" : " free");
+                fixture.project->unselectAllSegments();
+                s[index]->setScale(QLXVector3::vectorWithX(1.0, 0.5, 1.0));
+                s[index]->select();
+                fixture.undo->removeAllActions();
+                const auto item = fixture.items[index];
+                ASSERT_TRUE(dynamic_cast<TranslateScalePlaneDragger *>(item->getDragger()));
+                const osg::Vec3d fixedBefore = callbackTestCorner(item, -rx, -rz);
+                const osg::Vec3d startTranslation = callbackTestVector(s[index]->translation());
+                DraggerScaleCallback::setUseUniformScale(uniform);
+                osg::ref_ptr<DraggerScaleCallback> resize = new DraggerScaleCallback(item, fixture.scene);
+                EXPECT_EQ(resize->undoActionName(), QStringLiteral("Resize"));
+                const osg::Vec2d reference(16.0 * rx, 12.0 * rz);
+                EXPECT_TRUE(
+                    resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::START, reference, {})));
+                const DraggerScaleCallback::ItemReference *entry = resize->referenceFor(item);
+                ASSERT_TRUE(entry) << what;
+                EXPECT_EQ(entry->scaleCenter, osg::Vec3f(-16.0f * rx, 0, -12.0f * rz)) << what;
+                EXPECT_TRUE(
+                    resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::MOVE, reference, {3.0, 2.5})));
+                EXPECT_TRUE(
+                    resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::MOVE, reference, {2.0, 1.5})));
+                const auto scale = s[index]->scale();
+                EXPECT_DOUBLE_EQ(scale->x(), uniform ? 1.5 : 2.0) << what;
+                EXPECT_EQ(scale->y(), 1.0) << what;
+                EXPECT_DOUBLE_EQ(scale->z(), 1.5) << what;
+                callbackTestExpectNear(callbackTestCorner(item, -rx, -rz), fixedBefore, what + " fixed corner");
+                EXPECT_FALSE(
+                    resize->receive(*callbackTestCorner2D(osgManipulator::MotionCommand::FINISH, reference, {})));
+                // The other items did not move.
+                const int other = 1 - index;
+                EXPECT_EQ(s[other]->scale()->x(), 1.0);
+                // One undo step restores the start.
+                ASSERT_TRUE(fixture.undo->canUndo()) << what;
+                EXPECT_EQ(fixture.undo->undoActionName(), QStringLiteral("Resize"));
+                fixture.undo->undo();
+                EXPECT_EQ(callbackTestVector(s[index]->translation()), startTranslation) << what;
+                EXPECT_EQ(s[index]->scale()->x(), 1.0) << what;
+                EXPECT_FALSE(fixture.undo->canUndo()) << what;
+            }
+        }
+    }
+    DraggerScaleCallback::setUseUniformScale(false);
+}
+
+TEST(DraggerCallbacks, AnEdgeDragChangesOneAxisAndABackDragRestoresTheStart)
+{
+    CallbackTestScene fixture;
+    auto &s = fixture.segments;
+    s[0]->select();
+    const auto item = fixture.items[0];
+    const osg::Vec3d start = callbackTestVector(s[0]->translation());
+    const osg::Vec3d rightBefore = callbackTestCorner(item, 1, 1);
+    osg::ref_ptr<DraggerScaleCallback> resize = new DraggerScaleCallback(item, fixture.scene);
+    auto edge = [&](Stage stage, double centre, double scale) {
+        auto command = callbackTestCommand<osgManipulator::Scale1DCommand>(stage);
+        command->setScaleCenter(centre);
+        command->setReferencePoint(-centre);
+        command->setScale(scale);
+        return resize->receive(*command);
+    };
+    // The left edge dragged: the right edge holds.
+    EXPECT_TRUE(edge(osgManipulator::MotionCommand::START, 16.0, 1.0));
+    ASSERT_TRUE(resize->referenceFor(item));
+    EXPECT_EQ(resize->referenceFor(item)->scaleCenter, osg::Vec3f(0, -1, 0)) << "computed at the first move";
+    EXPECT_TRUE(edge(osgManipulator::MotionCommand::MOVE, 16.0, 1.75));
+    EXPECT_EQ(resize->referenceFor(item)->scaleCenter, osg::Vec3f(16, 0, 0));
+    EXPECT_DOUBLE_EQ(s[0]->scale()->x(), 1.75);
+    EXPECT_DOUBLE_EQ(s[0]->scale()->z(), 1.0);
+    EXPECT_DOUBLE_EQ(s[0]->translation()->z(), start.z()) << "only x moves";
+    callbackTestExpectNear(callbackTestCorner(item, 1, 1), rightBefore, "right edge");
+    // Back to where it started.
+    EXPECT_TRUE(edge(osgManipulator::MotionCommand::MOVE, 16.0, 1.0));
+    EXPECT_EQ(callbackTestVector(s[0]->translation()), start);
+    EXPECT_EQ(s[0]->scale()->x(), 1.0);
+    EXPECT_EQ(s[0]->scale()->z(), 1.0);
+    EXPECT_FALSE(edge(osgManipulator::MotionCommand::FINISH, 16.0, 1.0));
+
+    // Uniform: both axes take the edge's factor about the fixed edge.
+    DraggerScaleCallback::setUseUniformScale(true);
+    EXPECT_TRUE(edge(osgManipulator::MotionCommand::START, -16.0, 1.0));
+    EXPECT_TRUE(edge(osgManipulator::MotionCommand::MOVE, -16.0, 2.0));
+    DraggerScaleCallback::setUseUniformScale(false);
+    EXPECT_DOUBLE_EQ(s[0]->scale()->x(), 2.0);
+    EXPECT_DOUBLE_EQ(s[0]->scale()->z(), 2.0);
+    EXPECT_NEAR(s[0]->translation()->x(), start.x() + (-16.0 + 32.0), 1e-4) << "the left edge holds";
+
+    // Gone items refuse before anything else.
+    osg::ref_ptr<DraggerScaleCallback> orphan = new DraggerScaleCallback(nullptr, fixture.scene);
+    EXPECT_FALSE(
+        orphan->receive(*callbackTestCommand<osgManipulator::Scale1DCommand>(osgManipulator::MotionCommand::START)));
+}
+
+TEST(DraggerCallbacks, AnArrowTurnsTowardsTheDragDirection)
+{
+    struct Case
+    {
+        const char *name;
+        osg::Vec3d drag;
+        float angle;
+        float length;
+    };
+    const float pi = 3.1415927f;
+    for (const Case &c : {Case {"along +x", {10, 0, 0}, 0.0f, 10.0f}, Case {"along +z", {0, 0, 4}, -pi / 2, 4.0f},
+                          Case {"along -z", {0, 0, -4}, pi / 2, 4.0f}, Case {"along -x", {-3, 0, 0}, pi, 3.0f},
+                          Case {"no drag", {0, 0, 0}, pi / 2, 0.0f}}) {
+        const osg::Vec2f turn = ArrowCreationDraggerCallback::computeRotationAndScale(c.drag);
+        EXPECT_NEAR(turn.x(), c.angle, 1e-6) << c.name;
+        EXPECT_FLOAT_EQ(turn.y(), c.length) << c.name;
+    }
+}
+
+TEST(DraggerCallbacks, CreationCallbacksRefuseOnceTheItemIsGoneAndLeaveOtherItemsUnsized)
+{
+    CallbackTestScene fixture;
+    auto &s = fixture.segments;
+    const osg::Vec3d before = callbackTestVector(s[0]->translation());
+    // A plain item is no shape: nothing is written, but the move is taken.
+    for (bool arrow : {false, true}) {
+        osg::ref_ptr<UndoAwareDraggerTransformCallback> creation =
+            arrow ? static_cast<UndoAwareDraggerTransformCallback *>(
+                new ArrowCreationDraggerCallback(fixture.items[0], fixture.scene))
+                  : new ShapeCreationDraggerCallback(fixture.items[0], fixture.scene);
+        EXPECT_EQ(creation->undoActionName(), arrow ? QStringLiteral("Create Arrow") : QStringLiteral("Create Shape"));
+        auto command = callbackTestCommand<osgManipulator::Scale2DCommand>(osgManipulator::MotionCommand::START);
+        EXPECT_TRUE(creation->receive(*command));
+        command->setStage(osgManipulator::MotionCommand::MOVE);
+        command->setScale(osg::Vec2d(40, 30));
+        command->setScaleCenter(osg::Vec2d(20, 15));
+        EXPECT_TRUE(creation->receive(*command));
+        command->setStage(osgManipulator::MotionCommand::FINISH);
+        EXPECT_FALSE(creation->receive(*command));
+        EXPECT_EQ(callbackTestVector(s[0]->translation()), before);
+        EXPECT_EQ(s[0]->scale()->x(), 1.0);
+    }
+    osg::ref_ptr<ShapeCreationDraggerCallback> orphan = new ShapeCreationDraggerCallback(nullptr, fixture.scene);
+    EXPECT_FALSE(
+        orphan->receive(*callbackTestCommand<osgManipulator::Scale2DCommand>(osgManipulator::MotionCommand::START)));
 }
