@@ -18,6 +18,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelineTrackGroup.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
+#include "Platform/Foundation/KeyValueChange.h"
 
 #include <QtCore/QRectF>
 

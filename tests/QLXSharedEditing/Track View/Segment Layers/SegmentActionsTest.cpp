@@ -5,6 +5,7 @@
 #include "tests/QLXSharedEditing/Track View/Segment Layers/SegmentLayerFixture.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Layer Buttons/ButtonLayer.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
