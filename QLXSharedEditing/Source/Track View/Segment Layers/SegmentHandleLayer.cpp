@@ -18,38 +18,13 @@ std::shared_ptr<SegmentHandleLayer> SegmentHandleLayer::handleWithName(const QSt
     return layer;
 }
 
-void SegmentHandleLayer::configureGradientPart(plat::Layer &layer)
-{
-    layer.setMagnificationFilter(QStringLiteral("nearest"));
-    layer.setMasksToBounds(true);
-    layer.setZPosition(5.0);
-}
-
-SegmentLayer *SegmentHandleLayer::segmentLayer() const
-{
-    const plat::LayerPtr track = superlayer();
-    return track ? dynamic_cast<SegmentLayer *>(track->superlayer().get()) : nullptr;
-}
-
-void SegmentHandleLayer::setFrameRedisplayingOnEmptyChange(const QRectF &frame)
-{
-    const bool wasEmpty = this->frame().width() <= 0;
-    setFrame(frame);
-    if (wasEmpty != (frame.width() <= 0))
-        setNeedsDisplay();
-}
-
-bool SegmentHandleLayer::drawsLayer(const plat::Layer &) const { return true; }
-
 void SegmentHandleLayer::drawLayer(plat::Layer &, QPainter &painter)
 {
-    SegmentLayer *segmentLayer = this->segmentLayer();
-    if (!segmentLayer || !segmentLayer->segment())
+    const PaintingContext context = paintingContext();
+    if (!context.painter)
         return;
-    const std::shared_ptr<TrackGroupingController> controller = segmentLayer->controller();
-    const std::shared_ptr<BasicSegmentPainter> segmentPainter = controller ? controller->painter() : nullptr;
-    if (!segmentPainter)
-        return;
+    SegmentLayer *segmentLayer = context.segmentLayer;
+    const std::shared_ptr<BasicSegmentPainter> &segmentPainter = context.painter;
     const QRectF area = bounds();
     const double h = std::floor(std::min<double>(segmentLayer->handleWidth(), area.width()));
     const QRectF painted(area.x(), area.y(), 2 * h, area.height());
@@ -63,9 +38,4 @@ void SegmentHandleLayer::drawLayer(plat::Layer &, QPainter &painter)
             p.setClipRect(QRectF(area.x(), area.y(), h, area.height()), Qt::IntersectClip);
         }
     });
-}
-
-std::optional<plat::AnimationPtr> SegmentHandleLayer::actionForLayer(plat::Layer &, const QString &)
-{
-    return plat::AnimationPtr();
 }
