@@ -1,10 +1,12 @@
 #include "UI/Sharing/SharingSheetParts.h"
 
 #include "Platform/Bundle/Bundle.h"
+#include "QLXSharedModern/UI/UIConstants.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 
 namespace {
@@ -61,4 +63,23 @@ QImage SharingSheetParts::menuImage(const QString &imageName)
         painter.drawImage(QRect(0, 0, 16, 16), source);
     }
     return drawn;
+}
+
+QGridLayout *SharingSheetParts::makeSheetGrid(QWidget *sheet, int verticalSpacing)
+{
+    const int inset = int(UIConstants::standardInset());
+    sheet->setFixedWidth(kSheetWidth);
+    auto *grid = new QGridLayout(sheet);
+    grid->setContentsMargins(inset, 0, inset, inset);
+    grid->setHorizontalSpacing(int(UIConstants::standardSpacing()));
+    grid->setVerticalSpacing(verticalSpacing);
+    return grid;
+}
+
+void SharingSheetParts::addHeaderRows(QGridLayout *grid, QWidget *logo, QWidget *heading, QWidget *separator, int gap)
+{
+    grid->addWidget(logo, 0, 0);
+    grid->addWidget(heading, 0, 1, 1, 2, Qt::AlignVCenter);
+    grid->addWidget(separator, 1, 0, 1, 3);
+    grid->setRowMinimumHeight(2, gap);
 }

@@ -10,6 +10,7 @@
 #include <QtGui/QImage>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QWidget;
 
@@ -25,6 +26,12 @@ public:
     static QLabel *makeLogo(const QString &imageName, QWidget *parent);
     static QLabel *makeHeading(const QString &text, QWidget *parent);
     static QFrame *makeSeparator(QWidget *parent);
+    // The sheet's grid: the sheet width, the standard inset on the sides and
+    // at the bottom (none at the top), standard spacing between columns.
+    static QGridLayout *makeSheetGrid(QWidget *sheet, int verticalSpacing);
+    // Rows 0-2 of a sheet with a separator: logo and heading (over two
+    // columns), the separator over three, then a gap of `gap` points.
+    static void addHeaderRows(QGridLayout *grid, QWidget *logo, QWidget *heading, QWidget *separator, int gap);
     // The bundle image of that name (png) drawn into a new 16 x 16 image;
     // a transparent one when the bundle has none.
     static QImage menuImage(const QString &imageName);

@@ -162,16 +162,8 @@ void YouTubeSharingSheetController::setupConstraints()
 {
     const int inset = int(UIConstants::standardInset());
     const int spacing = int(UIConstants::standardSpacing());
-    QWidget *sheet = view();
-    sheet->setFixedWidth(SharingSheetParts::kSheetWidth);
-    auto *grid = new QGridLayout(sheet);
-    grid->setContentsMargins(inset, 0, inset, inset);
-    grid->setHorizontalSpacing(spacing);
-    grid->setVerticalSpacing(spacing);
-    grid->addWidget(m_logo, 0, 0);
-    grid->addWidget(m_heading, 0, 1, 1, 2, Qt::AlignVCenter);
-    grid->addWidget(m_topSeparator, 1, 0, 1, 3);
-    grid->setRowMinimumHeight(2, inset - spacing);
+    auto *grid = SharingSheetParts::makeSheetGrid(view(), spacing);
+    SharingSheetParts::addHeaderRows(grid, m_logo, m_heading, m_topSeparator, inset - spacing);
     const Qt::Alignment labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
     grid->addWidget(m_accountLabel, 3, 0, labelAlignment);
     grid->addWidget(m_accountName_, 3, 1);

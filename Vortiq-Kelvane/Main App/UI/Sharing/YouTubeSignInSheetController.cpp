@@ -57,12 +57,7 @@ void YouTubeSignInSheetController::loadView()
 void YouTubeSignInSheetController::setupConstraints()
 {
     const int inset = int(UIConstants::standardInset());
-    QWidget *sheet = view();
-    sheet->setFixedWidth(SharingSheetParts::kSheetWidth);
-    auto *grid = new QGridLayout(sheet);
-    grid->setContentsMargins(inset, 0, inset, inset);
-    grid->setHorizontalSpacing(int(UIConstants::standardSpacing()));
-    grid->setVerticalSpacing(inset);
+    auto *grid = SharingSheetParts::makeSheetGrid(view(), inset);
     grid->addWidget(m_logo, 0, 0);
     grid->addWidget(m_heading, 0, 1, Qt::AlignVCenter);
     grid->addWidget(m_message, 1, 0, 1, 2);

@@ -66,17 +66,8 @@ void YouTubeUploadingSheetController::loadView()
 void YouTubeUploadingSheetController::setupConstraints()
 {
     const int inset = int(UIConstants::standardInset());
-    const int spacing = int(UIConstants::standardSpacing());
-    QWidget *sheet = view();
-    sheet->setFixedWidth(SharingSheetParts::kSheetWidth);
-    auto *grid = new QGridLayout(sheet);
-    grid->setContentsMargins(inset, 0, inset, inset);
-    grid->setHorizontalSpacing(spacing);
-    grid->setVerticalSpacing(0);
-    grid->addWidget(m_logo, 0, 0);
-    grid->addWidget(m_heading, 0, 1, 1, 2, Qt::AlignVCenter);
-    grid->addWidget(m_separator, 1, 0, 1, 3);
-    grid->setRowMinimumHeight(2, inset);
+    auto *grid = SharingSheetParts::makeSheetGrid(view(), 0);
+    SharingSheetParts::addHeaderRows(grid, m_logo, m_heading, m_separator, inset);
     grid->addWidget(m_uploadingLabel, 3, 0, Qt::AlignVCenter);
     grid->addWidget(m_progressBar, 3, 1, Qt::AlignVCenter);
     grid->addWidget(m_cancelButton, 3, 2, Qt::AlignVCenter);
