@@ -56,31 +56,31 @@ void SegmentLayer::addSegmentActions(const plat::LayerPtr &container)
         container->addSublayer(actions);
 
     std::weak_ptr<SegmentLayer> weak = self;
-    struct Spec
+    struct ButtonRow
     {
         const QString &name;
         const char *tip;
         const char *text;
         void (SegmentLayer::*action)(ButtonLayer *);
     };
-    std::vector<Spec> specs;
+    std::vector<ButtonRow> buttons;
     if (recording->supportsShowHideMouseCursor())
-        specs.push_back(
+        buttons.push_back(
             {kPointerToggle, "Toggle mouse cursor visibility", "P", &SegmentLayer::togglePointerVisibility});
-    specs.push_back({kMouseToggle, "Toggle mouse animations", "M", &SegmentLayer::toggleMouseAnimation});
-    specs.push_back({kKeypressToggle, "Toggle keypress animations", "K", &SegmentLayer::toggleKeypressAnimation});
+    buttons.push_back({kMouseToggle, "Toggle mouse animations", "M", &SegmentLayer::toggleMouseAnimation});
+    buttons.push_back({kKeypressToggle, "Toggle keypress animations", "K", &SegmentLayer::toggleKeypressAnimation});
 
     QString previous;
-    for (const Spec &spec : specs) {
-        const auto action = spec.action;
+    for (const ButtonRow &row : buttons) {
+        const auto action = row.action;
         auto button = ButtonLayer::layerWithSelector(
             [weak, action](ButtonLayer &sender) {
                 if (const auto layer = weak.lock())
                     ((*layer).*action)(&sender);
             },
             self);
-        setupActionLayer(*button, QCoreApplication::translate("SegmentLayer", spec.tip), QString::fromLatin1(spec.text),
-                         spec.name);
+        setupActionLayer(*button, QCoreApplication::translate("SegmentLayer", row.tip), QString::fromLatin1(row.text),
+                         row.name);
         using plat::LayoutConstraint;
         std::vector<LayoutConstraint> constraints;
         if (previous.isEmpty())
@@ -94,7 +94,7 @@ void SegmentLayer::addSegmentActions(const plat::LayerPtr &container)
         constraints.push_back(LayoutConstraint::constraint(LayoutConstraint::MidY, LayoutConstraint::kSuperlayerName,
                                                            LayoutConstraint::MidY));
         button->setConstraints(constraints);
-        previous = spec.name;
+        previous = row.name;
     }
     updateActionLayerState();
     toneDownActions();
