@@ -394,9 +394,7 @@ bool AVAssetWriterOSGSceneEncoder::_workOutFinalFilenames(plat::ErrorPtr *)
     // taken instead ("-video-2", "-video-3", ...).
     const QString final = finalURL();
     const auto format = osgExportFormat();
-    QString candidate = EncoderUtilities::temporaryURLUsingBase(final, QStringLiteral("video"), format);
-    for (int n = 2; QFileInfo::exists(candidate) && n < 10000; ++n)
-        candidate = EncoderUtilities::temporaryURLUsingBase(final, QStringLiteral("video-%1").arg(n), format);
+    const QString candidate = EncoderUtilities::unusedTemporaryURLUsingBase(final, QStringLiteral("video"), format);
     std::lock_guard lock(m_mutex);
     m_videoURL = candidate;
     return true;

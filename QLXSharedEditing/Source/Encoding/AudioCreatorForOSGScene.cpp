@@ -10,6 +10,7 @@
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 IAudioCreatorForOSGScene::~IAudioCreatorForOSGScene() = default;
 
@@ -29,7 +30,9 @@ std::shared_ptr<AudioCreatorForOSGScene> AudioCreatorForOSGScene::initWithOSGPro
     }
     auto creator = std::make_shared<AudioCreatorForOSGScene>();
     creator->m_converter = AVFConverter::converterWithMediaGroup(project);
-    creator->m_audioURL = EncoderUtilities::temporaryURLUsingBase(finalURL, QStringLiteral("audio"), option);
+    creator->m_finalURL = finalURL;
+    creator->m_exportOption = option;
+    creator->m_audioURL = EncoderUtilities::unusedTemporaryURLUsingBase(finalURL, QStringLiteral("audio"), option);
     return creator;
 }
 
@@ -115,12 +118,10 @@ void AudioCreatorForOSGScene::beginAudioExport(CompletionHandler handler)
     QString dump;
     AVFCompositionUtilities::dumpCompositionToNSString(*composition, *m_converter, dump);
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "AVF Compo: %@", dump);
-    if (QFile::exists(m_audioURL) && !QFile::remove(m_audioURL)) {
-        plat::ErrorPtr fileError;
-        ErrorDomain::setError(&fileError, "Cannot remove the old audio file %@", m_audioURL);
-        failEarly(fileError);
-        return;
-    }
+    // A file that turned up at the temporary name since it was chosen is
+    // left alone: the sound goes to the next free name instead.
+    if (QFileInfo::exists(m_audioURL))
+        m_audioURL = EncoderUtilities::unusedTemporaryURLUsingBase(m_finalURL, QStringLiteral("audio"), m_exportOption);
     plat::ErrorPtr mixError;
     const std::shared_ptr<plat::AudioMix> mix = m_converter->audioMix(&mixError);
     m_completed = false;

@@ -55,6 +55,8 @@ private:
 
     std::shared_ptr<AVFConverter> m_converter;
     QString m_audioURL;
+    QString m_finalURL;
+    std::shared_ptr<ExportOption> m_exportOption;
     std::atomic<double> m_audioProgress {0.0};
     std::atomic<bool> m_completed {false};
     std::atomic<bool> m_cancelled {false};

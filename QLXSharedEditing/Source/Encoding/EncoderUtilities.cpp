@@ -14,3 +14,12 @@ QString EncoderUtilities::temporaryURLUsingBase(const QString &basePath, const Q
     const QString stem = base.absoluteDir().filePath(plat::format("%@-%@", base.completeBaseName(), uniqueBit));
     return exportOption ? exportOption->addVideoExtensionToPath(stem) : stem;
 }
+
+QString EncoderUtilities::unusedTemporaryURLUsingBase(const QString &basePath, const QString &uniqueBit,
+                                                      const std::shared_ptr<ExportOption> &exportOption)
+{
+    QString candidate = temporaryURLUsingBase(basePath, uniqueBit, exportOption);
+    for (int n = 2; QFileInfo::exists(candidate) && n < 10000; ++n)
+        candidate = temporaryURLUsingBase(basePath, plat::format("%@-%d", uniqueBit, n), exportOption);
+    return candidate;
+}

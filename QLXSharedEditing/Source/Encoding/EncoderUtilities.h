@@ -16,4 +16,10 @@ public:
     // with the export option's video extension.
     static QString temporaryURLUsingBase(const QString &basePath, const QString &uniqueBit,
                                          const std::shared_ptr<ExportOption> &exportOption);
+
+    // The first of "<uniqueBit>", "<uniqueBit>-2", "<uniqueBit>-3", ... whose
+    // file does not exist yet. A file already at a temporary name may be
+    // somebody's own, so an encode never writes over or removes it.
+    static QString unusedTemporaryURLUsingBase(const QString &basePath, const QString &uniqueBit,
+                                               const std::shared_ptr<ExportOption> &exportOption);
 };

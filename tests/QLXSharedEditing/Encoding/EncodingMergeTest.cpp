@@ -104,6 +104,16 @@ TEST(EncoderUtilities, TemporaryNamesBesideTheFinalMovie)
               QStringLiteral("/movies/Clip-video.mov"));
     EXPECT_EQ(EncoderUtilities::temporaryURLUsingBase("/movies/My.Clip.mov", "audio", option),
               QStringLiteral("/movies/My.Clip-audio.mov"));
+
+    // Names already taken are passed over, never reused.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString final = folder.filePath("Clip.mp4");
+    EXPECT_EQ(EncoderUtilities::unusedTemporaryURLUsingBase(final, "audio", option), folder.filePath("Clip-audio.mov"));
+    writeFile(folder.filePath("Clip-audio.mov"), "somebody's");
+    writeFile(folder.filePath("Clip-audio-2.mov"), "somebody else's");
+    EXPECT_EQ(EncoderUtilities::unusedTemporaryURLUsingBase(final, "audio", option),
+              folder.filePath("Clip-audio-3.mov"));
 }
 
 TEST(AVExportSessionAssetCombiner, MergesWithOneFinalReportAndTheSoundAtItsOffset)
@@ -195,7 +205,9 @@ TEST(AudioCreators, PassThroughAndTheProjectsMix)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription(), QStringLiteral("project cannot be nil"));
 
-    // The project's mix: a tone segment, into "<final>-audio.mov" (a file already there is replaced).
+    // The project's mix: a tone segment, into "<final>-audio.mov". A file that
+    // turns up at that name before the export starts is somebody's: it is
+    // kept as it was and the sound goes to the next free name.
     assetfixtures::ProjectFolder project;
     const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
     const QString path = project.inAssets(QStringLiteral("tone.mov"));
@@ -210,7 +222,8 @@ TEST(AudioCreators, PassThroughAndTheProjectsMix)
     auto creator = AudioCreatorForOSGScene::initWithOSGProject(group, final, option, &error);
     ASSERT_TRUE(creator);
     EXPECT_EQ(creator->audioURL(), scratch.filePath("Clip-audio.mov"));
-    writeFile(creator->audioURL(), "old");
+    const QString somebodys = creator->audioURL();
+    writeFile(somebodys, "old");
     std::atomic<int> finished {0};
     std::atomic<bool> success {false};
     std::vector<double> progress;
@@ -237,9 +250,11 @@ TEST(AudioCreators, PassThroughAndTheProjectsMix)
         EXPECT_EQ(progress.front(), 0.0);
         EXPECT_EQ(progress.back(), 1.0);
     }
+    EXPECT_EQ(creator->audioURL(), scratch.filePath("Clip-audio-2.mov"));
     const auto written = plat::MediaAsset::assetWithPath(creator->audioURL());
     ASSERT_TRUE(written);
     EXPECT_NEAR(written->duration().seconds(), 2.0, 0.05);
     creator->_cleanupTemporaryFiles();
     EXPECT_FALSE(QFile::exists(creator->audioURL()));
+    EXPECT_EQ(readFile(somebodys), QByteArray("old"));
 }

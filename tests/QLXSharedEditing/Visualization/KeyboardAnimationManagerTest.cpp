@@ -192,7 +192,7 @@ TEST(KeyboardAnimationManager, CancelledRebuildAnswersNothing)
     manager->reloadKeypressData();
     manager->waitUntilRebuildsFinish();
     EXPECT_EQ(manager->keypressesForTime(plat::MediaTime::makeWithSeconds(10.5, 600), &when), QStringLiteral("a"));
-    EXPECT_DOUBLE_EQ(when, 10.0);
+    EXPECT_NEAR(when, 10.0, 1e-6); // through the host clock: 10 s give or take a nanosecond
 }
 
 TEST(KeyboardAnimationManager, DroppedWhileRebuilding)
