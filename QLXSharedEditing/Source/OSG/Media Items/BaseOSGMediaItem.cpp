@@ -102,12 +102,14 @@ bool BaseOSGMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::
     m_reflectionObject->addDrawable(reflection.get());
 
     if (hasShadow()) {
+        setupShadownCreationSubgraph();
         m_shadowObject = new osg::Geode;
         m_shadowObject->setName(getDerivedName("Shadow"));
         osg::ref_ptr<osg::Geometry> shadow = createShadowGeometryUsingSegmentSize();
         m_shadowObject->addDrawable(shadow.get());
-        m_shadowObject->getOrCreateStateSet()->setRenderBinDetails(-1, "RenderBin",
-                                                                   osg::StateSet::USE_RENDERBIN_DETAILS);
+        osg::StateSet *shadowState = m_shadowObject->getOrCreateStateSet();
+        setupShadowStateSet(shadowState);
+        shadowState->setRenderBinDetails(-1, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
         m_shadowObject->setNodeMask(0);
     }
 
@@ -148,8 +150,6 @@ bool BaseOSGMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::
         disableColourCorrection();
     return true;
 }
-
-void BaseOSGMediaItem::setupAdditionalStateAfterNodeGraphCreation() {}
 
 // --- Per-frame work ---------------------------------------------------------------
 
@@ -209,17 +209,14 @@ void BaseOSGMediaItem::resetRepaintFlags()
     m_requiresRedisplayScene = false;
 }
 
-// --- Shadows -----------------------------------------------------------------------
-
-void BaseOSGMediaItem::resetShadow() {}
-
-void BaseOSGMediaItem::updateShadow(bool) {}
+// --- A new OpenGL context -------------------------------------------------------------
 
 void BaseOSGMediaItem::openGLStateHasBeenReinitialized(double backingScaleFactor)
 {
     GraphGuard guard(*this);
     m_requiresRepaint = true;
     m_lastShadowSize = QSizeF();
+    clearShadowRenderCaches();
     checkScaleOfScreenAndAdjustGeometries(static_cast<float>(backingScaleFactor));
     updateShadow(true);
 }

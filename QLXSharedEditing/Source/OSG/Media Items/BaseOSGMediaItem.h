@@ -135,8 +135,8 @@ public:
     void makeObjectSelectedInOSG() override;
     void makeObjectUnselectedInOSG() override;
     void resetColorCorrectionData() override;
-    // Drop shadows are drawn by render-to-texture passes that this base does
-    // not make yet: the shadow quad stays hidden and these do nothing.
+    // Drop shadows (BaseOSGMediaItemShadow.cpp): a forced rebuild, and the
+    // update after a change of size, colour, radius, offset or opacity.
     void resetShadow() override;
     void updateShadow(bool force) override;
     void itemIsBeingShown() override;
@@ -189,6 +189,15 @@ public:
     void setShadowLargerBy(int points) { m_shadowLargerBy = points; }
     QSizeF lastShadowSize() const { return m_lastShadowSize; }
     QColor lastShadowColour() const { return m_lastShadowColour; }
+    osg::Camera *shadowPass1Cam() const { return m_shadowPass1Cam.get(); }
+    osg::Camera *shadowPass2Cam() const { return m_shadowPass2Cam.get(); }
+    osg::Camera *fboShadowCamera3() const { return m_fboShadowCamera3.get(); }
+    osg::StateSet *shadowPass1StateSet() const { return m_shadowPass1StateSet.get(); }
+    osg::StateSet *shadowPass2StateSet() const { return m_shadowPass2StateSet.get(); }
+    osg::StateSet *shadowPass3StateSet() const { return m_shadowPass3StateSet.get(); }
+    osg::Texture2D *fboShadowTexture1() const { return m_fboShadowTexture1.get(); }
+    osg::Texture2D *fboShadowTexture2() const { return m_fboShadowTexture2.get(); }
+    osg::Texture2D *shadowFboTex() const { return m_shadowFboTex.get(); }
 
     // "<segment name or uid>-<suffix>".
     std::string getDerivedName(const char *suffix) const;
@@ -278,6 +287,20 @@ public:
     osg::Texture *visibleObjectTexture() const;
     osg::TextureRectangle *visibleObjectTextureRectangle() const;
 
+    // --- Shadow passes (BaseOSGMediaItemShadow.cpp) ---------------------------------------------
+    // The silhouette is drawn face-on into a texture, blurred across into a
+    // second and down into a third, which the shadow quad draws behind the
+    // item, offset, tinted and faded. The passes run once after a change.
+    // Builds the three passes under the root; throws "Cannot find <file>
+    // shader" when a blur shader is missing.
+    void setupShadownCreationSubgraph();
+    // The shadow quad's program, texture and uniforms.
+    void setupShadowStateSet(osg::StateSet *stateSet);
+    // The texture objects and the cameras' render caches are made again.
+    void clearShadowRenderCaches();
+    // Half the shadow geometry each way; nothing is written when any pointer is null.
+    void getShadowOrthographicSides(float *right, float *left, float *top, float *bottom) const;
+
     // --- Selection and visibility (BaseOSGMediaItemSelection.cpp) ------------------------------
     void checkScaleOfScreenAndAdjustGeometries(float scale);
     // Builds the item's handles (the manipulator) under its root, hidden
@@ -318,6 +341,15 @@ protected:
     osg::ref_ptr<osg::Geode> m_reflectionObject;
     osg::ref_ptr<osg::Geode> m_shadowObject;
     osg::ref_ptr<osg::Group> m_shadowCreationSubgraph;
+    osg::ref_ptr<osg::Camera> m_shadowPass1Cam; // also fboShadowCamera1
+    osg::ref_ptr<osg::Camera> m_shadowPass2Cam; // also fboShadowCamera2
+    osg::ref_ptr<osg::Camera> m_fboShadowCamera3;
+    osg::ref_ptr<osg::StateSet> m_shadowPass1StateSet;
+    osg::ref_ptr<osg::StateSet> m_shadowPass2StateSet;
+    osg::ref_ptr<osg::StateSet> m_shadowPass3StateSet;
+    osg::ref_ptr<osg::Texture2D> m_fboShadowTexture1;
+    osg::ref_ptr<osg::Texture2D> m_fboShadowTexture2;
+    osg::ref_ptr<osg::Texture2D> m_shadowFboTex;
     osg::ref_ptr<osgManipulator::Dragger> m_dragger;
     std::vector<osg::ref_ptr<osgManipulator::Dragger>> m_draggers;
     std::shared_ptr<ColourCorrection> m_colourCorrection;

@@ -6,6 +6,7 @@
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/PointerToMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Utils/RenderSingleFrame.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXSharedModern/Colour Correction/ColourCorrection.h"
@@ -20,6 +21,7 @@
 #include <osg/Geometry>
 #include <osg/Program>
 #include <osg/Quat>
+#include <osg/Texture2D>
 #include <osg/Texture3D>
 #include <osg/Uniform>
 
@@ -28,6 +30,7 @@
 #include <osg/FrameStamp>
 #include <osgUtil/UpdateVisitor>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -120,11 +123,12 @@ TEST(BaseOSGMediaItem, NodeGraphNamesMasksAndShaderState)
     const auto *pointer = dynamic_cast<const PointerToMediaItem *>(root->getUserData());
     ASSERT_TRUE(pointer);
     EXPECT_EQ(pointer->item(), fixture.item);
-    ASSERT_EQ(root->getNumChildren(), 2u);
-    EXPECT_EQ(root->getChild(0), item.translateTransform());
+    ASSERT_EQ(root->getNumChildren(), 3u);
+    EXPECT_EQ(root->getChild(0), item.shadowCreationSubgraph());
+    EXPECT_EQ(root->getChild(1), item.translateTransform());
     // The handles: under the root, shown and picked (mask 4) only while selected.
     ASSERT_TRUE(item.getDragger());
-    EXPECT_EQ(root->getChild(1), item.getDragger());
+    EXPECT_EQ(root->getChild(2), item.getDragger());
     EXPECT_EQ(item.getDragger()->getName(), "dragger");
     EXPECT_EQ(item.getDragger()->getNodeMask(), 0u);
     item.makeObjectSelectedInOSG();
@@ -148,8 +152,14 @@ TEST(BaseOSGMediaItem, NodeGraphNamesMasksAndShaderState)
     EXPECT_EQ(item.shadowObject()->getName(), "item-Shadow");
     EXPECT_EQ(itemTestFirstGeometry(item.shadowObject())->getName(), "item-shadow");
     EXPECT_TRUE(itemTestFirstGeometry(item.shadowObject())->getUseVertexBufferObjects());
-    // Without the blur passes the shadow quad stays hidden.
-    EXPECT_EQ(item.shadowObject()->getNodeMask(), 0u);
+    // A radius above 0 shows the shadow quad; the passes are left out of picking.
+    EXPECT_EQ(item.shadowObject()->getNodeMask(), 0xFFFFFFFDu);
+    EXPECT_EQ(item.shadowCreationSubgraph()->getName(), "item-Shadow Creation Subgraph");
+    EXPECT_EQ(item.shadowCreationSubgraph()->getNodeMask(), 0xFFFFFFFDu);
+    ASSERT_EQ(item.shadowCreationSubgraph()->getNumChildren(), 3u);
+    EXPECT_EQ(item.shadowPass1Cam()->getName(), "item-Shadow Camera Pass 1");
+    EXPECT_EQ(item.shadowPass2Cam()->getName(), "item-Shadow Camera Pass 2(X)");
+    EXPECT_EQ(item.fboShadowCamera3()->getName(), "item-Shadow Camera Pass 3(Y,Final)");
     EXPECT_EQ(item.shadowObject()->getStateSet()->getBinNumber(), -1);
     EXPECT_EQ(item.shadowObject()->getStateSet()->getBinName(), "RenderBin");
 
@@ -571,4 +581,118 @@ TEST(BaseOSGMediaItem, EditsOnTheMainThreadMeetTraversalsOnAnother)
     EXPECT_EQ(fixture.item->translateTransform()->getMatrix().getTrans(), osg::Vec3d(299 % 7, 0, 299 % 5));
     EXPECT_FLOAT_EQ(itemTestUniform<float>(fixture.item->visibleObject()->getStateSet(), "opacity"), 0.5f);
     EXPECT_EQ(itemTestVertices(fixture.item->visibleObject())[2], osg::Vec3f(16 * (1 + 299 % 3), 0, 12));
+}
+
+TEST(BaseOSGMediaItem, ShadowSizesUniformsAndWhenThePassesRunAgain)
+{
+    ItemTestProject fixture([](BasicSegment &segment) {
+        segment.setSize(ZephroSize::sizeWithPoints(QSizeF(40, 40), 1.0));
+        segment.setShadowRadius(8);
+        segment.setShadowOffset(QSizeF(10, 0));
+        segment.setShadowColour(QColor::fromRgbF(0.2f, 0.4f, 0.6f, 0.5f));
+    });
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    BasicSegment &segment = *fixture.segment;
+
+    // 40 x 40 points: a quad 400 points larger each way, textures a quarter of it.
+    EXPECT_EQ(item.shadowGeometrySize(), QSizeF(440, 440));
+    EXPECT_EQ(item.shadowTextureSize(), QSizeF(110, 110));
+    float right = 0, left = 0, top = 0, bottom = 0;
+    item.getShadowOrthographicSides(&right, &left, &top, &bottom);
+    EXPECT_EQ((std::array<float, 4> {right, left, top, bottom}), (std::array<float, 4> {220, -220, 220, -220}));
+    for (osg::Texture2D *texture : {item.fboShadowTexture1(), item.fboShadowTexture2(), item.shadowFboTex()}) {
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->getTextureWidth(), 110);
+        EXPECT_EQ(texture->getTextureHeight(), 110);
+    }
+    EXPECT_EQ(item.fboShadowTexture1()->getWrap(osg::Texture::WRAP_S), osg::Texture::CLAMP_TO_BORDER);
+    EXPECT_EQ(item.shadowFboTex()->getWrap(osg::Texture::WRAP_T), osg::Texture::CLAMP_TO_EDGE);
+    EXPECT_EQ(item.shadowObject()->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE),
+              item.shadowFboTex());
+    EXPECT_EQ(item.shadowPass2StateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE),
+              item.fboShadowTexture1());
+
+    // Radius and deviation in texture pixels; the colour opaque in the last
+    // pass, its alpha on the quad.
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.shadowPass2StateSet(), "radius"), 2.0f);
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.shadowPass3StateSet(), "sigma"), 0.666f);
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.shadowPass2StateSet(), "shadowTextureWidth"), 110.0f);
+    const osg::Vec4f tint = itemTestUniform<osg::Vec4f>(item.shadowPass3StateSet(), "shadowColour");
+    EXPECT_NEAR(tint.g(), 0.4f, 0.01f);
+    EXPECT_FLOAT_EQ(tint.a(), 1.0f);
+    osg::StateSet *quad = item.shadowObject()->getStateSet();
+    EXPECT_NEAR(itemTestUniform<float>(quad, "shadowAlpha"), 0.5f, 0.01f);
+    EXPECT_EQ(itemTestUniform<osg::Vec2f>(quad, "shadowOffset"), osg::Vec2f(10, 0));
+
+    // The offset turns with the item in its plane; the opacity fades the shadow.
+    segment.setDraggerRotation(QLXVector3::vectorWithX(0, 90, 0));
+    segment.setOpacity(0.5f);
+    item.updateShadow(false);
+    const osg::Vec2f turned = itemTestUniform<osg::Vec2f>(quad, "shadowOffset");
+    EXPECT_NEAR(turned.x(), 0.0f, 1e-4f);
+    EXPECT_NEAR(turned.y(), 10.0f, 1e-4f);
+    EXPECT_NEAR(itemTestUniform<float>(quad, "shadowAlpha"), 0.25f, 0.01f);
+    // The offset is in points of the unscaled item, except while it is being made.
+    segment.setUniformScale(2.0);
+    segment.setDraggerRotation(QLXVector3::zero());
+    item.updateShadow(false);
+    EXPECT_EQ(itemTestUniform<osg::Vec2f>(quad, "shadowOffset"), osg::Vec2f(5, 0));
+    segment.setObjectIsBeingCreated(true);
+    item.updateShadow(false);
+    EXPECT_EQ(itemTestUniform<osg::Vec2f>(quad, "shadowOffset"), osg::Vec2f(10, 0));
+    segment.setObjectIsBeingCreated(false);
+    segment.setUniformScale(1.0);
+    item.updateShadow(false); // back to 440 points: the textures follow
+    EXPECT_EQ(item.lastShadowSize(), QSizeF(440, 440));
+
+    // The passes run once after a change of size, colour or radius, not for
+    // an offset alone, nor for a size change of a point or less.
+    auto *once = dynamic_cast<RenderSingleFrame *>(item.shadowCreationSubgraph()->getCullCallback());
+    ASSERT_TRUE(once);
+    osg::NodeVisitor cull(osg::NodeVisitor::TRAVERSE_NONE);
+    auto cullOnce = [&] {
+        (*once)(item.shadowCreationSubgraph(), &cull);
+        return once->rendersNextFrame();
+    };
+    EXPECT_TRUE(once->rendersNextFrame());
+    EXPECT_FALSE(cullOnce());
+    segment.setShadowOffset(QSizeF(3, 3));
+    EXPECT_FALSE(once->rendersNextFrame());
+    EXPECT_EQ(itemTestUniform<osg::Vec2f>(quad, "shadowOffset"), osg::Vec2f(3, 3));
+    segment.setShadowRadius(12);
+    EXPECT_TRUE(once->rendersNextFrame());
+    EXPECT_FLOAT_EQ(itemTestUniform<float>(item.shadowPass2StateSet(), "radius"), 3.0f);
+    EXPECT_FALSE(cullOnce());
+    // Unobserved here, so that only the update's own size test decides.
+    item.setIgnorePropertiesUpdate(true);
+    segment.setSize(ZephroSize::sizeWithPoints(QSizeF(40.5, 40.5), 1.0));
+    item.updateShadow(false);
+    EXPECT_FALSE(once->rendersNextFrame());
+    item.setIgnorePropertiesUpdate(false);
+    segment.setShadowColour(QColor(0, 0, 0, 128));
+    EXPECT_TRUE(once->rendersNextFrame()); // observed: updated at once
+    EXPECT_FALSE(cullOnce());
+    segment.setSize(ZephroSize::sizeWithPoints(QSizeF(80, 20), 1.0));
+    item.updateShadow(false);
+    EXPECT_TRUE(once->rendersNextFrame());
+    EXPECT_EQ(item.fboShadowTexture1()->getTextureWidth(), 120);
+    EXPECT_EQ(item.shadowFboTex()->getTextureHeight(), 105);
+    EXPECT_FALSE(cullOnce());
+    item.updateShadow(true);
+    EXPECT_TRUE(once->rendersNextFrame());
+
+    // A radius of 0 hides the quad.
+    segment.setShadowRadius(0);
+    item.updateShadow(false);
+    EXPECT_EQ(item.shadowObject()->getNodeMask(), 0u);
+}
+
+TEST(BaseOSGMediaItem, TinyItemsKeepShadowTexturesOf32Pixels)
+{
+    ItemTestProject fixture;
+    ASSERT_TRUE(fixture.item);
+    fixture.item->setShadowLargerBy(0);
+    fixture.segment->setSize(ZephroSize::sizeWithPoints(QSizeF(8, 200), 1.0));
+    EXPECT_EQ(fixture.item->shadowTextureSize(), QSizeF(32, 50));
 }

@@ -358,3 +358,42 @@ TEST_F(OSGMediaItemRenderTest, ARectangleTextureShowsWhatItsProviderNamesAtEachD
     EXPECT_EQ(lines, 2u);
     EXPECT_EQ(orphan->count(), 0u);
 }
+
+// The drop shadow drawn for real: the silhouette made, blurred and tinted by
+// the three passes, behind the item, offset, and gone with a radius of 0.
+// The shadow is white on the black background so that it can be seen.
+TEST_F(OSGMediaItemRenderTest, ShadowsAreDrawnBehindTheItemWithTheirColourAndOffset)
+{
+    ItemTestProject fixture([](BasicSegment &s) {
+        s.setShadowRadius(4);
+        s.setShadowColour(QColor(255, 255, 255, 255));
+        s.setShadowOffset(QSizeF(12, -10));
+    });
+    ASSERT_TRUE(fixture.item);
+    draw(fixture);
+    // The item covers pixels 16-47 by 12-35; its shadow 28-59 by 2-25.
+    renderTestExpectNear(at(20, 14), kRenderTestRed, 2, "the item over its shadow");
+    renderTestExpectNear(at(44, 33), kRenderTestWhite, 2, "the item's top right");
+    const RenderTestRgb shadow = at(53, 7);
+    EXPECT_GT(shadow[0], 200) << "inside the shadow, beside the item";
+    EXPECT_EQ(shadow[0], shadow[1]);
+    renderTestExpectNear(at(8, 40), kRenderTestBlack, 2, "away from both");
+    renderTestExpectNear(at(22, 6), kRenderTestBlack, 8, "left of the shadow");
+    // A blurred edge: darker right at the shadow's edge than inside it.
+    EXPECT_LT(at(59, 7)[0], shadow[0]);
+
+    // The colour and its alpha reach the next frame.
+    fixture.segment->setShadowColour(QColor(0, 255, 0, 128));
+    draw(fixture);
+    renderTestExpectNear(at(53, 7), RenderTestRgb {0, 128, 0}, 12, "half green");
+
+    // The offset alone moves the quad; the passes are not needed again.
+    fixture.segment->setShadowOffset(QSizeF(-12, -10));
+    draw(fixture);
+    renderTestExpectNear(at(53, 7), kRenderTestBlack, 8, "moved away");
+    renderTestExpectNear(at(10, 7), RenderTestRgb {0, 128, 0}, 12, "moved to the left");
+
+    fixture.segment->setShadowRadius(0);
+    draw(fixture);
+    renderTestExpectNear(at(10, 7), kRenderTestBlack, 2, "no radius, no shadow");
+}

@@ -1,0 +1,409 @@
+// The scene item's drop shadow: three render-to-texture passes in the item's
+// own graph (silhouette, blur across, blur down and tint) and the quad that
+// draws their result behind the item. The passes run in the frame after a
+// change of size or colour, or a forced rebuild; radius, offset and opacity
+// alone only set uniforms.
+#include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
+
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+#include "QLXSharedEditing/Source/OSG/Utils/RenderSingleFrame.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
+#include "QLXShared/Source/Layers/LayerFunctions.h"
+#include "QLXShared/Source/Logging/LoggingAreas.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
+
+#include "Platform/Foundation/Exception.h"
+
+#include <osg/Camera>
+#include <osg/Geometry>
+#include <osg/Program>
+#include <osg/StateSet>
+#include <osg/Texture2D>
+#include <osg/Uniform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kShadowPassRotation = -1.5707963267948966;
+
+QString shadowSizeText(const QSizeF &size) { return QStringLiteral("{%1, %2}").arg(size.width()).arg(size.height()); }
+
+osg::Texture2D *shadowPassTexture(int width, int height, osg::Texture::WrapMode wrap)
+{
+    auto *texture = new osg::Texture2D;
+    texture->setTextureSize(width, height);
+    texture->setInternalFormat(GL_RGBA);
+    texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
+    texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+    texture->setResizeNonPowerOfTwoHint(false);
+    texture->setWrap(osg::Texture::WRAP_S, wrap);
+    texture->setWrap(osg::Texture::WRAP_T, wrap);
+    texture->setDataVariance(osg::Object::DYNAMIC);
+    return texture;
+}
+
+osg::Camera *shadowPassCamera(int order, osg::Texture2D *target, int width, int height)
+{
+    auto *camera = new osg::Camera;
+    camera->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    camera->setClearColor(osg::Vec4(0, 0, 0, 0));
+    camera->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
+    camera->setRenderOrder(osg::Camera::PRE_RENDER, order);
+    camera->setReferenceFrame(osg::Transform::ABSOLUTE_RF);
+    camera->setViewMatrix(osg::Matrixd::identity());
+    camera->setViewport(0, 0, width, height);
+    camera->setAllowEventFocus(false);
+    camera->attach(osg::Camera::COLOR_BUFFER, target, 0, 0, false, 0, 0);
+    return camera;
+}
+
+// A geode with the unit quad the blur passes draw, blending off.
+osg::Geode *shadowPassQuad(osg::ref_ptr<osg::StateSet> &state)
+{
+    auto *geode = new osg::Geode;
+    osg::ref_ptr<osg::Geometry> quad =
+        osg::createTexturedQuadGeometry(osg::Vec3(0, 0, 0), osg::Vec3(1, 0, 0), osg::Vec3(0, 1, 0), 0, 0, 1, 1);
+    geode->addDrawable(quad.get());
+    state = quad->getOrCreateStateSet();
+    state->setMode(GL_BLEND, osg::StateAttribute::OFF);
+    return geode;
+}
+
+// The text of a blur shader; a missing one ends the graph's construction.
+QString shadowShaderText(const QString &file)
+{
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    try {
+        return OSGUtils::loadFileFromOurBundle(file.left(dot), file.mid(dot + 1));
+    } catch (const plat::Exception &) {
+        plat::Exception::raise(QStringLiteral("Cannot find %1 shader").arg(file), "");
+    }
+    return QString();
+}
+
+osg::Program *shadowBlurProgram(const std::string &name, const QString &fragmentFile)
+{
+    auto *program = new osg::Program;
+    program->setName(name);
+    program->addShader(new osg::Shader(osg::Shader::VERTEX,
+                                       shadowShaderText(QStringLiteral("GaussConvolution.vert")).toStdString()));
+    program->addShader(new osg::Shader(osg::Shader::FRAGMENT, shadowShaderText(fragmentFile).toStdString()));
+    return program;
+}
+
+float shadowSigma(float radius) { return std::isnan(radius) ? 0.333f : std::max(0.333f * radius, 0.333f); }
+
+} // namespace
+
+void BaseOSGMediaItem::getShadowOrthographicSides(float *right, float *left, float *top, float *bottom) const
+{
+    if (!right || !left || !top || !bottom)
+        return;
+    const QSizeF geometry = shadowGeometrySize();
+    *right = static_cast<float>(geometry.width() / 2);
+    *left = -*right;
+    *top = static_cast<float>(geometry.height() / 2);
+    *bottom = -*top;
+}
+
+void BaseOSGMediaItem::setupShadownCreationSubgraph()
+{
+    GraphGuard guard(*this);
+    m_shadowCreationSubgraph = new osg::Group;
+    m_shadowCreationSubgraph->setCullCallback(new RenderSingleFrame);
+
+    const QSizeF textureSize = shadowTextureSize();
+    const int w = static_cast<int>(textureSize.width());
+    const int h = static_cast<int>(textureSize.height());
+    float right = 0, left = 0, top = 0, bottom = 0;
+    getShadowOrthographicSides(&right, &left, &top, &bottom);
+
+    // Pass 1: the picture, turned to lie face-on in the camera's plane.
+    m_fboShadowTexture1 = shadowPassTexture(w, h, osg::Texture::CLAMP_TO_BORDER);
+    m_shadowPass1Cam = shadowPassCamera(0, m_fboShadowTexture1.get(), w, h);
+    m_shadowPass1Cam->setProjectionMatrixAsOrtho2D(left, right, bottom, top);
+    m_shadowPass1StateSet = m_shadowPass1Cam->getOrCreateStateSet();
+    OSGUtils::setFragmentShader(QStringLiteral("ShadowBase.frag"), m_shadowPass1Cam.get(),
+                                osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    osg::ref_ptr<osg::MatrixTransform> faceOn = new osg::MatrixTransform;
+    faceOn->setMatrix(osg::Matrixd::rotate(kShadowPassRotation, osg::Vec3d(1, 0, 0)));
+    if (m_visibleObject)
+        faceOn->addChild(m_visibleObject.get());
+    m_shadowPass1Cam->addChild(faceOn.get());
+    m_shadowPass1Cam->setName(getDerivedName("Shadow Camera Pass 1"));
+    m_shadowCreationSubgraph->addChild(m_shadowPass1Cam.get());
+    m_shadowCreationSubgraph->setName(getDerivedName("Shadow Creation Subgraph"));
+    m_shadowPass1StateSet->addUniform(new osg::Uniform("inputTex", 0));
+
+    const float factor = shadowTexReductionFactor();
+    const float radius = 0.0f / factor;
+
+    // Pass 2: the blur across.
+    m_fboShadowTexture2 = shadowPassTexture(w, h, osg::Texture::CLAMP_TO_EDGE);
+    m_shadowPass2Cam = shadowPassCamera(1, m_fboShadowTexture2.get(), w, h);
+    m_shadowPass2Cam->setProjectionMatrixAsOrtho2D(0, 1, 0, 1);
+    m_shadowPass2Cam->addChild(shadowPassQuad(m_shadowPass2StateSet));
+    m_shadowPass2StateSet->addUniform(new osg::Uniform("texUnit0", 0));
+    m_shadowPass2StateSet->addUniform(new osg::Uniform("radius", radius));
+    m_shadowPass2StateSet->addUniform(new osg::Uniform("sigma", shadowSigma(radius)));
+    m_shadowPass2StateSet->addUniform(new osg::Uniform("shadowTextureWidth", static_cast<float>(w)));
+    m_shadowPass2StateSet->setAttributeAndModes(
+        shadowBlurProgram(getDerivedName("Shadow Gauss X"), QStringLiteral("GaussConvolution_1Dx.frag")),
+        osg::StateAttribute::ON);
+    m_shadowPass2StateSet->setTextureAttributeAndModes(0, m_fboShadowTexture1.get(), osg::StateAttribute::ON);
+    m_shadowPass2Cam->setName(getDerivedName("Shadow Camera Pass 2(X)"));
+    m_shadowCreationSubgraph->addChild(m_shadowPass2Cam.get());
+
+    // Pass 3: the blur down, tinted; its texture is what the quad draws.
+    m_shadowFboTex = shadowPassTexture(w, h, osg::Texture::CLAMP_TO_EDGE);
+    m_fboShadowCamera3 = shadowPassCamera(2, m_shadowFboTex.get(), w, h);
+    m_fboShadowCamera3->setProjectionMatrixAsOrtho2D(0, 1, 0, 1);
+    m_fboShadowCamera3->addChild(shadowPassQuad(m_shadowPass3StateSet));
+    m_shadowPass3StateSet->addUniform(new osg::Uniform("texUnit0", 0));
+    m_shadowPass3StateSet->addUniform(new osg::Uniform("radius", radius));
+    m_shadowPass3StateSet->addUniform(new osg::Uniform("sigma", shadowSigma(radius)));
+    m_shadowPass3StateSet->addUniform(new osg::Uniform("shadowTextureHeight", static_cast<float>(h)));
+    m_shadowPass3StateSet->setAttributeAndModes(
+        shadowBlurProgram(getDerivedName("Shadow Gauss Y"), QStringLiteral("GaussConvolution_1Dy.frag")),
+        osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
+    m_shadowPass3StateSet->setTextureAttributeAndModes(0, m_fboShadowTexture2.get(), osg::StateAttribute::ON);
+    m_fboShadowCamera3->setName(getDerivedName("Shadow Camera Pass 3(Y,Final)"));
+    m_shadowCreationSubgraph->addChild(m_fboShadowCamera3.get());
+
+    m_root->addChild(m_shadowCreationSubgraph.get());
+    m_shadowCreationSubgraph->setNodeMask(kVisibleSubgraphMask);
+}
+
+void BaseOSGMediaItem::setupShadowStateSet(osg::StateSet *stateSet)
+{
+    if (!stateSet)
+        return;
+    GraphGuard guard(*this);
+    const std::shared_ptr<BasicSegment> owner = segment();
+    try {
+        osg::ref_ptr<osg::Program> program = OSGUtils::createShaderProgram(
+            QStringLiteral("Main Shadow Shader"), QStringLiteral("Shadow.frag"), QStringLiteral("Shadow.vert"));
+        stateSet->setAttributeAndModes(program.get(), osg::StateAttribute::ON);
+    } catch (const plat::Exception &exception) {
+        // The quad keeps the rest of its state; it draws nothing useful.
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagError, kQLXLogAsync, "No shadow program on %@: %@", description(),
+                     exception.reason());
+    }
+    if (m_shadowFboTex)
+        stateSet->setTextureAttributeAndModes(0, m_shadowFboTex.get(), osg::StateAttribute::ON);
+    stateSet->addUniform(new osg::Uniform("shadowTex", 0));
+    QSizeF offset = owner ? owner->shadowOffset() : QSizeF();
+    if (owner && !owner->objectIsBeingCreated() && owner->uniformScale() != 0)
+        offset /= owner->uniformScale();
+    stateSet->addUniform(new osg::Uniform(
+        "shadowOffset", osg::Vec2f(static_cast<float>(offset.width()), static_cast<float>(offset.height()))));
+    const QColor colour = owner ? owner->shadowColour() : QColor(0, 0, 0, 0);
+    stateSet->addUniform(new osg::Uniform("shadowAlpha", static_cast<float>(colour.alphaF())));
+    if (m_shadowPass3StateSet)
+        m_shadowPass3StateSet->addUniform(new osg::Uniform(
+            "shadowColour", osg::Vec4f(static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()),
+                                       static_cast<float>(colour.blueF()), 1.0f)));
+    for (osg::Camera *camera : {m_shadowPass1Cam.get(), m_shadowPass2Cam.get(), m_fboShadowCamera3.get()})
+        if (camera)
+            camera->setClearColor(osg::Vec4(0, 0, 0, 0));
+}
+
+void BaseOSGMediaItem::setupAdditionalStateAfterNodeGraphCreation()
+{
+    GraphGuard guard(*this);
+    if (!m_visibleObject || !m_shadowPass1StateSet)
+        return;
+    m_shadowPass1StateSet->addUniform(new osg::Uniform("useSourceTex", useSourceTextureForShadow()));
+    const osg::StateSet *visibleState = m_visibleObject->getStateSet();
+    if (visibleState && visibleState->getUniform("texRect")) {
+        prependToFragSource(QStringLiteral("#define USE_TEXTURE_RECT\n"), m_shadowPass1Cam.get());
+        m_shadowPass1StateSet->addUniform(new osg::Uniform(osg::Uniform::SAMPLER_2D_RECT, "sourceTexRect"));
+        m_shadowPass1StateSet->getUniform("sourceTexRect")->set(0);
+    } else {
+        m_shadowPass1StateSet->addUniform(new osg::Uniform("sourceTex", 0));
+    }
+}
+
+void BaseOSGMediaItem::updateShadow(bool force)
+{
+    if (!hasShadow())
+        return;
+    GraphGuard guard(*this);
+    if (!m_shadowObject) {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "IGNORED no shadowObject");
+        return;
+    }
+    osg::StateSet *shadowState = m_shadowObject->getStateSet();
+    if (!shadowState) {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "IGNORED no StateSet");
+        return;
+    }
+    const std::shared_ptr<BasicSegment> owner = segment();
+    if (!owner)
+        return;
+
+    const unsigned mask = owner->shadowRadius() > 0 ? kVisibleSubgraphMask : 0u;
+    if (m_shadowObject->getNodeMask() != mask) {
+        m_shadowObject->setNodeMask(mask);
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Changing shadow nodemask to %d",
+                     static_cast<int>(mask));
+    }
+    const std::shared_ptr<ZephroSize> segmentSize = owner->size();
+    if (!segmentSize || segmentSize->isEmpty()) {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "IGNORED no size");
+        return;
+    }
+    const QSizeF geometrySize = shadowGeometrySize();
+    if (geometrySize.isEmpty()) {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "IGNORED no Geo Size");
+        return;
+    }
+
+    const bool sizeChanged = m_lastShadowSize.isEmpty() ||
+                             std::abs(m_lastShadowSize.width() - geometrySize.width()) > 1.0 ||
+                             std::abs(m_lastShadowSize.height() - geometrySize.height()) > 1.0;
+    const QColor colour = owner->shadowColour();
+    const bool colourUnchanged = m_lastShadowColour == colour;
+    bool redraw = force;
+
+    if (force || sizeChanged) {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Shadow size on %@ updated to %@",
+                     description(), shadowSizeText(geometrySize));
+        osg::Geometry *geometry = m_shadowObject->getNumDrawables() ? m_shadowObject->getDrawable(0)->asGeometry()
+                                                                    : nullptr;
+        if (geometry && m_shadowFboTex) {
+            const QSizeF textureSize = shadowTextureSize();
+            float right = 0, left = 0, top = 0, bottom = 0;
+            getShadowOrthographicSides(&right, &left, &top, &bottom);
+            QLXLogInArea(kLoggingDebug | kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Updating shadow because of size change (%@)", owner->description());
+            QLXLogInArea(kLoggingDebug | kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync,
+                         " -- %@: Size: %@, vis geo: %@, visible texture size: %@", owner->description(),
+                         shadowSizeText(segmentSize->sizeInPoints()), shadowSizeText(visibleGeometrySize()),
+                         shadowSizeText(visibleTextureSize()));
+            QLXLogInArea(kLoggingDebug | kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync,
+                         "  - Shadow has geometry: %@, texture size: %@, l: %f, r: %f, t: %f, b: %f",
+                         shadowSizeText(geometrySize), shadowSizeText(textureSize), left, right, top, bottom);
+            const int w = static_cast<int>(textureSize.width());
+            const int h = static_cast<int>(textureSize.height());
+            if (m_fboShadowTexture1)
+                m_fboShadowTexture1->setTextureSize(w, h);
+            if (m_shadowPass1Cam) {
+                m_shadowPass1Cam->setViewport(0, 0, w, h);
+                m_shadowPass1Cam->setProjectionMatrixAsOrtho2D(left, right, bottom, top);
+            }
+            if (m_fboShadowTexture2) {
+                m_fboShadowTexture2->setTextureSize(w, h);
+                if (m_shadowPass2Cam)
+                    m_shadowPass2Cam->setViewport(0, 0, w, h);
+                if (m_shadowPass2StateSet)
+                    m_shadowPass2StateSet->getOrCreateUniform("shadowTextureWidth", osg::Uniform::FLOAT)
+                        ->set(static_cast<float>(w));
+                else
+                    QLXLogInArea(kLoggingShadow, kQLXLogFlagWarning, kQLXLogAsync, "No shadow shadowPass2StateSet");
+            }
+            m_shadowFboTex->setTextureSize(w, h);
+            if (m_fboShadowCamera3)
+                m_fboShadowCamera3->setViewport(0, 0, w, h);
+            else
+                QLXLogInArea(kLoggingShadow, kQLXLogFlagWarning, kQLXLogAsync, "No shadow fboShadowCamera3 valid");
+            if (m_shadowPass3StateSet)
+                m_shadowPass3StateSet->getOrCreateUniform("shadowTextureHeight", osg::Uniform::FLOAT)
+                    ->set(static_cast<float>(h));
+            m_lastShadowSize = geometrySize;
+            clearShadowRenderCaches();
+            redraw = true;
+        } else if (!m_shadowFboTex) {
+            QLXLogInArea(kLoggingShadow, kQLXLogFlagWarning, kQLXLogAsync, "No shadow texture");
+        } else {
+            QLXLogInArea(kLoggingShadow, kQLXLogFlagWarning, kQLXLogAsync, "No shadow geometry");
+        }
+    }
+    if (!colourUnchanged) {
+        m_lastShadowColour = colour;
+        redraw = true;
+    }
+
+    if (m_shadowPass1StateSet) {
+        osg::Texture *picture = visibleObjectTexture();
+        if (m_shadowPass1StateSet->getTextureAttribute(0, osg::StateAttribute::TEXTURE) != picture) {
+            QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync,
+                         "Update shadow object on %@ to use current texture", owner->name());
+            if (picture)
+                m_shadowPass1StateSet->setTextureAttributeAndModes(0, picture, osg::StateAttribute::ON);
+        }
+    } else {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "No shadowPass1StateSet on %@", description());
+    }
+
+    if (m_shadowPass3StateSet)
+        m_shadowPass3StateSet->getOrCreateUniform("shadowColour", osg::Uniform::FLOAT_VEC4)
+            ->set(osg::Vec4f(static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()),
+                             static_cast<float>(colour.blueF()), 1.0f));
+    else
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "No shadowPass3StateSet on %@", description());
+
+    const float radius = owner->shadowRadius() / shadowTexReductionFactor();
+    const float sigma = shadowSigma(radius);
+    if (m_shadowPass2StateSet) {
+        m_shadowPass2StateSet->addUniform(new osg::Uniform("radius", radius));
+        m_shadowPass2StateSet->addUniform(new osg::Uniform("sigma", sigma));
+    } else {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "No shadowPass2StateSet on %@", description());
+    }
+    if (m_shadowPass3StateSet) {
+        m_shadowPass3StateSet->addUniform(new osg::Uniform("radius", radius));
+        m_shadowPass3StateSet->addUniform(new osg::Uniform("sigma", sigma));
+    }
+
+    // The offset stays put on screen while the item turns in its plane.
+    QSizeF offset = owner->shadowOffset();
+    if (!owner->objectIsBeingCreated() && owner->uniformScale() != 0)
+        offset /= owner->uniformScale();
+    const std::shared_ptr<QLXVector3> rotation = owner->draggerRotation();
+    const double angle = radians_from_degrees(rotation ? rotation->y() : 0.0);
+    const double ox = offset.width();
+    const double oy = offset.height();
+    shadowState->getOrCreateUniform("shadowOffset", osg::Uniform::FLOAT_VEC2)
+        ->set(osg::Vec2f(static_cast<float>(ox * std::cos(angle) - oy * std::sin(angle)),
+                         static_cast<float>(ox * std::sin(angle) + oy * std::cos(angle))));
+    shadowState->getOrCreateUniform("shadowAlpha", osg::Uniform::FLOAT)
+        ->set(static_cast<float>(colour.alphaF()) * finalObjectOpacity());
+
+    auto *once = m_shadowCreationSubgraph ? dynamic_cast<RenderSingleFrame *>(m_shadowCreationSubgraph->getCullCallback())
+                                          : nullptr;
+    if (!once) {
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "No RenderSingleFrame on %@", description());
+        return;
+    }
+    if (redraw) {
+        once->setRenderNextFrame();
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Redrawing shadow (color|size has changed) on %@",
+                     description());
+    }
+}
+
+void BaseOSGMediaItem::resetShadow()
+{
+    GraphGuard guard(*this);
+    QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "Resetting shadow forcibly on %@", description());
+    m_lastShadowSize = QSizeF(0, 0);
+    setupAdditionalStateAfterNodeGraphCreation();
+    updateShadow(true);
+}
+
+void BaseOSGMediaItem::clearShadowRenderCaches()
+{
+    GraphGuard guard(*this);
+    for (osg::Texture2D *texture : {m_fboShadowTexture1.get(), m_fboShadowTexture2.get(), m_shadowFboTex.get()})
+        if (texture)
+            texture->dirtyTextureObject();
+    for (osg::Camera *camera : {m_shadowPass1Cam.get(), m_shadowPass2Cam.get(), m_fboShadowCamera3.get()})
+        if (camera)
+            camera->setRenderingCache(nullptr);
+}
