@@ -1,6 +1,8 @@
 #pragma once
 // Names and text forms of the keyed-archive layout, shared by the archiver and
 // the unarchiver. Private to PlatformFoundation.
+#include "PlatformFoundationExport.h"
+
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
@@ -42,7 +44,7 @@ QString stringFromRect(const QRectF &rect);
 
 // The reverse; blanks around numbers and braces are allowed. nullopt when the
 // text is not of that form.
-std::optional<QPointF> pointFromString(const QString &text);
+PLAT_FOUNDATION_EXPORT std::optional<QPointF> pointFromString(const QString &text);
 std::optional<QSizeF> sizeFromString(const QString &text);
 std::optional<QRectF> rectFromString(const QString &text);
 

@@ -16,6 +16,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGBitmapImageMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGKeypressesMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
@@ -343,7 +344,7 @@ OSGMediaItemPtr OSGBasicScene::constructMediaItemFor(const SegmentPtr &segment, 
     return item;
 }
 
-OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPtr &segment, plat::ErrorPtr *error)
+OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPtr &segment, plat::ErrorPtr *)
 {
     const OSGBasicScenePtr self = shared_from_this();
     const std::shared_ptr<OSGOpenGLContextMaster> master = openGLMaster();
@@ -358,12 +359,8 @@ OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPt
     if (std::dynamic_pointer_cast<TextSegment>(segment))
         return OSGTextMediaItem::osgTextItemWithSegment(segment, master, self, self);
     if (const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment)) {
-        if (shape->shapeType() == kSceneGestureShapeType) {
-            // Gestures are drawn by an item of their own, which this build
-            // does not have yet: no item rather than a wrong picture.
-            ErrorDomain::setError(error, "No scene item draws gesture segment %@", segment->readableUID());
-            return nullptr;
-        }
+        if (shape->shapeType() == kSceneGestureShapeType)
+            return BaseOSGMediaItem::mediaItemForSegment<OSGGestureMediaItem>(segment, master, self, self);
         return OSGShapeMediaItem::osgShapeItemWithSegment(segment, master, self, self);
     }
     if (std::dynamic_pointer_cast<PictureSegment>(segment))

@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
@@ -340,12 +341,9 @@ TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirs
         const OSGMediaItemPtr item = scene._syncConstructOSGObjectForSegment(c.segment, &error);
         EXPECT_TRUE(c.expected(item)) << c.name << ": " << (item ? item->description().toStdString() : "no item");
     }
-    // A gesture of its own shape type has no item here: an error, not a
-    // wrong picture.
-    plat::ErrorPtr gestureError;
-    EXPECT_FALSE(scene._syncConstructOSGObjectForSegment(
-        ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), projectSceneSeconds(5)), &gestureError));
-    EXPECT_TRUE(gestureError);
+    // A gesture of its own shape type gets the gesture item.
+    EXPECT_TRUE(std::dynamic_pointer_cast<OSGGestureMediaItem>(scene._syncConstructOSGObjectForSegment(
+        ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), projectSceneSeconds(5)))));
 
     // The most derived registration wins; one that answers nothing leaves the
     // built-in choice.

@@ -66,8 +66,8 @@ osg::Camera *shadowPassCamera(int order, osg::Texture2D *target, int width, int 
 osg::Geode *shadowPassQuad(osg::ref_ptr<osg::StateSet> &state)
 {
     auto *geode = new osg::Geode;
-    osg::ref_ptr<osg::Geometry> quad =
-        osg::createTexturedQuadGeometry(osg::Vec3(0, 0, 0), osg::Vec3(1, 0, 0), osg::Vec3(0, 1, 0), 0, 0, 1, 1);
+    osg::ref_ptr<osg::Geometry> quad = osg::createTexturedQuadGeometry(osg::Vec3(0, 0, 0), osg::Vec3(1, 0, 0),
+                                                                       osg::Vec3(0, 1, 0), 0, 0, 1, 1);
     geode->addDrawable(quad.get());
     state = quad->getOrCreateStateSet();
     state->setMode(GL_BLEND, osg::StateAttribute::OFF);
@@ -90,8 +90,8 @@ osg::Program *shadowBlurProgram(const std::string &name, const QString &fragment
 {
     auto *program = new osg::Program;
     program->setName(name);
-    program->addShader(new osg::Shader(osg::Shader::VERTEX,
-                                       shadowShaderText(QStringLiteral("GaussConvolution.vert")).toStdString()));
+    program->addShader(
+        new osg::Shader(osg::Shader::VERTEX, shadowShaderText(QStringLiteral("GaussConvolution.vert")).toStdString()));
     program->addShader(new osg::Shader(osg::Shader::FRAGMENT, shadowShaderText(fragmentFile).toStdString()));
     return program;
 }
@@ -264,16 +264,16 @@ void BaseOSGMediaItem::updateShadow(bool force)
         return;
     }
 
-    const bool sizeChanged = m_lastShadowSize.isEmpty() ||
-                             std::abs(m_lastShadowSize.width() - geometrySize.width()) > 1.0 ||
-                             std::abs(m_lastShadowSize.height() - geometrySize.height()) > 1.0;
+    const bool sizeChanged = m_lastShadowSize.isEmpty()
+                             || std::abs(m_lastShadowSize.width() - geometrySize.width()) > 1.0
+                             || std::abs(m_lastShadowSize.height() - geometrySize.height()) > 1.0;
     const QColor colour = owner->shadowColour();
     const bool colourUnchanged = m_lastShadowColour == colour;
     bool redraw = force;
 
     if (force || sizeChanged) {
-        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Shadow size on %@ updated to %@",
-                     description(), shadowSizeText(geometrySize));
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Shadow size on %@ updated to %@", description(),
+                     shadowSizeText(geometrySize));
         osg::Geometry *geometry = m_shadowObject->getNumDrawables() ? m_shadowObject->getDrawable(0)->asGeometry()
                                                                     : nullptr;
         if (geometry && m_shadowFboTex) {
@@ -375,16 +375,17 @@ void BaseOSGMediaItem::updateShadow(bool force)
     shadowState->getOrCreateUniform("shadowAlpha", osg::Uniform::FLOAT)
         ->set(static_cast<float>(colour.alphaF()) * finalObjectOpacity());
 
-    auto *once = m_shadowCreationSubgraph ? dynamic_cast<RenderSingleFrame *>(m_shadowCreationSubgraph->getCullCallback())
-                                          : nullptr;
+    auto *once = m_shadowCreationSubgraph
+                     ? dynamic_cast<RenderSingleFrame *>(m_shadowCreationSubgraph->getCullCallback())
+                     : nullptr;
     if (!once) {
         QLXLogInArea(kLoggingShadow, kQLXLogFlagInfo, kQLXLogAsync, "No RenderSingleFrame on %@", description());
         return;
     }
     if (redraw) {
         once->setRenderNextFrame();
-        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Redrawing shadow (color|size has changed) on %@",
-                     description());
+        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync,
+                     "Redrawing shadow (color|size has changed) on %@", description());
     }
 }
 

@@ -86,3 +86,12 @@ vk_add_gtest(NAME ItemAnimationCallbacksTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# Gesture items: touches, their stepped paths, fades and sizes, and the
+# touches drawn off-screen and read back.
+vk_add_gtest(NAME OSGGestureItemTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGGestureItemTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
+  LIBS QLXSharedEditing
+  LABELS x11
+  GUI
+  TIMEOUT 120)

@@ -6,7 +6,10 @@
 // 24 points at the centre (pixels 16-47 by 12-35, rows bottom first).
 #include "MediaItemTestScene.h"
 
+#include "QLXSharedEditing/Source/Gestures/Gesture.h"
+#include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
 #include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
 
@@ -396,4 +399,41 @@ TEST_F(OSGMediaItemRenderTest, ShadowsAreDrawnBehindTheItemWithTheirColourAndOff
     fixture.segment->setShadowRadius(0);
     draw(fixture);
     renderTestExpectNear(at(10, 7), kRenderTestBlack, 2, "no radius, no shadow");
+}
+
+// A gesture's touch drawn for real: a disc in the gesture's colour at the
+// recorded place the frame's time reaches (the last sample before 2 s).
+TEST_F(OSGMediaItemRenderTest, AGestureTouchIsDrawnWhereItsSampleSaysAtTheFramesTime)
+{
+    auto sample = [](double t, const char *point) {
+        return QVariantMap {{QStringLiteral("t"), t},
+                            {QStringLiteral("loc"), QStringList {QString::fromLatin1(point)}},
+                            {QStringLiteral("viewSize"), QStringLiteral("{{0, 0}, {1024, 768}}")}};
+    };
+    const QVariantList samples {sample(0.0, "{100, 100}"), sample(1.0, "{900, 700}"), sample(4.0, "{900, 700}"),
+                                QVariantMap {{QStringLiteral("t"), 4.5},
+                                             {QStringLiteral("end"), QVariant::fromValue(nullptr)},
+                                             {QStringLiteral("loc"), QStringList {}}}};
+    auto segment = GestureSegment::gestureSegmentAtStartTime(
+        plat::MediaTime::zero(), Gesture::gestureFromRecordedData(samples, QStringLiteral("Swipe")));
+    segment->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+    segment->setTouchSize(12);
+    segment->setGestureColour(QColor(255, 255, 255));
+    ItemTestProject fixture(segment, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                                        const OSGBasicScenePtr &undo,
+                                        const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+        return BaseOSGMediaItem::mediaItemForSegment<OSGGestureMediaItem>(owner, master, scene, undo);
+    });
+    auto item = std::dynamic_pointer_cast<OSGGestureMediaItem>(fixture.anyItem);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->touches().size(), 1u);
+    item->setRepaintRequired();
+    draw(fixture);
+    // The last place: half the travel (32 - 12 by 24 - 12) right of and above
+    // the centre, so the disc is centred on pixel (42, 30).
+    const RenderTestRgb touch = at(42, 30);
+    EXPECT_GT(touch[0], 150);
+    EXPECT_EQ(touch[0], touch[2]);
+    // Not at the first place (the bottom left).
+    EXPECT_LT(at(22, 18)[0], touch[0] / 2);
 }
