@@ -340,6 +340,7 @@ void TopLevelTrackView::presentError(const plat::ErrorPtr &error) const
 void TopLevelTrackView::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    m_lastGlobalPointer = event->globalPosition();
     if (event->button() == Qt::RightButton) {
         rightMouseDown(event);
         return;
@@ -353,6 +354,7 @@ void TopLevelTrackView::mousePressEvent(QMouseEvent *event)
 void TopLevelTrackView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
+    m_lastGlobalPointer = event->globalPosition();
     if (event->button() == Qt::RightButton) {
         rightMouseDown(event);
         return;
@@ -364,6 +366,7 @@ void TopLevelTrackView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TopLevelTrackView::mouseMoveEvent(QMouseEvent *event)
 {
+    m_lastGlobalPointer = event->globalPosition();
     if (event->buttons() & Qt::LeftButton)
         mouseDragged(event);
     else if (event->buttons() == Qt::NoButton)
@@ -398,6 +401,10 @@ void TopLevelTrackView::ensureDragManager(bool withAudioGrouping)
     m_dragManager = TrackDragManager::dragManagerForGroup(m_entireTrackView, undoManager());
     m_dragManager->setDelegate(std::weak_ptr<TrackDragManagerDelegate>(m_dragFeedback));
     m_dragManager->setTrackTrimNotifications(m_trackTrimNotifications);
+    // The pointer as the events report it (the same place as the server's
+    // pointer, without a round trip to the server).
+    QPointer<TopLevelTrackView> self = this;
+    m_dragManager->setPointerLocationSource([self] { return self ? self->m_lastGlobalPointer : QCursor::pos(); });
     if (withAudioGrouping)
         m_dragManager->setAudioGroupingDelegate(m_audioGroupingDelegate);
 }
@@ -503,7 +510,8 @@ void TopLevelTrackView::mouseDragged(QMouseEvent *event)
 
 void TopLevelTrackView::processEventAsThoughtItsADrag(const QInputEvent *event)
 {
-    const QPointF widgetPoint = mapFromGlobal(QCursor::pos());
+    m_lastGlobalPointer = QCursor::pos();
+    const QPointF widgetPoint = mapFromGlobal(m_lastGlobalPointer);
     const auto *mouse = dynamic_cast<const QMouseEvent *>(event);
     processMouseDragWithPointInWindow(windowPointFromWidgetPoint(widgetPoint), mouse);
 }

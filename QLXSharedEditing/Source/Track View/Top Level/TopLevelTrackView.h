@@ -144,7 +144,7 @@ public:
     std::shared_ptr<TimelineTrackGroup> editsGroup() const;
     std::shared_ptr<TrackMapping> trackMapping() const;
     std::shared_ptr<plat::UndoManager> undoManager() const;
-    void setScrollView(TopLevelScrollView *scrollView) { m_scrollView = scrollView; }
+    void setScrollView(const std::weak_ptr<TopLevelScrollView> &scrollView) { m_scrollView = scrollView; }
     void setActionsContainerLayer(const std::shared_ptr<plat::Layer> &layer) { m_actionsContainerLayer = layer; }
     std::shared_ptr<plat::Layer> actionsContainerLayer() const { return m_actionsContainerLayer; }
     void cleanUp() {}
@@ -287,7 +287,7 @@ private:
     void openContextMenuAt(QPointF pointInWindow);
 
     std::weak_ptr<TopLevelTrackViewController> m_controller;
-    QPointer<TopLevelScrollView> m_scrollView;
+    std::weak_ptr<TopLevelScrollView> m_scrollView;
     std::shared_ptr<DragFeedback> m_dragFeedback;
     std::shared_ptr<EntireTrackView> m_entireTrackView;
     std::shared_ptr<TrackDragManager> m_dragManager;
@@ -298,6 +298,7 @@ private:
     bool m_startOfDragSet = false; // a press point is held (the point itself may be zero)
     std::shared_ptr<plat::UndoManager> m_openUndoManager; // the manager whose group this gesture opened
     QPointF m_lastPointInWindowDuringDrag;
+    QPointF m_lastGlobalPointer; // where the last pointer event (or modifier change) found the pointer
     plat::MediaTime m_dragStartTime = plat::MediaTime::invalid();
     plat::MediaTime m_playheadPositionAtTimeOfEdgeDragging = plat::MediaTime::invalid();
     std::weak_ptr<BasicSegment> m_segmentClickedOver;

@@ -141,7 +141,7 @@ void TopLevelTrackViewController::loadView()
     m_scrollView = TopLevelScrollView::create(m_trackHost, m_scrollLayer);
     m_scrollView->setController(m_container);
     m_scrollView->awakeFromNib();
-    m_topView->setScrollView(m_scrollView.get());
+    m_topView->setScrollView(m_scrollView);
     if (auto real = std::dynamic_pointer_cast<TimelinesContainerViewController>(m_container))
         m_topView->setActionsContainerLayer(real->actionsContainerLayer());
     m_trackHost->installEventFilter(m_events);

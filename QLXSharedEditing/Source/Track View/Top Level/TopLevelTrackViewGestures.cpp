@@ -192,8 +192,8 @@ void TopLevelTrackView::scrollWheel(QWheelEvent *event)
         m_swipe->axis = axis;
 
     if (axis == 2 || (axis == 0 && !m_swipe->tracked)) {
-        if (m_scrollView && axis == 2)
-            m_scrollView->scrollWheel(*event);
+        if (auto scrollView = m_scrollView.lock(); scrollView && axis == 2)
+            scrollView->scrollWheel(*event);
         if (phase == Qt::ScrollEnd)
             m_swipe->tracked.reset();
         return;
