@@ -236,7 +236,6 @@ TEST_F(TopLevelTrackViewTest, SegmentDragIsOneUndoStepAndPutsThePlayheadBack)
     state->setPlayheadPosition(seconds(5));
     click(at(10, 0));
     ASSERT_TRUE(first->selected());
-    const int stepsBefore = undo->canUndo() ? 1 : 0;
 
     press(at(10, 0));
     dragTo(at(11, 0));
@@ -256,7 +255,6 @@ TEST_F(TopLevelTrackViewTest, SegmentDragIsOneUndoStepAndPutsThePlayheadBack)
     EXPECT_FALSE(view->timelineSnapper());
     EXPECT_EQ(undo->groupingLevel(), 0);
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Dragging"));
-    (void)stepsBefore;
     undo->undo();
     EXPECT_NEAR(first->targetTimeRangeStart().seconds(), 0, 1e-6);
 }
@@ -265,7 +263,6 @@ TEST_F(TopLevelTrackViewTest, SegmentDragIsOneUndoStepAndPutsThePlayheadBack)
 // points, stays when the pointer comes back and goes at the release.
 TEST_F(TopLevelTrackViewTest, RubberBandBeyondThreePointsSelectsAndIsDrawn)
 {
-    const QPoint start = at(30, 0) + QPoint(0, -4);
     press(at(25, 3));
     dragTo(at(25, 3) + QPoint(3, 3));
     EXPECT_FALSE(view->selectionLayer());
@@ -287,7 +284,6 @@ TEST_F(TopLevelTrackViewTest, RubberBandBeyondThreePointsSelectsAndIsDrawn)
     release(at(25, 3));
     EXPECT_FALSE(view->selectionLayer());
     EXPECT_EQ(undo->groupingLevel(), 0);
-    (void)start;
 }
 
 // In the range modes the press closes its undo group at once.
@@ -317,12 +313,17 @@ TEST_F(TopLevelTrackViewTest, DoubleClicksAndTheControllersDelegates)
     EXPECT_EQ(view->trackTrimNotifications(), receivers);
     EXPECT_FALSE(view->audioGroupingDelegate());
 
-    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at(10, 0));
-    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at(10, 5));
+    // The test library's double click is the double-click press alone;
+    // the release follows.
+    for (const QPoint where : {at(10, 0), at(10, 5)}) {
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, where);
+        release(where);
+        EXPECT_EQ(undo->groupingLevel(), 0);
+    }
     ASSERT_EQ(receivers->doubleClicked.size(), 1u);
     EXPECT_EQ(receivers->doubleClicked[0], first);
-    EXPECT_GE(receivers->downs, 2);
-    EXPECT_EQ(receivers->downs, receivers->ups);
+    EXPECT_EQ(receivers->downs, 2);
+    EXPECT_EQ(receivers->ups, 2);
 
     controller->clearMillionsOfDelegates();
     EXPECT_FALSE(view->segmentDoubleClickNotification());
