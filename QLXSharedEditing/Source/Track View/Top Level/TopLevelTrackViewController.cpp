@@ -7,6 +7,7 @@
 #include "QLXSharedEditing/Source/Track View/Playback/PlayheadView.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLine.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TimelineMediaDropDestination.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewControllerEvents.h"
 
@@ -144,6 +145,8 @@ void TopLevelTrackViewController::loadView()
     m_topView->setScrollView(m_scrollView);
     if (auto real = std::dynamic_pointer_cast<TimelinesContainerViewController>(m_container))
         m_topView->setActionsContainerLayer(real->actionsContainerLayer());
+    m_mediaDrop = std::make_shared<TimelineMediaDropDestination>(weak_from_this());
+    m_topView->setDraggingDelegate(m_mediaDrop);
     m_trackHost->installEventFilter(m_events);
     column->addWidget(m_trackHost, 1);
 
@@ -576,8 +579,10 @@ void TopLevelTrackViewController::cleanUp()
     if (m_topView)
         m_topView->cleanUp();
     clearMillionsOfDelegates();
-    if (m_topView)
+    if (m_topView) {
         m_topView->setEventNotification({});
+        m_topView->setDraggingDelegate({});
+    }
     m_trimFeedback.reset();
     m_contextActionNotification.reset();
     m_scrubbing.reset();

@@ -71,6 +71,7 @@ class TimelineTrackLine;
 class UserInterfaceState;
 class TopLevelTrackViewControllerEvents;
 class TopLevelScrollView;
+class TimelineMediaDropDestination;
 class QAction;
 class QInputEvent;
 class QMenu;
@@ -178,6 +179,8 @@ public:
     plat::LayerHostWidget *trackHostView() const { return m_trackHost; }
     TopLevelTrackView *topLevelTrackView() const { return m_topView.data(); }
     std::shared_ptr<TopLevelScrollView> trackScrollView() const { return m_scrollView; }
+    // The receiver of media files dropped on the track area.
+    std::shared_ptr<TimelineMediaDropDestination> mediaDropDestination() const { return m_mediaDrop; }
     QPushButton *leftZoomButton() const { return m_leftZoom; }
     QPushButton *rightZoomButton() const { return m_rightZoom; }
     // The scroll area's layer: hosts the playhead and split lines.
@@ -363,6 +366,7 @@ private:
     QPointer<plat::LayerHostWidget> m_trackHost;
     QPointer<TopLevelTrackView> m_topView;
     std::shared_ptr<TopLevelScrollView> m_scrollView;
+    std::shared_ptr<TimelineMediaDropDestination> m_mediaDrop;
     QPointer<BlackBoxView> m_lowerControls;
     QPointer<QWidget> m_toolsView;
     QPointer<QWidget> m_sharingView;

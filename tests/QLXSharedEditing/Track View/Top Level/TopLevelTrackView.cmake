@@ -2,7 +2,8 @@
 # swipes, pinches, drag hint, context menu and drops.
 vk_add_gtest(NAME TopLevelTrackViewTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/TopLevelTrackViewTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
   LIBS QLXSharedEditing
   GUI
-  LABELS ui x11
+  LABELS ui media x11
   TIMEOUT 120)

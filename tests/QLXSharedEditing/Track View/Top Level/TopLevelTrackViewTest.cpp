@@ -5,7 +5,10 @@
 // pass to it.
 #include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
 
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TimelineMediaDropDestination.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackView.h"
 #include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
@@ -534,6 +537,53 @@ TEST_F(TopLevelTrackViewTest, DropsReachTheDelegateOnlyWhenSet)
     EXPECT_FALSE(other.isAccepted());
     view->setDraggingDelegate({});
     EXPECT_FALSE(view->acceptDrops());
+}
+
+// A movie dropped on the track area becomes a segment at the time under
+// the drop, in one undo step; text and missing files are refused.
+TEST_F(TopLevelTrackViewTest, DroppedMovieIsAddedToTheProjectAtTheDropTime)
+{
+    assetfixtures::ProjectFolder folder;
+    project->setAssetManager(folder.manager);
+    const QString movie = assetfixtures::makeRecording(folder.inAssets(QStringLiteral("dropped.mov")));
+    auto destination = controller->mediaDropDestination();
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(view->draggingDelegate(), destination);
+    std::vector<std::shared_ptr<BasicSegment>> added;
+    bool done = false;
+    destination->setCompletion([&](const auto &segments) {
+        added = segments;
+        done = true;
+    });
+
+    QMimeData missing;
+    missing.setUrls({QUrl::fromLocalFile(folder.inAssets(QStringLiteral("absent.mov")))});
+    QDragEnterEvent refused(at(30, 0), Qt::CopyAction, &missing, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(movie)});
+    QDragEnterEvent enter(at(30, 0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at(30, 0)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    for (int i = 0; i < 200 && !done; ++i) {
+        QTest::qWait(25);
+        clock->fireAll();
+    }
+    ASSERT_TRUE(done);
+    ASSERT_EQ(added.size(), 1u);
+    const auto segments = project->segments();
+    EXPECT_NE(std::find(segments.begin(), segments.end(), added[0]), segments.end());
+    EXPECT_NEAR(added[0]->targetTimeRangeStart().seconds(), 30, 0.1);
+    EXPECT_NEAR(added[0]->targetTimeRange().duration().seconds(), 2, 0.1);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Media"));
+    undo->undo();
+    const auto after = project->segments();
+    EXPECT_EQ(std::find(after.begin(), after.end(), added[0]), after.end());
 }
 
 // The zoom buttons step the zoom level; a modifier change re-runs the drag
