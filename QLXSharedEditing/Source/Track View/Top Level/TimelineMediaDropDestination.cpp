@@ -86,7 +86,8 @@ bool TimelineMediaDropDestination::performDragOperation(const QMimeData &data, Q
     auto *host = controller->trackHostView();
     if (mapper && host && controller->viewShowingAllTracks()) {
         const QPointF inTimeline = host->layerPointFromWidgetPoint(point, controller->viewShowingAllTracks().get());
-        start = mapper->convertPixelPositionToProjectTime(std::max(0.0, inTimeline.x()), controller->visualizationRange());
+        start = mapper->convertPixelPositionToProjectTime(std::max(0.0, inTimeline.x()),
+                                                          controller->visualizationRange());
     }
     auto manager = group->assetManagerWithNoExceptions();
     if (!manager)
@@ -135,8 +136,7 @@ void TimelineMediaDropDestination::addOnMain(const QStringList &files, const pla
             at = segment->targetTimeRange().end();
         }
         if (!added.empty())
-            registerRestore(group, before,
-                            QCoreApplication::translate("TimelineMediaDropDestination", "Add Media"));
+            registerRestore(group, before, QCoreApplication::translate("TimelineMediaDropDestination", "Add Media"));
     }
     if (m_completion)
         m_completion(added);

@@ -133,7 +133,8 @@ void TopLevelScrollView::updateScroller()
     m_scroller->setValue(int(std::lround(maximum - m_visibleY)));
     m_updatingScroller = false;
     // Over the clip's right edge, in the host's coordinates.
-    const QPointF topRight = m_host->widgetPointFromLayerPoint(QPointF(visible.width(), visible.height()), m_clip.get());
+    const QPointF topRight = m_host->widgetPointFromLayerPoint(QPointF(visible.width(), visible.height()),
+                                                               m_clip.get());
     m_scroller->setGeometry(int(topRight.x()) - kScrollerWidth, int(topRight.y()), kScrollerWidth,
                             int(visible.height()));
     m_scroller->setVisible(maximum > 0);

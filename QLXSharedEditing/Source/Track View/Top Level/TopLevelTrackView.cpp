@@ -154,7 +154,8 @@ public:
     {
         if (!m_view)
             return std::nullopt;
-        return m_view->containerPointFromWindowPoint(m_view->windowPointFromWidgetPoint(m_view->mapFromGlobal(screenPoint)));
+        return m_view->containerPointFromWindowPoint(
+            m_view->windowPointFromWidgetPoint(m_view->mapFromGlobal(screenPoint)));
     }
     // The view's own coordinates (y down); the rows' visible part is the
     // scroll area.
@@ -183,8 +184,8 @@ private:
 // --- Creation ---------------------------------------------------------------------------------
 
 const QString TopLevelTrackView::kShowSegmentDragPopover = QStringLiteral("kShowSegmentDragPopover");
-const QString TopLevelTrackView::kSegmentTrackDragPopoverHintsRemaining =
-    QStringLiteral("kSegmentTrackDragPopoverHintsRemaining");
+const QString TopLevelTrackView::kSegmentTrackDragPopoverHintsRemaining = QStringLiteral(
+    "kSegmentTrackDragPopoverHintsRemaining");
 const QString TopLevelTrackView::kPasteboardAssetReference = QStringLiteral("com.quillobrantex.AssetReference");
 const QString TopLevelTrackView::kPasteboardFileNames = QStringLiteral("text/uri-list");
 const QString TopLevelTrackView::kPasteboardTypeArrayOfSegments = QStringLiteral("com.quillobrantex.arrayOfSegments");
@@ -616,8 +617,7 @@ void TopLevelTrackView::startDrag(QPointF pointInWindow)
     } else {
         TrackDragManager::SegmentList added;
         const auto addOnce = [&](const SegmentPtr &segment) {
-            if (segment && !contains(segment)
-                && std::find(added.begin(), added.end(), segment) == added.end())
+            if (segment && !contains(segment) && std::find(added.begin(), added.end(), segment) == added.end())
                 added.push_back(segment);
         };
         for (const SegmentPtr &segment : group->selectedSegments()) {
@@ -707,8 +707,8 @@ void TopLevelTrackView::mouseUp(QMouseEvent *event)
         && !m_movePlayheadWhenDraggingInTrackView && segmentsUnderPointOFEvent(*event)) {
         const QPointF point = containerPointFromWindowPoint(windowPointFromWidgetPoint(event->position()));
         plat::ErrorPtr error;
-        if (!controller->processMouseDragOnTimeline(QRectF(point, QSizeF(0, 0)), m_addToExistingSelectionOnClick,
-                                                    event, &error))
+        if (!controller->processMouseDragOnTimeline(QRectF(point, QSizeF(0, 0)), m_addToExistingSelectionOnClick, event,
+                                                    &error))
             presentError(error);
     }
     m_processMouseDownSelectionInMouseUp = false;

@@ -252,8 +252,11 @@ bool TopLevelTrackView::swipeBallisticsStarted() const
 
 QString TopLevelTrackView::describePhase(int phaseBits)
 {
-    static const std::pair<int, const char *> names[] = {
-        {kPhaseBegan, "began"}, {2, "stationary"}, {kPhaseChanged, "changed"}, {kPhaseEnded, "ended"}, {16, "cancelled"}};
+    static const std::pair<int, const char *> names[] = {{kPhaseBegan, "began"},
+                                                         {2, "stationary"},
+                                                         {kPhaseChanged, "changed"},
+                                                         {kPhaseEnded, "ended"},
+                                                         {16, "cancelled"}};
     QStringList parts;
     for (const auto &[bit, name] : names)
         if (phaseBits & bit)
@@ -324,7 +327,8 @@ void TopLevelTrackView::updateHintText()
     m_dragHintText->setText(
         real ? real->dragHintViewHintsRemainingText()
              : QCoreApplication::translate("TimelinesContainerViewController", "This hint will show %1 more times")
-                   .arg(plat::UserDefaults::standardUserDefaults().integerForKey(kSegmentTrackDragPopoverHintsRemaining)));
+                   .arg(plat::UserDefaults::standardUserDefaults().integerForKey(
+                       kSegmentTrackDragPopoverHintsRemaining)));
 }
 
 void TopLevelTrackView::showDraggingHint()
@@ -399,8 +403,9 @@ void TopLevelTrackView::rightMouseDown(QMouseEvent *event)
     auto controller = this->controller();
     const QPointF windowPoint = windowPointFromWidgetPoint(event->position());
     auto container = timelinesController();
-    const SegmentPtr segment =
-        container ? container->segmentAtPointInTimelinesContainer(containerPointFromWindowPoint(windowPoint)) : nullptr;
+    const SegmentPtr segment = container ? container->segmentAtPointInTimelinesContainer(
+                                   containerPointFromWindowPoint(windowPoint))
+                                         : nullptr;
     auto mapper = controller ? controller->timelineMapper() : nullptr;
     std::shared_ptr<GroupSegment> project = mapper ? mapper->project() : nullptr;
     if (!project && controller)

@@ -103,8 +103,8 @@ protected:
         m_savedHints = plat::UserDefaults::standardUserDefaults().objectForKey(
             TopLevelTrackView::kSegmentTrackDragPopoverHintsRemaining);
         plat::UserDefaults::standardUserDefaults().setBool(false, kSegmentSnappingEnabled);
-        plat::UserDefaults::standardUserDefaults().setInteger(0,
-                                                              TopLevelTrackView::kSegmentTrackDragPopoverHintsRemaining);
+        plat::UserDefaults::standardUserDefaults().setInteger(
+            0, TopLevelTrackView::kSegmentTrackDragPopoverHintsRemaining);
         view = controller->topLevelTrackView();
         ASSERT_TRUE(view);
         state->setTimeRangeBeingVisualized(range(0, 60));
@@ -130,7 +130,7 @@ protected:
     double xOf(double secondsValue) const
     {
         return state->timelineMapper()->convertTimeToPixelLocation(seconds(secondsValue),
-                                                                  state->timeRangeBeingVisualized());
+                                                                   state->timeRangeBeingVisualized());
     }
     // The view's point of a time on a row (its middle).
     QPoint at(double secondsValue, int row) const
