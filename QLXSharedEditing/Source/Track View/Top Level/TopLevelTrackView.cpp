@@ -486,6 +486,9 @@ void TopLevelTrackView::mouseDown(QMouseEvent *event, int clickCount)
     }
     if (auto group = std::dynamic_pointer_cast<TrackGroupDragEvents>(editsGroup()))
         group->startedDragEventVia(event);
+    // Move or trim is decided by the end handle under the press, never by
+    // an operation left over from an earlier hover.
+    m_resizeOperationAtPress = container ? container->currentResizeOperation() : 0;
 
     if (clickCount == 2 && segment)
         if (auto receiver = m_segmentDoubleClickNotification.lock())
@@ -598,8 +601,7 @@ void TopLevelTrackView::startDrag(QPointF pointInWindow)
     if (!controller || !group || !m_dragManager)
         return;
     m_dragStartTime = projectTimeAtContainerX(m_startOfDrag.x());
-    auto real = std::dynamic_pointer_cast<TimelinesContainerViewController>(timelinesController());
-    const int operation = real ? real->currentResizeOperation() : 0;
+    const int operation = m_resizeOperationAtPress;
 
     TrackDragManager::SegmentList segments = group->selectedSegments();
     const auto contains = [&segments](const SegmentPtr &segment) {
@@ -672,6 +674,7 @@ void TopLevelTrackView::resetGestureState()
     m_selectionLayer.reset();
     m_startOfDrag = QPointF();
     m_startOfDragSet = false;
+    m_resizeOperationAtPress = 0;
     if (m_performEndUndoOnMouseUp) {
         if (m_openUndoManager)
             m_openUndoManager->endUndoGrouping();
@@ -801,6 +804,7 @@ void TopLevelTrackView::startDragWithTransitionSegment(const std::shared_ptr<Tra
     const double y = rows->yPixelOfZOrder(z) + mapping->preferredHeightOfTrackWithID(z) / 2.0;
     m_startOfDrag = QPointF(x, y);
     m_startOfDragSet = true;
+    m_resizeOperationAtPress = 0;
     m_draggedMouseSinceLastMouseDown = true;
     m_clickedOverASegment = true;
     m_draggingNewTransitionSegment = true;

@@ -296,6 +296,7 @@ private:
     std::shared_ptr<plat::Layer> m_actionsContainerLayer;
     QPointF m_startOfDrag;
     bool m_startOfDragSet = false; // a press point is held (the point itself may be zero)
+    int m_resizeOperationAtPress = 0; // the groups' end-handle operation found at the press
     std::shared_ptr<plat::UndoManager> m_openUndoManager; // the manager whose group this gesture opened
     QPointF m_lastPointInWindowDuringDrag;
     QPointF m_lastGlobalPointer; // where the last pointer event (or modifier change) found the pointer

@@ -262,6 +262,38 @@ TEST_F(TopLevelTrackViewTest, SegmentDragIsOneUndoStepAndPutsThePlayheadBack)
     EXPECT_NEAR(first->targetTimeRangeStart().seconds(), 0, 1e-6);
 }
 
+// The end handle under the press decides between a trim and a move; an
+// operation reported only after the press does not turn the drag into a
+// trim.
+TEST_F(TopLevelTrackViewTest, EndHandleAtThePressTrimsAStaleOneDoesNot)
+{
+    struct Case
+    {
+        int atPress;
+        int afterPress;
+        double start;
+        double end;
+    } cases[] = {{2, 2, 0, 46}, {0, 2, 6, 46}};
+    for (const Case &c : cases) {
+        project->unselectAllSegments();
+        first->select();
+        container->resizeOperation = c.atPress;
+        press(at(40, 0) - QPoint(1, 0));
+        container->resizeOperation = c.afterPress;
+        dragTo(at(40, 0));
+        dragTo(at(46, 0) - QPoint(1, 0));
+        release(at(46, 0) - QPoint(1, 0));
+        settle();
+        EXPECT_NEAR(first->targetTimeRangeStart().seconds(), c.start, 0.15) << c.atPress;
+        EXPECT_NEAR(first->targetTimeRange().end().seconds(), c.end, 0.15) << c.atPress;
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Dragging"));
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        undo->undo();
+        EXPECT_NEAR(first->targetTimeRange().end().seconds(), 40, 1e-6);
+        container->resizeOperation = 0;
+    }
+}
+
 // A sweep on empty rows selects on every step; the rubber band shows past 3
 // points, stays when the pointer comes back and goes at the release.
 TEST_F(TopLevelTrackViewTest, RubberBandBeyondThreePointsSelectsAndIsDrawn)
