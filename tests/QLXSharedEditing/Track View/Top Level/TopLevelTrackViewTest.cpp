@@ -6,6 +6,7 @@
 #include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TimelineMediaDropDestination.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
@@ -427,6 +428,44 @@ TEST_F(TopLevelTrackViewTest, WheelSwipesScrollInTimeAndVerticalWheelScrollsRows
     EXPECT_EQ(scroll->visibleY(), 0);
     wheel(QPointF(0, 5000), Qt::NoScrollPhase);
     EXPECT_NEAR(scroll->visibleY(), 2000 - scroll->documentVisibleRect().height(), 1e-6);
+}
+
+// The document is as wide as the clip and as tall as the groups; a change
+// of the track heights lays it out again, keeping the shown part inside.
+TEST_F(TopLevelTrackViewTest, ScrollViewFollowsTrackHeightsAndTheClipWidth)
+{
+    auto scroll = controller->trackScrollView();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(TopLevelScrollView::wantsScrollEventsForSwipeTrackingOnAxis(Qt::Horizontal));
+    EXPECT_TRUE(TopLevelTrackView::wantsScrollEventsForSwipeTrackingOnAxis(Qt::Horizontal));
+    const double visible = scroll->documentVisibleRect().height();
+    container->documentHeight = 1000;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawRelayoutTracks));
+    settle();
+    auto document = container->documentLayer();
+    EXPECT_EQ(document->frame().height(), 1000);
+    EXPECT_EQ(document->frame().width(), scroll->clipLayer()->bounds().width());
+    EXPECT_EQ(scroll->intrinsicContentSize().height(), 1000);
+    EXPECT_EQ(scroll->minimumHeight(), 96);
+    EXPECT_TRUE(scroll->verticalScroller()->isVisible());
+    scroll->setDocumentOffset(1000);
+    EXPECT_NEAR(scroll->visibleY(), 1000 - visible, 1e-6);
+
+    // The rows shrink: the shown part comes back inside, the scroller hides.
+    container->documentHeight = 50;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawSegmentRemoved));
+    settle();
+    EXPECT_EQ(scroll->visibleY(), 0);
+    EXPECT_FALSE(scroll->verticalScroller()->isVisible());
+
+    // A narrower window: the document follows the clip.
+    window.resize(700, 300);
+    controller->view()->setGeometry(0, 0, 700, 300);
+    settle();
+    EXPECT_EQ(document->frame().width(), scroll->clipLayer()->bounds().width());
+    EXPECT_LT(document->frame().width(), 701);
 }
 
 TEST_F(TopLevelTrackViewTest, PhaseNamesAndPinchZoom)
