@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackView.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 #include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
 #include "QLXShared/Source/Layers/CALayerWithEvents.h"
@@ -293,6 +294,36 @@ TEST_F(TopLevelTrackViewTest, EndHandleAtThePressTrimsAStaleOneDoesNot)
         EXPECT_NEAR(first->targetTimeRange().end().seconds(), 40, 1e-6);
         container->resizeOperation = 0;
     }
+}
+
+// A new transition dragged in from elsewhere: its drag starts at its middle
+// on its row, follows the location, and a cancel commits nothing, puts the
+// playhead back and leaves the view idle without an undo group.
+TEST_F(TopLevelTrackViewTest, TransitionDraggedInAndCancelledCommitsNothing)
+{
+    auto transition = TransitionSegment::transitionSegmentFrom(first, nullptr, range(30, 2));
+    state->setPlayheadPosition(seconds(7));
+    view->startDragWithTransitionSegment(transition);
+    ASSERT_TRUE(view->dragManager());
+    EXPECT_TRUE(view->dragManager()->isDragging());
+    EXPECT_TRUE(view->draggingNewTransitionSegment());
+    EXPECT_TRUE(view->clickedOverASegment());
+    EXPECT_NEAR(view->startOfDrag().x(), xOf(31), 1.0);
+    EXPECT_NEAR(view->dragStartTime().seconds(), 31, 0.1);
+    EXPECT_EQ(undo->groupingLevel(), 0);
+
+    view->processDragWithTransitionSegmentAtLocation(view->windowPointFromWidgetPoint(at(20, 0)));
+    state->setPlayheadPosition(seconds(12));
+    view->cancelDraggingTransitionSegment();
+    settle();
+    EXPECT_FALSE(view->dragManager()->isDragging());
+    EXPECT_FALSE(view->draggingNewTransitionSegment());
+    EXPECT_FALSE(view->timelineSnapper());
+    EXPECT_NEAR(state->playheadPosition().seconds(), 7, 1e-6);
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    const auto segments = project->segments();
+    EXPECT_EQ(std::find(segments.begin(), segments.end(), transition), segments.end());
+    EXPECT_NEAR(first->targetTimeRangeStart().seconds(), 0, 1e-6);
 }
 
 // A sweep on empty rows selects on every step; the rubber band shows past 3
