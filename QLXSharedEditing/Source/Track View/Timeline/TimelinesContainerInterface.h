@@ -68,4 +68,7 @@ public:
     virtual void mouseUp() = 0;
     // The layer of the specials (pan/zoom) group.
     virtual std::shared_ptr<plat::Layer> specialsGroupLayer() const = 0;
+    // The end-handle operation of the groups under the pointer: 0 none, 1
+    // left edge, 2 right edge.
+    virtual int currentResizeOperation() const { return 0; }
 };

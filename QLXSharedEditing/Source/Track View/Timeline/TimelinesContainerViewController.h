@@ -79,7 +79,7 @@ public:
     std::vector<std::shared_ptr<TimelineTrackGroup>> allGroups() const;
     std::shared_ptr<TrackMappingView> specialsMappingView() const { return m_specialsView; }
     std::shared_ptr<plat::Layer> actionsContainerLayer() const { return m_actionsLayer; }
-    int currentResizeOperation() const;
+    int currentResizeOperation() const override;
     bool canWeChangeTracks() const;
     // Rows may be added during a drag: not while a new transition is dragged
     // in, nor while a selected transition has an unselected neighbour.

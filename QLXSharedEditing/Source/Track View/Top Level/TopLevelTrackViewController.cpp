@@ -7,6 +7,8 @@
 #include "QLXSharedEditing/Source/Track View/Playback/PlayheadView.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLine.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TimelineMediaDropDestination.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewControllerEvents.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -125,19 +127,26 @@ void TopLevelTrackViewController::loadView()
     column->addWidget(rulerSlot);
 
     // The track area: one layer tree.
-    m_trackHost = new plat::LayerHostWidget(m_view);
+    m_topView = new TopLevelTrackView(m_view);
+    m_topView->setController(weak_from_this());
+    m_trackHost = m_topView.data();
     m_trackHost->setObjectName(QStringLiteral("trackArea"));
     m_trackHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_rootLayer = plat::Layer::layer();
-    m_rootLayer->setName(QStringLiteral("toolTipTarget"));
-    m_rootLayer->setBackgroundColor(QLXWindowTheme::theme()->trackEditorBackgroundColor());
+    m_rootLayer = m_topView->rootLayer();
     m_scrollLayer = plat::Layer::layer();
     m_scrollLayer->setName(QStringLiteral("scroll"));
     m_scrollLayer->setMasksToBounds(true);
     m_rootLayer->addSublayer(m_scrollLayer);
     if (auto document = m_container->documentLayer())
         m_scrollLayer->addSublayer(document);
-    m_trackHost->setRootLayer(m_rootLayer);
+    m_scrollView = TopLevelScrollView::create(m_trackHost, m_scrollLayer);
+    m_scrollView->setController(m_container);
+    m_scrollView->awakeFromNib();
+    m_topView->setScrollView(m_scrollView);
+    if (auto real = std::dynamic_pointer_cast<TimelinesContainerViewController>(m_container))
+        m_topView->setActionsContainerLayer(real->actionsContainerLayer());
+    m_mediaDrop = std::make_shared<TimelineMediaDropDestination>(weak_from_this());
+    m_topView->setDraggingDelegate(m_mediaDrop);
     m_trackHost->installEventFilter(m_events);
     column->addWidget(m_trackHost, 1);
 
@@ -197,6 +206,14 @@ void TopLevelTrackViewController::loadView()
             self->scrollerMoved(0);
         }
     });
+    QObject::connect(m_leftZoom, &QPushButton::clicked, m_events, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->zoomIn();
+    });
+    QObject::connect(m_rightZoom, &QPushButton::clicked, m_events, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->zoomOut();
+    });
     QObject::connect(m_zoomTool, &QSlider::valueChanged, m_events, [weakSelf](int value) {
         auto self = weakSelf.lock();
         auto state = self ? self->m_state : nullptr;
@@ -247,7 +264,8 @@ void TopLevelTrackViewController::layoutTrackArea()
                         std::max(0.0, size.height() - 2 * h - toolsBorderPadding));
     m_scrollLayer->setFrame(tracks);
     plat::Transaction::commit();
-    setDocumentOffset(m_documentVisibleY);
+    if (m_scrollView)
+        m_scrollView->updateConstraints();
     if (selector && selector->view() && m_view) {
         const QPoint origin = m_trackHost->mapTo(m_view.data(), QPoint(0, 0));
         selector->view()->setGeometry(origin.x(), origin.y(), int(size.width()), int(size.height()));
@@ -302,7 +320,74 @@ void TopLevelTrackViewController::setTrimFeedback(const std::shared_ptr<Selectio
         selector->setDelegate(feedback);
         selector->setEventDelegate(feedback);
     }
+    if (m_topView)
+        m_topView->setEventNotification(feedback);
     m_trimFeedback = feedback;
+}
+
+void TopLevelTrackViewController::setMillionsOfDelegates(
+    const std::shared_ptr<SegmentDoubleClickNotification> &doubleClicks,
+    const std::shared_ptr<TrackTrimmingNotifications> &trims,
+    const std::shared_ptr<AudioReconstructionNotificationDelegate> &audioGrouping)
+{
+    if (!m_topView)
+        return;
+    if (doubleClicks)
+        m_topView->setSegmentDoubleClickNotification(doubleClicks);
+    if (trims)
+        m_topView->setTrackTrimNotifications(trims);
+    if (audioGrouping)
+        m_topView->setAudioGroupingDelegate(audioGrouping);
+}
+
+void TopLevelTrackViewController::clearMillionsOfDelegates()
+{
+    if (!m_topView)
+        return;
+    m_topView->setSegmentDoubleClickNotification({});
+    m_topView->setTrackTrimNotifications({});
+    m_topView->setAudioGroupingDelegate({});
+}
+
+void TopLevelTrackViewController::setCustomRightClickContextMenu(QMenu *menu)
+{
+    if (m_topView)
+        m_topView->setCustomRightClickContextMenu(menu);
+}
+
+void TopLevelTrackViewController::addToContextMenu(const QVariantMap &options,
+                                                   const std::function<QAction *(const QVariantMap &)> &handler)
+{
+    if (m_topView)
+        m_topView->addToContextMenu(options, handler);
+}
+
+void TopLevelTrackViewController::showRightClickContextMenuAtPoint(QPointF pointInWindow)
+{
+    if (m_topView)
+        m_topView->showRightClickContextMenuAtPoint(pointInWindow);
+}
+
+void TopLevelTrackViewController::flagsChanged(const QInputEvent *event)
+{
+    if (m_topView)
+        m_topView->processEventAsThoughtItsADrag(event);
+}
+
+void TopLevelTrackViewController::zoomIn()
+{
+    std::shared_ptr<UserInterfaceState> state;
+    m_modelSerializer->serialize([&] { state = m_state; });
+    if (state)
+        state->setUiZoomLevel(std::min(1.0, state->uiZoomLevel() + kZoomButtonStep), 2);
+}
+
+void TopLevelTrackViewController::zoomOut()
+{
+    std::shared_ptr<UserInterfaceState> state;
+    m_modelSerializer->serialize([&] { state = m_state; });
+    if (state)
+        state->setUiZoomLevel(std::max(0.0, state->uiZoomLevel() - kZoomButtonStep), 2);
 }
 
 void TopLevelTrackViewController::setScrubbingNotification(const std::weak_ptr<ScrubbingActionNotification> &receiver)
@@ -491,6 +576,13 @@ void TopLevelTrackViewController::initializeDefaultState()
 
 void TopLevelTrackViewController::cleanUp()
 {
+    if (m_topView)
+        m_topView->cleanUp();
+    clearMillionsOfDelegates();
+    if (m_topView) {
+        m_topView->setEventNotification({});
+        m_topView->setDraggingDelegate({});
+    }
     m_trimFeedback.reset();
     m_contextActionNotification.reset();
     m_scrubbing.reset();
@@ -506,6 +598,8 @@ void TopLevelTrackViewController::cleanUp()
     m_resolutionToken.cancel();
     cancelSwipeBallisticsOperation();
     m_container->cleanUp();
+    if (m_scrollView)
+        m_scrollView->cleanUp();
     m_timelineController.reset();
     if (m_indicatorLayer) {
         m_indicatorLayer->removeFromSuperlayer();

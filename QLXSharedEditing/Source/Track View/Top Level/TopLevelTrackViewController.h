@@ -33,6 +33,7 @@
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLineController.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/ScrollToSelectionManager.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackView.h"
 
 #include "QLXSharedModern/BlackWindow/Views/BlackViews.h"
 
@@ -69,6 +70,11 @@ class TimelineMapper;
 class TimelineTrackLine;
 class UserInterfaceState;
 class TopLevelTrackViewControllerEvents;
+class TopLevelScrollView;
+class TimelineMediaDropDestination;
+class QAction;
+class QInputEvent;
+class QMenu;
 class RangeMarkerLayer;
 class TrackMarkerLayer;
 
@@ -100,6 +106,7 @@ public:
     static constexpr double kBallisticsMaximumAge = 0.1;
     static constexpr double kBallisticsDuration = 0.5;
     static constexpr int kPanZoomTrack = 12500;
+    static constexpr double kZoomButtonStep = 0.1;
 
     // The container is made by the caller (the track groups' container);
     // the selectors by the factory (the default one when empty).
@@ -113,6 +120,28 @@ public:
     bool isViewLoaded() const { return m_view != nullptr; }
     QWidget *view() const;
     void setTrimFeedback(const std::shared_ptr<SelectionViewFeedback> &feedback);
+    // The object becomes the track view's double-click, trim and audio
+    // grouping receiver for each of those roles it adopts.
+    template <class T> void setMillionsOfDelegates(const std::shared_ptr<T> &object)
+    {
+        setMillionsOfDelegates(std::dynamic_pointer_cast<SegmentDoubleClickNotification>(object),
+                               std::dynamic_pointer_cast<TrackTrimmingNotifications>(object),
+                               std::dynamic_pointer_cast<AudioReconstructionNotificationDelegate>(object));
+    }
+    void setMillionsOfDelegates(const std::shared_ptr<SegmentDoubleClickNotification> &doubleClicks,
+                                const std::shared_ptr<TrackTrimmingNotifications> &trims,
+                                const std::shared_ptr<AudioReconstructionNotificationDelegate> &audioGrouping);
+    void clearMillionsOfDelegates();
+    // Passed to the track view.
+    void setCustomRightClickContextMenu(QMenu *menu);
+    void addToContextMenu(const QVariantMap &options, const std::function<QAction *(const QVariantMap &)> &handler);
+    void showRightClickContextMenuAtPoint(QPointF pointInWindow);
+    // A modifier change: one drag step at the pointer's position.
+    void flagsChanged(const QInputEvent *event);
+    // The zoom buttons: one step of kZoomButtonStep in or out, keeping the
+    // visible range's centre.
+    void zoomIn();
+    void zoomOut();
     std::shared_ptr<SelectionViewFeedback> trimFeedback() const { return m_trimFeedback.lock(); }
     void setScrubbingNotification(const std::weak_ptr<ScrubbingActionNotification> &receiver);
     void setContextActionNotification(const std::weak_ptr<ContextActionNotifications> &receiver);
@@ -148,6 +177,12 @@ public:
     std::shared_ptr<SelectionViewControlling> trimSelectionController() const;
     std::shared_ptr<TimelineTrackLineController> timelineController() const { return m_timelineController; }
     plat::LayerHostWidget *trackHostView() const { return m_trackHost; }
+    TopLevelTrackView *topLevelTrackView() const { return m_topView.data(); }
+    std::shared_ptr<TopLevelScrollView> trackScrollView() const { return m_scrollView; }
+    // The receiver of media files dropped on the track area.
+    std::shared_ptr<TimelineMediaDropDestination> mediaDropDestination() const { return m_mediaDrop; }
+    QPushButton *leftZoomButton() const { return m_leftZoom; }
+    QPushButton *rightZoomButton() const { return m_rightZoom; }
     // The scroll area's layer: hosts the playhead and split lines.
     std::shared_ptr<plat::Layer> viewHostingPlayheadLayers() const { return m_scrollLayer; }
     std::shared_ptr<plat::Layer> viewShowingAllTracks() const { return m_scrollLayer; }
@@ -329,6 +364,9 @@ private:
     QPointer<QWidget> m_view;
     QPointer<TimelineTrackLine> m_ruler;
     QPointer<plat::LayerHostWidget> m_trackHost;
+    QPointer<TopLevelTrackView> m_topView;
+    std::shared_ptr<TopLevelScrollView> m_scrollView;
+    std::shared_ptr<TimelineMediaDropDestination> m_mediaDrop;
     QPointer<BlackBoxView> m_lowerControls;
     QPointer<QWidget> m_toolsView;
     QPointer<QWidget> m_sharingView;
@@ -349,7 +387,6 @@ private:
     std::shared_ptr<plat::Layer> m_indicatorLayer;
     std::shared_ptr<plat::Layer> m_visualizationLayer;
     int m_numberOfInsertedMarkers = 0;
-    double m_documentVisibleY = 0; // bottom of the visible rectangle in the document
     bool m_leftHandleShown = true;
     bool m_rightHandleShown = true;
 

@@ -71,7 +71,14 @@ void TopLevelTrackViewController::processMouseScrubbing(const QRectF &rect, bool
     auto group = mediaGroup();
     if (!group || !m_container)
         return;
-    const std::set<SegmentPtr> underRect = m_container->segmentsInContainerRect(rect);
+    // A click hands a rectangle of no size: it stands for the pixel under
+    // the pointer (an empty rectangle meets nothing).
+    QRectF hitRect = rect;
+    if (hitRect.width() <= 0)
+        hitRect.setWidth(1);
+    if (hitRect.height() <= 0)
+        hitRect.setHeight(1);
+    const std::set<SegmentPtr> underRect = m_container->segmentsInContainerRect(hitRect);
     const std::set<SegmentPtr> hit = BasicSegment::addSegmentCollectionsForSegments(underRect);
     std::set<SegmentPtr> selected;
     for (const SegmentPtr &segment : group->selectedSegments())

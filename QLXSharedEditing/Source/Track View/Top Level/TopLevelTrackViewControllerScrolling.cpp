@@ -9,6 +9,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Track View/Playback/PlayheadView.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewControllerEvents.h"
 #include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
@@ -482,28 +483,13 @@ void TopLevelTrackViewController::endSwipe()
 
 QRectF TopLevelTrackViewController::documentVisibleRect() const
 {
-    if (!m_scrollLayer)
-        return {};
-    const QSizeF size = m_scrollLayer->bounds().size();
-    return QRectF(0, m_documentVisibleY, size.width(), size.height());
+    return m_scrollView ? m_scrollView->documentVisibleRect() : QRectF();
 }
 
-// The document (the container's layer) is as tall as its groups, at least
-// the visible height; its part from visibleY up shows.
 void TopLevelTrackViewController::setDocumentOffset(double visibleY)
 {
-    if (!m_scrollLayer || !m_container)
-        return;
-    auto document = m_container->documentLayer();
-    const QSizeF visible = m_scrollLayer->bounds().size();
-    const double height = std::max(
-        {double(m_container->heightOfAllGroups()), double(m_container->minimumHeight()), visible.height()});
-    m_documentVisibleY = std::clamp(visibleY, 0.0, std::max(0.0, height - visible.height()));
-    if (!document)
-        return;
-    if (document->superlayer() != m_scrollLayer)
-        m_scrollLayer->insertSublayer(document, 0);
-    document->setFrame(QRectF(0, -m_documentVisibleY, visible.width(), height));
+    if (m_scrollView)
+        m_scrollView->setDocumentOffset(visibleY);
 }
 
 int TopLevelTrackViewController::maxTrackCurrentVisible() const
@@ -589,13 +575,13 @@ bool TopLevelTrackViewController::scrollTrackContentToDocumentBasedRect(const QR
         y = rect.y();
     else if (rect.y() + rect.height() > y + visible.height())
         y = rect.y() + rect.height() - visible.height();
-    const double before = m_documentVisibleY;
+    const double before = m_scrollView ? m_scrollView->visibleY() : 0.0;
     // The scroll animates (implicit actions allowed).
     plat::Transaction::begin();
     plat::Transaction::setDisableActions(false);
     setDocumentOffset(y);
     plat::Transaction::commit();
-    return m_documentVisibleY != before;
+    return m_scrollView && m_scrollView->visibleY() != before;
 }
 
 bool TopLevelTrackViewController::scrollTrackContentToPanZoomTrack()

@@ -110,6 +110,7 @@ public:
     void insertNewEmptyTrackAtTop() override { ++insertedAtTop; }
     void insertNewEmptyTrackAtBottom() override { ++insertedAtBottom; }
     std::shared_ptr<plat::Layer> specialsGroupLayer() const override { return nullptr; }
+    int currentResizeOperation() const override { return resizeOperation; }
     void mouseDown(const QPointF &point, plat::ErrorPtr *) override { presses.push_back(point); }
     void mouseUp() override {}
 
@@ -126,6 +127,7 @@ public:
     std::map<SegmentPtr, QRectF> frames;
     std::map<SegmentPtr, std::shared_ptr<plat::Layer>> layers;
     int documentHeight = 0;
+    int resizeOperation = 0; // what the groups' end handles report
     int mediaGroupCalls = 0;
     int cleanUps = 0;
     int insertedAtTop = 0;
