@@ -52,10 +52,11 @@ const QString TrackGroupingController::kSelectionEndedDrag = QStringLiteral("kSe
 
 namespace {
 
-constexpr RedrawFlags kTrackGroupRedrawMask =
-    kRedrawAll & ~(kRedrawPlayheadMoved | kRedrawRenderOSGScene | kRedrawAudioTracksModified);
-constexpr RedrawFlags kTrackGroupAlwaysAnimated =
-    kRedrawSegmentsSelectionStateChanged | kRedrawSegmentsMovedInZOrder | kRedrawTrim | kRedrawUndo;
+constexpr RedrawFlags kTrackGroupRedrawMask = kRedrawAll
+                                              & ~(kRedrawPlayheadMoved | kRedrawRenderOSGScene
+                                                  | kRedrawAudioTracksModified);
+constexpr RedrawFlags kTrackGroupAlwaysAnimated = kRedrawSegmentsSelectionStateChanged | kRedrawSegmentsMovedInZOrder
+                                                  | kRedrawTrim | kRedrawUndo;
 
 // An intersection of zero width or height counts as none.
 bool rectsOverlap(const QRectF &a, const QRectF &b)
@@ -92,8 +93,7 @@ public:
             if (auto controller = m_controller.lock())
                 controller->pointerMovedTo(QPointF(-1e9, -1e9));
             break;
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -322,11 +322,11 @@ void TrackGroupingController::setAnchorSegmentsToRightHandSide(bool anchor)
     auto group = mediaGroup();
     if (!group)
         return;
-    iterateSegments(group->selectedSegments(), [this, anchor](const SegmentPtr &segment, const QRectF &,
-                                                              const QRectF &, const QRectF &) {
-        if (auto layer = std::dynamic_pointer_cast<SegmentLayer>(layerForSegment(segment)))
-            layer->setAnchorThumbnailsToRightHandSide(anchor);
-    });
+    iterateSegments(group->selectedSegments(),
+                    [this, anchor](const SegmentPtr &segment, const QRectF &, const QRectF &, const QRectF &) {
+                        if (auto layer = std::dynamic_pointer_cast<SegmentLayer>(layerForSegment(segment)))
+                            layer->setAnchorThumbnailsToRightHandSide(anchor);
+                    });
 }
 
 // --- Redraw ------------------------------------------------------------------------------------
@@ -518,9 +518,9 @@ void TrackGroupingController::iterateSegments(const SegmentList &segments, const
         const int sh = heightOfZOrder(snappedZ);
         QRectF drawRect = drawRectForSegment(segment, h, false);
         QRectF eventRect = drawRectForSegment(segment, h, true);
-        QRectF snapped = dragState ? m_mapper->convertSegmentToPixels(dragState->snappedTargetTimeRange(), float(sh),
-                                                                      visible)
-                                   : drawRect;
+        QRectF snapped = dragState
+                             ? m_mapper->convertSegmentToPixels(dragState->snappedTargetTimeRange(), float(sh), visible)
+                             : drawRect;
         double rowY = y;
         double rowHeight = h;
         if (std::dynamic_pointer_cast<GapSegment>(segment)) {
@@ -589,8 +589,8 @@ std::shared_ptr<plat::Layer> TrackGroupingController::layerForSegment(const Segm
 }
 
 void TrackGroupingController::constructSegmentLayersFor(
-    const std::vector<SegmentPtr> &segments, const std::shared_ptr<plat::Layer> &insertInto, double,
-    double yOffset, const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler)
+    const std::vector<SegmentPtr> &segments, const std::shared_ptr<plat::Layer> &insertInto, double, double yOffset,
+    const std::function<void(const std::shared_ptr<plat::Layer> &)> &handler)
 {
     if (!insertInto)
         return;
@@ -741,10 +741,9 @@ std::optional<SnapInfo> TrackGroupingController::zOrderOfPoint(const QPointF &wi
     info.snapToZOrder = z;
     info.specificRowHeight = heightOfZOrder(z);
     const qint64 centre = groupLocalVerticalCenterOfTrackWithZOrder(z);
-    info.verticalCenterInWindowCoords =
-        centre == TrackMapping::trackNotFoundID()
-            ? int(windowPoint.y())
-            : int(convertLocalPointToWindowCoordinates(QPointF(0, double(centre))).y());
+    info.verticalCenterInWindowCoords = centre == TrackMapping::trackNotFoundID()
+                                            ? int(windowPoint.y())
+                                            : int(convertLocalPointToWindowCoordinates(QPointF(0, double(centre))).y());
     return info;
 }
 
@@ -760,7 +759,8 @@ std::optional<SnapInfo> TrackGroupingController::zOrderOfPoint(const QPointF &wi
     if (current && candidate && current->snapToZOrder != candidate->snapToZOrder
         && current->specificRowHeight < candidate->specificRowHeight) {
         const TrackRange centred = groupLocalTrackRangeOfTrackForZOrder(current->snapToZOrder)
-                                       .centerOverVertical(groupLocalTrackRangeOfTrackForZOrder(candidate->snapToZOrder));
+                                       .centerOverVertical(
+                                           groupLocalTrackRangeOfTrackForZOrder(candidate->snapToZOrder));
         return pointInWindowCoordinates(windowPoint, centred) ? candidate : current;
     }
     return candidate;
@@ -779,11 +779,11 @@ std::set<TimelineTrackGroup::SegmentPtr> TrackGroupingController::segmentsInters
     auto group = mediaGroup();
     if (!group || !m_layer)
         return hit;
-    iterateSegments(group->segments(), [&](const SegmentPtr &segment, const QRectF &, const QRectF &,
-                                           const QRectF &eventRect) {
-        if (containerLayer.convertRectFromLayer(eventRect, m_layer.get()).intersects(rect))
-            hit.insert(segment);
-    });
+    iterateSegments(group->segments(),
+                    [&](const SegmentPtr &segment, const QRectF &, const QRectF &, const QRectF &eventRect) {
+                        if (containerLayer.convertRectFromLayer(eventRect, m_layer.get()).intersects(rect))
+                            hit.insert(segment);
+                    });
     return hit;
 }
 
@@ -822,8 +822,7 @@ void TrackGroupingController::insertNewEmptyTrackAtBottom()
         return;
     }
     mapping->getOrCreateACopyOfTrack(id);
-    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "New min at %@, %d / %d", m_name, id,
-           m_mappingView->minTrackIDThroughView());
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "New min at %@, %d / %d", m_name, id, m_mappingView->minTrackIDThroughView());
 }
 
 // --- Trim handles and cursor ----------------------------------------------------------------

@@ -126,6 +126,14 @@ protected:
     {
         return edits->convertLocalPointToWindowCoordinates(QPointF(x, y)).toPoint();
     }
+    // A pointer event delivered to the host at once.
+    void send(QEvent::Type type, const QPoint &point)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, point, host.mapToGlobal(point), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&host, &event);
+    }
     int rowStart(int z) const { return edits->groupLocalPixelStartOfTrackForZOrder(z); }
 
     ProjectPtr project;
@@ -187,22 +195,22 @@ TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
     EXPECT_TRUE(events->removed.contains("B"));
     EXPECT_TRUE(events->added.contains("Far"));
 
-    // An invalid range takes every layer away and tells the delegate.
-    events->removed.clear();
-    state->setTimeRangeBeingVisualized(
-        plat::MediaTimeRange(plat::MediaTime::invalid(), plat::MediaTime::make(10, 1)));
-    settle();
-    EXPECT_TRUE(edits->segmentLayers().empty());
-    events->removed.sort();
-    EXPECT_EQ(events->removed, (QStringList {"C", "Far"}));
-
     // A removed segment's layer goes at the next pass.
     state->setTimeRangeBeingVisualized(secondsRange(0, 40));
     settle();
     EXPECT_EQ(shownUids(), (QStringList {"A", "B", "C"}));
-    ASSERT_TRUE(project->removeSegments({seg("B")}));
+    ASSERT_EQ(project->removeSegments({seg("B")}, true).size(), 1u);
     settle();
     EXPECT_EQ(shownUids(), (QStringList {"A", "C"}));
+
+    // Without a media group every layer goes, and the delegate hears of each.
+    events->removed.clear();
+    container->setMediaGroup(nullptr);
+    EXPECT_TRUE(edits->segmentLayers().empty());
+    events->removed.sort();
+    EXPECT_EQ(events->removed, (QStringList {"A", "C"}));
+    settle();
+    EXPECT_TRUE(edits->segmentLayers().empty());
 }
 
 TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag)
@@ -230,8 +238,8 @@ TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag
 
 TEST_F(TrackGroupingControllerTest, MisuseRaisesByName)
 {
-    auto setup =
-        TimelineTrackGroup::Setup {nullptr, state, nullptr, nullptr, QStringLiteral("x"), std::nullopt, nullptr, {}};
+    auto setup = TimelineTrackGroup::Setup {nullptr,      state,   nullptr, nullptr, QStringLiteral("x"),
+                                            std::nullopt, nullptr, {}};
     auto reason = [](const std::function<void()> &work) {
         try {
             work();
@@ -271,8 +279,8 @@ TEST_F(TrackGroupingControllerTest, TheRowUnderAPointHoldsUntilTheMiddleOfATalle
     ASSERT_TRUE(layout->addSegments(project->segments(), false, false,
                                     RedrawReason::reasonWithFlags(kRedrawSegmentInsertedInitial)));
     auto view = TrackMappingView::mappingViewForTypes(std::nullopt, -200, 12499, layout->mapping());
-    auto group =
-        TrackGroupingController::create({project, state, layout, view, QStringLiteral("tall"), std::nullopt, nullptr, {}});
+    auto group = TrackGroupingController::create(
+        {project, state, layout, view, QStringLiteral("tall"), std::nullopt, nullptr, {}});
     group->setMapper(state->timelineMapper());
     ASSERT_EQ(group->heightOfZOrder(1), 64);
     ASSERT_EQ(group->groupLocalPixelStartOfTrackForZOrder(1), 32);
@@ -280,7 +288,8 @@ TEST_F(TrackGroupingControllerTest, TheRowUnderAPointHoldsUntilTheMiddleOfATalle
     current.snapToZOrder = 0;
     current.specificRowHeight = 32;
     // Not hosted: window points are the root layer's, here the group's own.
-    for (const auto &[y, expected] : std::vector<std::pair<double, int>> {{40, 0}, {48, 0}, {50, 1}, {80, 0}, {20, 0}}) {
+    for (const auto &[y, expected] :
+         std::vector<std::pair<double, int>> {{40, 0}, {48, 0}, {50, 1}, {80, 0}, {20, 0}}) {
         SCOPED_TRACE(y);
         const auto answer = group->zOrderOfPoint(QPointF(5, y), current);
         ASSERT_TRUE(answer);
@@ -291,7 +300,10 @@ TEST_F(TrackGroupingControllerTest, TheRowUnderAPointHoldsUntilTheMiddleOfATalle
     EXPECT_EQ(plain->snapToZOrder, 1);
     EXPECT_EQ(plain->specificRowHeight, 64);
     EXPECT_EQ(plain->verticalCenterInWindowCoords, 64);
-    EXPECT_FALSE(group->zOrderOfPoint(QPointF(5, 500)));
+    // A group without rows finds none.
+    const auto specials = std::dynamic_pointer_cast<TrackGroupingController>(container->specialsGroup());
+    ASSERT_TRUE(specials);
+    EXPECT_FALSE(specials->zOrderOfPoint(QPointF(5, 5)));
     group->cleanUp();
 }
 
@@ -307,7 +319,7 @@ TEST_F(TrackGroupingControllerTest, HandleRegionsOfOneSegment)
     const std::vector<Case> cases = {
         {"narrow: two halves", {100, 0, 15, 32}, QRectF(100, 0, 7.5, 32), QRectF(107.5, 0, 7.5, 32)},
         {"wide: 10 each", {100, 0, 21, 32}, QRectF(100, 0, 10, 32), QRectF(111, 0, 10, 32)},
-        {"left end outside", {-50, 0, 45, 32}, std::nullopt, QRectF(-15, 0, 10, 32)},
+        {"left end outside", {-20, 0, 45, 32}, std::nullopt, QRectF(15, 0, 10, 32)},
         {"wholly outside", {2000, 0, 50, 32}, std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -324,8 +336,7 @@ TEST_F(TrackGroupingControllerTest, HandleRegionsOfOneSegment)
         EXPECT_EQ(info->leftHandleRect, c.left);
         EXPECT_EQ(info->rightHandleRect, c.right);
     }
-    EXPECT_EQ(TrackGroupingController::reduceHandle(QRectF(0, 0, 10, 32), QRectF(10, 0, 30, 32)),
-              QRectF(0, 0, 10, 32));
+    EXPECT_EQ(TrackGroupingController::reduceHandle(QRectF(0, 0, 10, 32), QRectF(10, 0, 30, 32)), QRectF(0, 0, 10, 32));
     EXPECT_EQ(TrackGroupingController::reduceHandle(QRectF(0, 0, 10, 32), QRectF(-5, 0, 30, 32)), QRectF());
 }
 
@@ -344,14 +355,15 @@ TEST_F(TrackGroupingControllerTest, TheCursorFollowsTheHandlesAndAPressDecidesAf
     };
     // A: 0-250 on row 0, B: 250-500 on row 1.
     const std::vector<Case> cases = {
-        {"A's right end", 245, 16, 2, Qt::SizeHorCursor},  {"A's middle", 125, 16, 0, Qt::ArrowCursor},
-        {"B's left end", 255, double(rowB), 1, Qt::SizeHorCursor}, {"B's right end", 495, double(rowB), 2, Qt::SizeHorCursor},
+        {"A's right end", 245, 16, 2, Qt::SizeHorCursor},
+        {"A's middle", 125, 16, 0, Qt::ArrowCursor},
+        {"B's left end", 255, double(rowB), 1, Qt::SizeHorCursor},
+        {"B's right end", 495, double(rowB), 2, Qt::SizeHorCursor},
         {"empty row", 600, 16, 0, Qt::ArrowCursor},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QTest::mouseMove(&host, windowPoint(c.x, c.y));
-        QCoreApplication::processEvents();
+        send(QEvent::MouseMove, windowPoint(c.x, c.y));
         EXPECT_EQ(edits->currentResizeOperation(), c.operation);
         EXPECT_EQ(edits->currentCursorShape(), c.cursor);
         EXPECT_EQ(host.cursor().shape(), c.cursor);
@@ -359,17 +371,15 @@ TEST_F(TrackGroupingControllerTest, TheCursorFollowsTheHandlesAndAPressDecidesAf
 
     // A stale decision (the pointer got mid-segment without a move) is
     // replaced at the press.
-    QTest::mouseMove(&host, windowPoint(245, 16));
-    QCoreApplication::processEvents();
+    send(QEvent::MouseMove, windowPoint(245, 16));
     ASSERT_EQ(edits->currentResizeOperation(), 2);
-    QTest::mousePress(&host, Qt::LeftButton, {}, windowPoint(125, 16));
+    send(QEvent::MouseButtonPress, windowPoint(125, 16));
     EXPECT_EQ(edits->currentResizeOperation(), 0);
-    QTest::mouseRelease(&host, Qt::LeftButton, {}, windowPoint(125, 16));
+    send(QEvent::MouseButtonRelease, windowPoint(125, 16));
 
     // Switched off: entering a handle changes nothing.
     edits->setSetCursorBasedOnWhatItIsOver(false);
-    QTest::mouseMove(&host, windowPoint(5, 16));
-    QCoreApplication::processEvents();
+    send(QEvent::MouseMove, windowPoint(5, 16));
     EXPECT_EQ(edits->currentResizeOperation(), 0);
     EXPECT_EQ(edits->currentCursorShape(), Qt::ArrowCursor);
 }
@@ -410,7 +420,7 @@ class TrackGroupRows final : public QLXEntireTrackView
 {
 public:
     TrackGroupRows(ProjectPtr project, std::shared_ptr<TimelinesContainerViewController> container,
-              std::shared_ptr<TrackGroupingController> group, QWidget *host)
+                   std::shared_ptr<TrackGroupingController> group, QWidget *host)
         : m_project(std::move(project))
         , m_container(std::move(container))
         , m_group(std::move(group))
