@@ -13,9 +13,11 @@
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayer.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
+#include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
 
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -500,3 +502,88 @@ TEST_F(TrackGroupingControllerTest, ADragThroughTheGroupMovesTheSegmentInOneUndo
 }
 
 } // namespace
+
+namespace {
+
+// The timeline as the editing window makes it: the timeline controller with
+// the real container, whose groups are made by default.
+class TrackGroupTimelineTest : public ManualModelClockTest
+{
+protected:
+    void SetUp() override
+    {
+        ManualModelClockTest::SetUp();
+        project = Project::project();
+        ASSERT_TRUE(project->addSegment(makeFixtureSegment({"A", 0, 0, 40})));
+        ASSERT_TRUE(project->addSegment(makeFixtureSegment({"B", 1, 40, 60})));
+        container = TimelinesContainerViewController::create();
+        controller = TopLevelTrackViewController::create(
+            container,
+            [](SelectionViewControlling::Kind kind, const std::weak_ptr<SelectionViewDepedentInformation> &) {
+                return std::make_shared<RecordingSelector>(kind);
+            });
+        controller->loadView();
+        window.resize(1000, 300);
+        controller->view()->setParent(&window);
+        controller->view()->setGeometry(0, 0, 1000, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        controller->setMediaGroup(project, project->uiState(), &window, [] {});
+        settle();
+        controller->initializeDefaultState();
+        settle();
+    }
+    void TearDown() override
+    {
+        controller->cleanUp();
+        controller.reset();
+        settle();
+        ManualModelClockTest::TearDown();
+    }
+    void settle()
+    {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+            clock->fireAll();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    ProjectPtr project;
+    std::shared_ptr<TimelinesContainerViewController> container;
+    std::shared_ptr<TopLevelTrackViewController> controller;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(TrackGroupTimelineTest, TheTimelineShowsItsRowsAndSegmentLayers)
+{
+    auto edits = std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup());
+    ASSERT_TRUE(edits);
+    plat::LayerHostWidget *host = controller->trackHostView();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(edits->view(), host);
+    auto a = std::dynamic_pointer_cast<SegmentLayer>(edits->layerForSegment(project->findSegmentWithUID("A")));
+    auto b = std::dynamic_pointer_cast<SegmentLayer>(edits->layerForSegment(project->findSegmentWithUID("B")));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(a->isDescendantOf(*host->rootLayer()));
+    // B follows A in time, one row up, each as wide as its share of the view.
+    EXPECT_NEAR(a->frame().x(), 0, 1);
+    EXPECT_NEAR(b->frame().x(), a->frame().right(), 1);
+    EXPECT_NEAR(a->frame().width(), 2 * b->frame().width(), 2);
+    EXPECT_GT(a->frame().width(), 100);
+    EXPECT_EQ(b->frame().y(), a->frame().bottom());
+
+    // Drawn where they are: A's block differs from the empty row above it.
+    host->flushPendingChanges();
+    const plat::LayerPtr root = host->rootLayer();
+    const QImage shot = root->renderToImage(1.0);
+    auto pixel = [&](double x, double y) {
+        const QPointF inRoot = root->convertPointFromLayer(QPointF(x, y), edits->layer().get());
+        return shot.pixelColor(int(inRoot.x()), shot.height() - 1 - int(inRoot.y()));
+    };
+    const QRectF frameA = a->frame();
+    EXPECT_NE(pixel(frameA.center().x(), frameA.center().y()), pixel(frameA.center().x(), b->frame().center().y()));
+}
