@@ -150,7 +150,14 @@ TrackGroupingController::~TrackGroupingController()
     m_observations.clear();
     if (m_registered)
         RedrawQueue::defaultRedrawQueue()->deregisterObserver(this);
-    delete m_cursorTracker.data();
+    // The last reference may go on a redraw thread: the tracker, a child of
+    // the widget, then goes on the main thread.
+    if (QObject *tracker = m_cursorTracker.data()) {
+        if (plat::DispatchQueue::isMainThread())
+            delete tracker;
+        else
+            tracker->deleteLater();
+    }
     if (m_registered)
         DeallocationLogging::QLXLogDeallocation(this);
 }
