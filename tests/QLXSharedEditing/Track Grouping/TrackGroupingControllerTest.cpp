@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 namespace {
@@ -224,12 +225,21 @@ TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag
     edits->synchronizeSegmentsWithReason(RedrawReason::reasonWithFlags(kRedrawTrim), false);
     edits->synchronizeSegmentsWithReason(RedrawReason::reasonWithFlags(kRedrawUndo), false);
     EXPECT_EQ(edits->updateCount(), before + 1);
-    // The next delivery clears the flag and queues what accumulated: one more pass.
+    // The next delivery clears the flag and queues what accumulated (both
+    // flags, which nothing else queued): one more pass.
+    struct Seen final : RedrawQueueObserver
+    {
+        void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+        std::atomic<RedrawFlags> flags {0};
+    };
+    auto seen = std::make_shared<Seen>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(seen, kRedrawAll, 1);
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
         RedrawReason::reasonWithFlags(kRedrawSegmentsMoved));
     settle();
     EXPECT_FALSE(edits->performingRedraw());
     EXPECT_GE(edits->updateCount(), before + 2);
+    EXPECT_EQ(seen->flags.load() & (kRedrawTrim | kRedrawUndo), kRedrawTrim | kRedrawUndo);
     // A reason made only of flags outside the group's mask starts no pass.
     const int now = edits->updateCount();
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
