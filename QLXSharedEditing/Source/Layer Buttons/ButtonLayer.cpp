@@ -90,12 +90,7 @@ protected:
             if (mouse->button() != Qt::LeftButton)
                 return false;
             ButtonLayer *button = m_button;
-            bool inside = false;
-            try {
-                inside = button->eventWithinLayerFrame(*mouse);
-            } catch (const std::exception &) {
-                inside = false;
-            }
+            const bool inside = button->eventWithinLayerFrameOrOutside(*mouse);
             if (inside)
                 button->performAction();
             finish();
@@ -255,7 +250,7 @@ QSizeF ButtonLayer::attributedTextSize() const
 bool ButtonLayer::mouseMoved(const QMouseEvent &event)
 {
     int newState = 0;
-    if (eventWithinLayerFrame(event) && m_enabled) {
+    if (eventWithinLayerFrameOrOutside(event) && m_enabled) {
         showTooltipSoon();
         newState = 1;
     } else {
@@ -270,13 +265,13 @@ bool ButtonLayer::mouseMoved(const QMouseEvent &event)
 bool ButtonLayer::mouseDragged(const QMouseEvent &event)
 {
     if (hasTarget())
-        setState(eventWithinLayerFrame(event) ? 2 : 0);
+        setState(eventWithinLayerFrameOrOutside(event) ? 2 : 0);
     return LayerWithEvents::mouseDragged(event);
 }
 
 bool ButtonLayer::mouseDown(const QMouseEvent &event)
 {
-    if (!eventWithinLayerFrame(event) || !m_enabled || !hasTarget())
+    if (!eventWithinLayerFrameOrOutside(event) || !m_enabled || !hasTarget())
         return false;
     // The press takes the events of the window that shows the tree (the
     // application's active window need not be that one).

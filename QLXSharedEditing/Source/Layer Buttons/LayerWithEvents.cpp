@@ -57,6 +57,17 @@ bool LayerWithEvents::eventWithinLayerFrame(const QMouseEvent &event)
     return inside && super->containsPoint(super->convertPointFromLayer(point, this));
 }
 
+bool LayerWithEvents::eventWithinLayerFrameOrOutside(const QMouseEvent &event)
+{
+    try {
+        return eventWithinLayerFrame(event);
+    } catch (const plat::Exception &exception) {
+        if (exception.name() != kNoViewExceptionName)
+            throw;
+        return false;
+    }
+}
+
 void LayerWithEvents::showTooltipSoon()
 {
     if (tooltip().isNull() || m_tooltipLayer)

@@ -47,6 +47,9 @@ public:
     QPointF mouseLocationInLayerCoords(const QMouseEvent &event);
     // Inside the bounds and, with a superlayer, inside the superlayer's too.
     bool eventWithinLayerFrame(const QMouseEvent &event);
+    // The same for the mouse handlers: a layer no widget shows ("NoView")
+    // has the event outside it.
+    bool eventWithinLayerFrameOrOutside(const QMouseEvent &event);
 
     void showTooltipSoon();
     void hideTooltip();

@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelineTrackGroup.h"
 
+#include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
+
 #include <mutex>
 
 namespace {
@@ -13,10 +15,18 @@ TimelineTrackGroup::Factory &groupFactory()
 
 TimelineTrackGroup::~TimelineTrackGroup() = default;
 
+void TimelineTrackGroup::startedDragEventVia(const QMouseEvent *) {}
+
+void TimelineTrackGroup::stoppedDragEventVia(const QMouseEvent *) {}
+
 TimelineTrackGroup::Factory TimelineTrackGroup::defaultFactory()
 {
-    std::lock_guard lock(g_groupFactoryMutex);
-    return groupFactory();
+    {
+        std::lock_guard lock(g_groupFactoryMutex);
+        if (groupFactory())
+            return groupFactory();
+    }
+    return TrackGroupingController::factory();
 }
 
 void TimelineTrackGroup::setDefaultFactory(Factory factory)

@@ -2,9 +2,8 @@
 // One track group ("editable" or "specials") as the timelines container
 // uses it: its layer in the container, its height, its window onto the
 // rows, its segment layers and their hit tests, row insertion and tear-down.
-// The groups themselves are made by the process-wide group maker, which the
-// track group controller registers; without one the container shows no
-// groups.
+// The groups themselves are made by the process-wide group maker: the track
+// group controller unless another maker was set.
 //
 // Threads: main thread.
 #include "QLXSharedEditingExport.h"
@@ -22,6 +21,9 @@
 
 class BasicSegment;
 class GroupSegment;
+class QMouseEvent;
+class SegmentColor;
+class TimelinesContainerViewController;
 class TimelineMapper;
 class TrackLayoutManager;
 class TrackMappingView;
@@ -40,6 +42,10 @@ public:
         std::shared_ptr<TrackMappingView> mappingView;
         QString name;
         std::optional<QColor> background;
+        // The group's background look (none: no background layer).
+        std::shared_ptr<SegmentColor> backgroundColour;
+        // The container, which holds the segments' actions layer.
+        std::weak_ptr<TimelinesContainerViewController> container;
     };
     using Factory = std::function<std::shared_ptr<TimelineTrackGroup>(const Setup &setup)>;
 
@@ -59,6 +65,10 @@ public:
     // 0 none, 1 left edge, 2 right edge.
     virtual int currentResizeOperation() const = 0;
     virtual void changedFirstResponder() = 0;
+    // A segment drag through the timeline starts and stops (the handles'
+    // cursor regions are held off meanwhile); the event may be null.
+    virtual void startedDragEventVia(const QMouseEvent *event);
+    virtual void stoppedDragEventVia(const QMouseEvent *event);
     virtual void setMapper(const std::shared_ptr<TimelineMapper> &mapper) = 0;
     virtual void setSegmentDelegate(const std::weak_ptr<TrackGroupSegmentDelegate> &delegate) = 0;
     virtual void setCanUpdateThumbnails(bool can) = 0;

@@ -173,9 +173,11 @@ void TimelinesContainerViewController::setMediaGroup(const std::shared_ptr<Group
                               QStringLiteral("TimelineMapper is nil - invalid"));
     if (m_groupFactory) {
         const auto purple = SegmentColor::colorAsBackground(*SegmentColor::purple());
-        auto editsGroup = m_groupFactory({group, state, layout, edits, QStringLiteral("editable"), std::nullopt});
+        auto editsGroup = m_groupFactory(
+            {group, state, layout, edits, QStringLiteral("editable"), std::nullopt, nullptr, weak_from_this()});
         auto specialsGroup = m_groupFactory({group, state, layout, specials, QStringLiteral("specials"),
-                                             purple ? std::optional(purple->innerColour()) : std::nullopt});
+                                             purple ? std::optional(purple->innerColour()) : std::nullopt, purple,
+                                             weak_from_this()});
         std::lock_guard lock(m_mutex);
         m_editsGroup = editsGroup;
         m_specialsGroup = specialsGroup;

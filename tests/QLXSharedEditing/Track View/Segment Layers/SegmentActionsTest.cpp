@@ -22,6 +22,7 @@
 #include "QLXShared/Source/Layers/QLXTextLayer.h"
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
+#include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QtCore/QTemporaryDir>
@@ -384,4 +385,27 @@ TEST_F(SegmentActionsTest, ButtonsHoverPressAndShowTooltipsAsTheirStateAllows)
     button->setSelected(true);
     const QImage selectedImage = button->renderToImage(1.0);
     EXPECT_EQ(selectedImage.pixelColor(6, 6).rgb(), button->selectedFill().rgb());
+}
+
+// A button that no widget shows has every event outside it: the handlers
+// neither throw nor act.
+TEST_F(SegmentActionsTest, AButtonNoWidgetShowsTakesNoEvents)
+{
+    bool acted = false;
+    auto target = std::make_shared<int>(0);
+    auto button = ButtonLayer::layerWithSelector([&](ButtonLayer &) { acted = true; }, target);
+    button->makeUsSizeOfSmallButton();
+    const QPointF inside(6, 6);
+    QMouseEvent move(QEvent::MouseMove, inside, inside, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_THROW(button->eventWithinLayerFrame(move), plat::Exception);
+    button->setState(1);
+    EXPECT_NO_THROW(button->mouseMoved(move));
+    EXPECT_EQ(button->state(), 0);
+    EXPECT_FALSE(button->tooltipLayer());
+    EXPECT_NO_THROW(EXPECT_FALSE(button->mouseDown(down)));
+    EXPECT_NO_THROW(button->mouseDragged(move));
+    EXPECT_EQ(button->state(), 0);
+    EXPECT_FALSE(button->isTrackingPress());
+    EXPECT_FALSE(acted);
 }

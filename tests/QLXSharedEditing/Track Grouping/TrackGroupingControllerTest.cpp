@@ -1,0 +1,599 @@
+// The track groups of the real timelines container over a real project,
+// shown 1000 points wide (25 points a second) on the test X server: segment
+// layers in their rows, passes following the model, the row under a point,
+// trim-handle regions and the cursor, and a drag through the group.
+#include "QLXSharedEditing/Source/Dragging/TrackDragManager.h"
+#include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+#include "QLXSharedEditing/Source/Mapping/TrackLayoutManager.h"
+#include "QLXSharedEditing/Source/Mapping/TrackMappingView.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/Track Grouping/TrackGroupSegmentDelegate.h"
+#include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
+#include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayer.h"
+#include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+
+#include "tests/QLXSharedEditing/Model/GroupFixture.h"
+#include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
+#include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
+
+#include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Layers/LayerHostWidget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+namespace {
+
+using SegmentPtr = std::shared_ptr<BasicSegment>;
+
+class TrackGroupLayerEvents final : public TrackGroupSegmentDelegate
+{
+public:
+    void trackGroupSegmentLayerAdded(TrackGroupingController &, const SegmentPtr &segment, const QRectF &,
+                                     QWidget *) override
+    {
+        added.push_back(segment->uid());
+    }
+    void trackGroupSegmentLayerRemoved(TrackGroupingController &, const SegmentPtr &segment) override
+    {
+        removed.push_back(segment->uid());
+    }
+    void trackGroupSynchronizedLayers(TrackGroupingController &) override { ++passes; }
+    QStringList added;
+    QStringList removed;
+    int passes = 0;
+};
+
+// Folds empty undo groups away, as the editor's undo manager does.
+class TrackGroupUndoManager final : public plat::UndoManager
+{
+protected:
+    void didCloseOutermostUndoGroup(bool isEmpty) override
+    {
+        if (isEmpty)
+            discardTopUndoGroup();
+    }
+};
+
+class TrackGroupingControllerTest : public ManualModelClockTest
+{
+protected:
+    void SetUp() override
+    {
+        ManualModelClockTest::SetUp();
+        project = Project::project();
+        undo = std::make_shared<TrackGroupUndoManager>();
+        undo->setGroupsByEvent(false);
+        project->setUndoManager(undo);
+        for (const GroupFixtureMember &member : std::initializer_list<GroupFixtureMember> {
+                 {"A", 0, 0, 10}, {"B", 1, 10, 20}, {"C", 0, 30, 38}, {"Far", 0, 60, 70}})
+            ASSERT_TRUE(project->addSegment(makeFixtureSegment(member)));
+        state = project->uiState();
+        state->setViewWidth(1000);
+        state->setTimeRangeBeingVisualized(secondsRange(0, 40));
+        container = TimelinesContainerViewController::create();
+        container->setSegmentDelegate(events);
+        container->setUserInterfaceState(state);
+        container->setMediaGroup(project);
+        host.resize(1000, 200);
+        root->setName(QStringLiteral("toolTipTarget"));
+        host.setRootLayer(root);
+        container->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
+        root->addSublayer(container->documentLayer());
+        host.show();
+        container->initializeDefaultState();
+        container->layoutGroups();
+        settle();
+        edits = std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup());
+        ASSERT_TRUE(edits);
+    }
+    void TearDown() override
+    {
+        container->cleanUp();
+        ManualModelClockTest::TearDown();
+    }
+    // Redraws delivered and their main-queue work done.
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            clock->fireAll();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    SegmentPtr seg(const char *uid) const { return project->findSegmentWithUID(QString::fromLatin1(uid)); }
+    std::shared_ptr<SegmentLayer> layerOf(const char *uid) const
+    {
+        return std::dynamic_pointer_cast<SegmentLayer>(edits->layerForSegment(seg(uid)));
+    }
+    QStringList shownUids() const
+    {
+        QStringList uids;
+        for (const auto &layer : edits->segmentLayers())
+            uids << layer->segment()->uid();
+        uids.sort();
+        return uids;
+    }
+    // A group-local point in the host widget's coordinates.
+    QPoint windowPoint(double x, double y) const
+    {
+        return edits->convertLocalPointToWindowCoordinates(QPointF(x, y)).toPoint();
+    }
+    // A pointer event delivered to the host at once.
+    void send(QEvent::Type type, const QPoint &point)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, point, host.mapToGlobal(point), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&host, &event);
+    }
+    int rowStart(int z) const { return edits->groupLocalPixelStartOfTrackForZOrder(z); }
+
+    ProjectPtr project;
+    std::shared_ptr<TrackGroupUndoManager> undo;
+    std::shared_ptr<UserInterfaceState> state;
+    std::shared_ptr<TimelinesContainerViewController> container;
+    std::shared_ptr<TrackGroupLayerEvents> events = std::make_shared<TrackGroupLayerEvents>();
+    std::shared_ptr<TrackGroupingController> edits;
+    plat::LayerHostWidget host;
+    plat::LayerPtr root = plat::Layer::layer();
+};
+
+TEST_F(TrackGroupingControllerTest, TheContainerShowsEachVisibleSegmentInItsRowAtItsTime)
+{
+    ASSERT_TRUE(std::dynamic_pointer_cast<TrackGroupingController>(container->specialsGroup()));
+    EXPECT_EQ(edits->name(), QStringLiteral("editable"));
+    EXPECT_EQ(shownUids(), (QStringList {"A", "B", "C"}));
+    EXPECT_EQ(events->added.size(), 3);
+    EXPECT_EQ(rowStart(0), 0);
+    EXPECT_EQ(rowStart(1), 32);
+    EXPECT_EQ(edits->heightInPixels(), 64);
+    struct Case
+    {
+        const char *uid;
+        QRectF frame;
+    };
+    for (const Case &c : {Case {"A", {0, 0, 250, 32}}, Case {"B", {250, 32, 250, 32}}, Case {"C", {750, 0, 200, 32}}}) {
+        SCOPED_TRACE(c.uid);
+        auto layer = layerOf(c.uid);
+        ASSERT_TRUE(layer);
+        EXPECT_EQ(layer->superlayer(), edits->layer());
+        EXPECT_EQ(layer->frame(), c.frame);
+    }
+    // What is drawn: the segments' blocks where they are, the timeline's
+    // background between them.
+    host.flushPendingChanges();
+    const QImage shot = root->renderToImage(1.0);
+    auto pixel = [&](double x, double y) {
+        const QPointF inRoot = root->convertPointFromLayer(QPointF(x, y), edits->layer().get());
+        return shot.pixelColor(int(inRoot.x()), shot.height() - 1 - int(inRoot.y()));
+    };
+    const QColor empty = pixel(600, 16);
+    EXPECT_NE(pixel(125, 16), empty);
+    EXPECT_NE(pixel(375, 48), empty);
+    EXPECT_NE(pixel(850, 16), empty);
+    EXPECT_EQ(pixel(125, 48), pixel(600, 48));
+}
+
+TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
+{
+    // Scrolling: layers move, one comes, one goes, none is remade.
+    auto layerC = layerOf("C");
+    state->setTimeRangeBeingVisualized(secondsRange(30, 70));
+    settle();
+    EXPECT_EQ(shownUids(), (QStringList {"C", "Far"}));
+    EXPECT_EQ(layerOf("C"), layerC);
+    EXPECT_EQ(layerC->frame(), QRectF(0, 0, 200, 32));
+    EXPECT_TRUE(events->removed.contains("A"));
+    EXPECT_TRUE(events->removed.contains("B"));
+    EXPECT_TRUE(events->added.contains("Far"));
+
+    // A removed segment's layer goes at the next pass.
+    state->setTimeRangeBeingVisualized(secondsRange(0, 40));
+    settle();
+    EXPECT_EQ(shownUids(), (QStringList {"A", "B", "C"}));
+    ASSERT_EQ(project->removeSegments({seg("B")}, true).size(), 1u);
+    settle();
+    EXPECT_EQ(shownUids(), (QStringList {"A", "C"}));
+
+    // Without a media group every layer goes, and the delegate hears of each.
+    events->removed.clear();
+    container->setMediaGroup(nullptr);
+    EXPECT_TRUE(edits->segmentLayers().empty());
+    events->removed.sort();
+    EXPECT_EQ(events->removed, (QStringList {"A", "C"}));
+    settle();
+    EXPECT_TRUE(edits->segmentLayers().empty());
+}
+
+TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag)
+{
+    const int before = edits->updateCount();
+    edits->synchronizeSegmentsWithReason(RedrawReason::reasonWithFlags(kRedrawSegmentsMoved), false);
+    EXPECT_TRUE(edits->performingRedraw());
+    // Both arrive while the direct pass has left the flag set: accumulated.
+    edits->synchronizeSegmentsWithReason(RedrawReason::reasonWithFlags(kRedrawTrim), false);
+    edits->synchronizeSegmentsWithReason(RedrawReason::reasonWithFlags(kRedrawUndo), false);
+    EXPECT_EQ(edits->updateCount(), before + 1);
+    // The next delivery clears the flag and queues what accumulated (both
+    // flags, which nothing else queued): one more pass.
+    struct Seen final : RedrawQueueObserver
+    {
+        void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+        std::atomic<RedrawFlags> flags {0};
+    };
+    auto seen = std::make_shared<Seen>();
+    RedrawQueue::defaultRedrawQueue()->registerObserver(seen, kRedrawAll, 1);
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawSegmentsMoved));
+    settle();
+    EXPECT_FALSE(edits->performingRedraw());
+    EXPECT_GE(edits->updateCount(), before + 2);
+    EXPECT_EQ(seen->flags.load() & (kRedrawTrim | kRedrawUndo), kRedrawTrim | kRedrawUndo);
+    // A reason made only of flags outside the group's mask starts no pass.
+    const int now = edits->updateCount();
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawPlayheadMoved));
+    settle();
+    EXPECT_EQ(edits->updateCount(), now);
+}
+
+TEST_F(TrackGroupingControllerTest, MisuseRaisesByName)
+{
+    auto setup = TimelineTrackGroup::Setup {nullptr,      state,   nullptr, nullptr, QStringLiteral("x"),
+                                            std::nullopt, nullptr, {}};
+    auto reason = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const plat::Exception &exception) {
+            return exception.name() + QStringLiteral(": ") + exception.reason();
+        }
+        return QString();
+    };
+    EXPECT_EQ(reason([&] { TrackGroupingController::create(setup); }),
+              QStringLiteral("BadArgument: Can't setup a TrackGroupController with a nil media group"));
+    setup.group = project;
+    setup.state = nullptr;
+    EXPECT_EQ(reason([&] { TrackGroupingController::create(setup); }),
+              QStringLiteral("BadArgument: Can't setup a TrackGroupController with a nil userInterfaceState"));
+    EXPECT_EQ(reason([&] { edits->setMapper(nullptr); }),
+              QStringLiteral("StateError: No timeline mapper provided - invalid call"));
+    // A group without a layout manager is 0 high.
+    setup.state = state;
+    EXPECT_EQ(TrackGroupingController::create(setup)->heightInPixels(), 0);
+}
+
+// Rows of 32 and 64 points: from row 0 (0-32) the pointer must reach the
+// middle of row 1 (32-96, centred: 48-80) before the row changes.
+TEST_F(TrackGroupingControllerTest, TheRowUnderAPointHoldsUntilTheMiddleOfATallerRow)
+{
+    class Heights final : public TrackMappingDelegate
+    {
+    public:
+        int trackMappingHeightOfMappedTrack(const MappedTrack &track) override
+        {
+            return track.trackID() == 1 ? 64 : 32;
+        }
+    };
+    auto heights = std::make_shared<Heights>();
+    auto layout = TrackLayoutManager::layoutWithGroup(project, 0);
+    layout->setDelegate(heights);
+    ASSERT_TRUE(layout->addSegments(project->segments(), false, false,
+                                    RedrawReason::reasonWithFlags(kRedrawSegmentInsertedInitial)));
+    auto view = TrackMappingView::mappingViewForTypes(std::nullopt, -200, 12499, layout->mapping());
+    auto group = TrackGroupingController::create(
+        {project, state, layout, view, QStringLiteral("tall"), std::nullopt, nullptr, {}});
+    group->setMapper(state->timelineMapper());
+    ASSERT_EQ(group->heightOfZOrder(1), 64);
+    ASSERT_EQ(group->groupLocalPixelStartOfTrackForZOrder(1), 32);
+    SnapInfo current;
+    current.snapToZOrder = 0;
+    current.specificRowHeight = 32;
+    // Not hosted: window points are the root layer's, here the group's own.
+    for (const auto &[y, expected] :
+         std::vector<std::pair<double, int>> {{40, 0}, {48, 0}, {50, 1}, {80, 0}, {20, 0}}) {
+        SCOPED_TRACE(y);
+        const auto answer = group->zOrderOfPoint(QPointF(5, y), current);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->snapToZOrder, expected);
+    }
+    const auto plain = group->zOrderOfPoint(QPointF(5, 40));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->snapToZOrder, 1);
+    EXPECT_EQ(plain->specificRowHeight, 64);
+    EXPECT_EQ(plain->verticalCenterInWindowCoords, 64);
+    // A group without rows finds none.
+    const auto specials = std::dynamic_pointer_cast<TrackGroupingController>(container->specialsGroup());
+    ASSERT_TRUE(specials);
+    EXPECT_FALSE(specials->zOrderOfPoint(QPointF(5, 5)));
+    group->cleanUp();
+}
+
+TEST_F(TrackGroupingControllerTest, HandleRegionsOfOneSegment)
+{
+    struct Case
+    {
+        const char *name;
+        QRectF rect;
+        std::optional<QRectF> left;
+        std::optional<QRectF> right;
+    };
+    const std::vector<Case> cases = {
+        {"narrow: two halves", {100, 0, 15, 32}, QRectF(100, 0, 7.5, 32), QRectF(107.5, 0, 7.5, 32)},
+        {"wide: 10 each", {100, 0, 21, 32}, QRectF(100, 0, 10, 32), QRectF(111, 0, 10, 32)},
+        {"left end outside", {-20, 0, 45, 32}, std::nullopt, QRectF(15, 0, 10, 32)},
+        {"wholly outside", {2000, 0, 50, 32}, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        edits->removeTrackingAreasNow();
+        const auto info = edits->recreateTrackingAreaForSegment(seg("A"), c.rect);
+        if (!c.left && !c.right) {
+            EXPECT_FALSE(info);
+            EXPECT_TRUE(edits->trackingAreas().empty());
+            continue;
+        }
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->segment, seg("A"));
+        EXPECT_EQ(info->leftHandleRect, c.left);
+        EXPECT_EQ(info->rightHandleRect, c.right);
+    }
+    EXPECT_EQ(TrackGroupingController::reduceHandle(QRectF(0, 0, 10, 32), QRectF(10, 0, 30, 32)), QRectF(0, 0, 10, 32));
+    EXPECT_EQ(TrackGroupingController::reduceHandle(QRectF(0, 0, 10, 32), QRectF(-5, 0, 30, 32)), QRectF());
+}
+
+TEST_F(TrackGroupingControllerTest, TheCursorFollowsTheHandlesAndAPressDecidesAfresh)
+{
+    settle();
+    ASSERT_FALSE(edits->trackingAreas().empty());
+    const int rowB = rowStart(1) + 16;
+    struct Case
+    {
+        const char *name;
+        double x;
+        double y;
+        int operation;
+        Qt::CursorShape cursor;
+    };
+    // A: 0-250 on row 0, B: 250-500 on row 1.
+    const std::vector<Case> cases = {
+        {"A's right end", 245, 16, 2, Qt::SizeHorCursor},
+        {"A's middle", 125, 16, 0, Qt::ArrowCursor},
+        {"B's left end", 255, double(rowB), 1, Qt::SizeHorCursor},
+        {"B's right end", 495, double(rowB), 2, Qt::SizeHorCursor},
+        {"empty row", 600, 16, 0, Qt::ArrowCursor},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        send(QEvent::MouseMove, windowPoint(c.x, c.y));
+        EXPECT_EQ(edits->currentResizeOperation(), c.operation);
+        EXPECT_EQ(edits->currentCursorShape(), c.cursor);
+        EXPECT_EQ(host.cursor().shape(), c.cursor);
+    }
+
+    // A stale decision (the pointer got mid-segment without a move) is
+    // replaced at the press.
+    send(QEvent::MouseMove, windowPoint(245, 16));
+    ASSERT_EQ(edits->currentResizeOperation(), 2);
+    send(QEvent::MouseButtonPress, windowPoint(125, 16));
+    EXPECT_EQ(edits->currentResizeOperation(), 0);
+    send(QEvent::MouseButtonRelease, windowPoint(125, 16));
+
+    // Switched off: entering a handle changes nothing.
+    edits->setSetCursorBasedOnWhatItIsOver(false);
+    send(QEvent::MouseMove, windowPoint(5, 16));
+    EXPECT_EQ(edits->currentResizeOperation(), 0);
+    EXPECT_EQ(edits->currentCursorShape(), Qt::ArrowCursor);
+}
+
+TEST_F(TrackGroupingControllerTest, RebuildsAreBoundedAndHeldOffDuringSelectionDrags)
+{
+    settle();
+    for (int i = 0; i < 5; ++i)
+        edits->queueUpdateOfTrackingAreas();
+    EXPECT_EQ(edits->pendingTrackingAreaOperations(), 3);
+    settle();
+    EXPECT_EQ(edits->pendingTrackingAreaOperations(), 0);
+    EXPECT_FALSE(edits->trackingAreas().empty());
+
+    plat::NotificationCenter::defaultCenter().post(TrackGroupingController::kSelectionBeganDrag);
+    settle();
+    EXPECT_FALSE(edits->allowedToCreateTrackingAreasAtTheMoment());
+    EXPECT_TRUE(edits->trackingAreas().empty());
+    edits->queueUpdateOfTrackingAreas();
+    EXPECT_EQ(edits->pendingTrackingAreaOperations(), 0);
+    plat::NotificationCenter::defaultCenter().post(TrackGroupingController::kSelectionEndedDrag);
+    settle();
+    EXPECT_TRUE(edits->allowedToCreateTrackingAreasAtTheMoment());
+    EXPECT_FALSE(edits->trackingAreas().empty());
+
+    // A segment drag removes them at once; its end brings them back.
+    edits->startedDragEventVia(nullptr);
+    EXPECT_TRUE(edits->trackingAreas().empty());
+    EXPECT_TRUE(edits->anchorSegmentsToRightHandSide());
+    edits->stoppedDragEventVia(nullptr);
+    settle();
+    EXPECT_FALSE(edits->trackingAreas().empty());
+    EXPECT_FALSE(edits->anchorSegmentsToRightHandSide());
+}
+
+// The drag manager finds rows through the group, as the container does.
+class TrackGroupRows final : public QLXEntireTrackView
+{
+public:
+    TrackGroupRows(ProjectPtr project, std::shared_ptr<TimelinesContainerViewController> container,
+                   std::shared_ptr<TrackGroupingController> group, QWidget *host)
+        : m_project(std::move(project))
+        , m_container(std::move(container))
+        , m_group(std::move(group))
+        , m_host(host)
+    {}
+    std::optional<SnapInfo> zOrderOfPointInWindow(QPointF point, const std::optional<SnapInfo> &current) override
+    {
+        return m_group->zOrderOfPoint(point, current);
+    }
+    void scrollUpOrInsertEmptyTrackAtTop() override { m_group->insertNewEmptyTrackAtTop(); }
+    void scrollDownOrInsertEmptyTrackAtBottom() override { m_group->insertNewEmptyTrackAtBottom(); }
+    std::shared_ptr<TrackMapping> trackMapping() const override { return m_container->trackMapping(); }
+    std::shared_ptr<TimelineMapper> timelineMapper() const override { return m_project->timelineMapper(); }
+    std::shared_ptr<GroupSegment> mediaGroup() const override { return m_project; }
+    std::shared_ptr<UserInterfaceState> userInterfaceState() const override { return m_project->uiState(); }
+    QWidget *trackView() const override { return m_host; }
+    QWidget *editsGroupView() const override { return m_host; }
+    bool canWeChangeTracks() const override { return m_container->canWeChangeTracks(); }
+    // The pointer source hands window points already.
+    std::optional<QPointF> convertScreenPointToTrackView(QPointF point) const override { return point; }
+    std::optional<QPointF> convertScreenPointToEditsGroupView(QPointF point) const override { return point; }
+    QRectF visibleRectOfEditsGroupView() const override { return QRectF(0, 0, 1000, 200); }
+
+private:
+    ProjectPtr m_project;
+    std::shared_ptr<TimelinesContainerViewController> m_container;
+    std::shared_ptr<TrackGroupingController> m_group;
+    QWidget *m_host;
+};
+
+TEST_F(TrackGroupingControllerTest, ADragThroughTheGroupMovesTheSegmentInOneUndoStep)
+{
+    auto rows = std::make_shared<TrackGroupRows>(project, container, edits, &host);
+    auto manager = TrackDragManager::dragManagerForGroup(rows, undo);
+    QPointF pointer = windowPoint(125, 16);
+    manager->setPointerLocationSource([&pointer] { return pointer; });
+    auto layerA = layerOf("A");
+
+    undo->beginUndoGrouping();
+    manager->dragStarted(pointer, plat::MediaTime::make(5, 1), {seg("A")}, TrackDragManager::kDragModeMove,
+                         project->segments());
+    edits->startedDragEventVia(nullptr);
+    pointer = windowPoint(125 + 25 * 20, rowStart(1) + 16);
+    ASSERT_TRUE(manager->snapToTime(plat::MediaTime::make(25, 1), pointer));
+    settle();
+    // One layer for the dragged segment, risen to the root, not remade.
+    int layersOfA = 0;
+    std::function<void(const plat::LayerPtr &)> count = [&](const plat::LayerPtr &layer) {
+        if (auto segmentLayer = std::dynamic_pointer_cast<SegmentLayer>(layer);
+            segmentLayer && segmentLayer->segment() == seg("A"))
+            ++layersOfA;
+        for (const auto &sublayer : layer->sublayers())
+            count(sublayer);
+    };
+    count(root);
+    EXPECT_EQ(layersOfA, 1);
+    EXPECT_EQ(layerOf("A"), layerA);
+    manager->dragEnded(true);
+    edits->stoppedDragEventVia(nullptr);
+    undo->endUndoGrouping();
+    settle();
+
+    EXPECT_NEAR(seg("A")->targetTimeRange().start().seconds(), 20, 1e-6);
+    EXPECT_EQ(seg("A")->zOrder(), 1);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Dragging"));
+    auto shown = layerOf("A");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->superlayer(), edits->layer());
+    EXPECT_EQ(shown->frame(), QRectF(500, rowStart(1), 250, 32));
+
+    undo->undo();
+    EXPECT_FALSE(undo->canUndo());
+    settle();
+    EXPECT_NEAR(seg("A")->targetTimeRange().start().seconds(), 0, 1e-6);
+    EXPECT_EQ(seg("A")->zOrder(), 0);
+    EXPECT_EQ(layerOf("A")->frame(), QRectF(0, 0, 250, 32));
+}
+
+} // namespace
+
+namespace {
+
+// The timeline as the editing window makes it: the timeline controller with
+// the real container, whose groups are made by default.
+class TrackGroupTimelineTest : public ManualModelClockTest
+{
+protected:
+    void SetUp() override
+    {
+        ManualModelClockTest::SetUp();
+        project = Project::project();
+        ASSERT_TRUE(project->addSegment(makeFixtureSegment({"A", 0, 0, 40})));
+        ASSERT_TRUE(project->addSegment(makeFixtureSegment({"B", 1, 40, 60})));
+        container = TimelinesContainerViewController::create();
+        controller = TopLevelTrackViewController::create(
+            container,
+            [](SelectionViewControlling::Kind kind, const std::weak_ptr<SelectionViewDepedentInformation> &) {
+                return std::make_shared<RecordingSelector>(kind);
+            });
+        controller->loadView();
+        window.resize(1000, 300);
+        controller->view()->setParent(&window);
+        controller->view()->setGeometry(0, 0, 1000, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        controller->setMediaGroup(project, project->uiState(), &window, [] {});
+        settle();
+        controller->initializeDefaultState();
+        settle();
+    }
+    void TearDown() override
+    {
+        controller->cleanUp();
+        controller.reset();
+        settle();
+        ManualModelClockTest::TearDown();
+    }
+    void settle()
+    {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+            clock->fireAll();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    ProjectPtr project;
+    std::shared_ptr<TimelinesContainerViewController> container;
+    std::shared_ptr<TopLevelTrackViewController> controller;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(TrackGroupTimelineTest, TheTimelineShowsItsRowsAndSegmentLayers)
+{
+    auto edits = std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup());
+    ASSERT_TRUE(edits);
+    plat::LayerHostWidget *host = controller->trackHostView();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(edits->view(), host);
+    auto a = std::dynamic_pointer_cast<SegmentLayer>(edits->layerForSegment(project->findSegmentWithUID("A")));
+    auto b = std::dynamic_pointer_cast<SegmentLayer>(edits->layerForSegment(project->findSegmentWithUID("B")));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(a->isDescendantOf(*host->rootLayer()));
+    // B follows A in time, one row up, each as wide as its share of the view.
+    EXPECT_NEAR(a->frame().x(), 0, 1);
+    EXPECT_NEAR(b->frame().x(), a->frame().right(), 1);
+    EXPECT_NEAR(a->frame().width(), 2 * b->frame().width(), 2);
+    EXPECT_GT(a->frame().width(), 100);
+    EXPECT_EQ(b->frame().y(), a->frame().bottom());
+
+    // Drawn where they are: A's block differs from the empty row above it.
+    host->flushPendingChanges();
+    const plat::LayerPtr root = host->rootLayer();
+    const QImage shot = root->renderToImage(1.0);
+    auto pixel = [&](double x, double y) {
+        const QPointF inRoot = root->convertPointFromLayer(QPointF(x, y), edits->layer().get());
+        return shot.pixelColor(int(inRoot.x()), shot.height() - 1 - int(inRoot.y()));
+    };
+    const QRectF frameA = a->frame();
+    EXPECT_NE(pixel(frameA.center().x(), frameA.center().y()), pixel(frameA.center().x(), b->frame().center().y()));
+}
