@@ -40,7 +40,6 @@
 #include <cmath>
 
 SegmentDoubleClickNotification::~SegmentDoubleClickNotification() = default;
-TrackGroupDragEvents::~TrackGroupDragEvents() = default;
 
 // --- The drag manager's collaborators -----------------------------------------------------
 
@@ -484,7 +483,7 @@ void TopLevelTrackView::mouseDown(QMouseEvent *event, int clickCount)
             m_processMouseDownSelectionInMouseUp = false;
         }
     }
-    if (auto group = std::dynamic_pointer_cast<TrackGroupDragEvents>(editsGroup()))
+    if (auto group = editsGroup())
         group->startedDragEventVia(event);
     // Move or trim is decided by the end handle under the press, never by
     // an operation left over from an earlier hover.
@@ -717,7 +716,7 @@ void TopLevelTrackView::mouseUp(QMouseEvent *event)
     m_processMouseDownSelectionInMouseUp = false;
     endSegmentDrag(true);
 
-    if (auto group = std::dynamic_pointer_cast<TrackGroupDragEvents>(editsGroup()))
+    if (auto group = editsGroup())
         group->stoppedDragEventVia(event);
     if (controller) {
         plat::ErrorPtr error;
@@ -836,7 +835,7 @@ void TopLevelTrackView::processDragWithTransitionSegmentAtLocation(QPointF point
 void TopLevelTrackView::cancelDraggingTransitionSegment()
 {
     endSegmentDrag(false);
-    if (auto group = std::dynamic_pointer_cast<TrackGroupDragEvents>(editsGroup()))
+    if (auto group = editsGroup())
         group->stoppedDragEventVia(nullptr);
     // This path opens no undo group: leave any open one to its release.
     const bool open = m_performEndUndoOnMouseUp;

@@ -82,17 +82,6 @@ public:
     virtual void segmentWasDoubleClickedOn(const std::shared_ptr<BasicSegment> &segment) = 0;
 };
 
-// What a track group does when a press-to-release gesture of the timeline
-// starts and ends (its end-handle regions pause, its cursor settles). A
-// group that adopts it is told; others are not.
-class QLXSHAREDEDITING_EXPORT TrackGroupDragEvents
-{
-public:
-    virtual ~TrackGroupDragEvents();
-    virtual void startedDragEventVia(const QMouseEvent *event) = 0;
-    virtual void stoppedDragEventVia(const QMouseEvent *event) = 0;
-};
-
 // The receiver of drops on the timeline. Each call answers as the platform
 // would without a receiver unless overridden: nothing is accepted. Points
 // are in the timeline view's coordinates.
