@@ -6,7 +6,10 @@
 
 #include "QLXSharedEditing/Source/Encoding/SegmentEncodingRenderTracker.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/SnappingManager.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
 #include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
@@ -191,36 +194,58 @@ void OSGProjectScene::setContinuousRepaint(bool repaint)
 void OSGProjectScene::reconstructRootScene()
 {
     OSGBasicScene::reconstructRootScene();
-    std::lock_guard lock(graphLock());
-    osg::Group *root = getSceneRoot();
-    if (!root)
-        return;
-    // A new root (the canvas changed) keeps a cover that is still up.
-    if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
-        root->addChild(m_sceneCover.get());
-    createSceneCover();
-    // The overlay is made once per scene.
-    std::shared_ptr<HUD> overlay;
+    osg::ref_ptr<SnappingManager> madeSnapping;
     {
-        std::lock_guard fields(m_playbackMutex);
-        if (!m_hud) {
-            const auto controller = osgViewController();
-            if (osg::Camera *camera = controller ? controller->camera() : nullptr)
-                m_hud = HUD::hudWithCamera(camera);
+        std::lock_guard lock(graphLock());
+        osg::Group *root = getSceneRoot();
+        if (!root)
+            return;
+        // A new root (the canvas changed) keeps a cover that is still up.
+        if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
+            root->addChild(m_sceneCover.get());
+        createSceneCover();
+        // The overlay, the picker and the snapping are made once per scene.
+        std::shared_ptr<HUD> overlay;
+        {
+            std::lock_guard fields(m_playbackMutex);
+            if (!m_hud) {
+                const auto controller = osgViewController();
+                if (osg::Camera *camera = controller ? controller->camera() : nullptr)
+                    m_hud = HUD::hudWithCamera(camera);
+            }
+            overlay = m_hud;
         }
-        overlay = m_hud;
-    }
-    // The picker joins the view's event handlers once the view is there.
-    if (const auto controller = osgViewController(); controller && !m_multipleSelectionPicker) {
-        const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
-        osg::ref_ptr<MultipleSelectionPicker> picker = new MultipleSelectionPicker(self);
-        controller->addMultiSelectionPicker(picker.get());
+        const auto controller = osgViewController();
+        // The picker joins the view's event handlers once the view is there.
+        if (controller && !m_multipleSelectionPicker) {
+            const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+            osg::ref_ptr<MultipleSelectionPicker> picker = new MultipleSelectionPicker(self);
+            controller->addMultiSelectionPicker(picker.get());
+            if (overlay)
+                overlay->addChild(picker->lassoGeode());
+            m_multipleSelectionPicker = picker;
+        }
+        if (controller && overlay && !getSnappingManager()) {
+            madeSnapping = new SnappingManager;
+            madeSnapping->setCamera(controller->camera());
+            madeSnapping->setupWithProjectScene(shared_from_this(), controller->hostView());
+            if (osg::Group *guides = madeSnapping->overlayGraph())
+                overlay->addChild(guides);
+            std::lock_guard fields(m_playbackMutex);
+            m_snappingManager = madeSnapping;
+        }
         if (overlay)
-            overlay->addChild(picker->lassoGeode());
-        m_multipleSelectionPicker = picker;
+            setHUDsAttached(!offline());
     }
-    if (overlay)
-        setHUDsAttached(!offline());
+    // Items made before the manager snap with it too (the segment-map queue
+    // comes before the graph lock).
+    if (madeSnapping) {
+        for (const OSGMediaItemPtr &item : safeCopyOfItems()) {
+            const auto base = std::dynamic_pointer_cast<BaseOSGMediaItem>(item);
+            if (auto *handles = base ? dynamic_cast<TranslateScalePlaneDragger *>(base->getDragger()) : nullptr)
+                handles->setSnappingManager(madeSnapping.get());
+        }
+    }
 }
 
 MultipleSelectionPicker *OSGProjectScene::multipleSelectionPicker() const
