@@ -9,6 +9,7 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
@@ -28,18 +29,27 @@
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
 
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
 
 #include <osg/Viewport>
 
 #include <gtest/gtest.h>
 
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using plat::MediaTime;
@@ -452,8 +462,10 @@ protected:
         project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(160, 32), 1.0), false);
         project->setInitialRecordedRect(QRectF(0, 0, 160, 32));
         project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(0, 0, 160, 32), 1.0, 1.0), false);
-        segment = AssetSegment::segmentWithAsset(asset, MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)),
-                                                 MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)));
+        // A movie's segment as recordings have them (at full volume).
+        segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+            asset, MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)),
+            MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)));
         segment->setSize(ZephroSize::sizeWithPoints(QSizeF(160, 32), 1.0));
         project->addSegment(segment);
         scene = OSGProjectScene::initWithProject(project, nullptr, &error);
@@ -669,6 +681,131 @@ TEST_F(OSGProjectScenePlaybackTest, SoundRebuildsGroupAndARequestDuringARebuildR
     scene->waitForAudioReconstructions();
     projectSceneSpin(200);
     EXPECT_NEAR(scene->avplayer()->currentTime().seconds(), 2.5, 1.0 / 30);
+}
+
+TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithThePictureShown)
+{
+    ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    // The scene view in a window, so that the item draws the frames it shows.
+    QWidget window;
+    window.resize(160, 32);
+    OSGHostView *host = scene->osgViewController()->hostView();
+    host->setParent(&window);
+    host->setGeometry(0, 0, 160, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host->setAlphaValue(1.0);
+
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 5000));
+    projectSceneSpin(300);
+    scene->waitForAudioReconstructions();
+    const int rebuildsBefore = scene->audioReconstructionCount();
+    // The edit: the movie and its tone move to 1 s; the first second is
+    // silent and shows nothing.
+    segment->setTargetTimeRange(MediaTimeRange::make(projectSceneSeconds(1), projectSceneSeconds(6)));
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() > rebuildsBefore; }, 5000))
+        << "the edit rebuilds the sound";
+    scene->waitForAudioReconstructions();
+    projectSceneSpin(300); // the new item reaches the clock on the main queue
+    scene->moveToBeginning();
+    projectSceneSpin(300);
+
+    constexpr double kRate = 48000;
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(kRate / 200 * sizeof(float)); // 5 ms
+    int paError = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, &attributes, &paError);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(paError);
+    // Everything the monitor hears. Sample i was heard at anchor + i / rate,
+    // where the anchor is taken from the read that returned soonest after
+    // its last sample (a loaded machine delays some reads, never advances).
+    std::atomic<bool> stopListening {false};
+    std::vector<float> heard;
+    double anchor = 1e300;
+    std::thread listener([&] {
+        std::vector<float> block(std::size_t(kRate / 200));
+        while (!stopListening) {
+            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &paError) < 0)
+                return;
+            const double now = plat::HostClock::toSeconds(plat::HostClock::now());
+            heard.insert(heard.end(), block.begin(), block.end());
+            anchor = std::min(anchor, now - double(heard.size()) / kRate);
+        }
+    });
+    // The main thread notes the clock and the frame the video item holds.
+    struct Sample
+    {
+        double at;
+        double clock;
+        MediaTime frame;
+    };
+    std::vector<Sample> samples;
+    const plat::PlayerPtr clock = scene->avplayer();
+    scene->play();
+    QElapsedTimer timer;
+    timer.start();
+    // Until the clock is well into the tone (a preroll may take its 3 s).
+    while (timer.elapsed() < 10000 && clock->currentTime().seconds() < 2.6) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        samples.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), clock->currentTime().seconds(),
+                           item->bufferPresentationTime()});
+    }
+    stopListening = true;
+    listener.join();
+    pa_simple_free(monitor);
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+    host->setParent(nullptr);
+
+    // The tone's start: the first loud sample after 0.2 s of silence.
+    std::size_t onset = 0;
+    std::size_t silent = 0;
+    for (std::size_t i = 0; i < heard.size() && !onset; ++i) {
+        if (std::abs(heard[i]) <= 0.02f)
+            ++silent;
+        else if (silent > std::size_t(kRate / 5))
+            onset = i;
+        else
+            silent = 0;
+    }
+    ASSERT_NE(onset, 0u) << "the tone never reached the speakers";
+    ASSERT_GT(heard.size(), onset + std::size_t(kRate));
+    const std::vector<float> tone(heard.begin() + std::ptrdiff_t(onset + kRate / 2),
+                                  heard.begin() + std::ptrdiff_t(onset + kRate));
+    EXPECT_NEAR(unittest::estimateFrequency(tone, kRate), 440.0, 10.0);
+    const double heardAt = anchor + double(onset) / kRate;
+    // What the clock and the picture showed then.
+    const auto at = [&](double when) {
+        const Sample *found = nullptr;
+        for (const Sample &s : samples) {
+            if (s.at > when)
+                break;
+            found = &s;
+        }
+        return found;
+    };
+    const Sample *then = at(heardAt);
+    ASSERT_TRUE(then) << "the tone was heard before playback started";
+    const double clockThen = then->clock + (heardAt - then->at);
+    std::printf("clock when the tone was heard: %.4f s (the tone starts at 1 s)\n", clockThen);
+    EXPECT_NEAR(clockThen, 1.0, 0.05) << "the rebuilt sound starts where the edit put it, heard with the clock";
+    // The frame held a frame later is the movie's first or second.
+    const Sample *shownThen = at(heardAt + 1.0 / 30);
+    ASSERT_TRUE(shownThen && shownThen->frame.isValid()) << "no frame was shown when the tone began";
+    std::printf("frame shown then: %.4f s of the movie\n", shownThen->frame.seconds());
+    EXPECT_NEAR(shownThen->frame.seconds(), 0.0, 2.0 / 30);
+    // From then on every frame shown is within two frames of the clock.
+    int compared = 0;
+    for (const Sample &s : samples) {
+        if (s.clock < 1.2 || !s.frame.isValid())
+            continue;
+        ++compared;
+        ASSERT_NEAR(s.frame.seconds() + 1.0, s.clock, 2.0 / 30) << "at " << s.clock;
+    }
+    EXPECT_GT(compared, 30);
 }
 
 namespace {
