@@ -14,10 +14,12 @@
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGBitmapImageMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGKeypressesMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
@@ -341,6 +343,13 @@ TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirs
          [](const OSGMediaItemPtr &item) {
              return std::dynamic_pointer_cast<OSGBitmapImageMediaItem>(item)
                     && !std::dynamic_pointer_cast<OSGShapeMediaItem>(item);
+         }},
+        {"live screen",
+         QLXAVFRealtimeSamplerSegment::segmentWithTrackName<RealtimeScreenSegment>(
+             QStringLiteral("Screen"), ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0)),
+         [](const OSGMediaItemPtr &item) {
+             return std::dynamic_pointer_cast<OSGSampleBufferOSGItem>(item)
+                    && !std::dynamic_pointer_cast<OSGAVPlayerMediaItem>(item);
          }},
         {"plain", BasicSegment::segmentWithTimeRange(projectSceneRange()),
          [](const OSGMediaItemPtr &item) { return !item; }},
@@ -681,6 +690,34 @@ TEST_F(OSGProjectScenePlaybackTest, SoundRebuildsGroupAndARequestDuringARebuildR
     scene->waitForAudioReconstructions();
     projectSceneSpin(200);
     EXPECT_NEAR(scene->avplayer()->currentTime().seconds(), 2.5, 1.0 / 30);
+}
+
+TEST_F(OSGProjectScenePlaybackTest, APrerollReadiesClockAndPlayersAndASecondRequestOnlyChangesTheRate)
+{
+    const auto player = std::dynamic_pointer_cast<AVOutputPlayer>(item->player());
+    ASSERT_TRUE(player);
+    // The end of a scrub prerolls at rate 0: everything ready, nothing plays.
+    const int seeksBefore = player->seekCount();
+    scene->scrubActionDidEndAtTime(projectSceneSeconds(2));
+    EXPECT_TRUE(scene->isPrerolling());
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->isPrerolling(); }, 5000));
+    projectSceneSpin(200);
+    EXPECT_FALSE(scene->playing());
+    EXPECT_NEAR(scene->avplayer()->currentTime().seconds(), 2.0, 1.0 / 30) << "the clock waits at the time";
+    EXPECT_GT(player->seekCount(), seeksBefore) << "the video player was sent there too";
+
+    // A request during a preroll keeps the running preroll's time and
+    // changes only the rate it starts with.
+    state().setPlayheadPosition(projectSceneSeconds(1));
+    scene->prerollVideoAndAudioToTime(projectSceneSeconds(1), 0.0f);
+    scene->prerollVideoAndAudioToTime(projectSceneSeconds(4), 1.0f);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000)) << "the second request's rate";
+    const double started = scene->avplayer()->currentTime().seconds();
+    EXPECT_GE(started, 1.0 - 1.0 / 30);
+    EXPECT_LT(started, 2.0) << "from the first request's time, not 4 s";
+    EXPECT_FLOAT_EQ(player->playbackRate(), 1.0f) << "the video player starts with the clock";
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
 }
 
 TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithThePictureShown)
