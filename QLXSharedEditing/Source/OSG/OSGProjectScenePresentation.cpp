@@ -13,12 +13,14 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PresentationPropertyAnimator.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PresentationPropertyAnimatorNotifications.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationContext.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationTransaction.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
-
-#include <QtCore/QVariantAnimation>
 
 #include <osg/BlendFunc>
 #include <osg/Camera>
@@ -32,6 +34,30 @@ const char *const OSGProjectScene::kSceneCoverName = "initial scene cover";
 namespace {
 
 constexpr int kSegmentPassedEnd = 4;
+
+// Hands the fade's steps to the scene, which it holds weakly (a transaction
+// holds its observers until it ends).
+class ProjectSceneFadeObserver : public PresentationPropertyAnimatorNotifications
+{
+public:
+    explicit ProjectSceneFadeObserver(std::weak_ptr<OSGProjectScene> scene)
+        : m_scene(std::move(scene))
+    {}
+    void presentationAnimatorAnimatedValueChanged(
+        const std::shared_ptr<PresentationPropertyAnimator> &animator) override
+    {
+        if (const auto scene = m_scene.lock(); scene && animator)
+            scene->presentationAnimatorAnimatedValueChanged(animator->lastInterpolatedValue());
+    }
+    void presentationAnimatorCompleted(const std::shared_ptr<PresentationPropertyAnimator> &) override
+    {
+        if (const auto scene = m_scene.lock())
+            scene->presentationAnimatorCompleted();
+    }
+
+private:
+    std::weak_ptr<OSGProjectScene> m_scene;
+};
 
 } // namespace
 
@@ -130,19 +156,19 @@ void OSGProjectScene::makeOSGViewVisible()
         const auto scene = weakSelf.lock();
         if (!scene)
             return;
-        auto *fade = new QVariantAnimation;
-        fade->setDuration(1000);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        QObject::connect(fade, &QVariantAnimation::valueChanged, [weakSelf](const QVariant &value) {
-            if (const auto s = weakSelf.lock())
-                s->presentationAnimatorAnimatedValueChanged(value);
-        });
-        QObject::connect(fade, &QVariantAnimation::finished, [weakSelf] {
-            if (const auto s = weakSelf.lock())
-                s->presentationAnimatorCompleted();
-        });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        const std::shared_ptr<PropertyAnimationContext> context = PropertyAnimationContext::current();
+        const std::shared_ptr<PropertyAnimationTransaction> fade = context->beginTransactionWithDuration(1.0);
+        if (!fade) {
+            // Animations are switched off: shown at once.
+            scene->makeOSGViewVisibleInstantly();
+            return;
+        }
+        fade->addAnimationOn(QStringLiteral("sceneAlpha"), QStringLiteral("sceneAlpha"), QVariant(0.0), QVariant(1.0));
+        fade->addNotificationObserver(std::make_shared<ProjectSceneFadeObserver>(weakSelf));
+        if (context->currentTransaction() == fade)
+            context->commitExistingTranscation();
+        else
+            fade->start();
         scene->setAlphaOnOSGHostView(1.0);
     });
 }

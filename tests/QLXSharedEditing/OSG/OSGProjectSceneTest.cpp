@@ -227,6 +227,11 @@ TEST_F(OSGProjectSceneRenderTest, SceneAlphaIsClampedAndACameraWithTheWrongTarge
     EXPECT_TRUE(scene.sceneCoverVisible()) << "still fading";
     EXPECT_LT(scene.sceneCoverColour()[3], 1.0f);
     EXPECT_TRUE(projectSceneSpinUntil([&] { return !scene.sceneCoverVisible(); }, 3000));
+    // A second fade finds no cover and only animates the value.
+    scene.makeOSGViewVisible();
+    projectSceneSpin(1200);
+    EXPECT_FALSE(scene.sceneCoverVisible());
+    EXPECT_EQ(scene.sceneCoverColour()[3], -1.0f) << "no cover is made again";
 
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Group> inner = new osg::Group;
