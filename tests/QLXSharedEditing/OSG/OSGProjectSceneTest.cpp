@@ -864,8 +864,11 @@ public:
 class ProjectSceneSlideRecorder : public PanZoomSlideFeedback
 {
 public:
-    void panZoomWorkflowStart(const std::shared_ptr<void> &) override { ++starts; }
-    int starts = 0;
+    void panZoomWorkflowStart(const std::shared_ptr<void> &) override { calls.push_back("start"); }
+    void panZoomDragBegin() override { calls.push_back("begin"); }
+    void panZoomDragPositionChanged() override { calls.push_back("changed"); }
+    void panZoomDragEnd() override { calls.push_back("end"); }
+    std::vector<std::string> calls;
 };
 
 } // namespace
@@ -918,8 +921,13 @@ TEST_F(OSGProjectSceneRenderTest, EditingModesCreateAtTheClickSetTheCropAndAdjus
     const auto subject = std::make_shared<int>(1);
     scene.startEditingPanZoom(subject, slide);
     scene.startEditingPanZoom(subject, slide);
-    EXPECT_EQ(slide->starts, 1);
     EXPECT_TRUE(scene.isAdjustingPanZoomPosition());
+    // A canvas drag reports its progress; the end reports the last position
+    // first.
+    scene.panZoomDragBegin();
+    scene.panZoomDragPositionChanged();
+    scene.panZoomDragEnd();
+    EXPECT_EQ(slide->calls, (std::vector<std::string> {"start", "begin", "changed", "changed", "end"}));
     ASSERT_TRUE(scene.hud());
     EXPECT_TRUE(scene.hud()->staticGridIsVisible());
     scene.exitPanZoomAdjustmentMode();
