@@ -210,6 +210,8 @@ public:
     double averageFPS() const;
     void syncAndRedoZOrder() override;
     using OSGBasicScene::prepareForEncoding;
+    // False with the players' errors when one cannot be prepared; the scene
+    // then is not encoding.
     bool prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels,
                             plat::ErrorPtr *error = nullptr) override;
     void encodingCompleted() override;

@@ -401,8 +401,12 @@ bool OSGProjectScene::prepareForEncoding(const plat::MediaTime &start, const QSi
         std::lock_guard lock(m_playbackMutex);
         m_segmentRenderTracking = tracker;
     }
-    if (!prepareAllPlayersForEncoding(start, error))
+    if (!prepareAllPlayersForEncoding(start, error)) {
+        // Not encoding after all: the players, the tracker and the view go
+        // back, and a later preparation runs in full.
+        encodingCompleted();
         return false;
+    }
     scrubToTimeQLXPlayerLayers(start);
     return prepared;
 }

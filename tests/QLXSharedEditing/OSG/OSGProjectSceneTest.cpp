@@ -725,6 +725,29 @@ TEST_F(OSGProjectScenePlaybackTest, APrerollReadiesClockAndPlayersAndASecondRequ
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
 }
 
+TEST_F(OSGProjectScenePlaybackTest, AnEncodeWhosePlayerCannotBePreparedLeavesTheSceneNotEncoding)
+{
+    // The movie is gone: its player cannot read it frame by frame.
+    ASSERT_TRUE(QFile::remove(folder.inAssets(QStringLiteral("numbered.mov"))));
+    ASSERT_TRUE(scene->setOffline(true, &error)) << projectSceneText(error);
+    error.reset();
+    EXPECT_FALSE(scene->prepareForEncoding(MediaTime::zero(), QSizeF(160, 32), &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("Could not prepare players for encoding")))
+        << projectSceneText(error);
+    EXPECT_FALSE(scene->encoding()) << "a failed preparation does not leave the scene encoding";
+    EXPECT_FALSE(scene->segmentRenderTracking());
+    // The movie is back: the next preparation runs in full.
+    const auto clip = numberedclip::make(scratch, "again.mov", "30", 6.0, 440);
+    ASSERT_TRUE(QFile::copy(clip.path, folder.inAssets(QStringLiteral("numbered.mov"))));
+    error.reset();
+    EXPECT_TRUE(scene->prepareForEncoding(MediaTime::zero(), QSizeF(160, 32), &error)) << projectSceneText(error);
+    EXPECT_TRUE(scene->encoding());
+    EXPECT_TRUE(scene->segmentRenderTracking());
+    scene->encodingCompleted();
+    EXPECT_FALSE(scene->encoding());
+}
+
 TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithThePictureShown)
 {
     ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
