@@ -11,10 +11,12 @@
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGBitmapImageMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGKeypressesMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
@@ -365,6 +367,9 @@ OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPt
     }
     if (std::dynamic_pointer_cast<PictureSegment>(segment))
         return OSGBitmapImageMediaItem::osgMediaItemWithSegment<OSGBitmapImageMediaItem>(segment, master, self, self);
+    // Live pictures of a recording, fed by its owner frame by frame.
+    if (std::dynamic_pointer_cast<QLXAVFRealtimeSamplerSegment>(segment))
+        return OSGSampleBufferOSGItem::sampleBufferItemForSegment(segment, master, self, self);
     return nullptr;
 }
 

@@ -49,6 +49,8 @@ class HUD;
 class MultipleSelectionPicker;
 class PositionAndScale;
 class SetCropAreaSegment;
+class ShapeCreateDragger;
+class SnappingManager;
 class AVOutputPlayer;
 class AudioVisualSegment;
 class OSGAVPlayerMediaItem;
@@ -208,6 +210,8 @@ public:
     double averageFPS() const;
     void syncAndRedoZOrder() override;
     using OSGBasicScene::prepareForEncoding;
+    // False with the players' errors when one cannot be prepared; the scene
+    // then is not encoding.
     bool prepareForEncoding(const plat::MediaTime &start, const QSizeF &sizeInPixels,
                             plat::ErrorPtr *error = nullptr) override;
     void encodingCompleted() override;
@@ -226,7 +230,14 @@ public:
     // The temporary dragger that sizes a new shape from the press point
     // while the user drags (null outside a creation drag).
     osgManipulator::Dragger *creationDragger() const { return m_creationDragger.get(); }
+    // A new dragger "creationDragger" that handles events, drawn in render
+    // bin 100 without stencil test (unowned: adopt it).
+    static ShapeCreateDragger *createShapeCreationDragger();
     static bool useTwoAxisDraggerForClickAndDragCreation(const SegmentPtr &segment);
+    // A press released within this many seconds with both scales below
+    // kCreationClickScale counts as a click: the shape takes its full size.
+    static constexpr double kCreationClickSeconds = 1.0;
+    static constexpr double kCreationClickScale = 0.02;
     // The temporary crop segment (null with *error when the project refused it).
     std::shared_ptr<SetCropAreaSegment> beginSettingCropArea(plat::ErrorPtr *error = nullptr);
     void endSettingCropArea();
@@ -252,6 +263,12 @@ public:
     void segmentsDragged(const SegmentList &segments, const plat::MediaTime &time, int position);
     // The items of the selected segments, in the selection's order.
     ItemList selectedOSGObjects() const;
+    // Snapping of dragged items (made with the root scene; main thread).
+    SnappingManager *getSnappingManager() const;
+    void refreshSnappableTargetPoints();
+    void keyFlagsHaveChanged(QInputEvent *event) override;
+    // The base's item, whose handles snap with the scene's manager.
+    OSGMediaItemPtr constructMediaItemFor(const SegmentPtr &segment, plat::ErrorPtr *error = nullptr) override;
     // The picker of the scene view (made with the root scene; main thread).
     MultipleSelectionPicker *multipleSelectionPicker() const;
     void setIgnoreMouseDrags(bool ignore);
@@ -341,6 +358,7 @@ private:
     std::shared_ptr<HUD> m_hud; // m_playbackMutex
     osg::ref_ptr<osgGA::GUIEventHandler> m_multipleSelectionPicker; // main thread
     osg::ref_ptr<osgManipulator::Dragger> m_creationDragger; // main thread
+    osg::ref_ptr<SnappingManager> m_snappingManager; // made on main, read on the segment-map queue: m_playbackMutex
 
     // The cover (graph lock).
     osg::ref_ptr<osg::Geode> m_sceneCover;

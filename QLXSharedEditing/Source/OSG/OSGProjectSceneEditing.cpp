@@ -8,6 +8,8 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/OSG/Draggers/ShapeCreateDragger.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/SnappingManager.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
 #include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
@@ -90,20 +92,34 @@ OSGBasicScene::SegmentPtr OSGProjectScene::newSegmentAtViewLocation(const QPoint
     synchronizeWithOpenSceneGraph();
     const OSGMediaItemPtr item = findOSGMediaItemForSegment(segment);
     m_lastCreatedItem = item;
-    m_timeOfNewObjectCreation = sceneEditingNow();
     const osg::Vec3f hit = canvasPointAtViewLocation(location);
-    // A shape merely clicked keeps its creation scale; a drag sizes it.
     const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment);
-    if (shape) {
+    if (shape && std::dynamic_pointer_cast<OSGShapeMediaItem>(item)) {
+        // The shape starts tiny at the press; the drag sizes it, and a
+        // release without a real drag gives it its full size.
         const QSizeF scale = shape->scaleWhenObjectCreated();
-        shape->setScale(QLXVector3::vectorWithX(scale.width(), 1.0, scale.height()));
-    }
-    segment->setTranslation(QLXVector3::vectorWithX(hit.x(), 0.0, hit.z()));
-    if (shape && item)
+        m_timeOfNewObjectCreation = sceneEditingNow();
+        shape->setScale(QLXVector3::vectorWithX(0.01 * scale.width(), 1.0, 0.01 * scale.height()));
+        shape->setTranslation(QLXVector3::vectorWithX(hit.x(), 0.0, hit.z()));
         beginCreationDrag(item, hit);
+    } else {
+        segment->setTranslation(QLXVector3::vectorWithX(hit.x(), 0.0, hit.z()));
+    }
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Created segment %@, and OSG item %@", segment->readableUID(),
            item ? item->description() : QStringLiteral("(null)"));
     return segment;
+}
+
+ShapeCreateDragger *OSGProjectScene::createShapeCreationDragger()
+{
+    auto *dragger = new ShapeCreateDragger(1.0f);
+    dragger->setName("creationDragger");
+    dragger->setHandleEvents(true);
+    osg::StateSet *state = dragger->getOrCreateStateSet();
+    state->setMode(GL_STENCIL_TEST, osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+    state->setRenderBinDetails(100, "RenderBin", osg::StateSet::USE_RENDERBIN_DETAILS);
+    state->setNestRenderBins(false);
+    return dragger;
 }
 
 void OSGProjectScene::beginCreationDrag(const OSGMediaItemPtr &item, const osg::Vec3f &pressPoint)
@@ -117,10 +133,10 @@ void OSGProjectScene::beginCreationDrag(const OSGMediaItemPtr &item, const osg::
         handles->setNodeMask(0);
     // The temporary dragger sits at the press point and takes the press
     // that is on its way to the viewer, then the drag.
-    osg::ref_ptr<ShapeCreateDragger> creation = new ShapeCreateDragger(1.0f);
-    creation->setName("shapeCreationDragger");
+    osg::ref_ptr<ShapeCreateDragger> creation = createShapeCreationDragger();
     creation->setMatrix(osg::Matrixd::translate(osg::Vec3d(pressPoint)));
-    creation->setHandleEvents(true);
+    if (SnappingManager *snapping = getSnappingManager())
+        creation->setSnappingManager(snapping);
     const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
     if (useTwoAxisDraggerForClickAndDragCreation(segment))
         creation->addDraggerCallback(new ShapeCreationDraggerCallback(item, self));
@@ -156,19 +172,37 @@ void OSGProjectScene::endCreationDrag()
 
 void OSGProjectScene::mouseUpFromOSGView(QMouseEvent *)
 {
-    endCreationDrag();
     const OSGMediaItemPtr item = m_lastCreatedItem.lock();
-    if (!item)
+    if (!item) {
+        endCreationDrag();
         return;
+    }
     const SegmentPtr segment = item->segment();
     if (const auto base = std::dynamic_pointer_cast<BaseOSGMediaItem>(item)) {
-        if (osgManipulator::Dragger *dragger = base->getDragger())
+        osgManipulator::Dragger *dragger = base->getDragger();
+        if (dragger)
             dragger->setNodeMask(~0u);
+        if (auto *handles = dynamic_cast<TranslateScalePlaneDragger *>(dragger)) {
+            if (CameraPlaneTranslate2DDragger *move = handles->moveHandle())
+                move->setShowGeometry(true);
+        }
     }
-    if (segment) {
+    if (segment)
         segment->setObjectIsBeingCreated(false);
-        if (segment->selected())
+    const auto shape = std::dynamic_pointer_cast<ShapeSegment>(segment);
+    if (shape && std::dynamic_pointer_cast<OSGShapeMediaItem>(item)) {
+        // A press without a real drag: the full default size.
+        const std::shared_ptr<QLXVector3> scale = shape->scale();
+        const bool quick = sceneEditingNow() - m_timeOfNewObjectCreation < kCreationClickSeconds;
+        if (quick && scale && scale->x() < kCreationClickScale && scale->z() < kCreationClickScale) {
+            const QSizeF full = shape->scaleWhenObjectCreated();
+            shape->setScale(QLXVector3::vectorWithX(full.width(), 1.0, full.height()));
+        }
+        endCreationDrag();
+        if (shape->selected())
             item->makeObjectSelectedInOSG();
+    } else {
+        endCreationDrag();
     }
     m_lastCreatedItem.reset();
 }
@@ -354,6 +388,42 @@ OSGBasicScene::ItemList OSGProjectScene::selectedOSGObjects() const
             items.push_back(std::move(item));
     }
     return items;
+}
+
+SnappingManager *OSGProjectScene::getSnappingManager() const
+{
+    std::lock_guard lock(m_playbackMutex);
+    return m_snappingManager.get();
+}
+
+void OSGProjectScene::refreshSnappableTargetPoints()
+{
+    if (SnappingManager *snapping = getSnappingManager())
+        snapping->refresh();
+}
+
+void OSGProjectScene::keyFlagsHaveChanged(QInputEvent *event)
+{
+    OSGBasicScene::keyFlagsHaveChanged(event);
+    refreshSnappableTargetPoints();
+}
+
+OSGMediaItemPtr OSGProjectScene::constructMediaItemFor(const SegmentPtr &segment, plat::ErrorPtr *error)
+{
+    OSGMediaItemPtr item = OSGBasicScene::constructMediaItemFor(segment, error);
+    const auto base = std::dynamic_pointer_cast<BaseOSGMediaItem>(item);
+    auto *handles = base ? dynamic_cast<TranslateScalePlaneDragger *>(base->getDragger()) : nullptr;
+    if (handles) {
+        // The manager is kept alive by the scene; the dragger holds it too.
+        osg::ref_ptr<SnappingManager> snapping;
+        {
+            std::lock_guard lock(m_playbackMutex);
+            snapping = m_snappingManager;
+        }
+        if (snapping)
+            handles->setSnappingManager(snapping.get());
+    }
+    return item;
 }
 
 void OSGProjectScene::setIgnoreMouseDrags(bool ignore)

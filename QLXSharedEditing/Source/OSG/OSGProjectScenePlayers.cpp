@@ -446,6 +446,7 @@ bool OSGProjectScene::toggleEncodingModeOnPlayerLayers(plat::ErrorPtr *error)
     const bool on = !m_forcedSyncForwardOnlyMode;
     m_forcedSyncForwardOnlyMode = on;
     if (on) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Forced sync-forward-only frame loading: %@", QStringLiteral("ON"));
         if (const auto owner = project())
             owner->unselectAllSegments();
         const auto state = uiState();

@@ -6,16 +6,21 @@
 
 #include "QLXSharedEditing/Source/Encoding/SegmentEncodingRenderTracker.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/SnappingManager.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
 #include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PresentationPropertyAnimator.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PresentationPropertyAnimatorNotifications.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationContext.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationTransaction.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
-
-#include <QtCore/QVariantAnimation>
 
 #include <osg/BlendFunc>
 #include <osg/Camera>
@@ -29,6 +34,30 @@ const char *const OSGProjectScene::kSceneCoverName = "initial scene cover";
 namespace {
 
 constexpr int kSegmentPassedEnd = 4;
+
+// Hands the fade's steps to the scene, which it holds weakly (a transaction
+// holds its observers until it ends).
+class ProjectSceneFadeObserver : public PresentationPropertyAnimatorNotifications
+{
+public:
+    explicit ProjectSceneFadeObserver(std::weak_ptr<OSGProjectScene> scene)
+        : m_scene(std::move(scene))
+    {}
+    void presentationAnimatorAnimatedValueChanged(
+        const std::shared_ptr<PresentationPropertyAnimator> &animator) override
+    {
+        if (const auto scene = m_scene.lock(); scene && animator)
+            scene->presentationAnimatorAnimatedValueChanged(animator->lastInterpolatedValue());
+    }
+    void presentationAnimatorCompleted(const std::shared_ptr<PresentationPropertyAnimator> &) override
+    {
+        if (const auto scene = m_scene.lock())
+            scene->presentationAnimatorCompleted();
+    }
+
+private:
+    std::weak_ptr<OSGProjectScene> m_scene;
+};
 
 } // namespace
 
@@ -127,19 +156,19 @@ void OSGProjectScene::makeOSGViewVisible()
         const auto scene = weakSelf.lock();
         if (!scene)
             return;
-        auto *fade = new QVariantAnimation;
-        fade->setDuration(1000);
-        fade->setStartValue(0.0);
-        fade->setEndValue(1.0);
-        QObject::connect(fade, &QVariantAnimation::valueChanged, [weakSelf](const QVariant &value) {
-            if (const auto s = weakSelf.lock())
-                s->presentationAnimatorAnimatedValueChanged(value);
-        });
-        QObject::connect(fade, &QVariantAnimation::finished, [weakSelf] {
-            if (const auto s = weakSelf.lock())
-                s->presentationAnimatorCompleted();
-        });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        const std::shared_ptr<PropertyAnimationContext> context = PropertyAnimationContext::current();
+        const std::shared_ptr<PropertyAnimationTransaction> fade = context->beginTransactionWithDuration(1.0);
+        if (!fade) {
+            // Animations are switched off: shown at once.
+            scene->makeOSGViewVisibleInstantly();
+            return;
+        }
+        fade->addAnimationOn(QStringLiteral("sceneAlpha"), QStringLiteral("sceneAlpha"), QVariant(0.0), QVariant(1.0));
+        fade->addNotificationObserver(std::make_shared<ProjectSceneFadeObserver>(weakSelf));
+        if (context->currentTransaction() == fade)
+            context->commitExistingTranscation();
+        else
+            fade->start();
         scene->setAlphaOnOSGHostView(1.0);
     });
 }
@@ -191,36 +220,58 @@ void OSGProjectScene::setContinuousRepaint(bool repaint)
 void OSGProjectScene::reconstructRootScene()
 {
     OSGBasicScene::reconstructRootScene();
-    std::lock_guard lock(graphLock());
-    osg::Group *root = getSceneRoot();
-    if (!root)
-        return;
-    // A new root (the canvas changed) keeps a cover that is still up.
-    if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
-        root->addChild(m_sceneCover.get());
-    createSceneCover();
-    // The overlay is made once per scene.
-    std::shared_ptr<HUD> overlay;
+    osg::ref_ptr<SnappingManager> madeSnapping;
     {
-        std::lock_guard fields(m_playbackMutex);
-        if (!m_hud) {
-            const auto controller = osgViewController();
-            if (osg::Camera *camera = controller ? controller->camera() : nullptr)
-                m_hud = HUD::hudWithCamera(camera);
+        std::lock_guard lock(graphLock());
+        osg::Group *root = getSceneRoot();
+        if (!root)
+            return;
+        // A new root (the canvas changed) keeps a cover that is still up.
+        if (m_sceneCover && !root->containsNode(m_sceneCover.get()))
+            root->addChild(m_sceneCover.get());
+        createSceneCover();
+        // The overlay, the picker and the snapping are made once per scene.
+        std::shared_ptr<HUD> overlay;
+        {
+            std::lock_guard fields(m_playbackMutex);
+            if (!m_hud) {
+                const auto controller = osgViewController();
+                if (osg::Camera *camera = controller ? controller->camera() : nullptr)
+                    m_hud = HUD::hudWithCamera(camera);
+            }
+            overlay = m_hud;
         }
-        overlay = m_hud;
-    }
-    // The picker joins the view's event handlers once the view is there.
-    if (const auto controller = osgViewController(); controller && !m_multipleSelectionPicker) {
-        const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
-        osg::ref_ptr<MultipleSelectionPicker> picker = new MultipleSelectionPicker(self);
-        controller->addMultiSelectionPicker(picker.get());
+        const auto controller = osgViewController();
+        // The picker joins the view's event handlers once the view is there.
+        if (controller && !m_multipleSelectionPicker) {
+            const auto self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
+            osg::ref_ptr<MultipleSelectionPicker> picker = new MultipleSelectionPicker(self);
+            controller->addMultiSelectionPicker(picker.get());
+            if (overlay)
+                overlay->addChild(picker->lassoGeode());
+            m_multipleSelectionPicker = picker;
+        }
+        if (controller && overlay && !getSnappingManager()) {
+            madeSnapping = new SnappingManager;
+            madeSnapping->setCamera(controller->camera());
+            madeSnapping->setupWithProjectScene(shared_from_this(), controller->hostView());
+            if (osg::Group *guides = madeSnapping->overlayGraph())
+                overlay->addChild(guides);
+            std::lock_guard fields(m_playbackMutex);
+            m_snappingManager = madeSnapping;
+        }
         if (overlay)
-            overlay->addChild(picker->lassoGeode());
-        m_multipleSelectionPicker = picker;
+            setHUDsAttached(!offline());
     }
-    if (overlay)
-        setHUDsAttached(!offline());
+    // Items made before the manager snap with it too (the segment-map queue
+    // comes before the graph lock).
+    if (madeSnapping) {
+        for (const OSGMediaItemPtr &item : safeCopyOfItems()) {
+            const auto base = std::dynamic_pointer_cast<BaseOSGMediaItem>(item);
+            if (auto *handles = base ? dynamic_cast<TranslateScalePlaneDragger *>(base->getDragger()) : nullptr)
+                handles->setSnappingManager(madeSnapping.get());
+        }
+    }
 }
 
 MultipleSelectionPicker *OSGProjectScene::multipleSelectionPicker() const
@@ -350,8 +401,12 @@ bool OSGProjectScene::prepareForEncoding(const plat::MediaTime &start, const QSi
         std::lock_guard lock(m_playbackMutex);
         m_segmentRenderTracking = tracker;
     }
-    if (!prepareAllPlayersForEncoding(start, error))
+    if (!prepareAllPlayersForEncoding(start, error)) {
+        // Not encoding after all: the players, the tracker and the view go
+        // back, and a later preparation runs in full.
+        encodingCompleted();
         return false;
+    }
     scrubToTimeQLXPlayerLayers(start);
     return prepared;
 }

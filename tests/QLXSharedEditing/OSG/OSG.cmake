@@ -81,7 +81,7 @@ vk_add_gtest(NAME OSGProjectSceneTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGProjectSceneTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
           "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
-  LIBS QLXSharedEditing PlatformGL
+  LIBS QLXSharedEditing PlatformGL PkgConfig::PULSE Qt6::Test
   LABELS "gl;x11;media;audio"
   GUI
   # The movies it plays are heard on the default output.

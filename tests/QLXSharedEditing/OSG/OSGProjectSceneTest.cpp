@@ -9,15 +9,18 @@
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGBitmapImageMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGKeypressesMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSetCropAreaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
@@ -29,18 +32,27 @@
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
 
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
 
 #include <osg/Viewport>
 
 #include <gtest/gtest.h>
 
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using plat::MediaTime;
@@ -216,6 +228,11 @@ TEST_F(OSGProjectSceneRenderTest, SceneAlphaIsClampedAndACameraWithTheWrongTarge
     EXPECT_TRUE(scene.sceneCoverVisible()) << "still fading";
     EXPECT_LT(scene.sceneCoverColour()[3], 1.0f);
     EXPECT_TRUE(projectSceneSpinUntil([&] { return !scene.sceneCoverVisible(); }, 3000));
+    // A second fade finds no cover and only animates the value.
+    scene.makeOSGViewVisible();
+    projectSceneSpin(1200);
+    EXPECT_FALSE(scene.sceneCoverVisible());
+    EXPECT_EQ(scene.sceneCoverColour()[3], -1.0f) << "no cover is made again";
 
     osg::ref_ptr<osg::Group> root = new osg::Group;
     osg::ref_ptr<osg::Group> inner = new osg::Group;
@@ -332,6 +349,13 @@ TEST(OSGProjectSceneItemsTest, EachSegmentKindGetsItsItemAndOwnFactoriesComeFirs
          [](const OSGMediaItemPtr &item) {
              return std::dynamic_pointer_cast<OSGBitmapImageMediaItem>(item)
                     && !std::dynamic_pointer_cast<OSGShapeMediaItem>(item);
+         }},
+        {"live screen",
+         QLXAVFRealtimeSamplerSegment::segmentWithTrackName<RealtimeScreenSegment>(
+             QStringLiteral("Screen"), ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0)),
+         [](const OSGMediaItemPtr &item) {
+             return std::dynamic_pointer_cast<OSGSampleBufferOSGItem>(item)
+                    && !std::dynamic_pointer_cast<OSGAVPlayerMediaItem>(item);
          }},
         {"plain", BasicSegment::segmentWithTimeRange(projectSceneRange()),
          [](const OSGMediaItemPtr &item) { return !item; }},
@@ -450,8 +474,10 @@ protected:
         project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(160, 32), 1.0), false);
         project->setInitialRecordedRect(QRectF(0, 0, 160, 32));
         project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(0, 0, 160, 32), 1.0, 1.0), false);
-        segment = AssetSegment::segmentWithAsset(asset, MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)),
-                                                 MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)));
+        // A movie's segment as recordings have them (at full volume).
+        segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+            asset, MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)),
+            MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)));
         segment->setSize(ZephroSize::sizeWithPoints(QSizeF(160, 32), 1.0));
         project->addSegment(segment);
         scene = OSGProjectScene::initWithProject(project, nullptr, &error);
@@ -669,6 +695,182 @@ TEST_F(OSGProjectScenePlaybackTest, SoundRebuildsGroupAndARequestDuringARebuildR
     EXPECT_NEAR(scene->avplayer()->currentTime().seconds(), 2.5, 1.0 / 30);
 }
 
+TEST_F(OSGProjectScenePlaybackTest, APrerollReadiesClockAndPlayersAndASecondRequestOnlyChangesTheRate)
+{
+    const auto player = std::dynamic_pointer_cast<AVOutputPlayer>(item->player());
+    ASSERT_TRUE(player);
+    // The end of a scrub prerolls at rate 0: everything ready, nothing plays.
+    const int seeksBefore = player->seekCount();
+    scene->scrubActionDidEndAtTime(projectSceneSeconds(2));
+    EXPECT_TRUE(scene->isPrerolling());
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->isPrerolling(); }, 5000));
+    projectSceneSpin(200);
+    EXPECT_FALSE(scene->playing());
+    EXPECT_NEAR(scene->avplayer()->currentTime().seconds(), 2.0, 1.0 / 30) << "the clock waits at the time";
+    EXPECT_GT(player->seekCount(), seeksBefore) << "the video player was sent there too";
+
+    // A request during a preroll keeps the running preroll's time and
+    // changes only the rate it starts with.
+    state().setPlayheadPosition(projectSceneSeconds(1));
+    scene->prerollVideoAndAudioToTime(projectSceneSeconds(1), 0.0f);
+    scene->prerollVideoAndAudioToTime(projectSceneSeconds(4), 1.0f);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->playing(); }, 5000)) << "the second request's rate";
+    const double started = scene->avplayer()->currentTime().seconds();
+    EXPECT_GE(started, 1.0 - 1.0 / 30);
+    EXPECT_LT(started, 2.0) << "from the first request's time, not 4 s";
+    EXPECT_FLOAT_EQ(player->playbackRate(), 1.0f) << "the video player starts with the clock";
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+}
+
+TEST_F(OSGProjectScenePlaybackTest, AnEncodeWhosePlayerCannotBePreparedLeavesTheSceneNotEncoding)
+{
+    // The movie is gone: its player cannot read it frame by frame.
+    ASSERT_TRUE(QFile::remove(folder.inAssets(QStringLiteral("numbered.mov"))));
+    ASSERT_TRUE(scene->setOffline(true, &error)) << projectSceneText(error);
+    error.reset();
+    EXPECT_FALSE(scene->prepareForEncoding(MediaTime::zero(), QSizeF(160, 32), &error));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("Could not prepare players for encoding")))
+        << projectSceneText(error);
+    EXPECT_FALSE(scene->encoding()) << "a failed preparation does not leave the scene encoding";
+    EXPECT_FALSE(scene->segmentRenderTracking());
+    // The movie is back: the next preparation runs in full.
+    const auto clip = numberedclip::make(scratch, "again.mov", "30", 6.0, 440);
+    ASSERT_TRUE(QFile::copy(clip.path, folder.inAssets(QStringLiteral("numbered.mov"))));
+    error.reset();
+    EXPECT_TRUE(scene->prepareForEncoding(MediaTime::zero(), QSizeF(160, 32), &error)) << projectSceneText(error);
+    EXPECT_TRUE(scene->encoding());
+    EXPECT_TRUE(scene->segmentRenderTracking());
+    scene->encodingCompleted();
+    EXPECT_FALSE(scene->encoding());
+}
+
+TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithThePictureShown)
+{
+    ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    // The scene view in a window, so that the item draws the frames it shows.
+    QWidget window;
+    window.resize(160, 32);
+    OSGHostView *host = scene->osgViewController()->hostView();
+    host->setParent(&window);
+    host->setGeometry(0, 0, 160, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host->setAlphaValue(1.0);
+
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 5000));
+    projectSceneSpin(300);
+    scene->waitForAudioReconstructions();
+    const int rebuildsBefore = scene->audioReconstructionCount();
+    // The edit: the movie and its tone move to 1 s; the first second is
+    // silent and shows nothing.
+    segment->setTargetTimeRange(MediaTimeRange::make(projectSceneSeconds(1), projectSceneSeconds(6)));
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() > rebuildsBefore; }, 5000))
+        << "the edit rebuilds the sound";
+    scene->waitForAudioReconstructions();
+    projectSceneSpin(300); // the new item reaches the clock on the main queue
+    scene->moveToBeginning();
+    projectSceneSpin(300);
+
+    constexpr double kRate = 48000;
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(kRate / 200 * sizeof(float)); // 5 ms
+    int paError = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, &attributes, &paError);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(paError);
+    // Everything the monitor hears. Sample i was heard at anchor + i / rate,
+    // where the anchor is taken from the read that returned soonest after
+    // its last sample (a loaded machine delays some reads, never advances).
+    std::atomic<bool> stopListening {false};
+    std::vector<float> heard;
+    double anchor = 1e300;
+    std::thread listener([&] {
+        std::vector<float> block(std::size_t(kRate / 200));
+        while (!stopListening) {
+            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &paError) < 0)
+                return;
+            const double now = plat::HostClock::toSeconds(plat::HostClock::now());
+            heard.insert(heard.end(), block.begin(), block.end());
+            anchor = std::min(anchor, now - double(heard.size()) / kRate);
+        }
+    });
+    // The main thread notes the clock and the frame the video item holds.
+    struct Sample
+    {
+        double at;
+        double clock;
+        MediaTime frame;
+    };
+    std::vector<Sample> samples;
+    const plat::PlayerPtr clock = scene->avplayer();
+    scene->play();
+    QElapsedTimer timer;
+    timer.start();
+    // Until the clock is well into the tone (a preroll may take its 3 s).
+    while (timer.elapsed() < 10000 && clock->currentTime().seconds() < 2.6) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        samples.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), clock->currentTime().seconds(),
+                           item->bufferPresentationTime()});
+    }
+    stopListening = true;
+    listener.join();
+    pa_simple_free(monitor);
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+    host->setParent(nullptr);
+
+    // The tone's start: the first loud sample after 0.2 s of silence.
+    std::size_t onset = 0;
+    std::size_t silent = 0;
+    for (std::size_t i = 0; i < heard.size() && !onset; ++i) {
+        if (std::abs(heard[i]) <= 0.02f)
+            ++silent;
+        else if (silent > std::size_t(kRate / 5))
+            onset = i;
+        else
+            silent = 0;
+    }
+    ASSERT_NE(onset, 0u) << "the tone never reached the speakers";
+    ASSERT_GT(heard.size(), onset + std::size_t(kRate));
+    const std::vector<float> tone(heard.begin() + std::ptrdiff_t(onset + kRate / 2),
+                                  heard.begin() + std::ptrdiff_t(onset + kRate));
+    EXPECT_NEAR(unittest::estimateFrequency(tone, kRate), 440.0, 10.0);
+    const double heardAt = anchor + double(onset) / kRate;
+    // What the clock and the picture showed then.
+    const auto at = [&](double when) {
+        const Sample *found = nullptr;
+        for (const Sample &s : samples) {
+            if (s.at > when)
+                break;
+            found = &s;
+        }
+        return found;
+    };
+    const Sample *then = at(heardAt);
+    ASSERT_TRUE(then) << "the tone was heard before playback started";
+    const double clockThen = then->clock + (heardAt - then->at);
+    std::printf("clock when the tone was heard: %.4f s (the tone starts at 1 s)\n", clockThen);
+    EXPECT_NEAR(clockThen, 1.0, 0.05) << "the rebuilt sound starts where the edit put it, heard with the clock";
+    // The frame held a frame later is the movie's first or second.
+    const Sample *shownThen = at(heardAt + 1.0 / 30);
+    ASSERT_TRUE(shownThen && shownThen->frame.isValid()) << "no frame was shown when the tone began";
+    std::printf("frame shown then: %.4f s of the movie\n", shownThen->frame.seconds());
+    EXPECT_NEAR(shownThen->frame.seconds(), 0.0, 2.0 / 30);
+    // From then on every frame shown is within two frames of the clock.
+    int compared = 0;
+    for (const Sample &s : samples) {
+        if (s.clock < 1.2 || !s.frame.isValid())
+            continue;
+        ++compared;
+        ASSERT_NEAR(s.frame.seconds() + 1.0, s.clock, 2.0 / 30) << "at " << s.clock;
+    }
+    EXPECT_GT(compared, 30);
+}
+
 namespace {
 
 class ProjectSceneFeedbackRecorder : public OSGProjectSceneFeedback
@@ -683,8 +885,11 @@ public:
 class ProjectSceneSlideRecorder : public PanZoomSlideFeedback
 {
 public:
-    void panZoomWorkflowStart(const std::shared_ptr<void> &) override { ++starts; }
-    int starts = 0;
+    void panZoomWorkflowStart(const std::shared_ptr<void> &) override { calls.push_back("start"); }
+    void panZoomDragBegin() override { calls.push_back("begin"); }
+    void panZoomDragPositionChanged() override { calls.push_back("changed"); }
+    void panZoomDragEnd() override { calls.push_back("end"); }
+    std::vector<std::string> calls;
 };
 
 } // namespace
@@ -737,8 +942,13 @@ TEST_F(OSGProjectSceneRenderTest, EditingModesCreateAtTheClickSetTheCropAndAdjus
     const auto subject = std::make_shared<int>(1);
     scene.startEditingPanZoom(subject, slide);
     scene.startEditingPanZoom(subject, slide);
-    EXPECT_EQ(slide->starts, 1);
     EXPECT_TRUE(scene.isAdjustingPanZoomPosition());
+    // A canvas drag reports its progress; the end reports the last position
+    // first.
+    scene.panZoomDragBegin();
+    scene.panZoomDragPositionChanged();
+    scene.panZoomDragEnd();
+    EXPECT_EQ(slide->calls, (std::vector<std::string> {"start", "begin", "changed", "changed", "end"}));
     ASSERT_TRUE(scene.hud());
     EXPECT_TRUE(scene.hud()->staticGridIsVisible());
     scene.exitPanZoomAdjustmentMode();

@@ -6,6 +6,9 @@
 // creation mode take the dragged geometry as one undo step.
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/SnappingManager.h"
+#include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
+#include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
@@ -19,6 +22,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Input/ModifierFlags.h"
 
 #include "tests/support/VkTest.h"
 
@@ -289,4 +293,125 @@ TEST_F(SceneEditingViewTest, ALassoDragSelectsOnlyWhenItStartsWithNothingSelecte
     EXPECT_EQ(MultipleSelectionProcessor::getSegmentsFromItems({items[1], items[0], items[1]}),
               (MultipleSelectionProcessor::SegmentList {shapes[0], shapes[1]}));
     EXPECT_EQ(MultipleSelectionProcessor::sortRectAreasByZOrder({items[1], items[0]}).front(), items[0]);
+}
+
+TEST_F(SceneEditingViewTest, ACreationClickGivesTheFullSizeAndAPressHeldOverASecondKeepsTheTinyShape)
+{
+    struct Case
+    {
+        const char *name;
+        int holdMilliseconds;
+        double expectedFraction; // of the shape's creation scale
+    };
+    for (const Case &c : {Case {"click", 0, 1.0}, Case {"held press", 1200, 0.01}}) {
+        std::shared_ptr<ShapeSegment> made;
+        scene->prepareToCreateNewObject([&] {
+            made = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::makeWithSeconds(10, 600));
+            made->setSize(ZephroSize::sizeWithPoints(QSizeF(50, 40), 1.0));
+            project->addSegment(made);
+            return made;
+        });
+        const QPoint at = widgetPoint(100, -70);
+        QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        ASSERT_TRUE(made) << c.name;
+        const QSizeF full = made->scaleWhenObjectCreated();
+        // While the press lasts the shape is tiny, its own handles hidden,
+        // and the creation dragger sits in the root without stencil test.
+        EXPECT_NEAR(made->scale()->x(), 0.01 * full.width(), 1e-9) << c.name;
+        EXPECT_NEAR(made->scale()->z(), 0.01 * full.height(), 1e-9) << c.name;
+        osgManipulator::Dragger *creation = scene->creationDragger();
+        ASSERT_TRUE(creation) << c.name;
+        EXPECT_EQ(creation->getName(), "creationDragger");
+        EXPECT_EQ(creation->getStateSet()->getBinNumber(), 100);
+        EXPECT_EQ(creation->getStateSet()->getMode(GL_STENCIL_TEST),
+                  osg::StateAttribute::OFF | osg::StateAttribute::PROTECTED);
+        EXPECT_TRUE(scene->getSceneRoot()->containsNode(creation));
+        const auto item = std::dynamic_pointer_cast<BaseOSGMediaItem>(scene->findOSGMediaItemForSegment(made));
+        ASSERT_TRUE(item && item->getDragger()) << c.name;
+        EXPECT_EQ(item->getDragger()->getNodeMask(), 0u) << c.name;
+        EXPECT_FALSE(scene->multipleSelectionPicker()->enabled()) << c.name;
+        if (c.holdMilliseconds)
+            QTest::qWait(c.holdMilliseconds);
+        QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        scene->prepareToCreateNewObject({});
+        EXPECT_NEAR(made->scale()->x(), c.expectedFraction * full.width(), 1e-9) << c.name;
+        EXPECT_NEAR(made->scale()->z(), c.expectedFraction * full.height(), 1e-9) << c.name;
+        EXPECT_FALSE(scene->creationDragger()) << c.name;
+        EXPECT_NE(item->getDragger()->getNodeMask(), 0u) << c.name;
+        EXPECT_TRUE(scene->multipleSelectionPicker()->enabled()) << c.name;
+        project->removeSegment(made);
+    }
+}
+
+TEST_F(SceneEditingViewTest, ArrowKeysNudgeTheSelectionByOneOrTenWithShiftAndEachStepUndoes)
+{
+    click(60, 45);
+    ASSERT_EQ(selection(), (std::vector<bool> {false, true}));
+    undo->removeAllActions();
+    QTest::keyClick(host, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(shapes[1]->translation()->x(), 31.0);
+    EXPECT_EQ(shapes[0]->translation()->x(), -40.0) << "only the selection moves";
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Move Right"));
+    plat::ModifierFlags::overrideCurrent(plat::ModifierFlags::kShift);
+    QTest::keyClick(host, Qt::Key_Up, Qt::ShiftModifier);
+    settle();
+    plat::ModifierFlags::overrideCurrent(std::nullopt);
+    EXPECT_EQ(shapes[1]->translation()->z(), 30.0);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Move Up"));
+    QTest::keyClick(host, Qt::Key_Left);
+    settle();
+    QTest::keyClick(host, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(shapes[1]->translation()->x(), 30.0);
+    EXPECT_EQ(shapes[1]->translation()->z(), 29.0);
+    // Each nudge is its own step.
+    for (const auto &[x, z] : std::vector<std::pair<double, double>> {{30, 30}, {31, 30}, {31, 20}, {30, 20}}) {
+        ASSERT_TRUE(undo->canUndo());
+        undo->undo();
+        EXPECT_EQ(shapes[1]->translation()->x(), x);
+        EXPECT_EQ(shapes[1]->translation()->z(), z);
+    }
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(SceneEditingViewTest, EveryItemsMoveHandleSnapsWithTheScenesManagerWhoseTargetsAreTheOtherItems)
+{
+    SnappingManager *snapping = scene->getSnappingManager();
+    ASSERT_TRUE(snapping);
+    EXPECT_TRUE(scene->hud()->getHUDRoot()->containsNode(snapping->overlayGraph())) << "its guides on the overlay";
+    for (const auto &item : items) {
+        auto *handles = dynamic_cast<TranslateScalePlaneDragger *>(item->getDragger());
+        ASSERT_TRUE(handles && handles->moveHandle());
+        EXPECT_EQ(handles->moveHandle()->snappingManager(), snapping);
+    }
+    // Pressing on the front rectangle (selected) takes the targets of the
+    // back one and of the canvas centre, in window coordinates.
+    click(60, 45);
+    ASSERT_EQ(selection(), (std::vector<bool> {false, true}));
+    QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, widgetPoint(60, 45));
+    settle();
+    const auto window = [&](double x, double z) {
+        const osg::Vec2d p = OSGUtils::worldToScreen(osg::Vec3d(x, 0, z), controller->camera());
+        return osg::Vec2f(float(p.x()), float(kEditingViewHeight - p.y()));
+    };
+    std::vector<std::pair<float, float>> targets;
+    for (std::size_t i = 0; i < snapping->xTargets().size(); ++i)
+        targets.emplace_back(snapping->xTargets()[i], snapping->yTargets()[i]);
+    for (const osg::Vec2f &expected : {window(-40, -20), window(10, -20), window(-40, 20), window(0, 0)}) {
+        const bool found = std::any_of(targets.begin(), targets.end(), [&](const auto &t) {
+            return std::abs(t.first - expected.x()) < 0.01f && std::abs(t.second - expected.y()) < 0.01f;
+        });
+        EXPECT_TRUE(found) << expected.x() << ", " << expected.y();
+    }
+    EXPECT_EQ(targets.size(), 6u) << "five points of the back rectangle and the canvas centre";
+    // Modifier changes refresh the targets (here: after the front one moved away).
+    QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, widgetPoint(60, 45));
+    settle();
+    project->unselectAllSegments();
+    settle();
+    scene->keyFlagsHaveChanged(nullptr);
+    EXPECT_EQ(snapping->xTargets().size(), 11u) << "both rectangles once nothing is selected";
 }
