@@ -32,6 +32,8 @@ TimelineTrackLineController::~TimelineTrackLineController()
         delete m_trackLine.data();
 }
 
+MarkersTrackView *TimelineTrackLineController::markersTrackView() const { return m_markersTrackView.data(); }
+
 std::shared_ptr<TimelineMapper> TimelineTrackLineController::timelineMapper() const
 {
     std::lock_guard lock(m_mutex);

@@ -57,7 +57,7 @@ public:
     TimelineTrackLine *view() const { return m_trackLine.data(); }
     TimelineTrackLine *trackLine() const { return view(); }
     // The strip of global markers laid over the ruler (made with the ruler).
-    MarkersTrackView *markersTrackView() const { return m_markersTrackView.data(); }
+    MarkersTrackView *markersTrackView() const;
     std::shared_ptr<TimelineTrackLinePlayheadReceiver> topLevelTrackController() const { return m_topLevel.lock(); }
 
     std::shared_ptr<TimelineMapper> timelineMapper() const;
