@@ -7,3 +7,11 @@ vk_add_gtest(NAME SelectionViewControllerTest
   GUI
   LABELS ui x11
   TIMEOUT 120)
+# The timeline controller with its own selectors: the trim selector's drags
+# reach the host, a ripple-delete range is dragged out of the track area.
+vk_add_gtest(NAME SelectionOverTimelineTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SelectionOverTimelineTest.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS ui x11
+  TIMEOUT 120)
