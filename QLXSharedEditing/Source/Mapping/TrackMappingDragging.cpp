@@ -151,9 +151,8 @@ bool TrackMapping::setAndClampDraggedSegmentsToZOrderDelta(int delta, bool layDo
     const auto lowest = std::find_if(m_tracks.begin(), m_tracks.end(),
                                      [&](const auto &entry) { return holdsOtherThan(*entry.second, draggedSet); });
     if (lowest != m_tracks.end()) {
-        const auto highest = std::find_if(m_tracks.rbegin(), m_tracks.rend(), [&](const auto &entry) {
-            return holdsOtherThan(*entry.second, draggedSet);
-        });
+        const auto highest = std::find_if(m_tracks.rbegin(), m_tracks.rend(),
+                                          [&](const auto &entry) { return holdsOtherThan(*entry.second, draggedSet); });
         m_minimumTrackIDWhenGrowing = int(lowest->first) - draggedMapping->numberOfTracks();
         m_maximumTrackIDWhenGrowing = int(highest->first) + draggedMapping->numberOfTracks();
     }
