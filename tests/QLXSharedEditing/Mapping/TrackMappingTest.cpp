@@ -418,3 +418,22 @@ TEST_F(TrackMappingTest, WithPriorityACollectionMakesRoomTogether)
         mapping->draggingEnded();
     }
 }
+
+// The dragged segments are found once per drag: one that stops being
+// dragged leaves them, and a dragged segment that joins the rows is seen.
+TEST_F(TrackMappingTest, TheDraggedSegmentsFollowTheirFlagsAndTheRows)
+{
+    build({{"A", 0, 0, 10}, {"B", 1, 0, 10}, {"C", 2, 20, 30}});
+    auto mapping = TrackMapping::mappingWithSegments(group->segments());
+    ASSERT_TRUE(mapping);
+    startMappingDrag(*mapping, group, {"A", "B"});
+    EXPECT_EQ(mapping->draggedSegments(), (TrackMapping::SegmentList {seg("A"), seg("B")}));
+    seg("A")->setSegmentIsBeingDragged(false);
+    EXPECT_EQ(mapping->draggedSegments(), (TrackMapping::SegmentList {seg("B")}));
+    auto late = makeFixtureSegment({"L", 2, 40, 50});
+    late->setSegmentIsBeingDragged(true);
+    ASSERT_TRUE(mapping->addSegmentToTrack(late, 2));
+    EXPECT_EQ(mapping->draggedSegments(), (TrackMapping::SegmentList {seg("B"), late}));
+    mapping->draggingEnded();
+    EXPECT_EQ(mapping->draggedSegments(), (TrackMapping::SegmentList {seg("B"), late}));
+}

@@ -22,6 +22,7 @@
 #include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Layers/MonochromeTintEffect.h"
 
+#include <QtCore/QThread>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -52,11 +53,18 @@ std::map<SelectionViewControlling::Kind, SelectionViewController::Maker> &select
 
 SelectionViewController::SelectionViewController() = default;
 
+// The widget goes with its selector; a selector let go of off the main
+// thread leaves it to the main thread.
 SelectionViewController::~SelectionViewController()
 {
-    if (m_view)
+    if (!m_view)
+        return;
+    if (QThread::currentThread() == m_view->thread()) {
         m_view->setTrackingAreas({});
-    delete m_view.data();
+        delete m_view.data();
+    } else {
+        m_view->deleteLater();
+    }
 }
 
 void SelectionViewController::initialise(const InformationProvider &provider)
