@@ -220,7 +220,13 @@ public:
     // The zOrder the segment had when the drag started (0 when unknown).
     int findOriginalZOrderForSegment(const SegmentPtr &segment) const;
     SegmentPtr getCopyOfSegmentBeforeDrag(const SegmentPtr &segment) const;
-    // The held segments being dragged, ascending zOrder.
+    // The held segments being dragged, ascending zOrder. While a drag is in
+    // progress the answer is kept and reused as long as the mapping holds as
+    // many segments as when it was found and each of them is still dragged
+    // (every step asks, and reading every segment's flag would cost more
+    // than the step); a segment that starts being dragged in the middle of a
+    // drag without any change to the mapping's members joins at the next
+    // drag. draggingStarted and draggingEnded forget it.
     SegmentList draggedSegments() const;
     // Moves the dragged segments by the delta kept inside the growth window
     // and lays the rows out again; false with an error named "CantFit" when
@@ -229,6 +235,8 @@ public:
                                                  plat::ErrorPtr *error = nullptr);
     bool relayoutForDraggedSegments(const TrackMapping &draggedMapping, bool layDownDraggedSegmentsFirst,
                                     plat::ErrorPtr *error = nullptr);
+    // Without priority for the dragged segments: only they are put down again.
+    bool relayoutDraggedSegmentsOverTheOthers(const TrackMapping &draggedMapping, plat::ErrorPtr *error = nullptr);
     bool relayoutSegmentsInPlace(const SegmentList &segments, TrackMapping &into, plat::ErrorPtr *error = nullptr);
     bool relayoutRemainingSegments(const SegmentList &segments, TrackMapping &into, bool allowGrowth,
                                    bool treatTransitionsAsConnected, plat::ErrorPtr *error = nullptr);
@@ -264,4 +272,9 @@ private:
     // first look-up after the list is set (every drag step looks up every
     // segment).
     mutable std::optional<QHash<QString, SegmentPtr>> m_copiesBeforeDragByUid;
+    // draggedSegments() of the drag under way and how many segments the
+    // mapping held then.
+    mutable std::optional<SegmentList> m_draggedDuringDrag;
+    mutable std::size_t m_heldWhenDraggedFound = 0;
+    std::size_t heldSegmentCount() const;
 };

@@ -5,6 +5,11 @@
 // segments are laid down first and the others make room (starting again
 // from their drag-start rows each step); without it the others stay and the
 // dragged segments take the first free row up from their drag-start row.
+//
+// Without priority the others keep their rows, so a step only takes the
+// dragged segments out of their rows and puts them down again (and puts
+// everything back when that fails): a step costs what the dragged segments
+// and their rows cost, not the whole timeline.
 #include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
 
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
@@ -18,6 +23,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 const QString TrackMapping::kCantFitError = QStringLiteral("CantFit");
 
@@ -31,11 +37,29 @@ bool listHolds(const SegmentList &list, const SegmentPtr &segment)
     return std::find(list.begin(), list.end(), segment) != list.end();
 }
 
+using SegmentSet = std::unordered_set<const BasicSegment *>;
+
+SegmentSet setOf(const SegmentList &list)
+{
+    SegmentSet set;
+    set.reserve(list.size());
+    for (const SegmentPtr &segment : list)
+        set.insert(segment.get());
+    return set;
+}
+
+bool holdsOtherThan(const MappedTrack &track, const SegmentSet &excluded)
+{
+    return std::any_of(track.segments().begin(), track.segments().end(),
+                       [&](const SegmentPtr &segment) { return !excluded.contains(segment.get()); });
+}
+
 } // namespace
 
 void TrackMapping::draggingStarted(const SegmentList &segments)
 {
     m_draggingInProgress = true;
+    m_draggedDuringDrag.reset();
     setNeedsHeightLayout();
     SegmentList copies;
     copies.reserve(segments.size());
@@ -69,14 +93,35 @@ int TrackMapping::findOriginalZOrderForSegment(const SegmentPtr &segment) const
     return before ? before->zOrder() : 0;
 }
 
+std::size_t TrackMapping::heldSegmentCount() const
+{
+    std::size_t held = 0;
+    for (const auto &[id, track] : m_tracks)
+        held += track->segments().size();
+    return held;
+}
+
 SegmentList TrackMapping::draggedSegments() const
 {
+    if (m_draggingInProgress && m_draggedDuringDrag && heldSegmentCount() == m_heldWhenDraggedFound
+        && std::all_of(m_draggedDuringDrag->begin(), m_draggedDuringDrag->end(),
+                       [](const SegmentPtr &segment) { return segment->segmentIsBeingDragged(); }))
+        return *m_draggedDuringDrag;
     SegmentList dragged;
-    for (const SegmentPtr &segment : segments()) {
-        if (segment->segmentIsBeingDragged())
-            dragged.push_back(segment);
+    for (const auto &[id, track] : m_tracks) {
+        for (const SegmentPtr &segment : track->segments()) {
+            if (segment->segmentIsBeingDragged())
+                dragged.push_back(segment);
+        }
     }
-    return segmentsSortedInAscendingZOrder(dragged);
+    dragged = segmentsSortedInAscendingZOrder(dragged);
+    if (m_draggingInProgress && !dragged.empty()) {
+        m_draggedDuringDrag = dragged;
+        m_heldWhenDraggedFound = heldSegmentCount();
+    } else {
+        m_draggedDuringDrag.reset();
+    }
+    return dragged;
 }
 
 bool TrackMapping::setAndClampDraggedSegmentsToZOrderDelta(int delta, bool layDownDraggedSegmentsFirst,
@@ -99,19 +144,17 @@ bool TrackMapping::setAndClampDraggedSegmentsToZOrderDelta(int delta, bool layDo
     }
     m_minimumTrackIDWhenGrowing = minTrackID();
     m_maximumTrackIDWhenGrowing = maxTrackID();
-    SegmentList remaining;
-    for (const SegmentPtr &segment : segments()) {
-        if (!listHolds(dragged, segment))
-            remaining.push_back(segment);
-    }
-    if (!remaining.empty()) {
-        if (const auto remainingMapping = mappingWithSegments(remaining)) {
-            m_minimumTrackIDWhenGrowing = remainingMapping->minTrackID() - draggedMapping->numberOfTracks();
-            m_maximumTrackIDWhenGrowing = remainingMapping->maxTrackID() + draggedMapping->numberOfTracks();
-        } else {
-            QLXLogInArea(kLoggingZOrderSnapping, kQLXLogFlagError, kQLXLogAsync,
-                         "Unable to get track mapping for remaining segments.");
-        }
+    // The remaining segments' own rows: a segment that is not dragged sits
+    // in the track whose ID is its zOrder, so their span runs from the
+    // lowest to the highest track holding one of them.
+    const SegmentSet draggedSet = setOf(dragged);
+    const auto lowest = std::find_if(m_tracks.begin(), m_tracks.end(),
+                                     [&](const auto &entry) { return holdsOtherThan(*entry.second, draggedSet); });
+    if (lowest != m_tracks.end()) {
+        const auto highest = std::find_if(m_tracks.rbegin(), m_tracks.rend(),
+                                          [&](const auto &entry) { return holdsOtherThan(*entry.second, draggedSet); });
+        m_minimumTrackIDWhenGrowing = int(lowest->first) - draggedMapping->numberOfTracks();
+        m_maximumTrackIDWhenGrowing = int(highest->first) + draggedMapping->numberOfTracks();
     }
     int clamped = 0;
     if (delta != 0) {
@@ -148,10 +191,13 @@ bool TrackMapping::relayoutForDraggedSegments(const TrackMapping &draggedMapping
                               QStringLiteral("relayoutForDraggedSegments"));
         return false;
     }
+    if (!layDownDraggedSegmentsFirst)
+        return relayoutDraggedSegmentsOverTheOthers(draggedMapping, error);
     const SegmentList dragged = draggedMapping.segments();
+    const SegmentSet draggedSet = setOf(dragged);
     SegmentList remaining;
     for (const SegmentPtr &segment : segmentsSortedInAscendingZOrder(segments())) {
-        if (!listHolds(dragged, segment))
+        if (!draggedSet.contains(segment.get()))
             remaining.push_back(segment);
     }
     TrackMapping next;
@@ -165,16 +211,64 @@ bool TrackMapping::relayoutForDraggedSegments(const TrackMapping &draggedMapping
     // Every row that exists survives the step, empty or not.
     for (const auto &[id, track] : m_tracks)
         next.getOrCreateTrack(id);
-    bool done;
-    if (layDownDraggedSegmentsFirst)
-        done = relayoutSegmentsInPlace(dragged, next, error)
-               && relayoutRemainingSegments(remaining, next, true, true, error);
-    else
-        done = relayoutSegmentsInPlace(remaining, next, error)
-               && relayoutRemainingSegments(dragged, next, false, false, error);
-    if (!done)
+    if (!relayoutSegmentsInPlace(dragged, next, error)
+        || !relayoutRemainingSegments(remaining, next, true, true, error))
         return false;
     stealMappingFrom(next);
+    setNeedsHeightLayout();
+    return true;
+}
+
+// The others stay where they are (each in the track of its zOrder, every
+// row kept): only the dragged segments leave their rows and are put down
+// from their drag-start rows, in the dragged mapping's order, without
+// growth. A failure puts every row back as it was.
+bool TrackMapping::relayoutDraggedSegmentsOverTheOthers(const TrackMapping &draggedMapping, plat::ErrorPtr *error)
+{
+    const SegmentList dragged = draggedMapping.segments();
+    const SegmentSet draggedSet = setOf(dragged);
+    std::vector<std::pair<qint64, SegmentList>> before;
+    std::set<qint64> rowsBefore;
+    for (const auto &[id, track] : m_tracks) {
+        rowsBefore.insert(id);
+        const SegmentList &held = track->segments();
+        if (std::none_of(held.begin(), held.end(),
+                         [&](const SegmentPtr &segment) { return draggedSet.contains(segment.get()); }))
+            continue;
+        before.emplace_back(id, held);
+        SegmentList staying;
+        staying.reserve(held.size());
+        for (const SegmentPtr &segment : held) {
+            if (!draggedSet.contains(segment.get()))
+                staying.push_back(segment);
+        }
+        *track = MappedTrack(id, track->height(), std::move(staying));
+    }
+    for (const SegmentPtr &segment : dragged) {
+        if (addSegmentWithNoOverlap(segment, findOriginalZOrderForSegment(segment), false, error))
+            continue;
+        for (auto it = m_tracks.begin(); it != m_tracks.end();) {
+            if (!rowsBefore.contains(it->first)) {
+                it = m_tracks.erase(it);
+                continue;
+            }
+            const SegmentList &held = it->second->segments();
+            if (std::any_of(held.begin(), held.end(),
+                            [&](const SegmentPtr &placed) { return draggedSet.contains(placed.get()); })) {
+                SegmentList staying;
+                for (const SegmentPtr &placed : held) {
+                    if (!draggedSet.contains(placed.get()))
+                        staying.push_back(placed);
+                }
+                *it->second = MappedTrack(it->first, it->second->height(), std::move(staying));
+            }
+            ++it;
+        }
+        for (auto &[id, held] : before)
+            *m_tracks.at(id) = MappedTrack(id, m_tracks.at(id)->height(), std::move(held));
+        setNeedsHeightLayout();
+        return false;
+    }
     setNeedsHeightLayout();
     return true;
 }
@@ -271,6 +365,7 @@ void TrackMapping::draggingEnded()
 {
     setNeedsHeightLayout();
     m_draggingInProgress = false;
+    m_draggedDuringDrag.reset();
     setSortedSegmentsBeforeDrag({});
 }
 
