@@ -24,6 +24,14 @@ void CustomUndoColorWell::setColorValue(const QColor &colour)
     emit colorChangedFrom(old, colour);
 }
 
+void CustomUndoColorWell::showColor(const QColor &colour)
+{
+    if (color() == colour)
+        return;
+    setColor(colour);
+    emit colorChanged(colour);
+}
+
 void CustomUndoColorWell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,
                                                       const QString &keyPath)
 {
