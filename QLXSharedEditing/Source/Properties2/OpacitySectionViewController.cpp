@@ -10,6 +10,8 @@
 #include "QLXSharedModern/BlackWindow/QLXStepper.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 
+#include "Platform/Foundation/UndoManager.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -17,6 +19,26 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
+
+namespace {
+
+// Puts both durations of a segment outside a project back, registering the
+// opposite (the project's visual-state undo does this for placed segments).
+void registerDurationsUndo(const std::shared_ptr<plat::UndoManager> &undo, const plat::ObservablePtr &object,
+                           const QString &inKey, const QString &outKey)
+{
+    const QVariant in = object->valueForKey(inKey);
+    const QVariant out = object->valueForKey(outKey);
+    const std::weak_ptr<plat::UndoManager> weakUndo = undo;
+    undo->registerUndo(object.get(), [weakUndo, object, inKey, outKey, in, out] {
+        if (const auto manager = weakUndo.lock())
+            registerDurationsUndo(manager, object, inKey, outKey);
+        object->setValueForKey(in, inKey);
+        object->setValueForKey(out, outKey);
+    });
+}
+
+} // namespace
 
 OpacitySectionViewController::OpacitySectionViewController(bool withEnableCheckbox)
     : m_withEnableCheckbox(withEnableCheckbox)
@@ -213,6 +235,8 @@ void OpacitySectionViewController::registerRampReset(QPushButton *button, const 
         if (const auto project = segment.project())
             project->registerUndoForVisualStateOfSegment(std::static_pointer_cast<BasicSegment>(object),
                                                          segment.importantValuesForKeys({inKey, outKey}));
+        else if (const auto undo = panel->undoManager())
+            registerDurationsUndo(undo, object, inKey, outKey);
         const QString prefix = ramp + (in ? QStringLiteral(".in") : QStringLiteral(".out"));
         for (const QString &field : {QStringLiteral("StartValue"), QStringLiteral("EndValue")})
             panel->setValueAndRegisterAnotherUndoOn(object, prefix + field, 1.0);

@@ -464,6 +464,9 @@ void XIBSectionController::resetPropertyToDefault(QAbstractButton *sender)
             groupUndo = segment->project()->undoManager();
             break;
         }
+    if (!groupUndo)
+        if (const auto panel = parentBindingController())
+            groupUndo = panel->undoManager();
     if (groupUndo)
         groupUndo->beginUndoGrouping();
     for (const plat::ObservablePtr &object : content) {
@@ -491,8 +494,12 @@ void XIBSectionController::resetPropertyToDefault(QAbstractButton *sender)
 void XIBSectionController::resetSegmentProperty(const std::shared_ptr<BasicSegment> &segment, const QString &keyPath)
 {
     const auto panel = parentBindingController();
+    // A segment outside a project (not yet placed) undoes on the panel's
+    // undo manager.
     const std::shared_ptr<Project> project = segment->project();
-    const std::shared_ptr<plat::UndoManager> undo = project ? project->undoManager() : nullptr;
+    const std::shared_ptr<plat::UndoManager> undo = project ? project->undoManager()
+                                                    : panel                       ? panel->undoManager()
+                                                                                  : nullptr;
     if (!panel || !undo)
         return;
     const QVariant current = segment->valueForKeyPath(keyPath);

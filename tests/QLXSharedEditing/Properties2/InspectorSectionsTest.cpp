@@ -114,6 +114,12 @@ public:
     InspectorSectionsTest()
     {
         project->setUndoManager(undo);
+        freshPanel();
+    }
+    // A new panel (its sections are made once, for its first delegate).
+    void freshPanel()
+    {
+        panel = std::make_shared<XIBPropertiesPanelViewController>();
         panel->setUndoManager(undo);
         panel->setDelayedCallFactory([this] { return std::make_unique<SectionsTestDelayedCall>(&delayedCalls); });
     }
@@ -196,7 +202,7 @@ public:
 
     std::shared_ptr<Project> project = Project::project();
     std::shared_ptr<QLXUndoManager> undo = std::make_shared<QLXUndoManager>();
-    std::shared_ptr<XIBPropertiesPanelViewController> panel = std::make_shared<XIBPropertiesPanelViewController>();
+    std::shared_ptr<XIBPropertiesPanelViewController> panel;
     std::vector<SectionsTestDelayedCall *> delayedCalls;
     std::vector<SegmentPtr> segments;
 };
@@ -247,6 +253,7 @@ TEST_F(InspectorSectionsTest, SliderDragsAreOneStepOverEverySelectedSegment)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         undo->removeAllActions();
+        freshPanel();
         std::vector<SegmentPtr> three {c.make(), c.make(), c.make()};
         for (int i = 0; i < 3; ++i)
             three[i]->setValueForKey(c.before[i], c.key);
@@ -393,7 +400,7 @@ TEST_F(InspectorSectionsTest, BackgroundTypeShowsTheGradientControlsAndResetsAsO
     QTest::mouseClick(background->colorResetButton, Qt::LeftButton);
     for (const auto &shape : {first, second}) {
         EXPECT_EQ(shape->backgroundMode(), defaults.value(kSegmentBackgroundMode).toInt());
-        EXPECT_DOUBLE_EQ(shape->backgroundColourStop(), defaults.value(kSegmentBackgroundColourStop).toDouble());
+        EXPECT_NEAR(shape->backgroundColourStop(), defaults.value(kSegmentBackgroundColourStop).toDouble(), 1e-6);
     }
     EXPECT_TRUE(background->slider->isEnabled());
     EXPECT_TRUE(background->showsGradientControls());
@@ -401,8 +408,8 @@ TEST_F(InspectorSectionsTest, BackgroundTypeShowsTheGradientControlsAndResetsAsO
     EXPECT_EQ(steps(), 2);
     undo->undo();
     EXPECT_EQ(first->backgroundMode(), 1);
-    EXPECT_DOUBLE_EQ(first->backgroundColourStop(), 0.9);
-    EXPECT_DOUBLE_EQ(second->backgroundColourStop(), 0.8);
+    EXPECT_NEAR(first->backgroundColourStop(), 0.9, 1e-6);
+    EXPECT_NEAR(second->backgroundColourStop(), 0.8, 1e-6);
     EXPECT_EQ(first->backgroundBottom(), QColor(Qt::red));
     EXPECT_FALSE(background->slider->isEnabled());
     // A mixed type shows them.

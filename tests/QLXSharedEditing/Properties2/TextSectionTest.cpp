@@ -222,17 +222,24 @@ TEST_F(TextSectionTest, SizesStrokeResetAndAlignment)
     EXPECT_DOUBLE_EQ(b->strokeThickness(), 9.0);
 
     QLXSegmentedControl *horizontal = section->halignment;
+    a->setHorizontalAlignmentAsIndex(0);
+    b->setHorizontalAlignmentAsIndex(1);
+    a->setVerticalAlignmentAsIndex(0);
+    b->setVerticalAlignmentAsIndex(0);
     const QRectF right = QLXSegmentedControl::segmentRect(horizontal->rect(), 2, 3);
     QTest::mouseClick(horizontal, Qt::LeftButton, {}, right.center().toPoint());
     EXPECT_EQ(a->horizontalAlignmentAsIndex(), 2);
     EXPECT_EQ(b->horizontalAlignmentAsIndex(), 2);
-    const QRectF middle = QLXSegmentedControl::segmentRect(section->valignment->rect(), 1, 3);
-    QTest::mouseClick(section->valignment, Qt::LeftButton, {}, middle.center().toPoint());
-    EXPECT_EQ(a->verticalAlignmentAsIndex(), 1);
+    const QRectF bottom = QLXSegmentedControl::segmentRect(section->valignment->rect(), 2, 3);
+    QTest::mouseClick(section->valignment, Qt::LeftButton, {}, bottom.center().toPoint());
+    EXPECT_EQ(a->verticalAlignmentAsIndex(), 2);
+    EXPECT_EQ(b->verticalAlignmentAsIndex(), 2);
     EXPECT_EQ(steps(), 3);
     undo->undo();
     undo->undo();
     EXPECT_EQ(a->horizontalAlignmentAsIndex(), 0);
+    EXPECT_EQ(b->horizontalAlignmentAsIndex(), 1);
+    EXPECT_EQ(b->verticalAlignmentAsIndex(), 0);
 
     // With window themes off the alignment shows the bundle's images.
     EXPECT_EQ(horizontal->image(0).isNull(), !QLXWindowTheme::disabled());

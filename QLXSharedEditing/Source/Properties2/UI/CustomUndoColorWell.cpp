@@ -20,8 +20,10 @@ void CustomUndoColorWell::setColorValue(const QColor &colour)
     if (old == colour)
         return;
     setColor(colour);
-    emit colorChanged(colour);
+    // The edit is told first, while the selection still holds the old
+    // colour; then the binding writes the new one.
     emit colorChangedFrom(old, colour);
+    emit colorChanged(colour);
 }
 
 void CustomUndoColorWell::showColor(const QColor &colour)
