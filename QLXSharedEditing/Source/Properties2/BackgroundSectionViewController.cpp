@@ -41,7 +41,8 @@ QVariantList BackgroundSectionViewController::colourTypes()
     QVariantList entries;
     int mode = 0;
     for (const char *title : {"None", "Solid", "Gradient"})
-        entries << QVariantMap {{QStringLiteral("value"), QString::fromUtf8(title)}, {QStringLiteral("object"), mode++}};
+        entries << QVariantMap {{QStringLiteral("value"), QString::fromUtf8(title)},
+                                {QStringLiteral("object"), mode++}};
     return entries;
 }
 
@@ -120,8 +121,8 @@ void BackgroundSectionViewController::bindSectionsToSelectedObjects()
     stopOptions.sliderScale = kStopSliderSteps;
     bindSlider(slider, nullptr, kSegmentBackgroundColourStop, {}, stopOptions, nullptr);
     bindAndRecordPropertyName(QStringLiteral("color"), firstColourWell, kSegmentBackgroundTop);
-    const ControllerPtr colours
-        = bindAndRecordPropertyName(QStringLiteral("color"), secondColourWell, kSegmentBackgroundBottom);
+    const ControllerPtr colours = bindAndRecordPropertyName(QStringLiteral("color"), secondColourWell,
+                                                            kSegmentBackgroundBottom);
     registerResetButtonSendsSelector(
         colorResetButton, QStringLiteral("resetBackgroundColour"),
         [](BasicSegment &segment) {

@@ -65,7 +65,7 @@ void BorderSectionViewController::bindSectionsToSelectedObjects()
     bindSlider(radiusSlider, radiusAmountLabel, kSegmentCornerRadiusKey, kSegmentCornerRadiusKey, {},
                radiusResetButton);
     bindSlider(widthSlider, widthAmountLabel, kSegmentBorderWidthKey, kSegmentBorderWidthKey, {}, widthResetButton);
-    const ControllerPtr colours
-        = bindAndRecordPropertyName(QStringLiteral("color"), colourWell, kSegmentBorderColorKey);
+    const ControllerPtr colours = bindAndRecordPropertyName(QStringLiteral("color"), colourWell,
+                                                            kSegmentBorderColorKey);
     registerResetButtonResetsPropertyNamed(colourResetButton, kSegmentBorderColorKey, colours);
 }

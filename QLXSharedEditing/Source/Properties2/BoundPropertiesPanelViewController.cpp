@@ -337,12 +337,12 @@ void BoundPropertiesPanelViewController::registerUndoOfOldValues(const plat::Obs
             // A vector component goes back as the segment's vector with that
             // component as it was.
             if (const auto component = vectorComponentOf(keyPath)) {
-                if (const auto vector
-                    = plat::objectFromVariant<QLXVector3>(segment->valueForKeyPath(component->first))) {
+                if (const auto vector = plat::objectFromVariant<QLXVector3>(
+                        segment->valueForKeyPath(component->first))) {
                     double xyz[] = {vector->x(), vector->y(), vector->z()};
                     xyz[component->second] = oldValue.toDouble();
-                    projectValues.insert(component->first, plat::variantFromObject(
-                                                               QLXVector3::vectorWithX(xyz[0], xyz[1], xyz[2])));
+                    projectValues.insert(component->first,
+                                         plat::variantFromObject(QLXVector3::vectorWithX(xyz[0], xyz[1], xyz[2])));
                     continue;
                 }
             }

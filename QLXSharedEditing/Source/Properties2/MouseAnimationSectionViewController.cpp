@@ -88,8 +88,8 @@ std::vector<QWidget *> MouseAnimationSectionViewController::viewsForVerticalSpac
 
 void MouseAnimationSectionViewController::bindSectionsToSelectedObjects()
 {
-    const ControllerPtr colours
-        = bindAndRecordPropertyName(QStringLiteral("color"), colourWell, kSegmentMouseAnimationColor);
+    const ControllerPtr colours = bindAndRecordPropertyName(QStringLiteral("color"), colourWell,
+                                                            kSegmentMouseAnimationColor);
     // The colour only: the style keeps its value.
     registerResetButtonResetsPropertyNamed(colourAndStyleResetButton, kSegmentMouseAnimationColor, colours);
     plat::PropertyBindingOptions durations;

@@ -57,8 +57,7 @@ void OpacitySectionViewController::loadViewSetupUIControls()
         enabledOrDisabledCheckbox->setFixedHeight(16);
         resetPlaceholder = createResetButtonPlaceholder();
         addRow(nullptr, {}, resetPlaceholder);
-        grid()->addWidget(enabledOrDisabledCheckbox, grid()->rowCount() - 1, 0, 1, 3,
-                          Qt::AlignLeft | Qt::AlignVCenter);
+        grid()->addWidget(enabledOrDisabledCheckbox, grid()->rowCount() - 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     }
     setupSliders();
     setupLeftRightAlignmentAndStackingOfResetButtons(true);

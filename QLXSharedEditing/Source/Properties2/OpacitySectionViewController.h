@@ -70,8 +70,7 @@ protected:
     virtual double maximumRampValue() const { return 1.0; }
     // Registers the reset of the in (or out) ramp: its two values back to
     // the effect's default and its duration to 1 s, as one step.
-    void registerRampReset(QPushButton *button, const QString &operationName, bool in,
-                           const ControllerPtr &controller);
+    void registerRampReset(QPushButton *button, const QString &operationName, bool in, const ControllerPtr &controller);
 
 private:
     void bindRampRows();

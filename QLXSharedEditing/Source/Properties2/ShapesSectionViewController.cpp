@@ -18,7 +18,8 @@ QVariantList shapesSectionEntries(const std::initializer_list<const char *> titl
     QVariantList entries;
     unsigned number = 0;
     for (const char *title : titles)
-        entries << QVariantMap {{QStringLiteral("object"), number++}, {QStringLiteral("value"), QString::fromUtf8(title)}};
+        entries << QVariantMap {{QStringLiteral("object"), number++},
+                                {QStringLiteral("value"), QString::fromUtf8(title)}};
     return entries;
 }
 
@@ -119,8 +120,8 @@ void ShapesSectionViewController::bindSectionsToSelectedObjects()
                strokeWidthResetButton);
     const ControllerPtr lines = bindAndRecordPropertyName(QStringLiteral("color"), lineColourWell, kShapeForeground);
     registerResetButtonResetsPropertyNamed(lineColourResetButton, kShapeForeground, lines);
-    const ControllerPtr strokes
-        = bindAndRecordPropertyName(QStringLiteral("color"), strokeColourWell, kShapeStrokeColour);
+    const ControllerPtr strokes = bindAndRecordPropertyName(QStringLiteral("color"), strokeColourWell,
+                                                            kShapeStrokeColour);
     registerResetButtonResetsPropertyNamed(strokeColourResetButton, kShapeStrokeColour, strokes);
     // Each choice is one step; the style resets restore the shape's own
     // default (miter joins; square caps, butt caps for circles).

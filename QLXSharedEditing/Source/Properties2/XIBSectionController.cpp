@@ -257,7 +257,7 @@ QString XIBSectionController::arrayControllerPathForName(const QString &keyPath)
 }
 
 plat::PropertyBindingOptions XIBSectionController::formatterOptions(const std::shared_ptr<NumberFormatter> &formatter,
-                                                                   bool continuous)
+                                                                    bool continuous)
 {
     plat::PropertyBindingOptions options;
     options.continuouslyUpdatesValue = continuous;
@@ -314,8 +314,9 @@ XIBSectionController::ControllerPtr XIBSectionController::bindSlider(QAbstractSl
         return nullptr;
     if (feedbackLabel) {
         const auto formatter = m_feedbackFormatters.find(feedbackLabel);
-        const std::shared_ptr<NumberFormatter> shownThrough
-            = formatter == m_feedbackFormatters.end() ? nullptr : formatter->second;
+        const std::shared_ptr<NumberFormatter> shownThrough = formatter == m_feedbackFormatters.end()
+                                                                  ? nullptr
+                                                                  : formatter->second;
         if (auto *field = qobject_cast<QLineEdit *>(feedbackLabel)) {
             // A typed value is one edit, written when the field is left.
             field->setObjectName(feedbackPropertyName);
@@ -327,10 +328,9 @@ XIBSectionController::ControllerPtr XIBSectionController::bindSlider(QAbstractSl
                                         arrayControllerPathForName(feedbackPropertyName),
                                         formatterOptions(shownThrough, false));
         } else {
-            plat::PropertyBinding::bind(feedbackLabel, QStringLiteral("text"), controller,
-                                        arrayControllerPathForName(feedbackPropertyName),
-                                        shownThrough ? formatterOptions(shownThrough, true)
-                                                     : plat::PropertyBindingOptions {});
+            plat::PropertyBinding::bind(
+                feedbackLabel, QStringLiteral("text"), controller, arrayControllerPathForName(feedbackPropertyName),
+                shownThrough ? formatterOptions(shownThrough, true) : plat::PropertyBindingOptions {});
         }
     }
     if (auto *tracking = dynamic_cast<ZephroCustomUndoTracking *>(QLXControlCell::cellOf(slider)))
@@ -498,8 +498,8 @@ void XIBSectionController::resetSegmentProperty(const std::shared_ptr<BasicSegme
     // undo manager.
     const std::shared_ptr<Project> project = segment->project();
     const std::shared_ptr<plat::UndoManager> undo = project ? project->undoManager()
-                                                    : panel                       ? panel->undoManager()
-                                                                                  : nullptr;
+                                                    : panel ? panel->undoManager()
+                                                            : nullptr;
     if (!panel || !undo)
         return;
     const QVariant current = segment->valueForKeyPath(keyPath);

@@ -326,7 +326,8 @@ TEST_F(PropertiesPanelTest, AMoviesSegmentShowsItsSectionsAndPosition)
     EXPECT_TRUE(geometry->positionText[1]->text().startsWith(QStringLiteral("34")))
         << geometry->positionText[1]->text().toStdString();
     // The movie's volume is bound too.
-    auto volume = panel->propertiesViewController()->getXIBSectionControllerOfType<LegacyAudioLevelSectionViewController>();
+    auto volume =
+        panel->propertiesViewController()->getXIBSectionControllerOfType<LegacyAudioLevelSectionViewController>();
     if (Project::supportsTransitions()) {
         EXPECT_FALSE(volume);
     } else {

@@ -161,8 +161,8 @@ public:
         option.sliderPosition = slider->sliderPosition();
         option.sliderValue = slider->value();
         option.subControls = QStyle::SC_All;
-        const QPoint knob
-            = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+        const QPoint knob =
+            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
         QTest::mousePress(slider, Qt::LeftButton, {}, knob);
         slider->setSliderPosition(position);
         QTest::mouseRelease(slider, Qt::LeftButton, {}, knob);
@@ -227,28 +227,56 @@ TEST_F(InspectorSectionsTest, SliderDragsAreOneStepOverEverySelectedSegment)
         QString shown;
     };
     const Case cases[] = {
-        {"border radius", sectionsTestMake<BorderSectionViewController>(), [] { return sectionsTestSegment<BasicSegment>(); },
+        {"border radius",
+         sectionsTestMake<BorderSectionViewController>(),
+         [] { return sectionsTestSegment<BasicSegment>(); },
          [](auto &t) { return t.template section<BorderSectionViewController>()->radiusSlider; },
          [](auto &t) { return t.template section<BorderSectionViewController>()->radiusAmountLabel; },
-         kSegmentCornerRadiusKey, {1, 2, 3}, 12, 12, QStringLiteral("12px")},
-        {"reflection amount", sectionsTestMake<ReflectionSectionViewController>(),
+         kSegmentCornerRadiusKey,
+         {1, 2, 3},
+         12,
+         12,
+         QStringLiteral("12px")},
+        {"reflection amount",
+         sectionsTestMake<ReflectionSectionViewController>(),
          [] { return sectionsTestSegment<BasicSegment>(); },
          [](auto &t) { return t.template section<ReflectionSectionViewController>()->reflectionSlider; },
          [](auto &t) { return t.template section<ReflectionSectionViewController>()->reflectionAmountLabel; },
-         kSegmentReflectionAmount, {10.0f, 20.0f, 30.0f}, 55, 55, QStringLiteral("55px")},
-        {"line width", sectionsTestMake<ShapesSectionViewController>(), [] { return sectionsTestShape(2); },
+         kSegmentReflectionAmount,
+         {10.0f, 20.0f, 30.0f},
+         55,
+         55,
+         QStringLiteral("55px")},
+        {"line width",
+         sectionsTestMake<ShapesSectionViewController>(),
+         [] { return sectionsTestShape(2); },
          [](auto &t) { return t.template section<ShapesSectionViewController>()->lineWidthSlider; },
          [](auto &t) { return t.template section<ShapesSectionViewController>()->lineWidthAmount; },
-         kShapeLineThickness, {5.0f, 6.0f, 7.0f}, 30, 30, QStringLiteral("30px")},
-        {"click duration", sectionsTestMake<MouseAnimationSectionViewController>(),
+         kShapeLineThickness,
+         {5.0f, 6.0f, 7.0f},
+         30,
+         30,
+         QStringLiteral("30px")},
+        {"click duration",
+         sectionsTestMake<MouseAnimationSectionViewController>(),
          [] { return sectionsTestSegment<ScreencastSegment>(); },
          [](auto &t) { return t.template section<MouseAnimationSectionViewController>()->durationSlider; },
          [](auto &t) { return t.template section<MouseAnimationSectionViewController>()->durationAmountLabel; },
-         kSegmentMouseAnimationDuration, {1.0f, 2.0f, 3.0f}, 5, 0.5, QStringLiteral("0.5s")},
-        {"volume", sectionsTestMake<AudioLevelSectionViewController>(), [] { return sectionsTestSegment<AudioVisualSegment>(); },
+         kSegmentMouseAnimationDuration,
+         {1.0f, 2.0f, 3.0f},
+         5,
+         0.5,
+         QStringLiteral("0.5s")},
+        {"volume",
+         sectionsTestMake<AudioLevelSectionViewController>(),
+         [] { return sectionsTestSegment<AudioVisualSegment>(); },
          [](auto &t) { return t.template section<AudioLevelSectionViewController>()->row.volumeSlider; },
          [](auto &t) { return t.template section<AudioLevelSectionViewController>()->row.volumeAmount; },
-         kAssetVolumeKey, {0.5f, 1.0f, 2.0f}, 250, 2.5, QStringLiteral("250%")},
+         kAssetVolumeKey,
+         {0.5f, 1.0f, 2.0f},
+         250,
+         2.5,
+         QStringLiteral("250%")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,7 +534,9 @@ TEST_F(InspectorSectionsTest, VolumeRampReadsWithoutMakingTheEffect)
     const auto clip = std::static_pointer_cast<AudioVisualSegment>(sectionsTestSegment<AudioVisualSegment>());
     clip->removeEffectWithName(kEffectNameVolume);
     ASSERT_FALSE(clip->effectHavingName(kEffectNameVolume));
-    show({sectionsTestMake<LegacyAudioLevelSectionViewController>(), sectionsTestMake<AudioLevelSectionViewController>()}, {clip});
+    show({sectionsTestMake<LegacyAudioLevelSectionViewController>(),
+          sectionsTestMake<AudioLevelSectionViewController>()},
+         {clip});
     const auto ramp = section<LegacyAudioLevelSectionViewController>();
     EXPECT_FALSE(clip->effectHavingName(kEffectNameVolume));
     EXPECT_EQ(ramp->inFromTextOne->text().remove(QChar(0xa0)).remove(' '), QStringLiteral("100%"));

@@ -255,11 +255,11 @@ TEST_F(TextSectionTest, EditsReachTheTextItemsBitmap)
     text->setBackgroundMode(0);
     text->setStrokeThickness(0);
     text->setForeground(Qt::white);
-    media_item_test::ItemTestProject fixture(
-        text, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
-                 const OSGBasicScenePtr &undoScene, const std::shared_ptr<OSGOpenGLContextMaster> &master) {
-            return OSGTextMediaItem::osgTextItemWithSegment(owner, master, scene, undoScene);
-        });
+    media_item_test::ItemTestProject fixture(text, [](const std::shared_ptr<BasicSegment> &owner,
+                                                      const OSGBasicScenePtr &scene, const OSGBasicScenePtr &undoScene,
+                                                      const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+        return OSGTextMediaItem::osgTextItemWithSegment(owner, master, scene, undoScene);
+    });
     const auto item = std::dynamic_pointer_cast<OSGTextMediaItem>(fixture.anyItem);
     ASSERT_TRUE(item);
     show({text}, fixture.project);

@@ -14,7 +14,8 @@
 class QLXSHAREDEDITING_EXPORT SelectedObjectPopUpButton : public QComboBox
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant selectedObject READ selectedObject WRITE setSelectedObject NOTIFY selectedObjectChanged USER true)
+    Q_PROPERTY(
+        QVariant selectedObject READ selectedObject WRITE setSelectedObject NOTIFY selectedObjectChanged USER true)
 
 public:
     explicit SelectedObjectPopUpButton(QWidget *parent = nullptr);
