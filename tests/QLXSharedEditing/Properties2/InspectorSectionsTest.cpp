@@ -553,3 +553,29 @@ TEST_F(InspectorSectionsTest, VolumeRampReadsWithoutMakingTheEffect)
     EXPECT_FLOAT_EQ(clip->volume(), 1.0f);
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Reset"));
 }
+
+// The fade section with its enable check box, with window themes off (the
+// application's look): three rows, the first with a hidden reset place; the
+// value fields 60 wide; a click on the box is one step on the ramp.
+TEST_F(InspectorSectionsTest, FadeEnableRowWithThemesOff)
+{
+    QLXWindowTheme::disableAllThemes();
+    const SegmentPtr clip = sectionsTestSegment<BasicSegment>(10);
+    show({[] { return std::make_shared<OpacitySectionViewController>(true); }}, {clip});
+    const auto fade = section<OpacitySectionViewController>();
+    ASSERT_TRUE(fade->enabledOrDisabledCheckbox);
+    ASSERT_EQ(fade->resetButtons().size(), 3u);
+    EXPECT_TRUE(fade->resetButtons().front()->isHidden());
+    EXPECT_EQ(fade->labelViewForResetButton(fade->resetPlaceholder), nullptr);
+    EXPECT_EQ(fade->labelViewForResetButton(fade->outResetButton), fade->outFromLabel);
+    EXPECT_EQ(fade->inFromTextOne->width(), 60);
+
+    QCheckBox *box = fade->enabledOrDisabledCheckbox;
+    ASSERT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_FALSE(clip->opacityEffect()->ramp()->enabled());
+    EXPECT_EQ(steps(), 1);
+    undo->undo();
+    EXPECT_TRUE(clip->opacityEffect()->ramp()->enabled());
+    EXPECT_TRUE(box->isChecked());
+}

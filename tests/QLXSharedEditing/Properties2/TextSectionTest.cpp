@@ -338,3 +338,22 @@ TEST(FontPanelAwareTextViewTest, FontChangesGoToTheDelegate)
     }
     EXPECT_EQ(view.fontAwarenessDelegate(), nullptr);
 }
+
+// With window themes off the alignment controls show the bundle's six
+// images; the middle of the vertical ones scales its image down.
+TEST_F(TextSectionTest, ThemesOffShowTheAlignmentImages)
+{
+    // Off before the section is made, as the application does at launch.
+    QLXWindowTheme::disableAllThemes();
+    panel = std::make_shared<XIBPropertiesPanelViewController>();
+    chooser = std::make_shared<TextSectionTestChooser>();
+    panel->setUndoManager(undo);
+    panel->setPanelDelegate(chooser);
+    show({textSectionTestSegment(QStringLiteral("Aa"), 20)});
+    for (QLXSegmentedControl *control : {section->halignment, section->valignment})
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(control->image(i).isNull()) << i;
+            EXPECT_TRUE(control->label(i).isEmpty()) << i;
+        }
+    EXPECT_EQ(section->valignment->imageScaling(1), int(QLXSegmentedControl::kProportionallyDown));
+}
