@@ -13,6 +13,8 @@
 class QLXSHAREDMODERN_EXPORT QLXSegmentedControl : public QWidget
 {
     Q_OBJECT
+    // What bindings read and write.
+    Q_PROPERTY(int selectedSegment READ selectedSegment WRITE setSelectedSegment NOTIFY selectedSegmentChanged)
 
 public:
     enum SegmentStyle : int { kRounded = 1, kSmallSquare = 6 };

@@ -590,6 +590,39 @@ std::shared_ptr<BasicSegment> AudioVisualSegment::copySegment() const
     return copy;
 }
 
+QVariant AudioVisualSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const
+{
+    if (key == kAssetVolumeKey)
+        return volume();
+    const bool in = key == QLatin1String("volumeEffectInDuration");
+    if (in || key == QLatin1String("volumeEffectOutDuration")) {
+        const auto effect = effectHavingName(kEffectNameVolume);
+        const auto ramp = effect ? effect->ramp() : nullptr;
+        if (!ramp)
+            return 1.0; // what the volume effect starts with
+        return in ? ramp->inDuration() : ramp->outDuration();
+    }
+    return AssetSegment::valueForKey(key, error);
+}
+
+bool AudioVisualSegment::setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error)
+{
+    if (key == kAssetVolumeKey) {
+        setVolume(value.toFloat());
+        return true;
+    }
+    const bool in = key == QLatin1String("volumeEffectInDuration");
+    if (in || key == QLatin1String("volumeEffectOutDuration")) {
+        const plat::ChangeScope change(*this, key);
+        if (in)
+            setVolumeEffectInDuration(value.toDouble());
+        else
+            setVolumeEffectOutDuration(value.toDouble());
+        return true;
+    }
+    return AssetSegment::setValueForKey(value, key, error);
+}
+
 void AudioVisualSegment::applyDefaultValue(const QString &key, const QVariant &value)
 {
     if (key == kAssetVolumeKey)

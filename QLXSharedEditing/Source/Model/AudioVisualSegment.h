@@ -108,6 +108,11 @@ public:
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
     bool hasVisualRepresentation() const override;
     QVariantMap projectIndependentDefaults() override;
+    // "volume", "volumeEffectInDuration" and "volumeEffectOutDuration" by
+    // key; reading the durations never makes the volume effect (a segment
+    // without one answers a new effect's durations), writing them does.
+    QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
+    bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;
     QStringList observablePropertiesAffectingVisualization() const override;
     QStringList effectPropertyNames() const override;
     // The base hash with the volume folded in exactly.

@@ -318,6 +318,28 @@ QVariantMap ScreencastSegment::projectIndependentDefaults()
     return defaults;
 }
 
+QVariant ScreencastSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const
+{
+    if (key == kSegmentMouseAnimationColor)
+        return mouseAnimationColor();
+    if (key == kSegmentMouseAnimationDuration)
+        return mouseAnimationDuration();
+    if (key == kSegmentMouseAnimationStyle)
+        return mouseAnimationStyle();
+    if (key == kSegmentMouseAnimationScale)
+        return mouseAnimationScale();
+    return MultipleTrackSegment::valueForKey(key, error);
+}
+
+bool ScreencastSegment::setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error)
+{
+    if (clickAnimationKeys().contains(key)) {
+        applyDefaultValue(key, value);
+        return true;
+    }
+    return MultipleTrackSegment::setValueForKey(value, key, error);
+}
+
 void ScreencastSegment::applyDefaultValue(const QString &key, const QVariant &value)
 {
     if (key == kAssetShowMousePointer)

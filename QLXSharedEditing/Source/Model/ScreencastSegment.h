@@ -84,6 +84,9 @@ public:
     // --- Overrides ------------------------------------------------------------------------
     QString keyToUseToGetDefaults() const override;
     QVariantMap projectIndependentDefaults() override;
+    // The click animation's keys ("mouseAnimationColor", …) by key.
+    QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
+    bool setValueForKey(const QVariant &value, const QString &key, plat::ErrorPtr *error = nullptr) override;
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
     bool canBeFlipped() const override;
     void setOwningGroup(const std::weak_ptr<GroupSegment> &group) override;

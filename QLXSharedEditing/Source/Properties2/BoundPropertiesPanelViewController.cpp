@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Properties2/BoundProperty.h"
+#include "QLXSharedEditing/Source/Properties2/EffectRampKeyPath.h"
 #include "QLXSharedEditing/Source/Properties2/PropertiesPanelUndoManager.h"
 
 #include "QLXSharedModern/BlackWindow/BlackWindow.h"
@@ -244,8 +245,13 @@ void BoundPropertiesPanelViewController::saveUndoState(const QString &keyPath)
     if (!property || property->targetModelObjects().empty())
         return;
     std::vector<SavedValue> saved;
-    for (const plat::ObservablePtr &object : property->targetModelObjects())
-        saved.push_back({object, valueAt(*object, keyPath)});
+    const QStringList together = keyPathsChangedWith(keyPath);
+    for (const plat::ObservablePtr &object : property->targetModelObjects()) {
+        QVariantMap others;
+        for (const QString &other : together)
+            others.insert(other, detachedValue(valueAt(*object, other)));
+        saved.push_back({object, valueAt(*object, keyPath), others});
+    }
     QLXLogInArea(kLoggingPropertiesObservation, kQLXLogFlagInfo, kQLXLogAsync, "Saved undo state for %@", keyPath);
     m_savedUndoState = std::move(saved);
 }
@@ -255,14 +261,34 @@ void BoundPropertiesPanelViewController::groupBasedUndoEventCompleted(const QStr
     groupBasedUndoEventCompletedForKeypath(keyPath, std::nullopt);
 }
 
-std::optional<QVariant> BoundPropertiesPanelViewController::savedValueOf(const plat::ObservablePtr &object) const
+const BoundPropertiesPanelViewController::SavedValue *BoundPropertiesPanelViewController::savedValueOf(
+    const plat::ObservablePtr &object) const
 {
     if (!m_savedUndoState)
-        return std::nullopt;
+        return nullptr;
     for (const SavedValue &saved : *m_savedUndoState)
         if (saved.object == object)
-            return saved.value;
-    return std::nullopt;
+            return &saved;
+    return nullptr;
+}
+
+void BoundPropertiesPanelViewController::addKeyPathsChangedTogether(const QStringList &keyPaths)
+{
+    for (const QStringList &known : m_keyPathsChangedTogether)
+        if (known == keyPaths)
+            return;
+    m_keyPathsChangedTogether.push_back(keyPaths);
+}
+
+QStringList BoundPropertiesPanelViewController::keyPathsChangedWith(const QString &keyPath) const
+{
+    QStringList others;
+    for (const QStringList &group : m_keyPathsChangedTogether)
+        if (group.contains(keyPath))
+            for (const QString &other : group)
+                if (other != keyPath && !others.contains(other))
+                    others << other;
+    return others;
 }
 
 void BoundPropertiesPanelViewController::groupBasedUndoEventCompletedForKeypath(const QString &keyPath,
@@ -278,10 +304,17 @@ void BoundPropertiesPanelViewController::groupBasedUndoEventCompletedForKeypath(
         for (const plat::ObservablePtr &object : property->targetModelObjects()) {
             if (!current)
                 current = valueAt(*object, keyPath);
-            const std::optional<QVariant> old = savedValueOf(object);
-            if (!old || !old->isValid() || *old == *current)
+            const SavedValue *saved = savedValueOf(object);
+            if (!saved)
                 continue;
-            registerUndoOfOldValue(object, keyPath, *old);
+            QVariantMap oldValues;
+            if (saved->value.isValid() && saved->value != *current)
+                oldValues.insert(keyPath, saved->value);
+            for (auto it = saved->changedTogether.cbegin(); it != saved->changedTogether.cend(); ++it)
+                if (it.value().isValid() && it.value() != valueAt(*object, it.key()))
+                    oldValues.insert(it.key(), it.value());
+            if (!oldValues.isEmpty())
+                registerUndoOfOldValues(object, oldValues);
         }
     }
     m_undoManager->setActionName(QStringLiteral("Edit"));
@@ -289,30 +322,42 @@ void BoundPropertiesPanelViewController::groupBasedUndoEventCompletedForKeypath(
     m_savedUndoState.reset();
 }
 
-void BoundPropertiesPanelViewController::registerUndoOfOldValue(const plat::ObservablePtr &object,
-                                                                const QString &keyPath, const QVariant &oldValue)
+void BoundPropertiesPanelViewController::registerUndoOfOldValues(const plat::ObservablePtr &object,
+                                                                 const QVariantMap &oldValues)
 {
     const auto segment = std::dynamic_pointer_cast<BasicSegment>(object);
     const std::shared_ptr<Project> project = segment ? segment->project() : nullptr;
-    if (project) {
-        // The project restores whole values: a vector component goes back as
-        // the segment's vector with that component as it was.
-        QVariantMap values {{keyPath, oldValue}};
-        if (const auto component = vectorComponentOf(keyPath))
-            if (const auto vector = plat::objectFromVariant<QLXVector3>(segment->valueForKeyPath(component->first))) {
-                double xyz[] = {vector->x(), vector->y(), vector->z()};
-                xyz[component->second] = oldValue.toDouble();
-                values = {{component->first, plat::variantFromObject(QLXVector3::vectorWithX(xyz[0], xyz[1], xyz[2]))}};
+    // The project restores whole values of the segment's own keys; a ramp
+    // field lives in an effect, which the panel restores itself.
+    QVariantMap projectValues;
+    for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it) {
+        const QString &keyPath = it.key();
+        const QVariant &oldValue = it.value();
+        if (project && !EffectRampKeyPath::handles(keyPath)) {
+            // A vector component goes back as the segment's vector with that
+            // component as it was.
+            if (const auto component = vectorComponentOf(keyPath)) {
+                if (const auto vector = plat::objectFromVariant<QLXVector3>(
+                        segment->valueForKeyPath(component->first))) {
+                    double xyz[] = {vector->x(), vector->y(), vector->z()};
+                    xyz[component->second] = oldValue.toDouble();
+                    projectValues.insert(component->first,
+                                         plat::variantFromObject(QLXVector3::vectorWithX(xyz[0], xyz[1], xyz[2])));
+                    continue;
+                }
             }
-        project->registerUndoForVisualStateOfSegment(segment, values);
-    } else {
-        const std::weak_ptr<BoundPropertiesPanelViewController> weakSelf = weak_from_this();
-        m_undoManager->registerUndo(this, [weakSelf, object, keyPath, oldValue] {
-            if (const auto self = weakSelf.lock())
-                self->setValueAndRegisterAnotherUndoOn(object, keyPath, oldValue);
-        });
+            projectValues.insert(keyPath, oldValue);
+        } else {
+            const std::weak_ptr<BoundPropertiesPanelViewController> weakSelf = weak_from_this();
+            m_undoManager->registerUndo(this, [weakSelf, object, keyPath, oldValue] {
+                if (const auto self = weakSelf.lock())
+                    self->setValueAndRegisterAnotherUndoOn(object, keyPath, oldValue);
+            });
+        }
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Registered undo of %@ to old value of %@", keyPath, oldValue);
     }
-    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Registered undo of %@ to old value of %@", keyPath, oldValue);
+    if (!projectValues.isEmpty())
+        project->registerUndoForVisualStateOfSegment(segment, projectValues);
 }
 
 QVariant BoundPropertiesPanelViewController::valueAt(const plat::Observable &object, const QString &keyPath)
@@ -436,9 +481,17 @@ bool BoundPropertiesPanelViewController::controlTextShouldEndEditing(QLineEdit *
 plat::ArrayController::KeyPathAccess BoundPropertiesPanelViewController::vectorComponentAccess()
 {
     plat::ArrayController::KeyPathAccess access;
-    access.handles = [](const QString &keyPath) { return vectorComponentOf(keyPath).has_value(); };
-    access.observedKeyPath = [](const QString &keyPath) { return vectorComponentOf(keyPath)->first; };
+    access.handles = [](const QString &keyPath) {
+        return EffectRampKeyPath::handles(keyPath) || vectorComponentOf(keyPath).has_value();
+    };
+    access.observedKeyPath = [](const QString &keyPath) {
+        if (EffectRampKeyPath::handles(keyPath))
+            return EffectRampKeyPath::observedKeyPath(keyPath);
+        return vectorComponentOf(keyPath)->first;
+    };
     access.get = [](const plat::Observable &object, const QString &keyPath, plat::ErrorPtr *error) -> QVariant {
+        if (EffectRampKeyPath::handles(keyPath))
+            return EffectRampKeyPath::value(object, keyPath, error);
         const auto [key, component] = *vectorComponentOf(keyPath);
         const QVariant value = object.valueForKeyPath(key, error);
         const auto vector = plat::objectFromVariant<QLXVector3>(value);
@@ -451,6 +504,8 @@ plat::ArrayController::KeyPathAccess BoundPropertiesPanelViewController::vectorC
     };
     access.set = [](plat::Observable &object, const QVariant &value, const QString &keyPath,
                     plat::ErrorPtr *error) -> bool {
+        if (EffectRampKeyPath::handles(keyPath))
+            return EffectRampKeyPath::setValue(object, value, keyPath, error);
         const auto [key, component] = *vectorComponentOf(keyPath);
         const auto vector = plat::objectFromVariant<QLXVector3>(object.valueForKeyPath(key, error));
         if (!vector)

@@ -120,9 +120,16 @@ public:
     static QVariant detachedValue(const QVariant &value);
     // The value at a key path, vector components ("translation.x") included.
     static QVariant valueAt(const plat::Observable &object, const QString &keyPath);
-    // Reads and writes "<vector key>.x", ".y", ".z" of vector values; every
-    // array controller of the panel uses it.
+    // Reads and writes "<vector key>.x", ".y", ".z" of vector values and the
+    // fields of an effect's ramp ("opacityEffect.ramp.inStartValue", see
+    // EffectRampKeyPath); every array controller of the panel uses it.
     static plat::ArrayController::KeyPathAccess vectorComponentAccess();
+
+    // Key paths whose writes change each other (a longer fade-in shortens
+    // the fade-out): an edit of one of them keeps the values of all of them,
+    // and its undo step restores every one that changed.
+    void addKeyPathsChangedTogether(const QStringList &keyPaths);
+    QStringList keyPathsChangedWith(const QString &keyPath) const;
 
     // Every change of a colour well; changes less than 0.25 s apart are one
     // edit, completed 0.25 s after the last.
@@ -147,10 +154,12 @@ private:
     {
         plat::ObservablePtr object;
         QVariant value;
+        QVariantMap changedTogether; // the values of keyPathsChangedWith()
     };
     void saveUndoState(const QString &keyPath);
-    void registerUndoOfOldValue(const plat::ObservablePtr &object, const QString &keyPath, const QVariant &oldValue);
-    std::optional<QVariant> savedValueOf(const plat::ObservablePtr &object) const;
+    // Old values by key path, restored as one.
+    void registerUndoOfOldValues(const plat::ObservablePtr &object, const QVariantMap &oldValues);
+    const SavedValue *savedValueOf(const plat::ObservablePtr &object) const;
 
     QPointer<QWidget> m_view;
     ObjectList m_representedObjects;
@@ -161,4 +170,5 @@ private:
     std::shared_ptr<plat::UndoManager> m_undoManager;
     DelayedCallFactory m_delayedCallFactory;
     std::map<QString, std::unique_ptr<PanelDelayedCall>> m_pendingColourEdits;
+    std::vector<QStringList> m_keyPathsChangedTogether;
 };

@@ -29,24 +29,6 @@ namespace {
 
 const QString kSuffixes[3] = {QStringLiteral(".x"), QStringLiteral(".y"), QStringLiteral(".z")};
 
-// A formatter's conversions for a bound text.
-plat::PropertyBindingOptions formatterOptions(const std::shared_ptr<NumberFormatter> &formatter, bool continuous)
-{
-    plat::PropertyBindingOptions options;
-    options.continuouslyUpdatesValue = continuous;
-    options.toView = [formatter](const QVariant &value) -> QVariant {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        return ok ? formatter->stringForObjectValue(number) : QString();
-    };
-    options.fromView = [formatter](const QVariant &shown) -> std::optional<QVariant> {
-        if (const std::optional<double> number = formatter->getObjectValue(shown.toString()))
-            return QVariant(*number);
-        return std::nullopt;
-    };
-    return options;
-}
-
 QLabel *makeLabel(const QString &text)
 {
     auto *label = new QLabel(text);

@@ -1,5 +1,6 @@
 #include "QLXSharedEditing/Source/Properties2/XIBSectionController.h"
 
+#include "QLXSharedEditing/Source/Geometry/NumberFormatter.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Properties2/BoundPropertiesPanelViewController.h"
@@ -8,6 +9,10 @@
 #include "QLXSharedEditing/Source/Properties2/UI/CustomUndoColorWell.h"
 
 #include "QLXSharedModern/BlackWindow/Cells/BlackResetCell.h"
+#include "QLXSharedModern/BlackWindow/Cells/BlackStepperCell.h"
+#include "QLXSharedModern/BlackWindow/NormalButtonCell.h"
+#include "QLXSharedModern/BlackWindow/NormalSliderCell.h"
+#include "QLXSharedModern/BlackWindow/NormalStepperCell.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/BlackWindow/ZephroCustomUndoTracking.h"
 #include "QLXSharedModern/BlackWindow/QLXControlCell.h"
@@ -23,6 +28,8 @@
 #include <QtGui/QDoubleValidator>
 #include <QtWidgets/QAbstractSlider>
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -126,6 +133,20 @@ void XIBSectionController::setupSliderRow(QLabel *label, QAbstractSlider *slider
     addRow(label, {slider, feedbackLabel}, resetButton);
 }
 
+void XIBSectionController::setupSliderRow(QLabel *label, QAbstractSlider *slider, QWidget *feedbackLabel,
+                                          QPushButton *resetButton, const std::shared_ptr<NumberFormatter> &formatter)
+{
+    setFeedbackFormatter(feedbackLabel, formatter);
+    setupSliderRow(label, slider, feedbackLabel, resetButton);
+}
+
+void XIBSectionController::setFeedbackFormatter(QWidget *feedbackLabel,
+                                                const std::shared_ptr<NumberFormatter> &formatter)
+{
+    if (feedbackLabel && formatter)
+        m_feedbackFormatters[feedbackLabel] = formatter;
+}
+
 void XIBSectionController::addRow(QLabel *label, const std::vector<QWidget *> &controls, QPushButton *resetButton)
 {
     loadView();
@@ -188,11 +209,82 @@ QPushButton *XIBSectionController::createResetButtonPlaceholder()
     return button;
 }
 
+QLabel *XIBSectionController::createLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QSlider *XIBSectionController::createSlider()
+{
+    auto *slider = new QSlider(Qt::Horizontal);
+    new NormalSliderCell(slider);
+    return slider;
+}
+
+QCheckBox *XIBSectionController::createCheckbox(const QString &title)
+{
+    auto *box = new QCheckBox(title);
+    new NormalButtonCell(box);
+    return box;
+}
+
+QLXStepper *XIBSectionController::createStepper()
+{
+    auto *stepper = new QLXStepper;
+    if (QLXWindowTheme::disabled())
+        new NormalStepperCell(stepper);
+    else
+        new BlackStepperCell(stepper);
+    return stepper;
+}
+
+QPushButton *XIBSectionController::createNamedResetButton(const QString &name)
+{
+    QPushButton *button = createResetButton();
+    button->setObjectName(name);
+    button->setVisible(true);
+    button->setEnabled(true);
+    return button;
+}
+
 // --- Binding -----------------------------------------------------------------------------
 
 QString XIBSectionController::arrayControllerPathForName(const QString &keyPath)
 {
     return BoundPropertiesPanelViewController::arrayControllerPathForName(keyPath);
+}
+
+plat::PropertyBindingOptions XIBSectionController::formatterOptions(const std::shared_ptr<NumberFormatter> &formatter,
+                                                                    bool continuous)
+{
+    plat::PropertyBindingOptions options;
+    options.continuouslyUpdatesValue = continuous;
+    if (!formatter)
+        return options;
+    options.toView = [formatter](const QVariant &value) -> QVariant {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        return ok ? formatter->stringForObjectValue(number) : QString();
+    };
+    options.fromView = [formatter](const QVariant &shown) -> std::optional<QVariant> {
+        if (const std::optional<double> number = formatter->getObjectValue(shown.toString()))
+            return QVariant(*number);
+        return std::nullopt;
+    };
+    return options;
+}
+
+bool XIBSectionController::setCustomUndoTrackingTargetOfCell(QWidget *control, const QString &keyPath) const
+{
+    ZephroCustomUndoTracking *tracking = dynamic_cast<ZephroCustomUndoTracking *>(control);
+    if (!tracking)
+        tracking = dynamic_cast<ZephroCustomUndoTracking *>(QLXControlCell::cellOf(control));
+    if (!tracking)
+        return false;
+    tracking->setCustomUndoTrackingTarget(parentBindingController(), keyPath);
+    return true;
 }
 
 XIBSectionController::ControllerPtr XIBSectionController::appropriateArrayControllerForPropertyTargetClass(
@@ -220,9 +312,27 @@ XIBSectionController::ControllerPtr XIBSectionController::bindSlider(QAbstractSl
     const ControllerPtr controller = bindAndRecordPropertyName(QStringLiteral("value"), slider, propertyName, options);
     if (!controller)
         return nullptr;
-    if (feedbackLabel)
-        plat::PropertyBinding::bind(feedbackLabel, QStringLiteral("text"), controller,
-                                    arrayControllerPathForName(feedbackPropertyName));
+    if (feedbackLabel) {
+        const auto formatter = m_feedbackFormatters.find(feedbackLabel);
+        const std::shared_ptr<NumberFormatter> shownThrough = formatter == m_feedbackFormatters.end()
+                                                                  ? nullptr
+                                                                  : formatter->second;
+        if (auto *field = qobject_cast<QLineEdit *>(feedbackLabel)) {
+            // A typed value is one edit, written when the field is left.
+            field->setObjectName(feedbackPropertyName);
+            if (const auto panel = parentBindingController(); panel && !field->property("vk.watched").toBool()) {
+                panel->watchTextField(field);
+                field->setProperty("vk.watched", true);
+            }
+            plat::PropertyBinding::bind(field, QStringLiteral("text"), controller,
+                                        arrayControllerPathForName(feedbackPropertyName),
+                                        formatterOptions(shownThrough, false));
+        } else {
+            plat::PropertyBinding::bind(
+                feedbackLabel, QStringLiteral("text"), controller, arrayControllerPathForName(feedbackPropertyName),
+                shownThrough ? formatterOptions(shownThrough, true) : plat::PropertyBindingOptions {});
+        }
+    }
     if (auto *tracking = dynamic_cast<ZephroCustomUndoTracking *>(QLXControlCell::cellOf(slider)))
         tracking->setCustomUndoTrackingTarget(parentBindingController(), propertyName);
     if (resetButton)
@@ -346,13 +456,17 @@ void XIBSectionController::resetPropertyToDefault(QAbstractButton *sender)
     // One click is one step, whether or not a group per event is open: the
     // group goes on the undo manager of the first segment's project, which
     // is the one of every segment the inspector shows.
+    // A reset sent to the segments as an operation is one step too, however
+    // many segments register their own undo inside it.
     std::shared_ptr<plat::UndoManager> groupUndo;
-    if (!entry.property.isEmpty())
-        for (const plat::ObservablePtr &object : content)
-            if (const auto segment = std::dynamic_pointer_cast<BasicSegment>(object); segment && segment->project()) {
-                groupUndo = segment->project()->undoManager();
-                break;
-            }
+    for (const plat::ObservablePtr &object : content)
+        if (const auto segment = std::dynamic_pointer_cast<BasicSegment>(object); segment && segment->project()) {
+            groupUndo = segment->project()->undoManager();
+            break;
+        }
+    if (!groupUndo)
+        if (const auto panel = parentBindingController())
+            groupUndo = panel->undoManager();
     if (groupUndo)
         groupUndo->beginUndoGrouping();
     for (const plat::ObservablePtr &object : content) {
@@ -370,15 +484,22 @@ void XIBSectionController::resetPropertyToDefault(QAbstractButton *sender)
         }
         resetSegmentProperty(segment, entry.property);
     }
-    if (groupUndo)
+    if (groupUndo) {
+        if (entry.selector)
+            groupUndo->setActionName(QStringLiteral("Reset"));
         groupUndo->endUndoGrouping();
+    }
 }
 
 void XIBSectionController::resetSegmentProperty(const std::shared_ptr<BasicSegment> &segment, const QString &keyPath)
 {
     const auto panel = parentBindingController();
+    // A segment outside a project (not yet placed) undoes on the panel's
+    // undo manager.
     const std::shared_ptr<Project> project = segment->project();
-    const std::shared_ptr<plat::UndoManager> undo = project ? project->undoManager() : nullptr;
+    const std::shared_ptr<plat::UndoManager> undo = project ? project->undoManager()
+                                                    : panel ? panel->undoManager()
+                                                            : nullptr;
     if (!panel || !undo)
         return;
     const QVariant current = segment->valueForKeyPath(keyPath);

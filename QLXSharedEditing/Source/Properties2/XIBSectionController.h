@@ -22,11 +22,15 @@
 
 class BasicSegment;
 class CustomUndoColorWell;
+class NumberFormatter;
 class BoundPropertiesPanelViewController;
 class QAbstractButton;
 class QAbstractSlider;
 class QAbstractSpinBox;
+class QCheckBox;
 class QGridLayout;
+class QLXStepper;
+class QSlider;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -96,6 +100,12 @@ public:
     // A row: label, slider (continuous, at least 80 wide), feedback label
     // and reset button, 8 apart.
     void setupSliderRow(QLabel *label, QAbstractSlider *slider, QWidget *feedbackLabel, QPushButton *resetButton);
+    // The same; the feedback shows its value through the formatter (a
+    // feedback that is a line edit also reads what is typed through it).
+    void setupSliderRow(QLabel *label, QAbstractSlider *slider, QWidget *feedbackLabel, QPushButton *resetButton,
+                        const std::shared_ptr<NumberFormatter> &formatter);
+    // The formatter a feedback label shows its value through (replacing one set before).
+    void setFeedbackFormatter(QWidget *feedbackLabel, const std::shared_ptr<NumberFormatter> &formatter);
     // A row of a label and any controls.
     void addRow(QLabel *label, const std::vector<QWidget *> &controls, QPushButton *resetButton = nullptr);
     // 18 x 18, the reset cell, "noHUD.resetButton-<name>", wired to reset.
@@ -105,10 +115,26 @@ public:
     void setSpecificLabelWidthConstraint(int width);
     static QPushButton *createResetButton();
     static QPushButton *createResetButtonPlaceholder();
+    // The section's standard controls: a right-aligned row label; a
+    // horizontal slider, a check box and a stepper whose cells report each
+    // press or drag as one edit.
+    static QLabel *createLabel(const QString &text);
+    static QSlider *createSlider();
+    static QCheckBox *createCheckbox(const QString &title);
+    static QLXStepper *createStepper();
+    // A reset button ready for the reset column, named after its key.
+    static QPushButton *createNamedResetButton(const QString &name);
 
     // --- Binding ------------------------------------------------------------------------
     static QString arrayControllerPathForName(const QString &keyPath);
+    // Options that show a number through the formatter and read typed text
+    // back through it (text it refuses is not written).
+    static plat::PropertyBindingOptions formatterOptions(const std::shared_ptr<NumberFormatter> &formatter,
+                                                         bool continuous);
     ControllerPtr appropriateArrayControllerForPropertyTargetClass(const QString &className) const;
+    // A control's tracking cell, if it adopts undo tracking, reports its
+    // edits of the key path to the panel; false when it has none.
+    bool setCustomUndoTrackingTargetOfCell(QWidget *control, const QString &keyPath) const;
     // The view is named after the key path, then bound through the panel
     // to this section's target class; null without a panel or an object of
     // that class.
@@ -159,4 +185,5 @@ private:
     int m_nextRow = 0;
     std::weak_ptr<XIBDisclosableSectionViewController> m_parentWrapper;
     std::map<const QAbstractButton *, ResetEntry> m_resetMapping;
+    std::map<const QWidget *, std::shared_ptr<NumberFormatter>> m_feedbackFormatters;
 };

@@ -15,12 +15,14 @@
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/Properties2/GeometrySectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/LegacyAudio/LegacyAudioLevelSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 #include "QLXSharedEditing/Source/Undo/QLXUndoManager.h"
 #include "QLXSharedEditing/Source/Properties2/UI/CustomNSTextField.h"
 #include "QLXShared/Source/Fonts/SharedFontPanel.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
+#include "Platform/Foundation/Demangle.h"
 #include "Platform/Bundle/Bundle.h"
 
 #include "tests/support/FFmpegCommand.h"
@@ -30,6 +32,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFontDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
@@ -167,13 +170,11 @@ TEST_F(PropertiesPanelTest, SectionsFollowTheExactClassesOfTheSelection)
         source->opacityEditor = c.opacityEditor;
         select(c.selection);
         EXPECT_EQ(activeClasses().toStdString(), c.classes.join(' ').toStdString()) << c.what;
-        // Of the sections this inspector has, the geometry section shows for
-        // every visual selection.
-        const auto active = panel->activeSectionsForSelection(*panel->propertiesViewController());
-        EXPECT_EQ(active.size(), c.selection.empty() ? 0u : 1u) << c.what;
-        if (!active.empty()) {
-            EXPECT_TRUE(std::dynamic_pointer_cast<GeometrySectionViewController>(active.front())) << c.what;
-        }
+        // Every section exists: the active ones are those classes, in order.
+        QStringList activeNames;
+        for (const auto &section : panel->activeSectionsForSelection(*panel->propertiesViewController()))
+            activeNames << plat::demangledName(typeid(*section));
+        EXPECT_EQ(activeNames.join(' ').toStdString(), c.classes.join(' ').toStdString()) << c.what;
     }
 }
 
@@ -324,4 +325,13 @@ TEST_F(PropertiesPanelTest, AMoviesSegmentShowsItsSectionsAndPosition)
         << geometry->positionText[0]->text().toStdString();
     EXPECT_TRUE(geometry->positionText[1]->text().startsWith(QStringLiteral("34")))
         << geometry->positionText[1]->text().toStdString();
+    // The movie's volume is bound too.
+    auto volume =
+        panel->propertiesViewController()->getXIBSectionControllerOfType<LegacyAudioLevelSectionViewController>();
+    if (Project::supportsTransitions()) {
+        EXPECT_FALSE(volume);
+    } else {
+        ASSERT_TRUE(volume);
+        EXPECT_EQ(volume->row.volumeAmount->text().remove(QChar(0xa0)).remove(' '), QStringLiteral("100%"));
+    }
 }

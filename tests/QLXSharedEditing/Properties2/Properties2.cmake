@@ -22,3 +22,22 @@ vk_add_gtest(NAME GeometrySectionTest
   LABELS ui x11
   GUI
   TIMEOUT 120)
+
+# The style, fade, volume, key-press and click-animation sections over real
+# segments, driven by mouse and key events.
+vk_add_gtest(NAME InspectorSectionsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/InspectorSectionsTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
+
+# The Text section over text and key-press segments, its edits read back
+# from the text item's bitmap.
+vk_add_gtest(NAME TextSectionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TextSectionTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../OSG/MediaItems/MediaItemTestScene.h"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)

@@ -20,8 +20,18 @@ void CustomUndoColorWell::setColorValue(const QColor &colour)
     if (old == colour)
         return;
     setColor(colour);
-    emit colorChanged(colour);
+    // The edit is told first, while the selection still holds the old
+    // colour; then the binding writes the new one.
     emit colorChangedFrom(old, colour);
+    emit colorChanged(colour);
+}
+
+void CustomUndoColorWell::showColor(const QColor &colour)
+{
+    if (color() == colour)
+        return;
+    setColor(colour);
+    emit colorChanged(colour);
 }
 
 void CustomUndoColorWell::setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,

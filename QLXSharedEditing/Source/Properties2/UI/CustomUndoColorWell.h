@@ -15,14 +15,17 @@ class QColorDialog;
 class QLXSHAREDEDITING_EXPORT CustomUndoColorWell : public BlackColorWell, public ZephroCustomUndoTracking
 {
     Q_OBJECT
-    Q_PROPERTY(QColor color READ color WRITE setColorValue NOTIFY colorChanged USER true)
+    Q_PROPERTY(QColor color READ color WRITE showColor NOTIFY colorChanged USER true)
 
 public:
     explicit CustomUndoColorWell(QWidget *parent = nullptr);
     ~CustomUndoColorWell() override;
 
-    // Sets the colour and tells observers (old and new) when it changed.
+    // The user's choice: sets the colour and tells observers (old and new)
+    // when it changed; colorChangedFrom() makes it an edit.
     void setColorValue(const QColor &colour);
+    // What a binding shows (the model's colour): not an edit of the user's.
+    void showColor(const QColor &colour);
 
     void setCustomUndoTrackingTarget(const std::weak_ptr<ZephroCustomUndoTrackingTarget> &target,
                                      const QString &keyPath) override;

@@ -6,7 +6,18 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/Segment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedEditing/Source/Properties2/AudioLevelSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/BackgroundSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/BorderSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/GeometrySectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/KeypressSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/LegacyAudio/LegacyAudioLevelSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/MouseAnimationSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/OpacitySectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/ReflectionSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/ShadowSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/ShapesSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/TextSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelControllerDelegate.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 #include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelWindowController.h"
@@ -21,6 +32,7 @@
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
+#include <map>
 
 PropertiesPanelDatasource::~PropertiesPanelDatasource() = default;
 PropertiesPanel::~PropertiesPanel() = default;
@@ -51,12 +63,35 @@ public:
     {}
     std::vector<SectionFactory> sectionClassesToAdd() override
     {
+        static const std::map<QString, SectionFactory> known {
+            {QStringLiteral("GeometrySectionViewController"),
+             [] { return std::make_shared<GeometrySectionViewController>(); }},
+            {QStringLiteral("TextSectionViewController"), [] { return std::make_shared<TextSectionViewController>(); }},
+            {QStringLiteral("KeypressSectionViewController"),
+             [] { return std::make_shared<KeypressSectionViewController>(); }},
+            {QStringLiteral("BackgroundSectionViewController"),
+             [] { return std::make_shared<BackgroundSectionViewController>(); }},
+            {QStringLiteral("BorderSectionViewController"),
+             [] { return std::make_shared<BorderSectionViewController>(); }},
+            {QStringLiteral("ShapesSectionViewController"),
+             [] { return std::make_shared<ShapesSectionViewController>(); }},
+            {QStringLiteral("ShadowSectionViewController"),
+             [] { return std::make_shared<ShadowSectionViewController>(); }},
+            {QStringLiteral("ReflectionSectionViewController"),
+             [] { return std::make_shared<ReflectionSectionViewController>(); }},
+            {QStringLiteral("OpacitySectionViewController"),
+             [] { return std::make_shared<OpacitySectionViewController>(); }},
+            {QStringLiteral("AudioLevelSectionViewController"),
+             [] { return std::make_shared<AudioLevelSectionViewController>(); }},
+            {QStringLiteral("LegacyAudioLevelSectionViewController"),
+             [] { return std::make_shared<LegacyAudioLevelSectionViewController>(); }},
+            {QStringLiteral("MouseAnimationSectionViewController"),
+             [] { return std::make_shared<MouseAnimationSectionViewController>(); }},
+        };
         std::vector<SectionFactory> factories;
-        for (const QString &name : sectionClassNamesToAdd()) {
-            // Sections of the inspector that this build has.
-            if (name == QLatin1String("GeometrySectionViewController"))
-                factories.push_back([] { return std::make_shared<GeometrySectionViewController>(); });
-        }
+        for (const QString &name : sectionClassNamesToAdd())
+            if (const auto it = known.find(name); it != known.end())
+                factories.push_back(it->second);
         return factories;
     }
     std::vector<std::shared_ptr<XIBSectionController>> activeSectionsForSelection(
