@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
 
+#include "QLXSharedEditing/Source/Track View/Selection/SelectionView.h"
+
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
 #include "QLXSharedEditing/Source/Mapping/TrackLayoutManager.h"
@@ -47,8 +49,6 @@
 
 const QString TrackGroupingController::kBadArgumentException = QStringLiteral("BadArgument");
 const QString TrackGroupingController::kStateErrorException = QStringLiteral("StateError");
-const QString TrackGroupingController::kSelectionBeganDrag = QStringLiteral("kSelectionBeganDrag");
-const QString TrackGroupingController::kSelectionEndedDrag = QStringLiteral("kSelectionEndedDrag");
 
 namespace {
 

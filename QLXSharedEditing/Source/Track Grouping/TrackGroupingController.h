@@ -92,8 +92,6 @@ public:
 
     static const QString kBadArgumentException; // "BadArgument"
     static const QString kStateErrorException; // "StateError"
-    static const QString kSelectionBeganDrag; // "kSelectionBeganDrag"
-    static const QString kSelectionEndedDrag; // "kSelectionEndedDrag"
     static constexpr double kRowChangeAnimationSeconds = 0.25;
     static constexpr int kMaximumPendingTrackingAreaOperations = 3;
 

@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupSegmentDelegate.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
+#include "QLXSharedEditing/Source/Track View/Selection/SelectionView.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayer.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
@@ -406,13 +407,13 @@ TEST_F(TrackGroupingControllerTest, RebuildsAreBoundedAndHeldOffDuringSelectionD
     EXPECT_EQ(edits->pendingTrackingAreaOperations(), 0);
     EXPECT_FALSE(edits->trackingAreas().empty());
 
-    plat::NotificationCenter::defaultCenter().post(TrackGroupingController::kSelectionBeganDrag);
+    plat::NotificationCenter::defaultCenter().post(kSelectionBeganDrag);
     settle();
     EXPECT_FALSE(edits->allowedToCreateTrackingAreasAtTheMoment());
     EXPECT_TRUE(edits->trackingAreas().empty());
     edits->queueUpdateOfTrackingAreas();
     EXPECT_EQ(edits->pendingTrackingAreaOperations(), 0);
-    plat::NotificationCenter::defaultCenter().post(TrackGroupingController::kSelectionEndedDrag);
+    plat::NotificationCenter::defaultCenter().post(kSelectionEndedDrag);
     settle();
     EXPECT_TRUE(edits->allowedToCreateTrackingAreasAtTheMoment());
     EXPECT_FALSE(edits->trackingAreas().empty());

@@ -24,8 +24,7 @@ bool DiscreteAnimationPath::getInterpolatedControlPoint(double time, ControlPoin
                 time = first + span - (time - first);
         }
         break;
-    case NO_LOOPING:
-        break;
+    case NO_LOOPING: break;
     }
     // The last key strictly before the time; the first when none is.
     TimeControlPointMap::const_iterator next = _timeControlPointMap.lower_bound(time);

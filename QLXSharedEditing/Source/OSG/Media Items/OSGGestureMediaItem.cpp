@@ -58,12 +58,11 @@ OSGGestureItemTouch::OSGGestureItemTouch(const std::shared_ptr<OSGGestureMediaIt
     m_animationPath->setLoopMode(osg::AnimationPath::NO_LOOPING);
     m_animationPathCallback = new MotionAnimationPathCallback(m_animationPath.get(), 0.0, 1.0, owningGesture);
     const GesturePtr gesture = segment ? segment->gesture() : nullptr;
-    m_opactityUpdateCallback =
-        new OpacityUpdateCallback(owningGesture,
-                                  gesture ? gesture->normalizedOpacityKeyframeForTouchIndex(
-                                                static_cast<unsigned>(std::max(touchIndex, 0)))
-                                          : nullptr,
-                                  m_material.get());
+    m_opactityUpdateCallback = new OpacityUpdateCallback(
+        owningGesture,
+        gesture ? gesture->normalizedOpacityKeyframeForTouchIndex(static_cast<unsigned>(std::max(touchIndex, 0)))
+                : nullptr,
+        m_material.get());
     // Each update moves the touch first, then fades it.
     m_translation->setUpdateCallback(m_animationPathCallback.get());
     m_animationPathCallback->addNestedCallback(m_opactityUpdateCallback.get());
@@ -225,13 +224,13 @@ void OSGGestureMediaItem::updateAnimationPath()
         const QVariantList locations = sample->locations();
         const size_t count = std::min(static_cast<size_t>(locations.size()), m_touches.size());
         for (size_t i = 0; i < count; ++i) {
-            const std::optional<QPointF> point = plat::keyedarchive::pointFromString(locations.at(static_cast<qsizetype>(i)).toString());
+            const std::optional<QPointF> point = plat::keyedarchive::pointFromString(
+                locations.at(static_cast<qsizetype>(i)).toString());
             if (!point)
                 continue;
             const QPointF normal = gesture->normalizeToLocationExtentsAndUniform(*point);
-            m_touches[i]->animationPath()->insert(
-                sample->time(), osg::AnimationPath::ControlPoint(osg::Vec3d(normal.x() * travelX, 0,
-                                                                            normal.y() * travelY)));
+            m_touches[i]->animationPath()->insert(sample->time(), osg::AnimationPath::ControlPoint(osg::Vec3d(
+                                                                      normal.x() * travelX, 0, normal.y() * travelY)));
         }
         return true;
     });

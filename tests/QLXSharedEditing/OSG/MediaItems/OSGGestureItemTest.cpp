@@ -32,10 +32,13 @@ QVariantMap gestureItemSample(double t, QStringList points)
 GesturePtr threeTouchGesture()
 {
     const QVariantList samples {
-        gestureItemSample(0.0, {QStringLiteral("{100, 100}"), QStringLiteral("{200, 100}"), QStringLiteral("{300, 100}")}),
+        gestureItemSample(0.0,
+                          {QStringLiteral("{100, 100}"), QStringLiteral("{200, 100}"), QStringLiteral("{300, 100}")}),
         gestureItemSample(2.0, {QStringLiteral("{500, 400}"), QStringLiteral("{600, 400}")}),
-        gestureItemSample(4.0, {QStringLiteral("{900, 700}"), QStringLiteral("{800, 700}"), QStringLiteral("{700, 700}")}),
-        QVariantMap {{QStringLiteral("t"), 4.5}, {QStringLiteral("end"), QVariant::fromValue(nullptr)},
+        gestureItemSample(4.0,
+                          {QStringLiteral("{900, 700}"), QStringLiteral("{800, 700}"), QStringLiteral("{700, 700}")}),
+        QVariantMap {{QStringLiteral("t"), 4.5},
+                     {QStringLiteral("end"), QVariant::fromValue(nullptr)},
                      {QStringLiteral("loc"), QStringList {}}},
     };
     return Gesture::gestureFromRecordedData(samples, QStringLiteral("Three"));
@@ -45,10 +48,11 @@ struct GestureItemFixture
 {
     GestureItemFixture()
         : segment(GestureSegment::gestureSegmentAtStartTime(plat::MediaTime::zero(), threeTouchGesture()))
-        , project(segment, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
-                              const OSGBasicScenePtr &undo, const std::shared_ptr<OSGOpenGLContextMaster> &master) {
-            return BaseOSGMediaItem::mediaItemForSegment<OSGGestureMediaItem>(owner, master, scene, undo);
-        })
+        , project(segment,
+                  [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                     const OSGBasicScenePtr &undo, const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+                      return BaseOSGMediaItem::mediaItemForSegment<OSGGestureMediaItem>(owner, master, scene, undo);
+                  })
         , item(std::dynamic_pointer_cast<OSGGestureMediaItem>(project.anyItem))
     {}
     std::shared_ptr<GestureSegment> segment;
@@ -197,9 +201,9 @@ TEST(OSGGestureItem, TheFadeFollowsTheKeyframesClampedAndTimesTheEffectOpacity)
     const double end = f.segment->targetTimeRange().end().seconds();
     const std::vector<std::tuple<double, double, double>> cases {
         // frame time, effect opacity, alpha
-        {0.0, 1.0, 1.0},          // 1.7 clamped
-        {0.0, 0.5, 0.5},          // times the effect opacity
-        {end, 1.0, 0.0},          // -0.2 clamped
+        {0.0, 1.0, 1.0}, // 1.7 clamped
+        {0.0, 0.5, 0.5}, // times the effect opacity
+        {end, 1.0, 0.0}, // -0.2 clamped
     };
     for (const auto &[time, effect, alpha] : cases) {
         f.item->setEffectOpacity(effect);
@@ -213,8 +217,8 @@ TEST(OSGGestureItem, TheFadeFollowsTheKeyframesClampedAndTimesTheEffectOpacity)
     (*fade)(node.get(), &unstamped);
     EXPECT_FLOAT_EQ(material->getDiffuse(osg::Material::FRONT).a(), 0.3f);
     // A copy has keyframes of its own and shares the material.
-    osg::ref_ptr<OpacityUpdateCallback> copy =
-        dynamic_cast<OpacityUpdateCallback *>(fade->clone(osg::CopyOp::SHALLOW_COPY));
+    osg::ref_ptr<OpacityUpdateCallback> copy = dynamic_cast<OpacityUpdateCallback *>(
+        fade->clone(osg::CopyOp::SHALLOW_COPY));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->keyframes(), fade->keyframes());
     EXPECT_EQ(copy->material(), material.get());
