@@ -9,6 +9,7 @@
 #include "UI/Editing/EditingViewController.h"
 #include "UI/Editing/EditingWindowController.h"
 #include "UI/Editing/QLXNoAnimateConstraintLayoutManager.h"
+#include "UI/Preview/KelvaneOSGView.h"
 #include "UI/RecentRecordings/RecentRecordingsController.h"
 #include "UI/RecentRecordings/RecentRecordingsTableCellView.h"
 
@@ -97,6 +98,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         RecentRecordingsManager::resetSharedManagerForTesting();
         EditingWindowController::registerStoryboard();
+        KelvaneOSGView::registerSceneViewInterface();
         preset = Preset::initWithName(QStringLiteral("Editing"));
         preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
         recording = RecentRecording::projectWithPreset(preset, editorMovie(folder.path(), QStringLiteral("edit.mp4"), 2),
@@ -138,9 +140,10 @@ protected:
         windowController->showWindow();
         plat::ErrorPtr error;
         ASSERT_TRUE(editor->setRecentRecording(recording, &error)) << editorText(error);
-        if (waitForWelcome)
+        if (waitForWelcome) {
             ASSERT_TRUE(vktest::waitUntil([&] { return editor->saveTimer() != nullptr; }, 20000))
                 << "the first showing ends with the media preloaded and autosave started";
+        }
     }
 
     QString feedbackText() const
@@ -164,6 +167,7 @@ TEST_F(EditingWindowTest, OpeningShowsTheSceneTheTimelineAndTheWelcomeWithAnEmpt
     ASSERT_TRUE(project);
     // A history from before the opening is dropped.
     project->undoManager()->registerUndoWithTarget<Project>(project, [](Project &) {});
+    editorSpin(50);
     ASSERT_TRUE(project->undoManager()->canUndo());
     open();
 
@@ -407,7 +411,7 @@ TEST_F(EditingWindowTest, MenuItemsFollowModeSelectionPlayheadZoomAndTheEncoding
 
     // While the encoding overlay is up every item is disabled.
     editor->setIsEncodingOverlayVisible(true);
-    for (int tag : {E::kTagScrubbingMode, E::kTagZoomToFit, E::kTagTogglePlay, 9999})
+    for (int tag : {int(E::kTagScrubbingMode), int(E::kTagZoomToFit), int(E::kTagTogglePlay), 9999})
         EXPECT_FALSE(enabled(tag)) << "tag " << tag;
     editor->setIsEncodingOverlayVisible(false);
     EXPECT_TRUE(enabled(9999));
