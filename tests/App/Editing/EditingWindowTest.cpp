@@ -194,8 +194,18 @@ TEST_F(EditingWindowTest, OpeningShowsTheSceneTheTimelineAndTheWelcomeWithAnEmpt
         editor->topLevelTrackViewController()->timelinesViewController());
     ASSERT_TRUE(container);
     ASSERT_EQ(project->segments().size(), 1u);
-    EXPECT_TRUE(vktest::waitUntil([&] { return container->findLayerForSegment(project->segments().front()) != nullptr; },
-                                  10000));
+    EXPECT_EQ(container->mediaGroup(), project);
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            const auto mapping = container->trackMapping();
+            if (!mapping)
+                return false;
+            for (const auto &segment : mapping->segments())
+                if (segment == project->segments().front())
+                    return true;
+            return false;
+        },
+        10000));
 
     // The scene shows the movie's picture, not the black cover.
     EXPECT_FALSE(editor->editingProjectScene()->sceneCoverVisible());
