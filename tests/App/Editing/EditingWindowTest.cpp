@@ -6,6 +6,7 @@
 // threads posting changes, menu validation per state, playhead keys and
 // commands, and the recent-recordings list's edit button opening the window
 // in the application.
+#include "UI/Editing/EditingViewButtonCell.h"
 #include "UI/Editing/EditingViewController.h"
 #include "UI/Editing/EditingWindowController.h"
 #include "UI/Editing/QLXNoAnimateConstraintLayoutManager.h"
@@ -40,7 +41,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Input/ModifierFlags.h"
+#include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayoutConstraint.h"
 #include "Platform/Layers/TextLayer.h"
+#include "Platform/Layers/Transaction.h"
 
 #include "tests/support/FFmpegCommand.h"
 #include "tests/support/VkTest.h"
@@ -50,6 +54,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
@@ -557,4 +562,67 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     EXPECT_TRUE(delegate->isInMainWindowMode());
     EditingWindowOpener::setOpener(nullptr);
     delegate.reset();
+}
+
+// The no-animation layout manager and the palettes' button cell.
+TEST(EditingWindowPiecesTest, TheLayoutManagerSuppressesAnimationForItsPassOnly)
+{
+    VK_REQUIRE_DISPLAY();
+    auto root = plat::Layer::layer();
+    root->setFrame(QRectF(0, 0, 200, 100));
+    auto child = plat::Layer::layer();
+    child->setFrame(QRectF(0, 0, 20, 20));
+    root->addSublayer(child);
+    const auto manager = QLXNoAnimateConstraintLayoutManager::layoutManager();
+    EXPECT_FALSE(manager->allowAnimation());
+    plat::Transaction::flush();
+
+    const auto layOutAt = [&](double x, bool allow) {
+        manager->setAllowAnimation(allow);
+        child->removeAllAnimations();
+        child->setConstraints({plat::LayoutConstraint::constraint(plat::LayoutConstraint::MinX,
+                                                                  QStringLiteral("superlayer"),
+                                                                  plat::LayoutConstraint::MinX, x)});
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(false);
+        manager->layoutSublayersOfLayer(*root);
+        // The rest of the transaction keeps its own setting.
+        EXPECT_FALSE(plat::Transaction::disableActions());
+        plat::Transaction::commit();
+        return !child->animationKeys().isEmpty();
+    };
+    EXPECT_FALSE(layOutAt(30, false)) << "without animation the frame jumps";
+    EXPECT_EQ(child->frame().x(), 30);
+    EXPECT_TRUE(layOutAt(60, true)) << "with animation the move animates";
+}
+
+TEST(EditingWindowPiecesTest, TheButtonCellDrawsItsBezelInsetAndFillsByState)
+{
+    VK_REQUIRE_DISPLAY();
+    EXPECT_EQ(EditingViewButtonCell::bezelRectForFrame(QRectF(0, 0, 100, 30)), QRectF(7.5, 4.5, 85, 20));
+    EditingViewButtonCell cell(QStringLiteral("Encode"));
+    cell.resize(100, 30);
+    cell.setNormalBackgroundColor(QColor(38, 38, 38));
+    cell.setHighlightBackgroundColor(Qt::red);
+    cell.setHighlightTextColor(Qt::white);
+    cell.setNormalTextColor(Qt::lightGray);
+    cell.setBorderColour(Qt::darkGray);
+
+    const auto render = [&] {
+        QImage image(100, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        cell.drawInto(painter);
+        return image;
+    };
+    QImage normal = render();
+    EXPECT_EQ(normal.pixelColor(2, 15).alpha(), 0) << "outside the bezel nothing is drawn";
+    EXPECT_EQ(normal.pixelColor(12, 8), QColor(38, 38, 38));
+    EXPECT_EQ(cell.currentTextColourBasedOnState(), QColor(Qt::lightGray));
+
+    cell.setDown(true);
+    EXPECT_EQ(cell.currentFillColourBasedOnState(), QColor(Qt::red));
+    EXPECT_EQ(cell.currentTextColourBasedOnState(), QColor(Qt::white));
+    QImage highlighted = render();
+    EXPECT_EQ(highlighted.pixelColor(12, 8), QColor(Qt::red));
 }
