@@ -600,29 +600,43 @@ TEST(EditingWindowPiecesTest, TheButtonCellDrawsItsBezelInsetAndFillsByState)
 {
     VK_REQUIRE_DISPLAY();
     EXPECT_EQ(EditingViewButtonCell::bezelRectForFrame(QRectF(0, 0, 100, 30)), QRectF(7.5, 4.5, 85, 20));
-    EditingViewButtonCell cell(QStringLiteral("Encode"));
-    cell.resize(100, 30);
-    cell.setNormalBackgroundColor(QColor(38, 38, 38));
-    cell.setHighlightBackgroundColor(Qt::red);
-    cell.setHighlightTextColor(Qt::white);
-    cell.setNormalTextColor(Qt::lightGray);
-    cell.setBorderColour(Qt::darkGray);
+    QPushButton button(QStringLiteral("Encode"));
+    auto *cell = new EditingViewButtonCell(&button);
+    button.resize(100, 30);
+    cell->setNormalBackgroundColor(QColor(38, 38, 38));
+    cell->setHighlightBackgroundColor(Qt::red);
+    cell->setHighlightTextColor(Qt::white);
+    cell->setNormalTextColor(Qt::lightGray);
+    cell->setBorderColour(Qt::darkGray);
+    EXPECT_STREQ(button.metaObject()->className(), "QPushButton") << "palettes lay it out as a plain button";
 
     const auto render = [&] {
         QImage image(100, 30, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        cell.drawInto(painter);
+        cell->drawInto(painter);
         return image;
     };
     QImage normal = render();
     EXPECT_EQ(normal.pixelColor(2, 15).alpha(), 0) << "outside the bezel nothing is drawn";
     EXPECT_EQ(normal.pixelColor(12, 8), QColor(38, 38, 38));
-    EXPECT_EQ(cell.currentTextColourBasedOnState(), QColor(Qt::lightGray));
+    EXPECT_EQ(cell->currentTextColourBasedOnState(), QColor(Qt::lightGray));
 
-    cell.setDown(true);
-    EXPECT_EQ(cell.currentFillColourBasedOnState(), QColor(Qt::red));
-    EXPECT_EQ(cell.currentTextColourBasedOnState(), QColor(Qt::white));
+    button.setDown(true);
+    EXPECT_EQ(cell->currentFillColourBasedOnState(), QColor(Qt::red));
+    EXPECT_EQ(cell->currentTextColourBasedOnState(), QColor(Qt::white));
     QImage highlighted = render();
     EXPECT_EQ(highlighted.pixelColor(12, 8), QColor(Qt::red));
+
+    // Shown: a state colour redraws the button, the border colour alone does not.
+    button.setDown(false);
+    button.show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return cell->paintCount() > 0; }, 3000));
+    editorSpin(100);
+    const int painted = cell->paintCount();
+    cell->setBorderColour(Qt::blue);
+    editorSpin(150);
+    EXPECT_EQ(cell->paintCount(), painted);
+    cell->setNormalBackgroundColor(Qt::green);
+    EXPECT_TRUE(vktest::waitUntil([&] { return cell->paintCount() > painted; }, 3000));
 }

@@ -1,42 +1,57 @@
 #include "UI/Editing/EditingViewButtonCell.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
+#include <QtWidgets/QPushButton>
 
-EditingViewButtonCell::EditingViewButtonCell(const QString &title, QWidget *parent)
-    : QPushButton(title, parent)
+EditingViewButtonCell::EditingViewButtonCell(QPushButton *button)
+    : QObject(button)
+    , m_button(button)
 {
     // The platform's control text colours.
-    m_normalTextColor = palette().color(QPalette::ButtonText);
-    m_highlightTextColor = palette().color(QPalette::HighlightedText);
-    m_borderColour = palette().color(QPalette::ButtonText);
-    setFlat(true);
+    const QPalette palette = button ? button->palette() : QPalette();
+    m_normalTextColor = palette.color(QPalette::ButtonText);
+    m_highlightTextColor = palette.color(QPalette::HighlightedText);
+    m_borderColour = palette.color(QPalette::ButtonText);
+    if (button) {
+        button->setFlat(true);
+        button->installEventFilter(this);
+    }
+}
+
+void EditingViewButtonCell::redisplay()
+{
+    if (m_button)
+        m_button->update();
 }
 
 void EditingViewButtonCell::setNormalTextColor(const QColor &color)
 {
     m_normalTextColor = color;
-    update();
+    redisplay();
 }
 
 void EditingViewButtonCell::setHighlightTextColor(const QColor &color)
 {
     m_highlightTextColor = color;
-    update();
+    redisplay();
 }
 
 void EditingViewButtonCell::setNormalBackgroundColor(const QColor &color)
 {
     m_normalBackgroundColor = color;
-    update();
+    redisplay();
 }
 
 void EditingViewButtonCell::setHighlightBackgroundColor(const QColor &color)
 {
     m_highlightBackgroundColor = color;
-    update();
+    redisplay();
 }
+
+bool EditingViewButtonCell::isHighlighted() const { return m_button && m_button->isDown(); }
 
 QColor EditingViewButtonCell::currentFillColourBasedOnState() const
 {
@@ -55,8 +70,10 @@ QRectF EditingViewButtonCell::bezelRectForFrame(const QRectF &frame)
 
 void EditingViewButtonCell::drawInto(QPainter &painter) const
 {
+    if (!m_button)
+        return;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QRectF frame = rect();
+    const QRectF frame = m_button->rect();
     QPainterPath bezel;
     bezel.addRoundedRect(bezelRectForFrame(frame), kBezelCornerRadius, kBezelCornerRadius);
     const QColor fill = currentFillColourBasedOnState();
@@ -64,18 +81,23 @@ void EditingViewButtonCell::drawInto(QPainter &painter) const
     painter.setPen(QPen(m_borderColour, 1.0));
     painter.drawPath(bezel);
 
-    // The title in the cell's font on the fill colour; the style's own
+    // The title in the button's font on the fill colour; the style's own
     // attributes of the title are not used.
-    painter.setFont(font());
-    const QRectF textFrame = frame;
-    const QRectF bounds = painter.boundingRect(textFrame, int(m_alignment | Qt::AlignVCenter), text());
+    painter.setFont(m_button->font());
+    const int flags = int(m_alignment | Qt::AlignVCenter);
+    const QRectF bounds = painter.boundingRect(frame, flags, m_button->text());
     painter.fillRect(bounds, fill);
     painter.setPen(currentTextColourBasedOnState());
-    painter.drawText(textFrame, int(m_alignment | Qt::AlignVCenter), text());
+    painter.drawText(frame, flags, m_button->text());
 }
 
-void EditingViewButtonCell::paintEvent(QPaintEvent *)
+bool EditingViewButtonCell::eventFilter(QObject *watched, QEvent *event)
 {
-    QPainter painter(this);
-    drawInto(painter);
+    if (watched == m_button && event->type() == QEvent::Paint) {
+        ++m_paints;
+        QPainter painter(m_button);
+        drawInto(painter);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

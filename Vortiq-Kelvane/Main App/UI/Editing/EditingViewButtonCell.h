@@ -1,26 +1,38 @@
 #pragma once
-// The text buttons of the editor's palettes ("Encode", "Close"): a rounded
-// label, filled and outlined in colours of its own, drawn in place of the
-// style's button. The bezel is the button's rectangle inset 7.5 points at
-// each side and 4.5 points from the top (5 from the bottom), with corners of
-// 3 points, filled with the current fill colour and stroked with the border
-// colour; the title is drawn over it in the cell's font and alignment, on
-// the fill colour, in the text colour of the state.
+// The drawing of the text buttons of the editor's palettes ("Encode",
+// "Close"): a cell attached to a plain push button that draws it, in place
+// of the style, as a rounded label filled and outlined in colours of its own.
+// The bezel is the button's rectangle inset 7.5 points at each side and 4.5
+// points from the top (5 from the bottom), with corners of 3 points, filled
+// with the current fill colour and stroked with the border colour; the title
+// is drawn over it in the button's font and the cell's alignment, on the
+// fill colour, in the text colour of the state (highlighted: pressed).
 //
 // Setting one of the four state colours redraws the button; setting the
 // border colour does not (it shows at the next redraw).
 //
-// Threads: main thread (a widget).
+//   auto *button = new QPushButton(title);
+//   auto *cell = new EditingViewButtonCell(button);   // owned by the button
+//   cell->setHighlightBackgroundColor(Qt::red);
+//
+// Threads: main thread (widgets).
 #include "VortiqKelvaneAppExport.h"
 
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtGui/QColor>
-#include <QtWidgets/QPushButton>
 
-class VORTIQKELVANEAPP_EXPORT EditingViewButtonCell : public QPushButton
+class QPainter;
+class QPushButton;
+
+class VORTIQKELVANEAPP_EXPORT EditingViewButtonCell : public QObject
 {
 public:
-    explicit EditingViewButtonCell(const QString &title = {}, QWidget *parent = nullptr);
+    // Draws the button from now on; the button owns the cell.
+    explicit EditingViewButtonCell(QPushButton *button);
 
+    QPushButton *controlView() const { return m_button.data(); }
     QColor normalTextColor() const { return m_normalTextColor; }
     void setNormalTextColor(const QColor &color);
     QColor highlightTextColor() const { return m_highlightTextColor; }
@@ -31,27 +43,32 @@ public:
     void setHighlightBackgroundColor(const QColor &color);
     QColor borderColour() const { return m_borderColour; }
     void setBorderColour(const QColor &color) { m_borderColour = color; }
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
 
-    // Highlighted: pressed (the cell's highlight).
-    bool isHighlighted() const { return isDown(); }
+    bool isHighlighted() const;
     QColor currentFillColourBasedOnState() const;
     QColor currentTextColourBasedOnState() const;
     // The bezel's rounded rectangle for a button frame.
     static QRectF bezelRectForFrame(const QRectF &frame);
     static constexpr double kBezelCornerRadius = 3.0;
-    // Paints the bezel and the title into the painter (paintEvent uses it).
+    // Paints the bezel and the title of the button into the painter.
     void drawInto(QPainter &painter) const;
-    Qt::Alignment alignment() const { return m_alignment; }
-    void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
+    // Paints happen while the button is repainted (tests).
+    int paintCount() const { return m_paints; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void redisplay();
+
+    QPointer<QPushButton> m_button;
     QColor m_normalTextColor;
     QColor m_highlightTextColor;
     QColor m_normalBackgroundColor = Qt::transparent;
     QColor m_highlightBackgroundColor = Qt::transparent;
     QColor m_borderColour;
     Qt::Alignment m_alignment = Qt::AlignCenter;
+    int m_paints = 0;
 };
