@@ -139,8 +139,7 @@ ToolPaletteItem *ToolPaletteItem::itemWithIdentifier(const QString &identifier, 
 }
 
 ToolPaletteItem *ToolPaletteItem::itemAsButtonWithIdentifier(const QString &identifier, const QString &title,
-                                                             QObject *target, Selector selector,
-                                                             const QString &toolTip)
+                                                             QObject *target, Selector selector, const QString &toolTip)
 {
     return new ToolPaletteItem(identifier, title, toolTip, QString(), target, std::move(selector), false);
 }
@@ -473,8 +472,8 @@ void ToolPaletteItem::drawLayer(plat::Layer &layer, QPainter &painter)
             const TitleAttributes attributes = toolPaletteTitleAttributes();
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColour);
-            painter.drawText(QRectF(titleTextPosition(), titleSize()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             m_title);
+            painter.drawText(QRectF(titleTextPosition(), titleSize()),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_title);
             painter.restore();
         }
         drawColourBar(painter, bounds);
@@ -495,8 +494,8 @@ void ToolPaletteItem::drawColourBar(QPainter &painter, const QRectF &rect)
         bar.setWidth(bar.width() - borderWidth());
 
     const auto theme = QLXWindowTheme::theme();
-    const QGradientStops rim{{0.0, theme->windowGradientBottomColour()},
-                             {1.0, withAlpha(theme->textColor(), enabled ? 0.5 : 0.25)}};
+    const QGradientStops rim {{0.0, theme->windowGradientBottomColour()},
+                              {1.0, withAlpha(theme->textColor(), enabled ? 0.5 : 0.25)}};
     painter.setPen(Qt::NoPen);
     painter.setBrush(QLXGradient::linearGradient(rim, bar, 90, true));
     painter.drawPath(plat::LayerDrawing::roundedRectPath(bar, 1.5));

@@ -73,14 +73,13 @@ public:
                                                QObject *target, Selector selector, bool staysDownWhenPushed,
                                                const QString &toolTip);
     // An item without icon that does not stay down.
-    static ToolPaletteItem *itemAsButtonWithIdentifier(const QString &identifier, const QString &title,
-                                                       QObject *target, Selector selector, const QString &toolTip);
+    static ToolPaletteItem *itemAsButtonWithIdentifier(const QString &identifier, const QString &title, QObject *target,
+                                                       Selector selector, const QString &toolTip);
     // The same with a member function of the target.
-    template <typename T>
-    static Selector selectorFor(void (T::*method)(ToolPaletteItem *))
+    template <typename T> static Selector selectorFor(void (T::*method)(ToolPaletteItem *))
     {
         return [method](ToolPaletteItem *item) {
-            if (auto *target = qobject_cast<T *>(item->selectorTarget()))
+            if (auto *target = dynamic_cast<T *>(item->selectorTarget()))
                 (target->*method)(item);
         };
     }
