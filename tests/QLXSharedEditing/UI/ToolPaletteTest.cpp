@@ -77,10 +77,10 @@ TEST_F(ToolPaletteTest, FactorySetsDefaultsAndTheFirstToolStartsSelected)
     EXPECT_TRUE(palette->selectedFirstItemWhenAdding());
 
     palette->addPaletteItem(tool(QStringLiteral("arrow")));
-    EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("arrow")});
+    EXPECT_EQ(recorder.calls, QStringList {QStringLiteral("arrow")});
     palette->addPaletteItem(tool(QStringLiteral("blade")));
-    EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("arrow")}) << "a later item is added off, no action";
-    EXPECT_EQ(states(*palette), (QList<int>{1, 0}));
+    EXPECT_EQ(recorder.calls, QStringList {QStringLiteral("arrow")}) << "a later item is added off, no action";
+    EXPECT_EQ(states(*palette), (QList<int> {1, 0}));
     EXPECT_EQ(palette->numItems(), 2);
     EXPECT_EQ(palette->itemWithIdentifier(QStringLiteral("arrow"))->toolPalette(), palette.get());
 
@@ -88,7 +88,7 @@ TEST_F(ToolPaletteTest, FactorySetsDefaultsAndTheFirstToolStartsSelected)
     quiet->setSelectedFirstItemWhenAdding(false);
     quiet->addPaletteItem(tool(QStringLiteral("properties")));
     EXPECT_EQ(recorder.calls.size(), 1) << "no action runs while adding";
-    EXPECT_EQ(states(*quiet), (QList<int>{0}));
+    EXPECT_EQ(states(*quiet), (QList<int> {0}));
 }
 
 TEST_F(ToolPaletteTest, DuplicateIdentifierRaisesAndLeavesThePaletteUnchanged)
@@ -127,7 +127,7 @@ TEST_F(ToolPaletteTest, LayoutFormatsFollowRowsAndColumns)
         QStringList kinds;
         QStringList formats;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"five tools in three columns",
          3,
          4,
@@ -139,11 +139,7 @@ TEST_F(ToolPaletteTest, LayoutFormatsFollowRowsAndColumns)
          0,
          {"a", "b", "c"},
          {"|-(0)-[a]-(0)-[b]-(0)-[c]-(0)-|", "V:|-(0)-[a(32)]", "V:|-(0)-[b(32)]", "V:|-(0)-[c(32)]"}},
-        {"a tool then a plain button",
-         3,
-         2,
-         {"a", "B"},
-         {"|-(10)-[a]-(10)-[B]-(2)-|", "V:|-(0)-[a(32)]"}},
+        {"a tool then a plain button", 3, 2, {"a", "B"}, {"|-(10)-[a]-(10)-[B]-(2)-|", "V:|-(0)-[a(32)]"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +168,9 @@ TEST_F(ToolPaletteTest, FiveToolsInThreeColumnsGetTheirFrames)
     palette->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette.get()));
     LayoutAdditions::layoutSubtreeIfNeeded(palette.get());
-    auto frame = [&](const char *name) { return palette->findChild<ToolPaletteItem *>(QString::fromLatin1(name))->geometry(); };
+    auto frame = [&](const char *name) {
+        return palette->findChild<ToolPaletteItem *>(QString::fromLatin1(name))->geometry();
+    };
     EXPECT_EQ(frame("a"), QRect(4, 0, 32, 32));
     EXPECT_EQ(frame("b"), QRect(40, 0, 32, 32));
     EXPECT_EQ(frame("c").top(), 0);
@@ -207,7 +205,7 @@ TEST_F(ToolPaletteTest, PlainButtonsAreNeverToolsAndAreCentredVertically)
     EXPECT_NEAR(encode->geometry().center().y(), palette->rect().center().y(), 1);
     QTest::mouseClick(encode, Qt::LeftButton);
     EXPECT_EQ(encodeClicks, 1) << "a plain button keeps its own action";
-    EXPECT_EQ(recorder.calls, QStringList{QStringLiteral("properties")});
+    EXPECT_EQ(recorder.calls, QStringList {QStringLiteral("properties")});
     EXPECT_EQ(palette->itemWithIdentifier(QStringLiteral("properties"))->state(), 1) << "and leaves the tools alone";
 }
 
@@ -249,7 +247,7 @@ TEST_F(ToolPaletteTest, ClicksSelectOneToolAndRunItsAction)
         QList<int> statesAfter;
         QStringList callsAfter;
     };
-    const QList<Step> steps{
+    const QList<Step> steps {
         {"text", {0, 1, 0, 0}, {"text"}},
         {"text", {0, 1, 0, 0}, {"text", "text"}}, // an on tool clicked again stays on and acts again
         {"once", {0, 1, 0, 0}, {"text", "text", "once"}}, // a momentary tool acts and leaves the selection
@@ -286,14 +284,14 @@ TEST_F(ToolPaletteTest, SelectingByIdentifierBouncesWithoutAction)
     const auto second = blade->imageLayer()->animationForKey(ToolPaletteItem::kBounceAnimationKey);
     ASSERT_TRUE(second);
     EXPECT_NE(first, second) << "the second select bounces again";
-    EXPECT_EQ(states(*palette), (QList<int>{0, 1}));
+    EXPECT_EQ(states(*palette), (QList<int> {0, 1}));
     EXPECT_TRUE(recorder.calls.isEmpty());
 
     palette->selectItemWithIdentifier(QStringLiteral("nothing"));
-    EXPECT_EQ(states(*palette), (QList<int>{0, 1}));
+    EXPECT_EQ(states(*palette), (QList<int> {0, 1}));
 
     palette->setStateOfItem(palette->itemWithIdentifier(QStringLiteral("arrow")), false);
-    EXPECT_EQ(states(*palette), (QList<int>{0, 0}));
+    EXPECT_EQ(states(*palette), (QList<int> {0, 0}));
 }
 
 TEST_F(ToolPaletteTest, ItemSizesFollowTitleAndImagePosition)
@@ -310,8 +308,8 @@ TEST_F(ToolPaletteTest, ItemSizesFollowTitleAndImagePosition)
     EXPECT_EQ(titled->intrinsicContentSize(), QSize(34, 32)) << "image only hides the title";
     titled->setImagePosition(2); // image on the left
     titled->setImageToTextPadding(4);
-    const double titleWidth = QFontMetricsF(titled->toolPaletteTitleAttributes().font).horizontalAdvance(
-        QStringLiteral("Properties"));
+    const double titleWidth =
+        QFontMetricsF(titled->toolPaletteTitleAttributes().font).horizontalAdvance(QStringLiteral("Properties"));
     EXPECT_EQ(titled->intrinsicContentSize().width(), int(std::ceil(34 + 4 + titleWidth + 8)));
     EXPECT_EQ(titled->sizeHint(), titled->intrinsicContentSize());
     EXPECT_DOUBLE_EQ(titled->titleTextPosition().x(), 34 + 4 - 3 + 0.5);

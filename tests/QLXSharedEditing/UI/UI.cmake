@@ -13,3 +13,11 @@ vk_add_gtest(NAME ToolPaletteTest
   LABELS ui x11
   GUI
   TIMEOUT 120)
+
+# The cut animation: the pieces' paths and spin limits, the fade and the end.
+vk_add_gtest(NAME CutAnimatorTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CutAnimatorTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 60)
