@@ -1,8 +1,18 @@
 # The editor's commands on real recordings (ffmpeg movies): cut, copy, paste
-# and delete through the X clipboard, time-span cuts and the media reset.
+# and delete through the X clipboard (read back by a second X client,
+# EditorClipboardPeer), time-span cuts and the media reset.
+add_executable(EditorClipboardPeer "${CMAKE_CURRENT_LIST_DIR}/ClipboardPeer.cpp")
+vk_target_defaults(EditorClipboardPeer)
+target_link_libraries(EditorClipboardPeer PRIVATE Qt6::Gui)
+set_target_properties(EditorClipboardPeer PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+
 vk_add_gtest(NAME EditorModelCommandsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/EditorModelCommandsTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit x11 media
   GUI
+  OWN_TARGET
   TIMEOUT 300)
+add_dependencies(EditorModelCommandsTest EditorClipboardPeer)
+target_compile_definitions(EditorModelCommandsTest PRIVATE
+  VK_CLIPBOARD_PEER="$<TARGET_FILE:EditorClipboardPeer>")

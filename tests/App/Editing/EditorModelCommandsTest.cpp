@@ -62,6 +62,17 @@ QStringList layoutOf(const GroupSegment &group)
     return lines;
 }
 
+// What a second X client reads from the clipboard for the segments' type
+// (the event loop runs meanwhile, so this process can hand the data out).
+QByteArray clipboardBytesSeenByAnotherClient()
+{
+    QProcess peer;
+    peer.start(QStringLiteral(VK_CLIPBOARD_PEER), {BasicSegment::kPasteboardTypeArrayOfSegments});
+    EXPECT_TRUE(vktest::waitUntil([&] { return peer.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+    return peer.readAllStandardOutput();
+}
+
 class EditorModelCommandsTest : public ::testing::Test
 {
 protected:
@@ -170,6 +181,9 @@ TEST_F(EditorModelCommandsTest, CopyAndPasteOfSeveralKindsThroughTheClipboardLan
     EXPECT_EQ(m_messages.value(0), "2 object(s) copied");
     EXPECT_FALSE(mainSegment()->selected()) << "the main segment leaves the selection";
     EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard()) << "the X clipboard selection is ours";
+    const SegmentList seen = SegmentPasteboard::segmentsFromArchive(clipboardBytesSeenByAnotherClient());
+    ASSERT_EQ(seen.size(), 2u) << "another X client reads both segments";
+    EXPECT_TRUE(std::dynamic_pointer_cast<TextSegment>(seen[0]) || std::dynamic_pointer_cast<TextSegment>(seen[1]));
     EXPECT_TRUE(EditorModelCommands::isSomethingOnPasteboard());
     EXPECT_FALSE(undo().canUndo()) << "a copy is no step";
 
