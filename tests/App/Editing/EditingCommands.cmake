@@ -16,3 +16,14 @@ vk_add_gtest(NAME EditorModelCommandsTest
 add_dependencies(EditorModelCommandsTest EditorClipboardPeer)
 target_compile_definitions(EditorModelCommandsTest PRIVATE
   VK_CLIPBOARD_PEER="$<TARGET_FILE:EditorClipboardPeer>")
+
+# The same commands in a real editing window (the real scene on Mesa and the
+# real timeline): modes and their effect on the scene, shape creation, trims,
+# ripple delete, selection and zoom, messages and the outline.
+vk_add_gtest(NAME EditingCommandsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/EditingCommandsTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS ui x11 media gl
+  GUI
+  OWN_TARGET
+  TIMEOUT 300)

@@ -138,9 +138,10 @@ protected:
         windowController->showWindow();
         plat::ErrorPtr error;
         ASSERT_TRUE(editor->setRecentRecording(recording, &error)) << editorText(error);
-        if (waitForWelcome)
+        if (waitForWelcome) {
             ASSERT_TRUE(vktest::waitUntil([&] { return editor->saveTimer() != nullptr; }, 20000))
                 << "the first showing ends with the media preloaded and autosave started";
+        }
     }
 
     QString feedbackText() const
@@ -407,7 +408,7 @@ TEST_F(EditingWindowTest, MenuItemsFollowModeSelectionPlayheadZoomAndTheEncoding
 
     // While the encoding overlay is up every item is disabled.
     editor->setIsEncodingOverlayVisible(true);
-    for (int tag : {E::kTagScrubbingMode, E::kTagZoomToFit, E::kTagTogglePlay, 9999})
+    for (int tag : {int(E::kTagScrubbingMode), int(E::kTagZoomToFit), int(E::kTagTogglePlay), 9999})
         EXPECT_FALSE(enabled(tag)) << "tag " << tag;
     editor->setIsEncodingOverlayVisible(false);
     EXPECT_TRUE(enabled(9999));
