@@ -9,6 +9,7 @@
 #include "UI/Editing/EditingViewController.h"
 #include "UI/Editing/EditingWindowController.h"
 #include "UI/Editing/QLXNoAnimateConstraintLayoutManager.h"
+#include "UI/Preview/KelvaneOSGView.h"
 #include "UI/RecentRecordings/RecentRecordingsController.h"
 #include "UI/RecentRecordings/RecentRecordingsTableCellView.h"
 
@@ -97,6 +98,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         RecentRecordingsManager::resetSharedManagerForTesting();
         EditingWindowController::registerStoryboard();
+        KelvaneOSGView::registerSceneViewInterface();
         preset = Preset::initWithName(QStringLiteral("Editing"));
         preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
         recording = RecentRecording::projectWithPreset(preset, editorMovie(folder.path(), QStringLiteral("edit.mp4"), 2),
@@ -165,6 +167,7 @@ TEST_F(EditingWindowTest, OpeningShowsTheSceneTheTimelineAndTheWelcomeWithAnEmpt
     ASSERT_TRUE(project);
     // A history from before the opening is dropped.
     project->undoManager()->registerUndoWithTarget<Project>(project, [](Project &) {});
+    editorSpin(50);
     ASSERT_TRUE(project->undoManager()->canUndo());
     open();
 

@@ -343,7 +343,10 @@ void EditingViewController::viewDidLoad()
     // The timeline, with its track groups.
     m_topLevelTrackViewController = TopLevelTrackViewController::create(TimelinesContainerViewController::create());
     m_topLevelTrackViewController->loadView();
-    m_topLevelTrackViewController->setTrimFeedback(self);
+    // The trim reports come from the timeline's range selector, when the
+    // timeline has one.
+    if (m_topLevelTrackViewController->trimSelectionController())
+        m_topLevelTrackViewController->setTrimFeedback(self);
     m_topLevelTrackViewController->setScrubbingNotification(self);
     if (QWidget *timeline = m_topLevelTrackViewController->view()) {
         auto *bottomLayout = new QVBoxLayout(m_bottomView);
@@ -445,6 +448,11 @@ bool EditingViewController::setRecentRecording(const std::shared_ptr<RecentRecor
         sceneError = plat::Error::make(AppDelegate::kErrorDomain, 0,
                                                   plat::format(editingTr("The project cannot be shown: %s"),
                                                                exception.what()));
+        scene = nullptr;
+    }
+    // A scene without its view cannot be edited: the same as no scene.
+    if (scene && !scene->osgViewController()) {
+        scene->cleanUp();
         scene = nullptr;
     }
     if (!scene) {

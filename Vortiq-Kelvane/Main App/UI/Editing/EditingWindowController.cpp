@@ -42,6 +42,8 @@ EditingWindowController::~EditingWindowController()
     }
 }
 
+QMainWindow *EditingWindowController::window() const { return m_window.data(); }
+
 void EditingWindowController::awakeFromNib()
 {
     if (!m_window)

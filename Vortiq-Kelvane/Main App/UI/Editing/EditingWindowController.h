@@ -42,7 +42,7 @@ public:
     // The window's frame autosave name and identifier.
     void awakeFromNib();
 
-    QMainWindow *window() const { return m_window.data(); }
+    QMainWindow *window() const;
     const std::shared_ptr<ViewController> &contentViewController() const { return m_content; }
     void setContentViewController(const std::shared_ptr<ViewController> &controller);
     void showWindow();
