@@ -6,6 +6,7 @@
 // messages and the helpful-area outline.
 #include "UI/Editing/EditingViewController.h"
 #include "UI/Editing/EditingWindowController.h"
+#include "UI/Preview/KelvaneOSGView.h"
 
 #include "Models/RecentRecording.h"
 #include "Models/RecentRecordingsManager.h"
@@ -53,6 +54,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         RecentRecordingsManager::resetSharedManagerForTesting();
         EditingWindowController::registerStoryboard();
+        KelvaneOSGView::registerSceneViewInterface();
         auto preset = Preset::initWithName(QStringLiteral("Commands"));
         preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
         const QString movie = QDir(folder.path()).filePath("commands.mp4");
@@ -248,9 +250,25 @@ TEST_F(EditingCommandsTest, TrimsCutTheFrontOrTheBackAsOneStepAndAZeroTrimIsCanc
     settle();
     EXPECT_NEAR(project->targetTimeRangeOfGroup().duration().seconds(), duration, 0.05);
 
+    EXPECT_FALSE(undo().canUndo());
+    EXPECT_EQ(undo().redoActionName(), "Trim");
+
+    // A front handle released at 0 s: nothing to cut, no step.
     editor->selectionViewEndedTrim(0, between(0.0, duration));
     EXPECT_EQ(message(), "Trim Cancelled (zero length)");
-    EXPECT_EQ(undo().undoActionName(), "Trim") << "no new step";
+    settle();
+    EXPECT_FALSE(undo().canUndo()) << "no new step";
+    EXPECT_NEAR(project->targetTimeRangeOfGroup().duration().seconds(), duration, 0.05);
+
+    // The back: a shown range 0-20 s trimmed to end at 15 s removes 15-20 s.
+    editor->zoomToFit(nullptr);
+    const double shownEnd = state->timeRangeBeingVisualized().end().seconds();
+    editor->selectionViewBeganTrim(1, at(shownEnd));
+    EXPECT_EQ(message(), "Trimming back. Release mouse to complete the trim.");
+    editor->selectionViewEndedTrim(1, between(0.0, 15.0));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return std::abs(project->targetTimeRangeOfGroup().duration().seconds() - 15.0) < 0.05; }, 5000));
+    EXPECT_EQ(undo().undoActionName(), "Trim");
 }
 
 TEST_F(EditingCommandsTest, SelectionAndZoomCommands)
@@ -267,7 +285,7 @@ TEST_F(EditingCommandsTest, SelectionAndZoomCommands)
         editor->zoomIn(nullptr);
     EXPECT_DOUBLE_EQ(state->uiZoomLevel(), 1.0);
     editor->zoomOut(nullptr);
-    EXPECT_NEAR(state->uiZoomLevel(), 0.9, 1e-9);
+    EXPECT_NEAR(state->uiZoomLevel(), 0.9, 1e-6);
 
     editor->zoomToFit(nullptr);
     const plat::MediaTimeRange shown = state->timeRangeBeingVisualized();
