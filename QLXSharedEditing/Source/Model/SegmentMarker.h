@@ -18,6 +18,9 @@
 #include <memory>
 
 class BasicSegment;
+namespace plat {
+class Layer;
+}
 
 class QLXSHAREDEDITING_EXPORT SegmentMarker : public TrackMarker
 {
@@ -37,6 +40,10 @@ public:
                                                                      plat::ErrorPtr *error = nullptr);
 
     std::shared_ptr<BasicSegment> segment() const { return m_segment.lock(); }
+    // The layer showing the marker now (set by its segment layer; main
+    // thread); null when none does.
+    std::shared_ptr<plat::Layer> transientLayer() const { return m_transientLayer.lock(); }
+    void setTransientLayer(const std::weak_ptr<plat::Layer> &layer) { m_transientLayer = layer; }
     void setSegment(const std::weak_ptr<BasicSegment> &segment) { m_segment = segment; }
 
     // The marker's place on the timeline (the segment's target time of the
@@ -48,4 +55,5 @@ protected:
 
 private:
     std::weak_ptr<BasicSegment> m_segment;
+    std::weak_ptr<plat::Layer> m_transientLayer; // main thread
 };

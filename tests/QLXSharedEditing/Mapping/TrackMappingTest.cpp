@@ -387,3 +387,34 @@ TEST_F(TrackMappingTest, DragStepsThatCannotBeMadeAnswerNo)
     EXPECT_TRUE(error->description().contains(TrackMapping::kCantFitError));
     EXPECT_EQ(ids(narrow), (std::vector<qint64> {0, 1}));
 }
+
+// With priority, the segments of one collection make room together: P meets
+// the dragged segment, Q does not, yet both go up a row; R, placed after
+// them from its own row, then meets Q and goes up too. Without priority
+// nobody moves.
+TEST_F(TrackMappingTest, WithPriorityACollectionMakesRoomTogether)
+{
+    for (const bool priority : {true, false}) {
+        build({{"D", 0, 30, 40}, {"P", 1, 0, 10}, {"Q", 1, 12, 20}, {"R", 2, 15, 25}});
+        ASSERT_TRUE(group->addSegmentsToCollection({seg("P"), seg("Q")}));
+        auto mapping = TrackMapping::mappingWithSegments(group->segments());
+        ASSERT_TRUE(mapping);
+        startMappingDrag(*mapping, group, {"D"});
+        seg("D")->dragState()->setDraggingDelta(plat::MediaTime::make(-30, 1)); // onto 0-10 s
+        ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(1, priority)) << priority;
+        if (priority) {
+            EXPECT_EQ(uidsIn(*mapping, 1), QStringList {QStringLiteral("D")});
+            EXPECT_EQ(uidsIn(*mapping, 2), (QStringList {QStringLiteral("P"), QStringLiteral("Q")}));
+            EXPECT_EQ(seg("P")->zOrder(), 2);
+            EXPECT_EQ(seg("Q")->zOrder(), 2);
+            EXPECT_EQ(uidsIn(*mapping, 3), QStringList {QStringLiteral("R")});
+            EXPECT_EQ(seg("R")->zOrder(), 3);
+        } else {
+            EXPECT_EQ(uidsIn(*mapping, 0), QStringList {QStringLiteral("D")}); // from its drag-start row
+            EXPECT_EQ(uidsIn(*mapping, 1), (QStringList {QStringLiteral("P"), QStringLiteral("Q")}));
+            EXPECT_EQ(seg("P")->zOrder(), 1);
+        }
+        EXPECT_EQ(seg("D")->zOrder(), 0) << priority; // the model moves at the drag's end
+        mapping->draggingEnded();
+    }
+}

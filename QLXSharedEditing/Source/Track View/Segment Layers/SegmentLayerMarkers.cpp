@@ -57,6 +57,7 @@ void SegmentLayer::syncMarkersToSegmentLayer()
         flag->setActions(actions);
         m_markersLayer->addSublayer(flag);
         m_markerLayers[marker.get()] = flag;
+        marker->setTransientLayer(flag);
     }
     for (const auto &marker : markers)
         setMarkerPosition(marker);

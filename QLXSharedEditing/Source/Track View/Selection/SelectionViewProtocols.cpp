@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionViewProtocols.h"
 
+#include "QLXSharedEditing/Source/Track View/Selection/SelectionViewController.h"
+
 #include <mutex>
 
 namespace {
@@ -21,7 +23,9 @@ SelectionViewControlling::~SelectionViewControlling() = default;
 SelectionViewControlling::Factory SelectionViewControlling::defaultFactory()
 {
     std::lock_guard lock(g_selectionFactoryMutex);
-    return selectionFactory();
+    if (const Factory &set = selectionFactory())
+        return set;
+    return &SelectionViewController::makeSelector;
 }
 
 void SelectionViewControlling::setDefaultFactory(Factory factory)

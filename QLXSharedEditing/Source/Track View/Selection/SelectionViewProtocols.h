@@ -34,7 +34,9 @@ class QLXSHAREDEDITING_EXPORT SelectionViewFeedback : public SelectionViewEventN
 public:
     ~SelectionViewFeedback() override;
     virtual void selectionViewBeganTrim(int /*handle*/, const plat::MediaTime & /*atTime*/) {}
-    virtual void selectionViewWillEndTrim(int /*handle*/, double /*outDelayBy*/) {}
+    // The delegate may write a delay in seconds (it starts at 0) after which
+    // the handles return to the edges; the pointer is not kept.
+    virtual void selectionViewWillEndTrim(int /*handle*/, float * /*outDelayBy*/) {}
     virtual void selectionViewEndedTrim(int /*handle*/, const plat::MediaTimeRange & /*finalTimeRange*/) {}
     virtual void selectionViewTrackingTrim(int /*handle*/, const plat::MediaTime & /*absoluteTime*/,
                                            const plat::MediaTimeRange & /*absoluteTimeRange*/)
@@ -100,8 +102,8 @@ public:
     virtual void updateLastTrimPositionInCaseOfVisualizationRangeChange() = 0;
     virtual void cleanUp() = 0;
 
-    // The process-wide maker of selectors (the editing library's range
-    // selection registers it); empty until then.
+    // The process-wide maker of selectors: the one set, else the editing
+    // library's own (SelectionViewController and its kinds).
     static Factory defaultFactory();
     static void setDefaultFactory(Factory factory);
 };

@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLineController.h"
 
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/MarkersTrackView.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLine.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -19,6 +20,8 @@ std::shared_ptr<TimelineTrackLineController> TimelineTrackLineController::initWi
     controller->m_topLevel = topLevel;
     controller->m_trackLine = new TimelineTrackLine();
     controller->m_trackLine->setController(controller);
+    controller->m_markersTrackView = new MarkersTrackView(controller->m_trackLine);
+    controller->m_markersTrackView->setController(controller);
     return controller;
 }
 
@@ -28,6 +31,8 @@ TimelineTrackLineController::~TimelineTrackLineController()
     if (m_trackLine && !m_trackLine->parent())
         delete m_trackLine.data();
 }
+
+MarkersTrackView *TimelineTrackLineController::markersTrackView() const { return m_markersTrackView.data(); }
 
 std::shared_ptr<TimelineMapper> TimelineTrackLineController::timelineMapper() const
 {

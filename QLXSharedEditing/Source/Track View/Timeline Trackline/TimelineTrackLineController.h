@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+class MarkersTrackView;
 class RedrawReason;
 class TimelineMapper;
 class TimelineTrackLine;
@@ -46,7 +47,7 @@ class QLXSHAREDEDITING_EXPORT TimelineTrackLineController
 public:
     static const QString kTimeRangeToVisualizeKey; // "timeRangeToVisualize"
 
-    // Makes the ruler (the view) with its marker strip area.
+    // Makes the ruler (the view) with its marker strip over it.
     static std::shared_ptr<TimelineTrackLineController> initWithTopLevelViewController(
         const std::weak_ptr<TimelineTrackLinePlayheadReceiver> &topLevel);
     ~TimelineTrackLineController() override;
@@ -55,6 +56,8 @@ public:
     // controller when it never was).
     TimelineTrackLine *view() const { return m_trackLine.data(); }
     TimelineTrackLine *trackLine() const { return view(); }
+    // The strip of global markers laid over the ruler (made with the ruler).
+    MarkersTrackView *markersTrackView() const;
     std::shared_ptr<TimelineTrackLinePlayheadReceiver> topLevelTrackController() const { return m_topLevel.lock(); }
 
     std::shared_ptr<TimelineMapper> timelineMapper() const;
@@ -84,4 +87,5 @@ private:
     plat::MediaTimeRange m_range = plat::MediaTimeRange::invalid(); // guarded by m_mutex
     std::weak_ptr<TimelineTrackLinePlayheadReceiver> m_topLevel;
     QPointer<TimelineTrackLine> m_trackLine; // main thread
+    QPointer<MarkersTrackView> m_markersTrackView; // main thread
 };

@@ -41,6 +41,7 @@
 #include "UI/Properties/PropertiesPanelCommon.h"
 
 #include "QLXSharedEditing/Source/Dragging/TrackDragManager.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
@@ -62,11 +63,15 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class ContextViewController;
+class EditorModelCommands;
+class ModalAlert;
+class SegmentColor;
 class OSGProjectScene;
 class Project;
 class QAction;
@@ -360,6 +365,84 @@ public:
     bool shouldShowTextFieldForTextSegments() override { return true; }
     bool showOpacityEditor() override { return true; }
 
+    // --- Editing commands (EditingViewControllerEditing.cpp, EditingViewControllerClipboard.cpp) ---
+    static constexpr float kCutAnimationSeconds = 1.2f; // the cut animation's default duration
+    static constexpr double kHelpfulOutlineBorderWidth = 5.0;
+    static constexpr float kHelpfulOutlineSeconds = 4.0f;
+    static constexpr float kContextHintSeconds = 4.0f;
+    // Modes and shape creation.
+    void updateUIElementsInResponseToContextChange(int mode);
+    void setModeToScrubbing(QObject *sender = nullptr);
+    void setToolAndUIStateToScrubbing();
+    void setModeToRippleDeleteRange(QObject *sender = nullptr);
+    void setModeToObjectCreateLine(QObject *sender = nullptr);
+    void setModeToObjectCreateArrow(QObject *sender = nullptr);
+    void setModeToObjectCreateRect(QObject *sender = nullptr);
+    void setModeToObjectCreateOval(QObject *sender = nullptr);
+    void setModeToObjectCreateText(QObject *sender = nullptr);
+    void setModeToObjectCreateNextType(QObject *sender = nullptr);
+    void setModeToObjectCreationWithCurrentShapeType();
+    static int getModuloShapeType(int kind);
+    // The scene's creation handler: one new segment of typeOfShapeToCreate at
+    // the playhead, one undo step "Create Shape", then back to scrubbing.
+    std::function<std::shared_ptr<BasicSegment>()> createNewSegmentObject();
+    void undoCreationOfNewSegmentUsingPreviousState(const GroupSegment::UndoSnapshot &snapshot);
+    // Trims and ripple delete (the timeline's selection view).
+    void selectionViewMouseDown(QWidget *sender) override;
+    void selectionViewMouseUp(QWidget *sender) override;
+    void selectionViewBeganTrim(int side, const plat::MediaTime &atTime) override;
+    void selectionViewTrackingTrim(int side, const plat::MediaTime &absoluteTime,
+                                   const plat::MediaTimeRange &absoluteTimeRange) override;
+    using SelectionViewFeedback::selectionViewWillEndTrim;
+    void selectionViewWillEndTrim(int side, float *outDelayBy);
+    static float trimHandleReturnDelaySeconds();
+    void selectionViewEndedTrim(int side, const plat::MediaTimeRange &finalTimeRange) override;
+    float beginCutAnimationFor(const SegmentList &segments, const plat::MediaTimeRange &range);
+    void rippleDeleteRange();
+    // Selection, stacking order and zoom.
+    void selectAll(QObject *sender = nullptr);
+    void selectNone(QObject *sender = nullptr);
+    void selectAllWithType(QObject *sender = nullptr);
+    void selectAllInTrack(QObject *sender = nullptr);
+    void bringToFront(QObject *sender = nullptr);
+    void sendToBack(QObject *sender = nullptr);
+    void moveSelectionUpwardsInZOrder(QObject *sender = nullptr);
+    void moveSelectionDownwardsInZOrder(QObject *sender = nullptr);
+    void resetTranslation(QObject *sender = nullptr);
+    void resetScale(QObject *sender = nullptr);
+    void resetRotation(QObject *sender = nullptr);
+    void resetAll(QObject *sender = nullptr);
+    void resetOutOfBounds(QObject *sender = nullptr);
+    void zoomIn(QObject *sender = nullptr);
+    void zoomOut(QObject *sender = nullptr);
+    void zoomToFitSelection(QObject *sender = nullptr);
+    void zoomToFit(QObject *sender = nullptr);
+    void queueScrollToSegments(const SegmentList &segments);
+    void zoomToInclude(const plat::MediaTimeRange &range);
+    // Feedback: context hints (a null text fades the message) and the outline.
+    void contextFeedbackChangeUserInterfaceFeedbackMessage(const QString &message);
+    void showHelpfulAreaIndicator(const QRectF &rectInWindow, const std::shared_ptr<SegmentColor> &colour);
+    void hideHelpfulAreaIndicator();
+    // Cut, copy, paste, delete, time-span cut and media reset (EditorModelCommands).
+    const std::shared_ptr<EditorModelCommands> &modelCommands();
+    void cut(QObject *sender = nullptr);
+    void copy(QObject *sender = nullptr);
+    void paste(QObject *sender = nullptr);
+    void deleteSelection(QObject *sender = nullptr);
+    void performCut(unsigned mode, const SegmentList &segments);
+    void performPasteWithHandler(const std::function<void(const SegmentList &, bool, const plat::ErrorPtr &)> &handler);
+    bool cutFromProject(const plat::MediaTimeRange &range, const GroupSegment::SnapshotPreparation &stateCreationHandler,
+                        const QString &actionName);
+    void resetToOriginalMedia(QObject *sender = nullptr);
+    void resetProjectMedia();
+    // Answers the reset's confirmation in tests (the alert is not run).
+    void setAlertRunnerForTesting(std::function<int(ModalAlert &)> runner) { m_alertRunnerForTesting = std::move(runner); }
+    // The editing commands of the menu items (by tag); false for another tag.
+    bool performEditingMenuCommand(int tag, QAction *item = nullptr);
+    // Editing contexts.
+    void closeCurrentContextInterface();
+    void hideContextUserInterface();
+
 private:
     class WindowWatcher;
     std::shared_ptr<EditingViewController> selfPointer();
@@ -421,4 +504,13 @@ private:
     std::mutex m_encodeMutex; // leaf: the encode button's test-and-disable
     // Cancels the delayed hide of the feedback message (main thread).
     std::shared_ptr<int> m_hideGeneration = std::make_shared<int>(0);
+
+    // Editing commands (EditingViewControllerEditing.cpp, EditingViewControllerClipboard.cpp).
+    void createShapesOfKind(int kind);
+    // Shows the ripple-delete-range context bound to the project.
+    void offerRippleDeleteRangeContext();
+    // The timeline's cut animation layer over the copies.
+    void startCutAnimationLayer(const SegmentList &copies, const plat::MediaTimeRange &range);
+    std::shared_ptr<EditorModelCommands> m_modelCommands;
+    std::function<int(ModalAlert &)> m_alertRunnerForTesting;
 };

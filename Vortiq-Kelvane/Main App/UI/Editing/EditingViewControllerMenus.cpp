@@ -162,7 +162,7 @@ bool EditingViewController::performMenuCommand(int tag, QAction *item)
     case kTagStopPlayback: stopPlayback(item); return true;
     case kTagToggleSnapping: toggleSnapping(item); return true;
     case kTagToggleProperties: togglePropertiesWindow(item); return true;
-    default: return false;
+    default: return performEditingMenuCommand(tag, item);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/SegmentMarkerLayer.h"
 
 #include "QLXSharedEditing/Source/Model/SegmentMarker.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/MarkersTrackView.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -50,10 +51,7 @@ void SegmentMarkerLayer::setMarkerPosition(double x)
     if (!m_shape) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Setting up shape layer for marker");
         m_shape = std::make_shared<plat::ShapeLayer>();
-        m_shape->setFillColor(QColor(255, 128, 0)); // orange
-        m_shape->setStrokeColor(QColor(255, 255, 0)); // yellow
-        m_shape->setCornerRadius(1.0);
-        m_shape->setLineWidth(0.0);
+        MarkersTrackView::setupMarkerColor(*m_shape, false);
         const QRectF box(0, 0, kMarkerWidth, kMarkerHeight);
         m_shape->setFrame(box);
         setFrame(box);

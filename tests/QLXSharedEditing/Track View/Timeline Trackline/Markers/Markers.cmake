@@ -4,3 +4,11 @@ vk_add_gtest(NAME TrackMarkerTest
   LIBS QLXSharedEditing
   LABELS unit
   TIMEOUT 60)
+# The global-marker strip over the ruler and its marker views, on the test
+# X server.
+vk_add_gtest(NAME MarkersTrackViewTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/MarkersTrackViewTest.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS ui x11
+  TIMEOUT 60)
