@@ -32,6 +32,8 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+#include "QLXSharedEditing/Source/UI/ToolPalette/ToolPalette.h"
+#include "QLXSharedEditing/Source/UI/ToolPalette/ToolPaletteItem.h"
 
 #include "QLXShared/Source/Layers/QLXTextLayer.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
@@ -639,4 +641,66 @@ TEST(EditingWindowPiecesTest, TheButtonCellDrawsItsBezelInsetAndFillsByState)
     EXPECT_EQ(cell->paintCount(), painted);
     cell->setNormalBackgroundColor(Qt::green);
     EXPECT_TRUE(vktest::waitUntil([&] { return cell->paintCount() > painted; }, 3000));
+}
+
+TEST_F(EditingWindowTest, ThePalettesAreBuiltOnceAndFollowTheMode)
+{
+    // Asked before the palette exists, the icon state takes effect once it does.
+    windowController = std::dynamic_pointer_cast<EditingWindowController>(
+        Storyboard::storyboardWithName(EditingWindowController::kStoryboardName)->instantiateInitialController());
+    ASSERT_TRUE(windowController);
+    editor = std::dynamic_pointer_cast<EditingViewController>(windowController->contentViewController());
+    editor->view();
+    editor->updatePropertiesIconState(1);
+    windowController->window()->resize(1100, 800);
+    windowController->showWindow();
+    plat::ErrorPtr error;
+    ASSERT_TRUE(editor->setRecentRecording(recording, &error)) << editorText(error);
+    ASSERT_TRUE(vktest::waitUntil([&] { return editor->saveTimer() != nullptr; }, 20000));
+
+    ToolPalette *tools = editor->toolPalette();
+    ToolPalette *sharing = editor->sharingPalette();
+    ASSERT_TRUE(tools && sharing);
+    EXPECT_EQ(tools->numItems(), 7);
+    EXPECT_EQ(tools->parentWidget(), editor->topLevelTrackViewController()->toolsView());
+    ToolPaletteItem *properties = sharing->itemWithIdentifier(QStringLiteral("showProperties"));
+    ASSERT_TRUE(properties);
+    EXPECT_TRUE(vktest::waitUntil([&] { return properties->state() == 1; }, 2000));
+    ASSERT_TRUE(editor->encodeButton());
+    EXPECT_TRUE(editor->encodeButton()->isEnabled());
+
+    // A fresh editor scrubs with the arrow on; a second set-up adds nothing.
+    const auto state = editor->userInterfaceState();
+    EXPECT_EQ(state->uiMode(), EditingViewController::kModeScrubbing);
+    EXPECT_EQ(tools->itemWithIdentifier(QStringLiteral("arrow"))->state(), 1);
+    editor->setupToolAndSharingPalettes();
+    EXPECT_EQ(tools->numItems(), 7);
+
+    // The oval tool: creation mode with ovals; the mode selects the tool.
+    tools->itemWithIdentifier(QStringLiteral("createOvalShape"))->click();
+    EXPECT_EQ(state->uiMode(), EditingViewController::kModeObjectCreation);
+    EXPECT_EQ(editor->typeOfShapeToCreate(), EditingViewController::kShapeOval);
+    EXPECT_EQ(tools->itemWithIdentifier(QStringLiteral("createOvalShape"))->state(), 1);
+    state->setUiMode(EditingViewController::kModeScrubbing);
+    EXPECT_EQ(tools->itemWithIdentifier(QStringLiteral("arrow"))->state(), 1);
+    EXPECT_EQ(tools->itemWithIdentifier(QStringLiteral("createOvalShape"))->state(), 0);
+    // The blade mode has no tool here: the selection stays.
+    state->setUiMode(EditingViewController::kModeBlade);
+    EXPECT_EQ(tools->itemWithIdentifier(QStringLiteral("arrow"))->state(), 1);
+    state->setUiMode(EditingViewController::kModeScrubbing);
+
+    // Encode without an encoder: one request, refused, and the button comes back.
+    RecentRecording::setEncoderMaker(nullptr);
+    editor->encodeButton()->click();
+    editor->encodeButton()->click();
+    ASSERT_TRUE(vktest::waitUntil([&] { return editor->lastEncodingError() != nullptr; }, 10000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return editor->encodeButton()->isEnabled(); }, 3000));
+    EXPECT_TRUE(editor->project()) << "a refused encoding leaves the editor open";
+
+    // "Close" closes the editor as the window's close does.
+    QPushButton *close = sharing->findChild<QPushButton *>(QStringLiteral("finishEditing"));
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_TRUE(editor->returningToKelvane());
+    EXPECT_FALSE(editor->project());
 }

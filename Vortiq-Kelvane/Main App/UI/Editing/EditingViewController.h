@@ -86,6 +86,7 @@ class QSplitter;
 class QWidget;
 class RecentRecording;
 class Serializer;
+class SharedFontPanel;
 class ToolPalette;
 class TopLevelTrackViewController;
 class UserInterfaceState;
@@ -254,6 +255,16 @@ public:
     // 0 off, 1 on, -1 from the panel's visibility.
     void updatePropertiesIconState(int state);
     void startEncoding(QObject *sender = nullptr);
+    // A text button of the palettes, drawn by its cell; the action runs on
+    // the editor with the button as sender.
+    QPushButton *createStandardButton(const QString &toolTip, const QString &title,
+                                      void (EditingViewController::*action)(QObject *), const QString &identifier);
+    void menuDidClose(QMenu *menu);
+    // Shares the recording's movie with the service the item carries.
+    void shareRecentRecording(QAction *sender);
+    void changeFont(SharedFontPanel &panel);
+    // The error of the last refused encoding request (tests).
+    plat::ErrorPtr lastEncodingError() const { return m_lastEncodingError; }
 
     // --- Menus, keys and mouse (EditingViewControllerMenus.cpp) --------------------------
     // Menu item tags of the editor's commands.
@@ -502,6 +513,7 @@ private:
     std::atomic<int> m_savesMade {0};
     int m_windowKeyOverride = -1;
     std::mutex m_encodeMutex; // leaf: the encode button's test-and-disable
+    plat::ErrorPtr m_lastEncodingError;
     // Cancels the delayed hide of the feedback message (main thread).
     std::shared_ptr<int> m_hideGeneration = std::make_shared<int>(0);
 

@@ -63,11 +63,8 @@ void EditingViewController::redrawQueueNotification(const RedrawReasonPtr &reaso
     // A trim adjustment started: the outline goes (on the main thread).
     const std::weak_ptr<EditingViewController> weakSelf = selfPointer();
     Serializer::asyncOnMain([weakSelf] {
-        const auto editor = weakSelf.lock();
-        if (!editor || !editor->m_helpfulOutlineLayer)
-            return;
-        editor->m_helpfulOutlineLayer->removeFromSuperlayer();
-        editor->m_helpfulOutlineLayer.reset();
+        if (const auto editor = weakSelf.lock())
+            editor->hideHelpfulAreaIndicator();
     });
 }
 
