@@ -108,8 +108,8 @@ protected:
         KelvaneOSGView::registerSceneViewInterface();
         preset = Preset::initWithName(QStringLiteral("Editing"));
         preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
-        recording = RecentRecording::projectWithPreset(preset, editorMovie(folder.path(), QStringLiteral("edit.mp4"), 2),
-                                                       QDateTime::currentDateTimeUtc());
+        recording = RecentRecording::projectWithPreset(
+            preset, editorMovie(folder.path(), QStringLiteral("edit.mp4"), 2), QDateTime::currentDateTimeUtc());
         ASSERT_TRUE(vktest::waitUntil([&] { return !recording->thumbnailImage().isNull(); }, 20000));
         ASSERT_TRUE(loadProject(recording));
     }
@@ -262,7 +262,8 @@ TEST_F(EditingWindowTest, AnEditIsWrittenToTheArchiveByAutosaveAndReadsBack)
 
     // The archive holds the new segment.
     plat::ErrorPtr readError;
-    const auto reread = RecentRecording::loadProjectWithUUID(recording->uuid().toString(QUuid::WithoutBraces), &readError);
+    const auto reread = RecentRecording::loadProjectWithUUID(recording->uuid().toString(QUuid::WithoutBraces),
+                                                             &readError);
     ASSERT_TRUE(reread) << editorText(readError);
     ASSERT_TRUE(loadProject(reread));
     bool found = false;
@@ -343,8 +344,8 @@ TEST_F(EditingWindowTest, ClosingDuringTheFirstSecondsShowsNoWelcome)
 
 TEST_F(EditingWindowTest, OpeningWithoutALoadedProjectAnswersNoAndLeavesTheEditorUntouched)
 {
-    auto unloaded = RecentRecording::projectWithPreset(preset, editorMovie(folder.path(), QStringLiteral("other.mp4"), 1),
-                                                       QDateTime::currentDateTimeUtc());
+    auto unloaded = RecentRecording::projectWithPreset(
+        preset, editorMovie(folder.path(), QStringLiteral("other.mp4"), 1), QDateTime::currentDateTimeUtc());
     auto fresh = EditingViewController::create();
     plat::ErrorPtr error;
     EXPECT_FALSE(fresh->setRecentRecording(unloaded, &error));
@@ -382,10 +383,10 @@ TEST_F(EditingWindowTest, MenuItemsFollowModeSelectionPlayheadZoomAndTheEncoding
         int tag;
         bool enabled;
     };
-    for (const Row &row : {Row {E::kTagCopy, true}, Row {E::kTagSelectNone, true}, Row {E::kTagCut, false},
-                           Row {E::kTagDelete, false}, Row {E::kTagResetAll, false}, Row {E::kTagBringToFront, false},
-                           Row {E::kTagRippleDeleteRangeMode, false}, Row {E::kTagSelectAll, true},
-                           Row {E::kTagZoomToFit, true}, Row {E::kTagZoomToFitSelection, true}})
+    for (const Row &row :
+         {Row {E::kTagCopy, true}, Row {E::kTagSelectNone, true}, Row {E::kTagCut, false}, Row {E::kTagDelete, false},
+          Row {E::kTagResetAll, false}, Row {E::kTagBringToFront, false}, Row {E::kTagRippleDeleteRangeMode, false},
+          Row {E::kTagSelectAll, true}, Row {E::kTagZoomToFit, true}, Row {E::kTagZoomToFitSelection, true}})
         EXPECT_EQ(enabled(row.tag), row.enabled) << "tag " << row.tag;
     EXPECT_TRUE(enabled(E::kTagScrubbingMode));
     EXPECT_TRUE(item.isChecked());
@@ -522,7 +523,8 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate->mainWindowController());
     AppDelegate *app = delegate.get();
-    EditingWindowOpener::setOpener([app](const std::shared_ptr<RecentRecording> &r) { app->showEditingWindowForProject(r); });
+    EditingWindowOpener::setOpener(
+        [app](const std::shared_ptr<RecentRecording> &r) { app->showEditingWindowForProject(r); });
 
     // The "Recent Recordings" command shows the list at the button.
     QAction *listItem = delegate->menuItemWithTag(AppDelegate::kTagRecentRecordings);
@@ -532,8 +534,8 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     ASSERT_TRUE(vktest::waitUntil([&] { return main->isRecentRecordingsPopoverShown(); }, 3000));
     const auto list = main->recentRecordingsController();
     ASSERT_TRUE(vktest::waitUntil([&] { return list->recentRecordingsTableView()->rowCount() == 1; }, 5000));
-    auto *cell =
-        dynamic_cast<RecentRecordingsNormalTableCellView *>(list->recentRecordingsTableView()->cellWidget(0, 0));
+    auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(
+        list->recentRecordingsTableView()->cellWidget(0, 0));
     ASSERT_TRUE(cell);
     cell->editButton()->click();
 
@@ -582,9 +584,8 @@ TEST(EditingWindowPiecesTest, TheLayoutManagerSuppressesAnimationForItsPassOnly)
     const auto layOutAt = [&](double x, bool allow) {
         manager->setAllowAnimation(allow);
         child->removeAllAnimations();
-        child->setConstraints({plat::LayoutConstraint::constraint(plat::LayoutConstraint::MinX,
-                                                                  QStringLiteral("superlayer"),
-                                                                  plat::LayoutConstraint::MinX, x)});
+        child->setConstraints({plat::LayoutConstraint::constraint(
+            plat::LayoutConstraint::MinX, QStringLiteral("superlayer"), plat::LayoutConstraint::MinX, x)});
         plat::Transaction::begin();
         plat::Transaction::setDisableActions(false);
         manager->layoutSublayersOfLayer(*root);
@@ -703,4 +704,32 @@ TEST_F(EditingWindowTest, ThePalettesAreBuiltOnceAndFollowTheMode)
     close->click();
     EXPECT_TRUE(editor->returningToKelvane());
     EXPECT_FALSE(editor->project());
+}
+
+TEST_F(EditingWindowTest, DragsOnTheTimelineStopPlaybackAndShowTheDraggedEdge)
+{
+    open();
+    const auto state = editor->userInterfaceState();
+    const auto scene = editor->editingProjectScene();
+    const auto segments = editor->project()->segments();
+    state->setPlayheadPosition(editorSeconds(0.5));
+    scene->play();
+    ASSERT_TRUE(vktest::waitUntil([&] { return scene->playing(); }, 3000));
+    editor->startedDragOfSegments(segments, editorSeconds(1), TrackDragManager::kDragModeEndEdge);
+    EXPECT_TRUE(vktest::waitUntil([&] { return !scene->playing(); }, 3000)) << "a drag stops playback";
+
+    // The right edge shows the last frame inside it; the model's playhead stays.
+    editor->segmentsDragged(segments, editorSeconds(1.5), TrackDragManager::kDragModeEndEdge);
+    EXPECT_NEAR(state->playheadPosition().seconds(), 1.499, 1e-6);
+    editor->segmentsDragged(segments, editorSeconds(1.25), TrackDragManager::kDragModeMove);
+    EXPECT_NEAR(state->playheadPosition().seconds(), 1.25, 1e-6);
+    editor->endedDragOfSegments(segments, editorSeconds(1.25), TrackDragManager::kDragModeMove);
+    EXPECT_GT(std::abs(state->playheadPosition().seconds() - 1.25), 1e-3)
+        << "after the drag the model's playhead shows";
+
+    // Every group report flags an autosave.
+    const int saves = editor->savesMade();
+    editor->mediaGroupSegmentZOrderModified(segments, editor->project(), nullptr);
+    EXPECT_TRUE(editor->doSaveSoon());
+    EXPECT_TRUE(vktest::waitUntil([&] { return editor->savesMade() > saves; }, 6000));
 }

@@ -360,8 +360,7 @@ public:
     void waveformCacheCompleted(WaveformCache &cache, bool withError, const plat::ErrorPtr &error) override;
     void videoThumbnailCacheBlockAvailable(VideoThumbnailCache &cache,
                                            const VideoThumbnailImageBlockPtr &block) override;
-    void videoThumbnailCacheCompleted(VideoThumbnailCache &cache, bool withError,
-                                      const plat::ErrorPtr &error) override;
+    void videoThumbnailCacheCompleted(VideoThumbnailCache &cache, bool withError, const plat::ErrorPtr &error) override;
     void osgProjectSceneRedrawCompleted() override;
     void updatePlayheadPositionBasedONAVPlayerPositionChange() override;
     void toggleSnapping(QObject *sender = nullptr);
@@ -442,12 +441,15 @@ public:
     void deleteSelection(QObject *sender = nullptr);
     void performCut(unsigned mode, const SegmentList &segments);
     void performPasteWithHandler(const std::function<void(const SegmentList &, bool, const plat::ErrorPtr &)> &handler);
-    bool cutFromProject(const plat::MediaTimeRange &range, const GroupSegment::SnapshotPreparation &stateCreationHandler,
-                        const QString &actionName);
+    bool cutFromProject(const plat::MediaTimeRange &range,
+                        const GroupSegment::SnapshotPreparation &stateCreationHandler, const QString &actionName);
     void resetToOriginalMedia(QObject *sender = nullptr);
     void resetProjectMedia();
     // Answers the reset's confirmation in tests (the alert is not run).
-    void setAlertRunnerForTesting(std::function<int(ModalAlert &)> runner) { m_alertRunnerForTesting = std::move(runner); }
+    void setAlertRunnerForTesting(std::function<int(ModalAlert &)> runner)
+    {
+        m_alertRunnerForTesting = std::move(runner);
+    }
     // The editing commands of the menu items (by tag); false for another tag.
     bool performEditingMenuCommand(int tag, QAction *item = nullptr);
     // Editing contexts.

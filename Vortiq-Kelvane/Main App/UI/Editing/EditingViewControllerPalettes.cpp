@@ -212,8 +212,8 @@ void EditingViewController::showPropertiesWindow(QObject *)
 
 void EditingViewController::updatePropertiesIconState(int state)
 {
-    ToolPaletteItem *item =
-        m_sharingPalette ? m_sharingPalette->itemWithIdentifier(QStringLiteral("showProperties")) : nullptr;
+    ToolPaletteItem *item = m_sharingPalette ? m_sharingPalette->itemWithIdentifier(QStringLiteral("showProperties"))
+                                             : nullptr;
     if (!item) {
         // The palette is built at the first showing: try again soon, while
         // the editor is open.
@@ -267,15 +267,15 @@ void EditingViewController::startEncoding(QObject *sender)
 
 void EditingViewController::menuDidClose(QMenu *)
 {
-    if (ToolPaletteItem *item =
-            m_sharingPalette ? m_sharingPalette->itemWithIdentifier(QStringLiteral("beginEncoding")) : nullptr)
+    if (ToolPaletteItem *item = m_sharingPalette ? m_sharingPalette->itemWithIdentifier(QStringLiteral("beginEncoding"))
+                                                 : nullptr)
         item->setState(ToolPaletteItem::kStateOff);
 }
 
 void EditingViewController::shareRecentRecording(QAction *sender)
 {
-    const plat::SharingServicePtr service =
-        sender ? sender->data().value<plat::SharingServicePtr>() : plat::SharingServicePtr();
+    const plat::SharingServicePtr service = sender ? sender->data().value<plat::SharingServicePtr>()
+                                                   : plat::SharingServicePtr();
     if (!service || !m_recentRecording)
         return;
     if (const auto presenter = presentingViewController())
