@@ -5,7 +5,9 @@
 #include "Support/SoftwareUpdater.h"
 #include "App/KelvaneApp.h"
 #include "Models/RecentRecordingsManager.h"
+#include "UI/Editing/EditingWindowController.h"
 #include "UI/Preview/KelvaneOSGView.h"
+#include "UI/RecentRecordings/RecentRecordingsTableCellView.h"
 #include "UI/Preview/ProjectPreviewWindowController.h"
 #include "Presets/Views/PresetViewServices.h"
 
@@ -119,6 +121,9 @@ int main(int argc, char **argv)
     services.mainWindowIsBeingHidden = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingHidden();
     };
+    services.mainWindowIsBeingRestored = [] {
+        ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingRestored();
+    };
     services.togglePreviewAttachment = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->togglePreviewAttachment();
     };
@@ -141,6 +146,13 @@ int main(int argc, char **argv)
     services.softwareUpdateInProgress = [] { return QLXUpdateController::updateController().updateInProgress(); };
     services.checkForUpdates = [] { QLXUpdateController::updateController().visualCheckForUpdates(); };
     app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
+    // The editing window: the recent-recordings list and the end of a
+    // recording open recordings in it.
+    EditingWindowController::registerStoryboard();
+    EditingWindowOpener::setOpener([](const std::shared_ptr<RecentRecording> &recording) {
+        if (AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate())
+            delegate->showEditingWindowForProject(recording);
+    });
     // Files handed over by later starts, and this start's own.
     plat::UrlSchemeEvents::setFilesHandler([](const QStringList &paths) {
         AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate();

@@ -29,6 +29,8 @@ std::shared_ptr<ZephroRect> SetCropAreaSegment::realtimeRect() const
 
 void SetCropAreaSegment::setRealtimeRect(const std::shared_ptr<ZephroRect> &rect)
 {
+    // Announced (outside the lock) so that the crop context's size list follows.
+    const plat::ChangeScope change(*this, QStringLiteral("realtimeRect"));
     std::lock_guard lock(m_rectMutex);
     m_realtimeRect = rect;
 }

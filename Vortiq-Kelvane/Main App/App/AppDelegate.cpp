@@ -1,4 +1,6 @@
 #include "App/AppDelegate.h"
+#include "UI/Editing/EditingViewController.h"
+#include "UI/Editing/EditingWindowController.h"
 
 #include "App/AppFolders.h"
 #include "App/AppShellServices.h"
@@ -163,12 +165,19 @@ void AppDelegate::continueLaunching()
 
 void AppDelegate::showMainWindow()
 {
+    // Leaving the editor: it cleans up (saving its last edits) and its
+    // window goes.
+    if (const auto editor = editingViewController())
+        editor->cleanUp();
+    if (m_editingWindow && m_services.mainWindowIsBeingRestored)
+        m_services.mainWindowIsBeingRestored();
     if (!m_mainWindowController) {
         m_mainWindowController = std::make_unique<VortiqMainWindowController>();
         QMenuBar *bar = m_mainWindowController->window()->menuBar();
         for (QMenu *menu : std::as_const(m_menus))
             bar->addMenu(menu);
     }
+    closeEditingWindow();
     m_mainWindowController->showWindow();
     m_mainWindowMode = true;
     updateMenusForWindowMode();
@@ -321,6 +330,9 @@ void AppDelegate::reply(bool quit)
 
 void AppDelegate::applicationWillTerminate()
 {
+    // The editor's last edits are kept.
+    if (const auto editor = editingViewController(); editor && editor->doSaveSoon())
+        editor->saveEditsNow();
     if (m_services.mainWindowIsBeingHidden)
         m_services.mainWindowIsBeingHidden();
     if (m_mainWindowController)

@@ -43,6 +43,9 @@ class Preset;
 class AppRecordingController;
 class ControlPanelWindowController;
 class DeveloperStatisticsWindowController;
+class EditingViewController;
+class EditingWindowController;
+class Project;
 class GlobalShortcuts;
 class FeedbackViewController;
 class PreferencesWindowController;
@@ -85,6 +88,9 @@ public:
         std::function<void()> setupPreviewWindow;
         // The preview window closes its panels: the main window goes away.
         std::function<void()> mainWindowIsBeingHidden;
+        // The main window comes back from the editor (the preview window
+        // comes to the front unless docked).
+        std::function<void()> mainWindowIsBeingRestored;
         // The live preview is docked in or detached from the main window.
         std::function<void()> togglePreviewAttachment;
         // A software update is being installed.
@@ -249,6 +255,27 @@ public:
     void toggleControlPanel(const plat::HotKey &sender) override;
     QAction *menuItemForShortcut(const QString &shortcutKey) override;
 
+    // --- The editing window (AppDelegateEditing.cpp) -------------------------
+    // Opens the recording in the editing window, loading its project first
+    // when needed (a failed load is presented); nothing for null.
+    void showEditingWindowForProject(const std::shared_ptr<RecentRecording> &recording);
+    // Makes the editing window on the recording's loaded project, presents
+    // the editor's error when it cannot open it, closes the control panel
+    // and switches to the window.
+    void showEditingWindow(const std::shared_ptr<RecentRecording> &recording, const std::shared_ptr<Project> &project);
+    // The editor while its window is current, else null.
+    std::shared_ptr<EditingViewController> editingViewController() const;
+    const std::shared_ptr<EditingWindowController> &editingWindowController() const { return m_editingWindow; }
+    // The newest recording in the editor (main-window mode, nothing recording).
+    void editMostRecentRecording();
+    // The main window's list of recent recordings, shown or closed.
+    void showRecentRecordings();
+    // The editor's menu item ran (its tag).
+    void performEditingMenuCommand(QAction *item);
+    // Undo and Redo of the editor's project.
+    void undoInEditor();
+    void redoInEditor();
+
     // --- After a recording (AppDelegateAfterRecording.cpp) -------------------
     // The final actions of the after-recording workflow. The editor and the
     // sharing services are wired in by the application; an action left empty
@@ -327,6 +354,10 @@ private:
     std::shared_ptr<AppRecentRecordings> m_recent;
     std::shared_ptr<ControlPanelWindowController> m_controlPanel;
     std::unique_ptr<VortiqMainWindowController> m_mainWindowController;
+    // The editing window while it is current.
+    std::shared_ptr<EditingWindowController> m_editingWindow;
+    void buildEditingMenus(QMenu *edit, QMenu *view);
+    void closeEditingWindow();
     std::shared_ptr<ProgressSheetController> m_waitSheet;
     QPointer<QTimer> m_waitTimer;
     QList<QMenu *> m_menus;

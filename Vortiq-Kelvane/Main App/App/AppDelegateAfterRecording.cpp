@@ -114,7 +114,7 @@ void AppDelegate::runAfterRecordingFinalAction(const std::shared_ptr<RecentRecor
         if (m_afterRecording.showEditingWindow)
             m_afterRecording.showEditingWindow(recording);
         else
-            QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No editor to open %@ in", recording->name());
+            showEditingWindowForProject(recording);
     } else if (preset->shareToServicesAfterRecord() && !preset->nsSharingServiceNameToShareTo().isEmpty()) {
         if (m_afterRecording.share) {
             m_afterRecording.share(movie->URL(), preset->nsSharingServiceNameToShareTo());

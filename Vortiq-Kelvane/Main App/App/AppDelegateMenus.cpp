@@ -2,6 +2,7 @@
 // window and recording state, their visibility per window, and the window
 // commands.
 #include "App/AppDelegate.h"
+#include "UI/Editing/EditingViewController.h"
 
 #include "App/AppShellServices.h"
 #include "App/KelvaneApp.h"
@@ -139,7 +140,8 @@ void AppDelegate::buildMainMenu()
                 hotKeyCommand(&AppDelegate::pictureInPictureCamera));
     addMenuItem(file, appMenusTr("Camera Hidden"), kTagCameraHidden, hotKeyCommand(&AppDelegate::hideCamera));
     file->addSeparator();
-    addMenuItem(file, appMenusTr("Edit Most Recent Recording"), kTagEditMostRecentRecording, {});
+    addMenuItem(file, appMenusTr("Edit Most Recent Recording"), kTagEditMostRecentRecording,
+                [this] { editMostRecentRecording(); });
 
     QMenu *edit = new QMenu(appMenusTr("Edit"));
     addMenuItem(edit, appMenusTr("Select Area..."), kTagSelectArea,
@@ -188,7 +190,7 @@ void AppDelegate::buildMainMenu()
     }
     view->addSeparator();
     addMenuItem(view, appMenusTr("Dock or Detach Live Preview"), kTagTogglePreview, [this] { togglePreviewWindow(); });
-    addMenuItem(view, appMenusTr("Recent Recordings"), kTagRecentRecordings, {});
+    addMenuItem(view, appMenusTr("Recent Recordings"), kTagRecentRecordings, [this] { showRecentRecordings(); });
     addMenuItem(view, appMenusTr("Control Panel"), kTagToggleControlPanel, [this] { toggleControlPanelCommand(); });
 
     QMenu *window = new QMenu(appMenusTr("Window"));
@@ -213,6 +215,7 @@ void AppDelegate::buildMainMenu()
                 [] { KelvaneErrorRecoveryAttempter::sendInformationToSupport(); });
 
     m_menus = {app, file, edit, presets, view, window, help};
+    buildEditingMenus(edit, view);
     for (QMenu *menu : std::as_const(m_menus)) {
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { appMenusValidateTree(this, menu); });
         for (QAction *item : menu->actions())
@@ -378,7 +381,11 @@ bool AppDelegate::validateViewMenuItemForMainWindow(QAction *item)
     }
 }
 
-bool AppDelegate::validateMenuItemForEditingWindow(QAction *) const { return false; }
+bool AppDelegate::validateMenuItemForEditingWindow(QAction *item) const
+{
+    const auto editor = editingViewController();
+    return editor && editor->validateMenuItem(item);
+}
 
 void AppDelegate::validateMenus()
 {

@@ -1,4 +1,5 @@
 #include "App/KelvaneApp.h"
+#include "App/VortiqMainWindowController.h"
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
@@ -63,6 +64,12 @@ AppDelegate *KelvaneApp::kelvaneAppDelegate()
 {
     KelvaneApp *app = kelvanely();
     return app ? app->delegate() : nullptr;
+}
+
+void KelvaneApp::performEncodingStartedAnimation()
+{
+    if (VortiqMainWindowController *controller = mainWindowController())
+        controller->animateStartEncodingAt(controller->recentRecordingsButtonView());
 }
 
 VortiqMainWindowController *KelvaneApp::mainWindowController()

@@ -30,6 +30,9 @@ public:
     // Its delegate, else null.
     static AppDelegate *kelvaneAppDelegate();
     static VortiqMainWindowController *mainWindowController();
+    // The main window's encoding-started animation at its recent-recordings
+    // button (nothing without a main window).
+    static void performEncodingStartedAnimation();
 
     // Takes the delegate and launches it when the event loop starts.
     void setDelegate(std::unique_ptr<AppDelegate> delegate);

@@ -3,12 +3,19 @@
 #include "App/MainWindowPlacement.h"
 #include "App/VortiqMainController.h"
 
+#include "UI/RecentRecordings/RecentRecordingsController.h"
+#include "Utilities/Views/ProgressButton.h"
+
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QtCore/QPropertyAnimation>
+#include <QtCore/QParallelAnimationGroup>
+#include <QtCore/QSequentialAnimationGroup>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
 
@@ -42,6 +49,15 @@ VortiqMainWindowController::VortiqMainWindowController()
         m_mainController->switchToMode(segment != 0 ? VortiqMainController::kAdvancedMode
                                                     : VortiqMainController::kSimpleMode);
     });
+
+    // The recent recordings: the button opens the list as a pop-over.
+    m_recentRecordingsButton = new ProgressButton;
+    m_recentRecordingsButton->setObjectName(QStringLiteral("recentRecordingsButton"));
+    m_recentRecordingsButton->setText(QCoreApplication::translate("MainWindow", "Recent Recordings"));
+    m_recentRecordingsButton->setToolTip(QCoreApplication::translate("MainWindow", "Recent Recordings"));
+    toolbar->addWidget(m_recentRecordingsButton);
+    QObject::connect(m_recentRecordingsButton.data(), &QToolButton::clicked, m_window.data(),
+                     [this] { showRecentRecordings(); });
 
     m_window->resize(960, 600);
     const QRectF frame = stored == VortiqMainController::kAdvancedMode ? m_mainController->lastAdvancedModeFrameRect()
@@ -98,4 +114,81 @@ std::shared_ptr<plat::Progress> VortiqMainWindowController::createProgressForEnc
     if (!m_encodingProgress)
         m_encodingProgress = plat::Progress::progressWithTotalUnitCount(0);
     return m_encodingProgress->addChildWithTotalUnitCount(100, 100);
+}
+
+ProgressButton *VortiqMainWindowController::recentRecordingsButton() const { return m_recentRecordingsButton.data(); }
+
+QWidget *VortiqMainWindowController::recentRecordingsButtonView() const { return m_recentRecordingsButton.data(); }
+
+const std::shared_ptr<RecentRecordingsController> &VortiqMainWindowController::recentRecordingsController()
+{
+    if (!m_recentRecordingsController)
+        m_recentRecordingsController = std::make_shared<RecentRecordingsController>();
+    return m_recentRecordingsController;
+}
+
+bool VortiqMainWindowController::isRecentRecordingsPopoverShown() const
+{
+    return m_recentRecordingsController && m_recentRecordingsController->presentingViewController() != nullptr;
+}
+
+void VortiqMainWindowController::showRecentRecordings()
+{
+    if (isRecentRecordingsPopoverShown()) {
+        closeRecentRecordingsPopover();
+        return;
+    }
+    QWidget *anchor = recentRecordingsButtonView();
+    if (!anchor || !m_content)
+        return;
+    m_content->presentViewControllerAsPopover(recentRecordingsController(), QRectF(anchor->rect()), anchor,
+                                              ViewController::kMaxYEdge, ViewController::kTransient);
+}
+
+void VortiqMainWindowController::closeRecentRecordingsPopover()
+{
+    if (isRecentRecordingsPopoverShown() && m_content)
+        m_content->dismissViewController(m_recentRecordingsController);
+}
+
+void VortiqMainWindowController::animateStartEncodingAt(QWidget *view)
+{
+    if (!view || !view->isVisible())
+        return;
+    // The button's picture grows by 1.8 and shrinks back while it fades,
+    // in a small frameless window over the button.
+    const QPixmap picture = view->grab();
+    if (picture.isNull())
+        return;
+    auto *overlay = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    overlay->setObjectName(QStringLiteral("Recording Animation"));
+    overlay->setAttribute(Qt::WA_TranslucentBackground, true);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    overlay->setAttribute(Qt::WA_DeleteOnClose, true);
+    overlay->setScaledContents(true);
+    overlay->setPixmap(picture);
+    const QPoint centre = view->mapToGlobal(view->rect().center());
+    const QSize size = view->size();
+    const auto rectAtScale = [centre, size](double scale) {
+        const QSize scaled(int(size.width() * scale), int(size.height() * scale));
+        return QRect(centre - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+    };
+    overlay->setGeometry(rectAtScale(1.0));
+    overlay->show();
+    const int total = int(kGulpDurationSeconds * 1000);
+    auto *grow = new QPropertyAnimation(overlay, "geometry");
+    grow->setKeyValueAt(0.0, rectAtScale(1.0));
+    grow->setKeyValueAt(0.15, rectAtScale(1.8));
+    grow->setKeyValueAt(1.0, rectAtScale(1.0));
+    grow->setDuration(total);
+    auto *fade = new QPropertyAnimation(overlay, "windowOpacity");
+    fade->setKeyValueAt(0.0, 1.0);
+    fade->setKeyValueAt(0.75, 1.0);
+    fade->setKeyValueAt(1.0, 0.0);
+    fade->setDuration(total);
+    auto *group = new QParallelAnimationGroup(overlay);
+    group->addAnimation(grow);
+    group->addAnimation(fade);
+    QObject::connect(group, &QAbstractAnimation::finished, overlay, &QWidget::close);
+    group->start();
 }

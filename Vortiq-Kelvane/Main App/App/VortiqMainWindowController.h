@@ -17,8 +17,11 @@
 
 #include <memory>
 
+class ProgressButton;
+class RecentRecordingsController;
 class ViewController;
 class VortiqMainController;
+class QWidget;
 namespace plat {
 class Progress;
 }
@@ -50,6 +53,20 @@ public:
     const std::shared_ptr<plat::Progress> &encodingProgress() const { return m_encodingProgress; }
     std::shared_ptr<plat::Progress> createProgressForEncoding();
 
+    // --- Recent recordings ---------------------------------------------------
+    // The toolbar's recent-recordings button; its view anchors the list.
+    ProgressButton *recentRecordingsButton() const;
+    QWidget *recentRecordingsButtonView() const;
+    // The list, made on first use and kept.
+    const std::shared_ptr<RecentRecordingsController> &recentRecordingsController();
+    // Shows the list as a pop-over at the button, or closes it when shown.
+    void showRecentRecordings();
+    void closeRecentRecordingsPopover();
+    bool isRecentRecordingsPopoverShown() const;
+    // A picture pops at the view (an encoding started); nothing without one.
+    void animateStartEncodingAt(QWidget *view);
+    static constexpr double kGulpDurationSeconds = 0.75;
+
 private:
     QPointer<QMainWindow> m_window;
     std::shared_ptr<ViewController> m_content;
@@ -57,4 +74,6 @@ private:
     QPointer<QLXSegmentedControl> m_modeControl;
     bool m_appeared = false;
     std::shared_ptr<plat::Progress> m_encodingProgress;
+    QPointer<ProgressButton> m_recentRecordingsButton;
+    std::shared_ptr<RecentRecordingsController> m_recentRecordingsController;
 };

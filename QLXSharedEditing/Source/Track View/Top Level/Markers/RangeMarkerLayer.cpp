@@ -7,10 +7,10 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
 
-using plat::LayoutConstraint;
+using RangeMarkerConstraint = plat::LayoutConstraint;
 
 namespace {
-const QString kSuper = LayoutConstraint::kSuperlayerName;
+const QString kSuper = RangeMarkerConstraint::kSuperlayerName;
 }
 
 std::shared_ptr<RangeMarkerLayer> RangeMarkerLayer::layerRepresenting(int representing, int min, int max,
@@ -23,18 +23,20 @@ std::shared_ptr<RangeMarkerLayer> RangeMarkerLayer::layerRepresenting(int repres
     marker->setNeedsDisplayOnBoundsChange(true);
     marker->setName(name);
     marker->m_ourOffset = int(index * 40 + 30);
-    marker->setConstraints({LayoutConstraint::constraint(LayoutConstraint::Height, kSuper, LayoutConstraint::Height),
-                            LayoutConstraint::constraint(LayoutConstraint::Width, kSuper, LayoutConstraint::Width),
-                            LayoutConstraint::constraint(LayoutConstraint::MidY, kSuper, LayoutConstraint::MidY)});
+    marker->setConstraints(
+        {RangeMarkerConstraint::constraint(RangeMarkerConstraint::Height, kSuper, RangeMarkerConstraint::Height),
+         RangeMarkerConstraint::constraint(RangeMarkerConstraint::Width, kSuper, RangeMarkerConstraint::Width),
+         RangeMarkerConstraint::constraint(RangeMarkerConstraint::MidY, kSuper, RangeMarkerConstraint::MidY)});
 
     auto plate = plat::Layer::layer();
     plate->setName(QStringLiteral("marker"));
     plate->setBackgroundColor(Qt::yellow);
     plate->setConstraints(
-        {LayoutConstraint::constraint(LayoutConstraint::MaxY, kSuper, LayoutConstraint::MaxY, marker->m_ourOffset),
-         LayoutConstraint::constraint(LayoutConstraint::MaxX, kSuper, LayoutConstraint::MaxX),
-         LayoutConstraint::constraint(LayoutConstraint::MinY, kSuper, LayoutConstraint::MinY),
-         LayoutConstraint::constraint(LayoutConstraint::MinX, kSuper, LayoutConstraint::MinX)});
+        {RangeMarkerConstraint::constraint(RangeMarkerConstraint::MaxY, kSuper, RangeMarkerConstraint::MaxY,
+                                           marker->m_ourOffset),
+         RangeMarkerConstraint::constraint(RangeMarkerConstraint::MaxX, kSuper, RangeMarkerConstraint::MaxX),
+         RangeMarkerConstraint::constraint(RangeMarkerConstraint::MinY, kSuper, RangeMarkerConstraint::MinY),
+         RangeMarkerConstraint::constraint(RangeMarkerConstraint::MinX, kSuper, RangeMarkerConstraint::MinX)});
     marker->addSublayer(plate);
     marker->m_markerLayer = plate;
 
@@ -45,18 +47,20 @@ std::shared_ptr<RangeMarkerLayer> RangeMarkerLayer::layerRepresenting(int repres
     banner->setBackgroundColor(Qt::green);
     banner->setCornerRadius(3);
     banner->setFrame(QRectF(0, 0, representing, 30));
-    banner->setConstraints(
-        {LayoutConstraint::constraint(LayoutConstraint::MinY, QStringLiteral("marker"), LayoutConstraint::MaxY),
-         LayoutConstraint::constraint(LayoutConstraint::MidX, QStringLiteral("marker"), LayoutConstraint::MidX)});
+    banner->setConstraints({RangeMarkerConstraint::constraint(RangeMarkerConstraint::MinY, QStringLiteral("marker"),
+                                                              RangeMarkerConstraint::MaxY),
+                            RangeMarkerConstraint::constraint(RangeMarkerConstraint::MidX, QStringLiteral("marker"),
+                                                              RangeMarkerConstraint::MidX)});
     marker->addSublayer(banner);
 
     auto range = plat::Layer::layer();
     range->setName(QStringLiteral("range"));
     range->setDelegate(marker);
     range->setNeedsDisplayOnBoundsChange(true);
-    range->setConstraints(
-        {LayoutConstraint::constraint(LayoutConstraint::MaxY, QStringLiteral("banner"), LayoutConstraint::MinY),
-         LayoutConstraint::constraint(LayoutConstraint::MidX, QStringLiteral("marker"), LayoutConstraint::MidX)});
+    range->setConstraints({RangeMarkerConstraint::constraint(RangeMarkerConstraint::MaxY, QStringLiteral("banner"),
+                                                             RangeMarkerConstraint::MinY),
+                           RangeMarkerConstraint::constraint(RangeMarkerConstraint::MidX, QStringLiteral("marker"),
+                                                             RangeMarkerConstraint::MidX)});
     range->setFrame(QRectF(0, 0, max - min, 12));
     marker->addSublayer(range);
 
