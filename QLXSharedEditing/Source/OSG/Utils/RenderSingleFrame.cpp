@@ -1,5 +1,8 @@
 #include "QLXSharedEditing/Source/OSG/Utils/RenderSingleFrame.h"
 
+#include <osg/Node>
+#include <osg/NodeVisitor>
+
 void RenderSingleFrame::operator()(osg::Node *node, osg::NodeVisitor *visitor)
 {
     {

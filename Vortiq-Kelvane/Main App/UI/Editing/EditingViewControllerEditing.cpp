@@ -113,8 +113,8 @@ void EditingViewController::setModeToObjectCreateNextType(QObject *)
 
 void EditingViewController::setModeToObjectCreationWithCurrentShapeType()
 {
-    setFeedbackMessage(plat::format(trEditing("Create shape: %@"), ShapeSegment::descriptionOfShape(typeOfShapeToCreate())),
-                       3.0f);
+    setFeedbackMessage(
+        plat::format(trEditing("Create shape: %@"), ShapeSegment::descriptionOfShape(typeOfShapeToCreate())), 3.0f);
     updateUIElementsInResponseToContextChange(kModeObjectCreation);
     selectTheRightShapeCreationButton();
     if (const auto scene = editingProjectScene())
@@ -133,16 +133,17 @@ std::function<std::shared_ptr<BasicSegment>()> EditingViewController::createNewS
             return nullptr;
         const GroupSegment::UndoSnapshot before = opened->prepareUndoState();
         plat::ErrorPtr error;
-        const auto segment =
-            opened->createSegmentWithDefaultDurationOfType(self->typeOfShapeToCreate(), state->playheadPosition(), &error);
+        const auto segment = opened->createSegmentWithDefaultDurationOfType(self->typeOfShapeToCreate(),
+                                                                            state->playheadPosition(), &error);
         if (!segment)
             Project::presentError(error);
         else if (std::dynamic_pointer_cast<TextSegment>(segment) && self->m_propertiesCommon)
             self->m_propertiesCommon->setShowPropertiesAfterSelectionChanges(true);
         if (const auto manager = opened->undoManager()) {
             manager->beginUndoGrouping();
-            manager->registerUndoWithTarget<EditingViewController>(
-                self, [before](EditingViewController &editor) { editor.undoCreationOfNewSegmentUsingPreviousState(before); });
+            manager->registerUndoWithTarget<EditingViewController>(self, [before](EditingViewController &editor) {
+                editor.undoCreationOfNewSegmentUsingPreviousState(before);
+            });
             manager->setActionName(trEditing("Create Shape"));
             manager->endUndoGrouping();
         }
@@ -167,9 +168,9 @@ void EditingViewController::undoCreationOfNewSegmentUsingPreviousState(const Gro
         return;
     }
     if (const auto manager = opened->undoManager())
-        manager->registerUndoWithTarget<EditingViewController>(
-            selfPointer(),
-            [present](EditingViewController &editor) { editor.undoCreationOfNewSegmentUsingPreviousState(present); });
+        manager->registerUndoWithTarget<EditingViewController>(selfPointer(), [present](EditingViewController &editor) {
+            editor.undoCreationOfNewSegmentUsingPreviousState(present);
+        });
 }
 
 // --- Trims and ripple delete ---------------------------------------------------------------------------------
@@ -217,10 +218,10 @@ void EditingViewController::selectionViewEndedTrim(int side, const plat::MediaTi
     if (!state)
         return;
     state->resetPlayheadOverride();
-    const plat::MediaTimeRange span =
-        side == 0 ? plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), finalTimeRange.start())
-                  : plat::MediaTimeRange::makeFromTimeToTime(finalTimeRange.end(),
-                                                             state->timeRangeBeingVisualized().end());
+    const plat::MediaTimeRange span = side == 0 ? plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(),
+                                                                                           finalTimeRange.start())
+                                                : plat::MediaTimeRange::makeFromTimeToTime(
+                                                    finalTimeRange.end(), state->timeRangeBeingVisualized().end());
     if (isUsableTimeRange(span) && span.duration() != plat::MediaTime::zero()) {
         cutFromProject(span, {}, trEditing("Trim"));
         QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "End trim %d, at %@", side,
