@@ -2,6 +2,7 @@
 // test X server: the text row shown or collapsed, typing as one step, mixed
 // sizes, alignment and colour edits read back from the text item's painted
 // bitmap, the font panel and the font-panel-aware text view.
+#include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/OSG/MediaItems/MediaItemTestScene.h"
 
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
@@ -17,6 +18,7 @@
 
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "QLXShared/Source/Fonts/SharedFontPanel.h"
 
@@ -29,6 +31,7 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
 namespace {
