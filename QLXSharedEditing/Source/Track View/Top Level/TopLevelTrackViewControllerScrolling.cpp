@@ -24,6 +24,7 @@
 #include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Layers/Transaction.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QPainter>
 
