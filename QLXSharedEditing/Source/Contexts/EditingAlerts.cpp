@@ -12,7 +12,8 @@ bool EditingAlerts::promptUserToRippleTrimForTransitions()
     const QString message = QCoreApplication::translate(
         "EditingAlerts", "One or more segments does not have enough source media to create the transition. Do you "
                          "want to ripple trim these segments to create the transition?");
-    const QString shorten = QCoreApplication::translate("EditingAlerts", "This will shorten the duration of the project");
+    const QString shorten = QCoreApplication::translate("EditingAlerts",
+                                                        "This will shorten the duration of the project");
     const auto alert = QLXAlert::alertWithTwoButtons(title, no, yes, "%@\n\n%@", message, shorten);
     return alert->runModal() == ModalAlert::kSecondButtonReturn;
 }

@@ -39,8 +39,8 @@ void FreezeFrameContext::loadView()
     row->addWidget(m_durationSlider, 1);
     row->addWidget(m_secondsLabel);
     panelLayout()->addLayout(row);
-    m_selectedOnlyBox =
-        new QCheckBox(QCoreApplication::translate("FreezeFrameContext", "Freeze selected objects only"));
+    m_selectedOnlyBox = new QCheckBox(
+        QCoreApplication::translate("FreezeFrameContext", "Freeze selected objects only"));
     m_selectedOnlyBox->setChecked(m_selectedObjectsOnly);
     panelLayout()->addWidget(m_selectedOnlyBox);
     addButtonRow();

@@ -60,8 +60,8 @@ TEST_F(EditingContextsTest, TransitionDurationStoresCheckedValuesOnOkOnly)
         const char *typed;
         double stored;
     };
-    for (const Case &c : {Case{"3.5", 3.5}, Case{"", 2.0}, Case{"abc", 2.0}, Case{"0.01", 0.1}, Case{"inf", 2.0},
-                          Case{"nan", 2.0}}) {
+    for (const Case &c : {Case {"3.5", 3.5}, Case {"", 2.0}, Case {"abc", 2.0}, Case {"0.01", 0.1}, Case {"inf", 2.0},
+                          Case {"nan", 2.0}}) {
         SCOPED_TRACE(c.typed);
         TransitionSegment::setLastCustomTransitionDuration(2.0);
         const auto context = ChangeTransitionDurationContext::context();
@@ -131,7 +131,7 @@ TEST_F(EditingContextsTest, FreezeFrameShowsSecondsAndRippleDeleteReports)
 
 TEST_F(EditingContextsTest, RippleTrimAlertAnswersYesOnlyForYes)
 {
-    for (const auto &[button, expected] : {std::pair{0, false}, std::pair{1, true}}) {
+    for (const auto &[button, expected] : {std::pair {0, false}, std::pair {1, true}}) {
         QString seenText;
         QTimer::singleShot(100, [&, button = button] {
             auto *alert = qobject_cast<ModalAlert *>(QApplication::activeModalWidget());

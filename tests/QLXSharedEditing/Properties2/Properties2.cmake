@@ -22,3 +22,12 @@ vk_add_gtest(NAME GeometrySectionTest
   LABELS ui x11
   GUI
   TIMEOUT 120)
+
+# The Transition section over real transition segments: rows per kind, the
+# multiple-kinds warning, and a kind or parameter choice as one undo step.
+vk_add_gtest(NAME TransitionSectionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionSectionTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)

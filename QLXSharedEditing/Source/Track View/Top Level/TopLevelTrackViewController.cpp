@@ -20,6 +20,7 @@
 #include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Layers/Transaction.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsOpacityEffect>
