@@ -15,7 +15,7 @@ QVariantList ControlsForAProperty::contentArrayController() const
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QVariantList content;
     for (const auto &[stored, title] : entries)
-        content.append(QVariantMap{{QStringLiteral("object"), stored}, {QStringLiteral("value"), title}});
+        content.append(QVariantMap {{QStringLiteral("object"), stored}, {QStringLiteral("value"), title}});
     return content;
 }
 

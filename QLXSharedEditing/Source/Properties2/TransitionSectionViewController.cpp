@@ -178,8 +178,8 @@ void TransitionSectionViewController::createAdditionalLabelsAndResetsButtonsForP
     iteratePropertyDefinitions([this](const QVariantMap &definition, const QString &name, const QString &type) {
         const auto row = SetOfControls::controlSetForPropertyName(m_additionalControls, name);
         row->setPropertyDescription(definition);
-        if (type == QLatin1String("color") || type == QLatin1String("choice") || type == QLatin1String("slider") ||
-            type == QLatin1String("position"))
+        if (type == QLatin1String("color") || type == QLatin1String("choice") || type == QLatin1String("slider")
+            || type == QLatin1String("position"))
             createStandardPropertyLabelAndResetButton(*row);
         return true;
     });
@@ -287,7 +287,7 @@ void TransitionSectionViewController::reconstructTransitionControlsView()
 
 std::vector<QLabel *> TransitionSectionViewController::labels() const
 {
-    std::vector<QLabel *> list{typeLabel, animationCurveLabel};
+    std::vector<QLabel *> list {typeLabel, animationCurveLabel};
     if (m_haveMultipleTransitionTypes) {
         list.push_back(warningLabelPlaceholder);
     } else {
@@ -300,7 +300,7 @@ std::vector<QLabel *> TransitionSectionViewController::labels() const
 
 std::vector<QPushButton *> TransitionSectionViewController::resetButtons() const
 {
-    std::vector<QPushButton *> list{typeResetButton, animationCurveResetButton};
+    std::vector<QPushButton *> list {typeResetButton, animationCurveResetButton};
     if (m_haveMultipleTransitionTypes) {
         list.push_back(warningResetButtonPlaceholder);
     } else {
@@ -313,7 +313,7 @@ std::vector<QPushButton *> TransitionSectionViewController::resetButtons() const
 
 std::vector<QWidget *> TransitionSectionViewController::viewsForVerticalSpacing() const
 {
-    std::vector<QWidget *> list{typePopup, animationCurvePopup};
+    std::vector<QWidget *> list {typePopup, animationCurvePopup};
     if (m_haveMultipleTransitionTypes)
         list.push_back(warningLabel);
     else
@@ -354,8 +354,7 @@ void TransitionSectionViewController::bindPopup(QComboBox *popup, const QString 
             return std::nullopt;
         return objects.at(index);
     };
-    const ControllerPtr controller =
-        bindAndRecordPropertyName(QStringLiteral("currentIndex"), popup, keyPath, options);
+    const ControllerPtr controller = bindAndRecordPropertyName(QStringLiteral("currentIndex"), popup, keyPath, options);
     if (!controller)
         return;
     if (resetButton)
@@ -408,7 +407,7 @@ void TransitionSectionViewController::bindSectionsToSelectedObjects()
                 editor->setCustomUndoTrackingTarget(parentBindingController(), path);
         } else if (type == QLatin1String("choice")) {
             bindPopup(qobject_cast<QComboBox *>(control), path, row->contentArrayController(), QStringLiteral("object"),
-                      nullptr);
+                      qobject_cast<QPushButton *>(row->resetButton()));
         } else if (type == QLatin1String("slider")) {
             auto *slider = qobject_cast<QSlider *>(control);
             QWidget *value = row->secondaryControls().isEmpty() ? nullptr : row->secondaryControls().front().data();
@@ -424,8 +423,8 @@ void TransitionSectionViewController::bindSectionsToSelectedObjects()
                     const double v = number.toDouble(&ok);
                     return ok ? formatter->stringForObjectValue(v) : QString();
                 };
-                plat::PropertyBinding::bind(value, QStringLiteral("text"), controller,
-                                            arrayControllerPathForName(path), shown);
+                plat::PropertyBinding::bind(value, QStringLiteral("text"), controller, arrayControllerPathForName(path),
+                                            shown);
             }
         }
     }

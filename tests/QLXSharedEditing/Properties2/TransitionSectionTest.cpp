@@ -49,8 +49,8 @@ protected:
         panel->setUndoManager(undo);
         panel->setPanelDelegate(chooser);
         for (int i = 0; i < 2; ++i) {
-            auto transition = TransitionSegment::transitionSegmentFrom(nullptr, nullptr,
-                                                                       transitionSectionRange(4000 * i, 4000 * i + 1000));
+            auto transition = TransitionSegment::transitionSegmentFrom(
+                nullptr, nullptr, transitionSectionRange(4000 * i, 4000 * i + 1000));
             transition->setTransitionType(i == 0 ? QStringLiteral("push") : QStringLiteral("crossfade"));
             transitions.push_back(transition);
         }
@@ -103,7 +103,7 @@ void chooseFromTransitionPopup(QComboBox *popup, int index)
 
 TEST_F(TransitionSectionTest, PushShowsItsDirectionChoicesAndAChoiceIsOneStep)
 {
-    ASSERT_EQ(rowNames(), QStringList{QStringLiteral("direction")});
+    ASSERT_EQ(rowNames(), QStringList {QStringLiteral("direction")});
     const auto row = section->additionalControls().front();
     EXPECT_EQ(qobject_cast<QLabel *>(row->label())->text(), QStringLiteral("Direction:"));
     auto *popup = qobject_cast<QComboBox *>(row->control());
@@ -111,7 +111,7 @@ TEST_F(TransitionSectionTest, PushShowsItsDirectionChoicesAndAChoiceIsOneStep)
     QStringList titles;
     for (int i = 0; i < popup->count(); ++i)
         titles << popup->itemText(i);
-    EXPECT_EQ(titles, (QStringList{"Right", "Left", "Up", "Down"}));
+    EXPECT_EQ(titles, (QStringList {"Right", "Left", "Up", "Down"}));
 
     chooseFromTransitionPopup(popup, 2);
     EXPECT_EQ(transitions[0]->valueForKey(QStringLiteral("transitionProperties_direction")).toInt(), 2);
@@ -127,7 +127,8 @@ TEST_F(TransitionSectionTest, ChangingTheKindRebuildsTheRowsAndIsOneStep)
     for (int i = 0; i < section->typePopup->count(); ++i)
         kinds << section->typePopup->itemText(i);
     QStringList sorted = kinds;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
     EXPECT_EQ(kinds, sorted);
 
     const int ripple = section->typePopup->findData(QStringLiteral("ripple"));
@@ -135,7 +136,7 @@ TEST_F(TransitionSectionTest, ChangingTheKindRebuildsTheRowsAndIsOneStep)
     chooseFromTransitionPopup(section->typePopup, ripple);
     EXPECT_EQ(transitions[0]->transitionType(), QStringLiteral("ripple"));
     ASSERT_TRUE(vktest::waitUntil([&] { return rowNames().size() == 3; }, 2000));
-    EXPECT_EQ(rowNames(), (QStringList{"rippleWidth", "rippleScale", "rippleCenter"}));
+    EXPECT_EQ(rowNames(), (QStringList {"rippleWidth", "rippleScale", "rippleCenter"}));
     const auto *width = qobject_cast<QSlider *>(section->additionalControls().front()->control());
     ASSERT_TRUE(width);
     EXPECT_EQ(width->minimum(), 10);
@@ -144,7 +145,7 @@ TEST_F(TransitionSectionTest, ChangingTheKindRebuildsTheRowsAndIsOneStep)
     undo->undo();
     EXPECT_EQ(transitions[0]->transitionType(), QStringLiteral("push"));
     ASSERT_TRUE(vktest::waitUntil([&] { return rowNames().size() == 1; }, 2000));
-    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("direction")});
+    EXPECT_EQ(rowNames(), QStringList {QStringLiteral("direction")});
 }
 
 TEST_F(TransitionSectionTest, TwoKindsShowTheWarningInsteadOfRows)
