@@ -7,3 +7,11 @@ vk_add_gtest(NAME CropContextTest
   LABELS "gl;x11;ui"
   GUI
   TIMEOUT 120)
+
+# The other editing contexts and the editing alert, driven by keys and clicks.
+vk_add_gtest(NAME EditingContextsTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/EditingContextsTest.cpp"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 60)

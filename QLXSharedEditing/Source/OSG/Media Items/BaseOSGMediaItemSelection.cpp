@@ -17,6 +17,7 @@
 #include <osgManipulator/Dragger>
 
 #include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
+#include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerRotateCallback.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerScaleCallback.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/DraggerTranslateCallback.h"

@@ -22,6 +22,7 @@
 #include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Layers/Transaction.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>

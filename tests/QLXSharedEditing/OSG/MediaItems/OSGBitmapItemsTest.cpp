@@ -4,6 +4,7 @@
 // tip, text), and a repaint when the segment changes.
 #include "MediaItemTestScene.h"
 
+#include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
