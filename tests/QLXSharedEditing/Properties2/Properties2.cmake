@@ -37,6 +37,11 @@ vk_add_gtest(NAME InspectorSectionsTest
 vk_add_gtest(NAME TextSectionTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/TextSectionTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/../OSG/MediaItems/MediaItemTestScene.h"
+  LIBS QLXSharedEditing Qt6::Test
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)
+
 # The Transition section over real transition segments: rows per kind, the
 # multiple-kinds warning, and a kind or parameter choice as one undo step.
 vk_add_gtest(NAME TransitionSectionTest
