@@ -25,6 +25,10 @@ std::shared_ptr<TimelineTrackLineController> TimelineTrackLineController::initWi
     return controller;
 }
 
+TimelineTrackLine *TimelineTrackLineController::view() const { return m_trackLine.data(); }
+
+TimelineTrackLine *TimelineTrackLineController::trackLine() const { return view(); }
+
 TimelineTrackLineController::~TimelineTrackLineController()
 {
     // A ruler never put into a widget tree goes with its controller.

@@ -54,8 +54,8 @@ public:
 
     // The ruler; owned by whatever widget it is put into (deleted with the
     // controller when it never was).
-    TimelineTrackLine *view() const { return m_trackLine.data(); }
-    TimelineTrackLine *trackLine() const { return view(); }
+    TimelineTrackLine *view() const;
+    TimelineTrackLine *trackLine() const;
     // The strip of global markers laid over the ruler (made with the ruler).
     MarkersTrackView *markersTrackView() const;
     std::shared_ptr<TimelineTrackLinePlayheadReceiver> topLevelTrackController() const { return m_topLevel.lock(); }
