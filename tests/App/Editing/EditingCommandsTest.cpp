@@ -43,7 +43,10 @@ using plat::MediaTime;
 using SegmentList = GroupSegment::SegmentList;
 
 MediaTime at(double seconds) { return MediaTime::makeWithSeconds(seconds, 600); }
-plat::MediaTimeRange between(double from, double to) { return plat::MediaTimeRange::makeFromTimeToTime(at(from), at(to)); }
+plat::MediaTimeRange between(double from, double to)
+{
+    return plat::MediaTimeRange::makeFromTimeToTime(at(from), at(to));
+}
 
 class EditingCommandsTest : public ::testing::Test
 {
@@ -67,9 +70,8 @@ protected:
             done = true;
         });
         ASSERT_TRUE(vktest::waitUntil([&] { return done; }, 20000) && ok);
-        Project::setErrorPresenter([this](const plat::ErrorPtr &error) {
-            presented << (error ? error->localizedDescription() : QString());
-        });
+        Project::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { presented << (error ? error->localizedDescription() : QString()); });
         windowController = std::dynamic_pointer_cast<EditingWindowController>(
             Storyboard::storyboardWithName(EditingWindowController::kStoryboardName)->instantiateInitialController());
         ASSERT_TRUE(windowController);
@@ -134,8 +136,8 @@ TEST_F(EditingCommandsTest, EachModeChangeSetsTheStateTheSceneAndTheMessage)
         int kind;
         const char *message;
     };
-    const Step steps[] = {{3, "Create shape: Circle"}, {5, "Create shape: Text"}, {0, "Create shape: Line"},
-                          {1, "Create shape: Arrow"}};
+    const Step steps[] = {
+        {3, "Create shape: Circle"}, {5, "Create shape: Text"}, {0, "Create shape: Line"}, {1, "Create shape: Arrow"}};
     for (const Step &step : steps) {
         editor->setModeToObjectCreateNextType(nullptr);
         EXPECT_EQ(state->uiMode(), EditingViewController::kModeObjectCreation);

@@ -112,13 +112,14 @@ void EditingViewController::showHelpfulAreaIndicator(const QRectF &rectInWindow,
         outline->setBorderColor(colour->outerHighlightColour());
     // Window coordinates (y downwards) into the view's layer, enlarged by the
     // border on every side so the border lies just outside the area.
-    const QPointF topLeft = host->layerPointFromWidgetPoint(host->mapFrom(windowWidget, rectInWindow.topLeft()), root.get());
-    const QPointF bottomRight =
-        host->layerPointFromWidgetPoint(host->mapFrom(windowWidget, rectInWindow.bottomRight()), root.get());
-    const QRectF frame = QRectF(topLeft, bottomRight).normalized().adjusted(-kHelpfulOutlineBorderWidth,
-                                                                          -kHelpfulOutlineBorderWidth,
-                                                                          kHelpfulOutlineBorderWidth,
-                                                                          kHelpfulOutlineBorderWidth);
+    const QPointF topLeft = host->layerPointFromWidgetPoint(host->mapFrom(windowWidget, rectInWindow.topLeft()),
+                                                            root.get());
+    const QPointF bottomRight = host->layerPointFromWidgetPoint(host->mapFrom(windowWidget, rectInWindow.bottomRight()),
+                                                                root.get());
+    const QRectF frame = QRectF(topLeft, bottomRight)
+                             .normalized()
+                             .adjusted(-kHelpfulOutlineBorderWidth, -kHelpfulOutlineBorderWidth,
+                                       kHelpfulOutlineBorderWidth, kHelpfulOutlineBorderWidth);
     outline->setFrame(frame);
     root->addSublayer(outline);
     m_helpfulOutlineLayer = outline;

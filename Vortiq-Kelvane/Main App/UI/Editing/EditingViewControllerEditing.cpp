@@ -17,12 +17,14 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+#include "QLXSharedEditing/Source/UI/Animators/CutAnimator.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Layers/LayerHostWidget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -113,8 +115,8 @@ void EditingViewController::setModeToObjectCreateNextType(QObject *)
 
 void EditingViewController::setModeToObjectCreationWithCurrentShapeType()
 {
-    setFeedbackMessage(plat::format(trEditing("Create shape: %@"), ShapeSegment::descriptionOfShape(typeOfShapeToCreate())),
-                       3.0f);
+    setFeedbackMessage(
+        plat::format(trEditing("Create shape: %@"), ShapeSegment::descriptionOfShape(typeOfShapeToCreate())), 3.0f);
     updateUIElementsInResponseToContextChange(kModeObjectCreation);
     selectTheRightShapeCreationButton();
     if (const auto scene = editingProjectScene())
@@ -133,16 +135,17 @@ std::function<std::shared_ptr<BasicSegment>()> EditingViewController::createNewS
             return nullptr;
         const GroupSegment::UndoSnapshot before = opened->prepareUndoState();
         plat::ErrorPtr error;
-        const auto segment =
-            opened->createSegmentWithDefaultDurationOfType(self->typeOfShapeToCreate(), state->playheadPosition(), &error);
+        const auto segment = opened->createSegmentWithDefaultDurationOfType(self->typeOfShapeToCreate(),
+                                                                            state->playheadPosition(), &error);
         if (!segment)
             Project::presentError(error);
         else if (std::dynamic_pointer_cast<TextSegment>(segment) && self->m_propertiesCommon)
             self->m_propertiesCommon->setShowPropertiesAfterSelectionChanges(true);
         if (const auto manager = opened->undoManager()) {
             manager->beginUndoGrouping();
-            manager->registerUndoWithTarget<EditingViewController>(
-                self, [before](EditingViewController &editor) { editor.undoCreationOfNewSegmentUsingPreviousState(before); });
+            manager->registerUndoWithTarget<EditingViewController>(self, [before](EditingViewController &editor) {
+                editor.undoCreationOfNewSegmentUsingPreviousState(before);
+            });
             manager->setActionName(trEditing("Create Shape"));
             manager->endUndoGrouping();
         }
@@ -167,9 +170,9 @@ void EditingViewController::undoCreationOfNewSegmentUsingPreviousState(const Gro
         return;
     }
     if (const auto manager = opened->undoManager())
-        manager->registerUndoWithTarget<EditingViewController>(
-            selfPointer(),
-            [present](EditingViewController &editor) { editor.undoCreationOfNewSegmentUsingPreviousState(present); });
+        manager->registerUndoWithTarget<EditingViewController>(selfPointer(), [present](EditingViewController &editor) {
+            editor.undoCreationOfNewSegmentUsingPreviousState(present);
+        });
 }
 
 // --- Trims and ripple delete ---------------------------------------------------------------------------------
@@ -208,7 +211,10 @@ void EditingViewController::selectionViewWillEndTrim(int, float *outDelayBy)
         *outDelayBy = trimHandleReturnDelaySeconds();
 }
 
-float EditingViewController::trimHandleReturnDelaySeconds() { return kCutAnimationSeconds * 0.5f; }
+float EditingViewController::trimHandleReturnDelaySeconds()
+{
+    return float(CutAnimator::defaultAnimationDurationOfClass() * 0.5);
+}
 
 void EditingViewController::selectionViewEndedTrim(int side, const plat::MediaTimeRange &finalTimeRange)
 {
@@ -217,10 +223,10 @@ void EditingViewController::selectionViewEndedTrim(int side, const plat::MediaTi
     if (!state)
         return;
     state->resetPlayheadOverride();
-    const plat::MediaTimeRange span =
-        side == 0 ? plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(), finalTimeRange.start())
-                  : plat::MediaTimeRange::makeFromTimeToTime(finalTimeRange.end(),
-                                                             state->timeRangeBeingVisualized().end());
+    const plat::MediaTimeRange span = side == 0 ? plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::zero(),
+                                                                                           finalTimeRange.start())
+                                                : plat::MediaTimeRange::makeFromTimeToTime(
+                                                    finalTimeRange.end(), state->timeRangeBeingVisualized().end());
     if (isUsableTimeRange(span) && span.duration() != plat::MediaTime::zero()) {
         cutFromProject(span, {}, trEditing("Trim"));
         QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "End trim %d, at %@", side,
@@ -238,8 +244,15 @@ float EditingViewController::beginCutAnimationFor(const SegmentList &segments, c
     for (const auto &segment : segments)
         if (auto copy = segment ? segment->copySegment() : nullptr)
             copies.push_back(std::move(copy));
-    startCutAnimationLayer(copies, range);
-    return kCutAnimationSeconds;
+    const auto &timeline = m_topLevelTrackViewController;
+    plat::LayerHostWidget *host = timeline ? timeline->trackHostView() : nullptr;
+    if (!timeline || !host || !host->rootLayer())
+        return float(CutAnimator::defaultAnimationDurationOfClass());
+    const auto animator = CutAnimator::cutAnimationFor(copies, range, *timeline);
+    if (!animator)
+        return float(CutAnimator::defaultAnimationDurationOfClass());
+    host->rootLayer()->addSublayer(animator);
+    return float(animator->defaultAnimationDuration());
 }
 
 void EditingViewController::rippleDeleteRange()
