@@ -52,13 +52,13 @@ void EditingViewController::showPotentialNewContextUserInterface(const std::shar
         m_contextControllerConstraints = addAndLayoutContextView(panel);
         fadeInContextView(panel);
     }
+    // Return confirms only a context that started editing.
     plat::ErrorPtr error;
-    if (m_contextController->startEditingInContext(&error)) {
-        if (QPushButton *ok = m_contextController->okButtonView())
-            ok->setDefault(true);
-    } else {
+    const bool started = m_contextController->startEditingInContext(&error);
+    if (QPushButton *ok = m_contextController->okButtonView())
+        ok->setDefault(started);
+    if (!started)
         Project::presentError(error);
-    }
 }
 
 std::vector<QPointer<QObject>> EditingViewController::addAndLayoutContextView(QWidget *contextView)
