@@ -21,7 +21,7 @@ void ContextViewController::setModelObjects(const ModelObjects &objects)
 
 void ContextViewController::setModelObject(const ModelObject &object)
 {
-    m_modelObjects = object ? ModelObjects{object} : ModelObjects{};
+    m_modelObjects = object ? ModelObjects {object} : ModelObjects {};
     m_contentIsArray = false;
 }
 

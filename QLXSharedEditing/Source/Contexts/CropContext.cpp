@@ -44,8 +44,8 @@ void cropContextOnMain(std::function<void()> block)
 
 } // namespace
 
-std::shared_ptr<CropContext> CropContext::initWithOSGProjectScene(const std::shared_ptr<OSGProjectScene> &scene,
-                                                                  const std::weak_ptr<ContextUIFeedbackHandler> &handler)
+std::shared_ptr<CropContext> CropContext::initWithOSGProjectScene(
+    const std::shared_ptr<OSGProjectScene> &scene, const std::weak_ptr<ContextUIFeedbackHandler> &handler)
 {
     std::shared_ptr<CropContext> context(new CropContext());
     context->setTitle(QStringLiteral("CropContext"));
@@ -166,8 +166,8 @@ void CropContext::okButton()
     const auto now = owner ? owner->absoluteCropRect() : nullptr;
     if (owner && previousCrop && now && now->rectInPoints() != previousCrop->rectInPoints()) {
         const auto manager = owner->undoManager();
-        if (manager && manager->canUndo() &&
-            manager->undoActionName() == QCoreApplication::translate("Project", "Change Crop Area"))
+        if (manager && manager->canUndo()
+            && manager->undoActionName() == QCoreApplication::translate("Project", "Change Crop Area"))
             manager->undo();
         else
             owner->setAbsoluteCropRect(previousCrop, false);

@@ -56,8 +56,7 @@ void AppDelegate::showEditingWindowForProject(const std::shared_ptr<RecentRecord
         });
 }
 
-void AppDelegate::showEditingWindow(const std::shared_ptr<RecentRecording> &recording,
-                                    const std::shared_ptr<Project> &)
+void AppDelegate::showEditingWindow(const std::shared_ptr<RecentRecording> &recording, const std::shared_ptr<Project> &)
 {
     if (!recording)
         return;
@@ -69,8 +68,9 @@ void AppDelegate::showEditingWindow(const std::shared_ptr<RecentRecording> &reco
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "The editing window cannot be made: %s", exception.what());
         return;
     }
-    const auto editor = controller ? std::dynamic_pointer_cast<EditingViewController>(controller->contentViewController())
-                                   : nullptr;
+    const auto editor = controller
+                            ? std::dynamic_pointer_cast<EditingViewController>(controller->contentViewController())
+                            : nullptr;
     if (!editor)
         return;
     // An editor already open goes first (its edits are saved).

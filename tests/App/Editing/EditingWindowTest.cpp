@@ -101,8 +101,8 @@ protected:
         KelvaneOSGView::registerSceneViewInterface();
         preset = Preset::initWithName(QStringLiteral("Editing"));
         preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
-        recording = RecentRecording::projectWithPreset(preset, editorMovie(folder.path(), QStringLiteral("edit.mp4"), 2),
-                                                       QDateTime::currentDateTimeUtc());
+        recording = RecentRecording::projectWithPreset(
+            preset, editorMovie(folder.path(), QStringLiteral("edit.mp4"), 2), QDateTime::currentDateTimeUtc());
         ASSERT_TRUE(vktest::waitUntil([&] { return !recording->thumbnailImage().isNull(); }, 20000));
         ASSERT_TRUE(loadProject(recording));
     }
@@ -194,8 +194,8 @@ TEST_F(EditingWindowTest, OpeningShowsTheSceneTheTimelineAndTheWelcomeWithAnEmpt
         editor->topLevelTrackViewController()->timelinesViewController());
     ASSERT_TRUE(container);
     ASSERT_EQ(project->segments().size(), 1u);
-    EXPECT_TRUE(vktest::waitUntil([&] { return container->findLayerForSegment(project->segments().front()) != nullptr; },
-                                  10000));
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return container->findLayerForSegment(project->segments().front()) != nullptr; }, 10000));
 
     // The scene shows the movie's picture, not the black cover.
     EXPECT_FALSE(editor->editingProjectScene()->sceneCoverVisible());
@@ -245,7 +245,8 @@ TEST_F(EditingWindowTest, AnEditIsWrittenToTheArchiveByAutosaveAndReadsBack)
 
     // The archive holds the new segment.
     plat::ErrorPtr readError;
-    const auto reread = RecentRecording::loadProjectWithUUID(recording->uuid().toString(QUuid::WithoutBraces), &readError);
+    const auto reread = RecentRecording::loadProjectWithUUID(recording->uuid().toString(QUuid::WithoutBraces),
+                                                             &readError);
     ASSERT_TRUE(reread) << editorText(readError);
     ASSERT_TRUE(loadProject(reread));
     bool found = false;
@@ -326,8 +327,8 @@ TEST_F(EditingWindowTest, ClosingDuringTheFirstSecondsShowsNoWelcome)
 
 TEST_F(EditingWindowTest, OpeningWithoutALoadedProjectAnswersNoAndLeavesTheEditorUntouched)
 {
-    auto unloaded = RecentRecording::projectWithPreset(preset, editorMovie(folder.path(), QStringLiteral("other.mp4"), 1),
-                                                       QDateTime::currentDateTimeUtc());
+    auto unloaded = RecentRecording::projectWithPreset(
+        preset, editorMovie(folder.path(), QStringLiteral("other.mp4"), 1), QDateTime::currentDateTimeUtc());
     auto fresh = EditingViewController::create();
     plat::ErrorPtr error;
     EXPECT_FALSE(fresh->setRecentRecording(unloaded, &error));
@@ -365,10 +366,10 @@ TEST_F(EditingWindowTest, MenuItemsFollowModeSelectionPlayheadZoomAndTheEncoding
         int tag;
         bool enabled;
     };
-    for (const Row &row : {Row {E::kTagCopy, true}, Row {E::kTagSelectNone, true}, Row {E::kTagCut, false},
-                           Row {E::kTagDelete, false}, Row {E::kTagResetAll, false}, Row {E::kTagBringToFront, false},
-                           Row {E::kTagRippleDeleteRangeMode, false}, Row {E::kTagSelectAll, true},
-                           Row {E::kTagZoomToFit, true}, Row {E::kTagZoomToFitSelection, true}})
+    for (const Row &row :
+         {Row {E::kTagCopy, true}, Row {E::kTagSelectNone, true}, Row {E::kTagCut, false}, Row {E::kTagDelete, false},
+          Row {E::kTagResetAll, false}, Row {E::kTagBringToFront, false}, Row {E::kTagRippleDeleteRangeMode, false},
+          Row {E::kTagSelectAll, true}, Row {E::kTagZoomToFit, true}, Row {E::kTagZoomToFitSelection, true}})
         EXPECT_EQ(enabled(row.tag), row.enabled) << "tag " << row.tag;
     EXPECT_TRUE(enabled(E::kTagScrubbingMode));
     EXPECT_TRUE(item.isChecked());
@@ -505,7 +506,8 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate->mainWindowController());
     AppDelegate *app = delegate.get();
-    EditingWindowOpener::setOpener([app](const std::shared_ptr<RecentRecording> &r) { app->showEditingWindowForProject(r); });
+    EditingWindowOpener::setOpener(
+        [app](const std::shared_ptr<RecentRecording> &r) { app->showEditingWindowForProject(r); });
 
     // The "Recent Recordings" command shows the list at the button.
     QAction *listItem = delegate->menuItemWithTag(AppDelegate::kTagRecentRecordings);
@@ -515,8 +517,8 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     ASSERT_TRUE(vktest::waitUntil([&] { return main->isRecentRecordingsPopoverShown(); }, 3000));
     const auto list = main->recentRecordingsController();
     ASSERT_TRUE(vktest::waitUntil([&] { return list->recentRecordingsTableView()->rowCount() == 1; }, 5000));
-    auto *cell =
-        dynamic_cast<RecentRecordingsNormalTableCellView *>(list->recentRecordingsTableView()->cellWidget(0, 0));
+    auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(
+        list->recentRecordingsTableView()->cellWidget(0, 0));
     ASSERT_TRUE(cell);
     cell->editButton()->click();
 

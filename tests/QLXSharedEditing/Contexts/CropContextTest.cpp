@@ -129,7 +129,7 @@ TEST_F(CropContextTest, ARefusedOkRestoresTheCropAndKeepsEditing)
     handler->refuse = true;
     context->setCropSegment()->setTranslation(QLXVector3::vectorWithX(5, 0, 6));
     context->okButton();
-    EXPECT_EQ(presented, QStringList{QStringLiteral("The crop could not be applied.")});
+    EXPECT_EQ(presented, QStringList {QStringLiteral("The crop could not be applied.")});
     EXPECT_EQ(crop(), QRectF(0, 0, 64, 48));
     EXPECT_TRUE(cropSegmentInProject());
     EXPECT_TRUE(context->setCropSegment());
@@ -147,10 +147,9 @@ TEST_F(CropContextTest, SizesAreListedOnceSmallestFirstWithTheCustomSize)
         return list;
     };
     // The recorded size equals the canvas: listed once.
-    EXPECT_EQ(sizesText(),
-              (QStringList{"64x48", "640x480", "960x540", "1280x720", "1920x1080"}));
+    EXPECT_EQ(sizesText(), (QStringList {"64x48", "640x480", "960x540", "1280x720", "1920x1080"}));
     context->setCropSegment()->setRealtimeRect(ZephroRect::rectWithPoints(QRectF(0, 0, 100, 50), 1, 1));
-    EXPECT_EQ(sizesText(), (QStringList{"64x48", "100x50", "640x480", "960x540", "1280x720", "1920x1080"}));
+    EXPECT_EQ(sizesText(), (QStringList {"64x48", "100x50", "640x480", "960x540", "1280x720", "1920x1080"}));
     EXPECT_TRUE(context->selectedCropSize()->label().startsWith(QStringLiteral("Custom")));
     EXPECT_EQ(context->cropSizePopup()->count(), 6) << "the pop-up follows the crop area";
     EXPECT_EQ(context->cropSizePopup()->currentIndex(), 1);

@@ -45,8 +45,8 @@ TEST(CutAnimatorTest, SpinLimitFollowsTheCutsShareOfTheWindow)
         int width;
         double limit;
     };
-    for (const Case &c : {Case{0, 800, 90}, Case{800, 800, 0}, Case{1600, 800, 0}, Case{400, 800, 9.375},
-                          Case{-50, 800, 150}, Case{30, 0, 0}}) {
+    for (const Case &c : {Case {0, 800, 90}, Case {800, 800, 0}, Case {1600, 800, 0}, Case {400, 800, 9.375},
+                          Case {-50, 800, 150}, Case {30, 0, 0}}) {
         CutAnimator animator;
         animator.setCutRangeInPixels(c.pixels);
         animator.setMainContentWidth(c.width);
@@ -57,7 +57,7 @@ TEST(CutAnimatorTest, SpinLimitFollowsTheCutsShareOfTheWindow)
 TEST(CutAnimatorTest, LeavesHopFallDriftAndTumbleWithinTheirLimits)
 {
     CutAnimator animator;
-    for (const auto &[pixels, maxDegrees] : {std::pair{0, 91}, std::pair{800, 3}, std::pair{400, 10}}) {
+    for (const auto &[pixels, maxDegrees] : {std::pair {0, 91}, std::pair {800, 3}, std::pair {400, 10}}) {
         animator.setCutRangeInPixels(pixels);
         animator.setMainContentWidth(800);
         for (int leaf = 0; leaf < 40; ++leaf) {
@@ -66,7 +66,7 @@ TEST(CutAnimatorTest, LeavesHopFallDriftAndTumbleWithinTheirLimits)
             EXPECT_DOUBLE_EQ(group->duration(), 1.2);
             const auto &fall = dynamic_cast<const plat::KeyframeAnimation &>(*group->animations().at(0));
             EXPECT_EQ(fall.keyPath(), QStringLiteral("transform.translation.y"));
-            const QVariantList path{0.0, 15.0, 20.0, 15.0, 0.0, -25.0, -60.0, -105.0, -160.0, -225.0, -300.0, -385.0};
+            const QVariantList path {0.0, 15.0, 20.0, 15.0, 0.0, -25.0, -60.0, -105.0, -160.0, -225.0, -300.0, -385.0};
             EXPECT_EQ(fall.values(), path);
 
             const auto &spin = cutAnimationPart(*group, 1);
@@ -117,7 +117,8 @@ TEST(CutAnimatorTest, PiecesFall385PointsAndTheAnimatorFadesAndLeaves)
 
     // Two pieces tumble differently.
     const auto spinOf = [](const std::shared_ptr<plat::Layer> &piece) {
-        const auto group = std::dynamic_pointer_cast<plat::AnimationGroup>(piece->animationForKey(CutAnimator::kLeafAnimationKey));
+        const auto group = std::dynamic_pointer_cast<plat::AnimationGroup>(
+            piece->animationForKey(CutAnimator::kLeafAnimationKey));
         return std::make_tuple(cutAnimationPart(*group, 1).toValue().toDouble(),
                                cutAnimationPart(*group, 2).toValue().toDouble(),
                                cutAnimationPart(*group, 3).toValue().toDouble());

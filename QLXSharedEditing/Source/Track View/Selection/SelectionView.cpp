@@ -81,10 +81,10 @@ bool SelectionView::handlePress(const QPointF &pointInView, const QPointF &point
         controller->removeAllTrackingRects();
     plat::NotificationCenter::defaultCenter().post(kSelectionBeganDrag, static_cast<QWidget *>(this));
     m_startOfDrag = pointInWindow;
-    const bool onLeft =
-        controller && controller->showLeftDragHandle() && controller->leftDragHandleRect().contains(pointInView);
-    const bool onRight =
-        controller && controller->showRightDragHandle() && controller->rightDragHandleRect().contains(pointInView);
+    const bool onLeft = controller && controller->showLeftDragHandle()
+                        && controller->leftDragHandleRect().contains(pointInView);
+    const bool onRight = controller && controller->showRightDragHandle()
+                         && controller->rightDragHandleRect().contains(pointInView);
     if (onLeft || onRight) {
         m_isLeftHandle = onLeft;
         controller->beginTrimAdjustment(int(std::trunc(pointInView.x())));

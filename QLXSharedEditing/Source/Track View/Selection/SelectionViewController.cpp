@@ -86,12 +86,9 @@ std::shared_ptr<SelectionViewControlling> SelectionViewController::makeSelector(
     if (registered)
         return registered(provider);
     switch (kind) {
-    case Kind::Trim:
-        return initWithInformationProvider<SelectionViewController>(provider);
-    case Kind::RippleDelete:
-        return initWithInformationProvider<RippleDeleteRangeViewController>(provider);
-    case Kind::Export:
-        break;
+    case Kind::Trim: return initWithInformationProvider<SelectionViewController>(provider);
+    case Kind::RippleDelete: return initWithInformationProvider<RippleDeleteRangeViewController>(provider);
+    case Kind::Export: break;
     }
     QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No export range selector is available");
     return nullptr;
@@ -288,7 +285,8 @@ plat::MediaTime SelectionViewController::absoluteTimeForPixelOffset(double offse
     const plat::MediaTimeRange visible = visibleRange();
     if (edge == 0)
         return mapper->convertPixelPositionToProjectTime(offset, visible);
-    return visible.start() + visible.end() - mapper->convertPixelPositionToProjectTime(offset - scrollerWidth(), visible);
+    return visible.start() + visible.end()
+           - mapper->convertPixelPositionToProjectTime(offset - scrollerWidth(), visible);
 }
 
 // --- Trimming ----------------------------------------------------------------------------------
@@ -330,7 +328,8 @@ void SelectionViewController::adjustTrimPositionByPixels(double pixels, bool lef
     const auto provider = infoProvider();
     const auto mapper = provider ? provider->timelineMapper() : nullptr;
     const plat::MediaTimeRange visible = visibleRange();
-    const double maximum = (mapper ? mapper->convertTimeToPixelLocation(visible.end(), visible) : 0.0) + scrollerWidth();
+    const double maximum = (mapper ? mapper->convertTimeToPixelLocation(visible.end(), visible) : 0.0)
+                           + scrollerWidth();
     const double currentLeft = m_currentLeftPixelOffset;
     const double currentRight = m_currentRightPixelOffset;
     const double position = leftHandle ? currentLeft + distance : maximum - currentRight - distance;
@@ -367,8 +366,8 @@ void SelectionViewController::adjustTrimPositionByPixels(double pixels, bool lef
     else
         m_currentRightAbsoluteTime = plat::MediaTime::maximum(m_currentLeftAbsoluteTime, m_currentRightAbsoluteTime);
     const plat::MediaTime movedTime = leftHandle ? m_currentLeftAbsoluteTime : m_currentRightAbsoluteTime;
-    const plat::MediaTimeRange range =
-        plat::MediaTimeRange::makeFromTimeToTime(m_currentLeftAbsoluteTime, m_currentRightAbsoluteTime);
+    const plat::MediaTimeRange range = plat::MediaTimeRange::makeFromTimeToTime(m_currentLeftAbsoluteTime,
+                                                                                m_currentRightAbsoluteTime);
 
     if (complete) {
         float delay = 0;

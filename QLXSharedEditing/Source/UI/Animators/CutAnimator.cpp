@@ -155,7 +155,7 @@ std::shared_ptr<plat::AnimationGroup> CutAnimator::leafAnimation()
     if (m_seed)
         m_random.seed(*m_seed + m_leavesMade);
     else
-        m_random.seed(std::random_device{}());
+        m_random.seed(std::random_device {}());
     ++m_leavesMade;
 
     auto tumble = randomAnimationForKey(QStringLiteral("transform.rotation.x"), 5, float(duration),

@@ -356,7 +356,8 @@ void EditingViewController::viewDidLoad()
 
     m_propertiesCommon = PropertiesPanelCommon::create();
     m_propertiesCommon->setDatasource(self);
-    m_propertiesCommon->setWindowDelegate(std::static_pointer_cast<void>(std::static_pointer_cast<ViewController>(self)));
+    m_propertiesCommon->setWindowDelegate(
+        std::static_pointer_cast<void>(std::static_pointer_cast<ViewController>(self)));
     if (QWidget *panel = static_cast<QWidget *>(m_propertiesCommon->window()))
         panel->installEventFilter(m_windowWatcher);
 
@@ -414,15 +415,14 @@ void EditingViewController::setRecentRecordingProperty(const std::shared_ptr<Rec
     m_recentRecording = recording;
 }
 
-bool EditingViewController::setRecentRecording(const std::shared_ptr<RecentRecording> &recording,
-                                               plat::ErrorPtr *error)
+bool EditingViewController::setRecentRecording(const std::shared_ptr<RecentRecording> &recording, plat::ErrorPtr *error)
 {
     view();
     const std::shared_ptr<Project> opened = recording ? recording->editingProject() : nullptr;
     if (!opened) {
         if (error)
             *error = plat::Error::make(AppDelegate::kErrorDomain, 0,
-                                                  editingTr("The recording's project is not loaded."));
+                                       editingTr("The recording's project is not loaded."));
         return false;
     }
     const auto self = selfPointer();
@@ -446,8 +446,7 @@ bool EditingViewController::setRecentRecording(const std::shared_ptr<RecentRecor
         scene = OSGProjectScene::initWithProject(opened, targetDisplay, &sceneError);
     } catch (const std::exception &exception) {
         sceneError = plat::Error::make(AppDelegate::kErrorDomain, 0,
-                                                  plat::format(editingTr("The project cannot be shown: %s"),
-                                                               exception.what()));
+                                       plat::format(editingTr("The project cannot be shown: %s"), exception.what()));
         scene = nullptr;
     }
     // A scene without its view cannot be edited: the same as no scene.
@@ -457,9 +456,9 @@ bool EditingViewController::setRecentRecording(const std::shared_ptr<RecentRecor
     }
     if (!scene) {
         if (error)
-            *error = sceneError ? sceneError
-                                : plat::Error::make(AppDelegate::kErrorDomain, 0,
-                                                               editingTr("The project cannot be shown."));
+            *error = sceneError
+                         ? sceneError
+                         : plat::Error::make(AppDelegate::kErrorDomain, 0, editingTr("The project cannot be shown."));
         return false;
     }
     setModelReferences(opened, state, scene);
@@ -468,8 +467,8 @@ bool EditingViewController::setRecentRecording(const std::shared_ptr<RecentRecor
     scene->setOsgProjectSceneFeedback(self);
     if (const auto controller = scene->osgViewController()) {
         if (OSGHostView *host = controller->hostView()) {
-            QScreen *screen =
-                targetDisplay ? ScreenFrameUnion::screenForCGDirectDisplayID(targetDisplay->displayID) : nullptr;
+            QScreen *screen = targetDisplay ? ScreenFrameUnion::screenForCGDirectDisplayID(targetDisplay->displayID)
+                                            : nullptr;
             host->recreateOpenGLContext(screen ? screen : QGuiApplication::primaryScreen(), true);
             host->setParent(m_topView);
             host->installEventFilter(m_windowWatcher);
@@ -538,8 +537,9 @@ void EditingViewController::projectViewHasBecomeVisible()
                 if (const auto state = self->userInterfaceState())
                     state->setPlayheadPosition(remembered);
                 if (const auto container = std::dynamic_pointer_cast<TimelinesContainerViewController>(
-                        self->m_topLevelTrackViewController ? self->m_topLevelTrackViewController->timelinesViewController()
-                                                            : nullptr))
+                        self->m_topLevelTrackViewController
+                            ? self->m_topLevelTrackViewController->timelinesViewController()
+                            : nullptr))
                     container->enableThumbnailGeneration();
                 self->queueRedraw(kRedrawAll, "preloadAllMediaObjects", __LINE__);
                 if (const auto scene = self->editingProjectScene())
@@ -712,8 +712,8 @@ void EditingViewController::observeValueForKeyPath(const QString &keyPath, const
 
 bool EditingViewController::windowShouldClose(QWidget *window)
 {
-    if (m_propertiesCommon && m_propertiesCommon->isVisible() && window &&
-        window == static_cast<QWidget *>(m_propertiesCommon->window()))
+    if (m_propertiesCommon && m_propertiesCommon->isVisible() && window
+        && window == static_cast<QWidget *>(m_propertiesCommon->window()))
         updatePropertiesIconState(0);
     return true;
 }

@@ -34,10 +34,7 @@ QString editingFeedbackSegmentsText(const EditingViewController::SegmentList &se
 }
 
 // A millisecond before the time: the last frame inside a right-hand edge.
-plat::MediaTime editingFeedbackJustBefore(const plat::MediaTime &time)
-{
-    return time - plat::MediaTime::make(1, 1000);
-}
+plat::MediaTime editingFeedbackJustBefore(const plat::MediaTime &time) { return time - plat::MediaTime::make(1, 1000); }
 
 } // namespace
 
@@ -80,7 +77,7 @@ void EditingViewController::segmentsDragged(const SegmentList &segments, const p
         scene->segmentsDragged(segments, time, position);
     if (const auto state = userInterfaceState())
         state->setPlayheadOverride(position == TrackDragManager::kDragModeEndEdge ? editingFeedbackJustBefore(time)
-                                                                                   : time);
+                                                                                  : time);
 }
 
 void EditingViewController::endedDragOfSegments(const SegmentList &segments, const plat::MediaTime &time, int position)

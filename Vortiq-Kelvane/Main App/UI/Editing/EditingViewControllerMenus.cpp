@@ -66,11 +66,9 @@ bool EditingViewController::validateMenuItem(QAction *item)
     case kTagResetAll: return scrubbing && unlockedCount > 0;
     case kTagToggleSnapping: return true;
     case kTagPlayheadForward:
-        return opened && state &&
-               state->playheadPosition().compare(opened->targetTimeRangeOfGroup().end()) < 0;
+        return opened && state && state->playheadPosition().compare(opened->targetTimeRangeOfGroup().end()) < 0;
     case kTagPlayheadBackward:
-        return opened && state &&
-               state->playheadPosition().compare(opened->targetTimeRangeOfGroup().start()) > 0;
+        return opened && state && state->playheadPosition().compare(opened->targetTimeRangeOfGroup().start()) > 0;
     case kTagBringToFront:
     case kTagBringForward:
     case kTagSendBackward:
@@ -112,8 +110,8 @@ bool EditingViewController::keyDown(QKeyEvent *event)
 {
     if (!event)
         return false;
-    const plat::ModifierFlags::Flags considered = plat::ModifierFlags::kShift | plat::ModifierFlags::kControl |
-                                                  plat::ModifierFlags::kOption | plat::ModifierFlags::kCommand;
+    const plat::ModifierFlags::Flags considered = plat::ModifierFlags::kShift | plat::ModifierFlags::kControl
+                                                  | plat::ModifierFlags::kOption | plat::ModifierFlags::kCommand;
     const plat::ModifierFlags::Flags flags = plat::ModifierFlags::fromQt(event->modifiers()) & considered;
     const int code = keyCodeOfEvent(event);
     bool arrows = false;

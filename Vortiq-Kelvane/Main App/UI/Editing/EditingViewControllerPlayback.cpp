@@ -135,8 +135,9 @@ void EditingViewController::play(QObject *)
 plat::MediaTimeRange EditingViewController::timeRangeForSelectedSegments() const
 {
     const auto opened = project();
-    const GroupSegment::SegmentList shown =
-        opened ? GroupSegment::filterOutInvisibleSegments(opened->selectedSegments()) : GroupSegment::SegmentList();
+    const GroupSegment::SegmentList shown = opened
+                                                ? GroupSegment::filterOutInvisibleSegments(opened->selectedSegments())
+                                                : GroupSegment::SegmentList();
     if (shown.empty())
         return plat::MediaTimeRange::invalid();
     plat::MediaTime earliest = shown.front()->targetTimeRangeStart();

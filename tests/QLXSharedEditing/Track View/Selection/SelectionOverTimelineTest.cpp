@@ -52,10 +52,7 @@ protected:
         }
         QCoreApplication::processEvents();
     }
-    QPoint inWindow(QWidget *view, const QPointF &point) const
-    {
-        return view->mapTo(&window, point.toPoint());
-    }
+    QPoint inWindow(QWidget *view, const QPointF &point) const { return view->mapTo(&window, point.toPoint()); }
 
     std::shared_ptr<plat::UndoManager> undo = std::make_shared<plat::UndoManager>();
     ProjectPtr project;
@@ -110,8 +107,8 @@ TEST_F(SelectionOverTimelineTest, ARippleDeleteRangeIsDraggedOutOfTheTracks)
     QMouseEvent drag(QEvent::MouseMove, QPointF(hostX, 40), QPointF(start), global, Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     controller->processMouseDragOnTimeline(QRectF(x0, 0, 1, 20), false, &drag);
-    const auto ripple =
-        std::dynamic_pointer_cast<RippleDeleteRangeViewController>(controller->rippleDeleteRangeSelectionController());
+    const auto ripple = std::dynamic_pointer_cast<RippleDeleteRangeViewController>(
+        controller->rippleDeleteRangeSelectionController());
     ASSERT_TRUE(ripple);
     ASSERT_TRUE(ripple->selectionView()->inDrag());
     EXPECT_FALSE(ripple->selectionView()->isLeftHandle());

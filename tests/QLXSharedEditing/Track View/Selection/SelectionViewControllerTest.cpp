@@ -181,12 +181,12 @@ TEST_F(SelectionViewControllerTest, ASelectorNeedsAProviderAndTheFactoryMakesEac
     EXPECT_EQ(red->selectionBackgroundColor(), QColor::fromRgbF(1, 0, 0, 0.15f));
     // The export kind comes from whoever registers it.
     EXPECT_FALSE(factory(SelectionViewControlling::Kind::Export, information));
-    SelectionViewController::setMakerForKind(SelectionViewControlling::Kind::Export,
-                                             [](const SelectionViewController::InformationProvider &provider) {
-                                                 auto made = SelectionViewController::initWithInformationProvider(provider);
-                                                 made->setColourInsideOfSelection(true);
-                                                 return made;
-                                             });
+    SelectionViewController::setMakerForKind(
+        SelectionViewControlling::Kind::Export, [](const SelectionViewController::InformationProvider &provider) {
+            auto made = SelectionViewController::initWithInformationProvider(provider);
+            made->setColourInsideOfSelection(true);
+            return made;
+        });
     EXPECT_TRUE(factory(SelectionViewControlling::Kind::Export, information));
     SelectionViewController::setMakerForKind(SelectionViewControlling::Kind::Export, nullptr);
 

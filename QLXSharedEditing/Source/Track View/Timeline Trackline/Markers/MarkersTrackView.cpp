@@ -78,7 +78,8 @@ void MarkersTrackView::observeProject(const std::shared_ptr<Project> &shown)
     if (!shown)
         return;
     const QPointer<MarkersTrackView> self(this);
-    m_markersObservation = shown->observe(kProjectGlobalMarkers, plat::ObservingOption::Old | plat::ObservingOption::New,
+    m_markersObservation = shown->observe(kProjectGlobalMarkers,
+                                          plat::ObservingOption::Old | plat::ObservingOption::New,
                                           [self](const plat::KeyValueChange &) {
                                               if (self)
                                                   self->syncOnMain();
