@@ -4,6 +4,7 @@
 // timeline, shape creation with undo and redo, trims and ripple delete
 // through the time-span cut, the selection and zoom commands, the feedback
 // messages and the helpful-area outline.
+#include "UI/Editing/ContextPlacementConstraint.h"
 #include "UI/Editing/EditingViewController.h"
 #include "UI/Editing/EditingWindowController.h"
 #include "UI/Preview/KelvaneOSGView.h"
@@ -12,15 +13,22 @@
 #include "Models/RecentRecordingsManager.h"
 #include "Presets/Preset.h"
 
+#include "QLXSharedEditing/Source/Contexts/ContextViewController.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+#include "QLXSharedEditing/Source/UI/Animators/CutAnimator.h"
+#include "Platform/Layers/LayerHostWidget.h"
 
 #include "QLXShared/Source/Layers/QLXTextLayer.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/Segues/Storyboard.h"
 
 #include "Platform/Foundation/UndoManager.h"
@@ -33,6 +41,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -293,6 +302,142 @@ TEST_F(EditingCommandsTest, SelectionAndZoomCommands)
     const plat::MediaTimeRange shown = state->timeRangeBeingVisualized();
     editor->zoomToInclude(between(shown.start().seconds() + 1.0, shown.start().seconds() + 2.0));
     EXPECT_EQ(state->timeRangeBeingVisualized(), shown) << "a range inside the shown one changes nothing";
+}
+
+// A context whose answers the test sets.
+class ScriptedContext : public ContextViewController
+{
+public:
+    bool startAnswer = true;
+    bool cancelAnswer = true;
+    QString cancelMessage;
+    int goneAway = 0;
+    bool startEditingInContext(plat::ErrorPtr *error) override
+    {
+        if (!startAnswer && error)
+            ErrorDomain::setError(error, 1, "%@", QStringLiteral("Cannot start"));
+        return startAnswer;
+    }
+    bool canCancelOperation(QObject *, QString *message) override
+    {
+        if (message)
+            *message = cancelMessage;
+        return cancelAnswer;
+    }
+    void goingAway() override { ++goneAway; }
+
+protected:
+    void loadView() override
+    {
+        ContextViewController::loadView();
+        addButtonRow();
+    }
+};
+class OtherContext : public ScriptedContext
+{};
+
+TEST_F(EditingCommandsTest, AContextSlidesInOverTheTimelineIsReboundByClassAndLeavesOnCancel)
+{
+    auto first = std::make_shared<ScriptedContext>();
+    first->setFeedbackHandler(editor);
+    editor->showPotentialNewContextUserInterface(first, {project});
+    ASSERT_EQ(editor->contextController(), first);
+    QWidget *panel = first->view();
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->parentWidget(), editor->view());
+    EXPECT_TRUE(first->okButtonView() && first->okButtonView()->isDefault());
+    const auto constraints = editor->contextControllerConstraints();
+    ASSERT_EQ(constraints.size(), 2u);
+    auto *bottom = dynamic_cast<ContextPlacementConstraint *>(constraints[1].data());
+    ASSERT_TRUE(bottom);
+    QWidget *timeline = editor->topLevelTrackViewControllerView();
+    const int timelineTop = timeline->mapTo(editor->view(), QPoint(0, 0)).y();
+    const int timelineCentre = timeline->mapTo(editor->view(), timeline->rect().center()).x();
+    EXPECT_NEAR(panel->geometry().center().x(), timelineCentre, 1);
+    ASSERT_TRUE(vktest::waitUntil([&] { return bottom->constant() == -10.0; }, 3000)) << "it slides up";
+    EXPECT_NEAR(panel->geometry().bottom(), timelineTop - 10, 1);
+
+    // The same class again: the first instance stays, only rebound.
+    auto second = std::make_shared<ScriptedContext>();
+    editor->showPotentialNewContextUserInterface(second, {project});
+    EXPECT_EQ(editor->contextController(), first);
+    EXPECT_EQ(editor->contextControllerConstraints().size(), 2u);
+
+    // Another class replaces it: the first panel and its constraints go.
+    auto other = std::make_shared<OtherContext>();
+    editor->showPotentialNewContextUserInterface(other, {project});
+    EXPECT_EQ(editor->contextController(), other);
+    EXPECT_EQ(first->goneAway, 1);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(editor->contextControllerConstraints().size(), 2u);
+
+    // Refused cancellation: it stays; accepted: it goes with its message.
+    other->cancelAnswer = false;
+    editor->closeCurrentContextInterface();
+    EXPECT_EQ(editor->contextController(), other);
+    other->cancelAnswer = true;
+    editor->closeCurrentContextInterface();
+    EXPECT_FALSE(editor->contextController());
+    EXPECT_TRUE(editor->contextControllerConstraints().empty());
+    EXPECT_EQ(message(), "Cancelled adjustments");
+
+    // A context that refuses to start: the error is presented, it stays, OK is not the default.
+    auto refusing = std::make_shared<ScriptedContext>();
+    refusing->startAnswer = false;
+    editor->showPotentialNewContextUserInterface(refusing, {project});
+    EXPECT_EQ(presented.value(0), "Cannot start");
+    EXPECT_EQ(editor->contextController(), refusing);
+    EXPECT_FALSE(refusing->okButtonView()->isDefault());
+    editor->animateContextLayerUpwards({editor->contextControllerConstraints().front()});
+    editor->contextFeedbackCancelButtonPressed(refusing.get(), nullptr);
+    EXPECT_FALSE(editor->contextController());
+    EXPECT_EQ(state->uiMode(), EditingViewController::kModeScrubbing);
+}
+
+TEST_F(EditingCommandsTest, ContextHintsAndTheOutlineComeAndGo)
+{
+    editor->contextFeedbackChangeUserInterfaceFeedbackMessage(QStringLiteral("Drag the handles"));
+    EXPECT_EQ(message(), "Drag the handles");
+    const auto layer = editor->feedbackMessageLayer();
+    ASSERT_TRUE(vktest::waitUntil([&] { return layer->opacity() > 0.99f; }, 2000));
+    editor->contextFeedbackChangeUserInterfaceFeedbackMessage(QString());
+    vktest::spinEventLoop(150);
+    EXPECT_GT(layer->opacity(), 0.99f) << "not yet";
+    EXPECT_TRUE(vktest::waitUntil([&] { return layer->opacity() < 0.99f; }, 3000)) << "faded after a quarter second";
+
+    // The outline goes when the user starts a trim adjustment in the timeline.
+    editor->showHelpfulAreaIndicator(editor->topLevelTrackViewController()->areaOfTrackViewInWindowCoords(),
+                                     SegmentColor::rippleDeleteRed());
+    ASSERT_TRUE(editor->helpfulOutlineLayer());
+    EXPECT_EQ(editor->helpfulOutlineLayer()->borderColor(), SegmentColor::rippleDeleteRed()->outerHighlightColour());
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        RedrawReason::reasonWithFlags(kRedrawRemoveHelpfullArea));
+    EXPECT_TRUE(vktest::waitUntil([&] { return !editor->helpfulOutlineLayer(); }, 3000));
+}
+
+TEST_F(EditingCommandsTest, CutAndPasteThroughTheMenuItemsAnimateAndUndo)
+{
+    const auto rect = shape(2, 1.0);
+    project->unselectAllSegments();
+    project->selectSegments({rect});
+    undo().removeAllActions();
+    ASSERT_TRUE(editor->performMenuCommand(EditingViewController::kTagCut));
+    EXPECT_EQ(message(), "1 object(s) cut");
+    EXPECT_FALSE(project->groupOwnsSegment(rect));
+    const auto host = editor->topLevelTrackViewController()->trackHostView();
+    bool animating = false;
+    for (const auto &sublayer : host->rootLayer()->sublayers())
+        animating = animating || std::dynamic_pointer_cast<CutAnimator>(sublayer) != nullptr;
+    EXPECT_TRUE(animating) << "the cut animation runs over the timeline";
+    state->setPlayheadPosition(at(8.0));
+    ASSERT_TRUE(editor->performMenuCommand(EditingViewController::kTagPaste));
+    settle();
+    EXPECT_EQ(message(), "1 object(s) pasted");
+    ASSERT_EQ(project->selectedSegments().size(), 1u);
+    EXPECT_DOUBLE_EQ(project->selectedSegments().front()->targetTimeRange().start().seconds(), 8.0);
+    undo().undo();
+    settle();
+    EXPECT_EQ(project->numSegments(), 1u);
 }
 
 } // namespace editing_commands_test

@@ -213,6 +213,8 @@ TEST_F(EditingWindowTest, OpeningShowsTheSceneTheTimelineAndTheWelcomeWithAnEmpt
             return false;
         },
         10000));
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return container->findLayerForSegment(project->segments().front()) != nullptr; }, 10000));
 
     // The scene shows the movie's picture, not the black cover.
     EXPECT_FALSE(editor->editingProjectScene()->sceneCoverVisible());

@@ -40,6 +40,7 @@
 
 #include "UI/Properties/PropertiesPanelCommon.h"
 
+#include "QLXSharedEditing/Source/Contexts/ContextUIFeedbackHandler.h"
 #include "QLXSharedEditing/Source/Dragging/TrackDragManager.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
@@ -104,6 +105,7 @@ class VORTIQKELVANEAPP_EXPORT EditingViewController : public BaseViewController,
                                                       public OSGProjectSceneFeedback,
                                                       public TrackTrimmingNotifications,
                                                       public SelectionViewFeedback,
+                                                      public ContextUIFeedbackHandler,
                                                       public ScrubbingActionNotification,
                                                       public RedrawQueueObserver,
                                                       public WaveformCacheDelegate,
@@ -376,7 +378,6 @@ public:
     bool showOpacityEditor() override { return true; }
 
     // --- Editing commands (EditingViewControllerEditing.cpp, EditingViewControllerClipboard.cpp) ---
-    static constexpr float kCutAnimationSeconds = 1.2f; // the cut animation's default duration
     static constexpr double kHelpfulOutlineBorderWidth = 5.0;
     static constexpr float kHelpfulOutlineSeconds = 4.0f;
     static constexpr float kContextHintSeconds = 4.0f;
@@ -430,7 +431,7 @@ public:
     void queueScrollToSegments(const SegmentList &segments);
     void zoomToInclude(const plat::MediaTimeRange &range);
     // Feedback: context hints (a null text fades the message) and the outline.
-    void contextFeedbackChangeUserInterfaceFeedbackMessage(const QString &message);
+    void contextFeedbackChangeUserInterfaceFeedbackMessage(const QString &message) override;
     void showHelpfulAreaIndicator(const QRectF &rectInWindow, const std::shared_ptr<SegmentColor> &colour);
     void hideHelpfulAreaIndicator();
     // Cut, copy, paste, delete, time-span cut and media reset (EditorModelCommands).
@@ -452,9 +453,30 @@ public:
     }
     // The editing commands of the menu items (by tag); false for another tag.
     bool performEditingMenuCommand(int tag, QAction *item = nullptr);
-    // Editing contexts.
+    // Editing contexts (EditingViewControllerContexts.cpp).
+    static constexpr double kContextStartBelowTimelineTop = 100.0;
+    static constexpr double kContextEndAboveTimelineTop = -10.0;
+    static constexpr int kContextSlideMilliseconds = 250;
+    // Shows the context bound to the objects, or rebinds the one of the same
+    // class on screen.
+    void showPotentialNewContextUserInterface(const std::shared_ptr<ContextViewController> &context,
+                                              const std::vector<std::shared_ptr<plat::Observable>> &objects);
     void closeCurrentContextInterface();
     void hideContextUserInterface();
+    // Adds the view over the editor and starts its slide; the two placement
+    // constraints (centre X first, bottom second).
+    std::vector<QPointer<QObject>> addAndLayoutContextView(QWidget *contextView);
+    std::vector<QPointer<QObject>> constructAndAddConstraintsForContextView(QWidget *contextView);
+    // Slides the second constraint's constant to -10 (fewer than two: nothing).
+    void animateContextLayerUpwards(const std::vector<QPointer<QObject>> &constraints);
+    const std::vector<QPointer<QObject>> &contextControllerConstraints() const
+    {
+        return m_contextControllerConstraints;
+    }
+    // ContextUIFeedbackHandler.
+    bool contextFeedbackOKButtonPressed(ContextViewController *context, plat::ErrorPtr *error) override;
+    bool contextFeedbackCancelButtonPressed(ContextViewController *context, plat::ErrorPtr *error) override;
+    void contextFeedbackSwitchContextViewTo(QWidget *newView) override;
 
 private:
     class WindowWatcher;
@@ -523,8 +545,8 @@ private:
     void createShapesOfKind(int kind);
     // Shows the ripple-delete-range context bound to the project.
     void offerRippleDeleteRangeContext();
-    // The timeline's cut animation layer over the copies.
-    void startCutAnimationLayer(const SegmentList &copies, const plat::MediaTimeRange &range);
+    void fadeInContextView(QWidget *contextView);
+    QPointer<QWidget> m_shownContextView;
     std::shared_ptr<EditorModelCommands> m_modelCommands;
     std::function<int(ModalAlert &)> m_alertRunnerForTesting;
 };

@@ -17,12 +17,14 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+#include "QLXSharedEditing/Source/UI/Animators/CutAnimator.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Layers/LayerHostWidget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -209,7 +211,10 @@ void EditingViewController::selectionViewWillEndTrim(int, float *outDelayBy)
         *outDelayBy = trimHandleReturnDelaySeconds();
 }
 
-float EditingViewController::trimHandleReturnDelaySeconds() { return kCutAnimationSeconds * 0.5f; }
+float EditingViewController::trimHandleReturnDelaySeconds()
+{
+    return float(CutAnimator::defaultAnimationDurationOfClass() * 0.5);
+}
 
 void EditingViewController::selectionViewEndedTrim(int side, const plat::MediaTimeRange &finalTimeRange)
 {
@@ -239,8 +244,15 @@ float EditingViewController::beginCutAnimationFor(const SegmentList &segments, c
     for (const auto &segment : segments)
         if (auto copy = segment ? segment->copySegment() : nullptr)
             copies.push_back(std::move(copy));
-    startCutAnimationLayer(copies, range);
-    return kCutAnimationSeconds;
+    const auto &timeline = m_topLevelTrackViewController;
+    plat::LayerHostWidget *host = timeline ? timeline->trackHostView() : nullptr;
+    if (!timeline || !host || !host->rootLayer())
+        return float(CutAnimator::defaultAnimationDurationOfClass());
+    const auto animator = CutAnimator::cutAnimationFor(copies, range, *timeline);
+    if (!animator)
+        return float(CutAnimator::defaultAnimationDurationOfClass());
+    host->rootLayer()->addSublayer(animator);
+    return float(animator->defaultAnimationDuration());
 }
 
 void EditingViewController::rippleDeleteRange()
