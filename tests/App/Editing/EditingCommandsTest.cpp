@@ -5,6 +5,8 @@
 // through the time-span cut, the selection and zoom commands, the feedback
 // messages and the helpful-area outline.
 #include "UI/Editing/ContextPlacementConstraint.h"
+
+#include "QLXSharedEditing/Source/Contexts/RippleDeleteRangeContextDark.h"
 #include "UI/Editing/EditingViewController.h"
 #include "UI/Editing/EditingWindowController.h"
 #include "UI/Preview/KelvaneOSGView.h"
@@ -229,10 +231,13 @@ TEST_F(EditingCommandsTest, RippleDeleteRangeTakesTheSelectionOrShowsTheOutline)
     const auto chosen = editor->topLevelTrackViewController()->lastRippleDeleteRange();
     EXPECT_NEAR(chosen.start().seconds(), 1.0, 0.1);
     EXPECT_NEAR(chosen.end().seconds(), 9.0, 0.1);
+    // The confirming context is offered over the timeline.
+    EXPECT_TRUE(std::dynamic_pointer_cast<RippleDeleteRangeContextDark>(editor->contextController()));
 
     // Scrubbing closes the range selection; nothing selected now: the outline.
     editor->setModeToScrubbing(nullptr);
     EXPECT_EQ(state->uiMode(), EditingViewController::kModeScrubbing);
+    EXPECT_FALSE(editor->contextController()) << "scrubbing closes the context";
     editor->setModeToRippleDeleteRange(nullptr);
     ASSERT_TRUE(editor->helpfulOutlineLayer());
     EXPECT_DOUBLE_EQ(editor->helpfulOutlineLayer()->borderWidth(), 5.0);

@@ -14,6 +14,8 @@
 // geometry whenever a constant or the timeline's geometry changes.
 #include "UI/Editing/EditingViewController.h"
 
+#include "QLXSharedEditing/Source/Contexts/RippleDeleteRangeContextDark.h"
+
 #include "UI/Editing/ContextPlacementConstraint.h"
 
 #include "QLXSharedEditing/Source/Contexts/ContextViewController.h"
@@ -173,17 +175,23 @@ void EditingViewController::closeCurrentContextInterface()
                        2.0f);
 }
 
-// The ripple-delete-range context is offered once its class exists in the
-// editing library; until then the range is chosen and confirmed on the
-// timeline alone.
-void EditingViewController::offerRippleDeleteRangeContext() {}
+// The ripple-delete-range context: its OK deletes the chosen range.
+void EditingViewController::offerRippleDeleteRangeContext()
+{
+    const std::shared_ptr<RippleDeleteRangeContextDark> context = RippleDeleteRangeContextDark::context();
+    context->setFeedbackHandler(selfPointer());
+    ContextViewController::ModelObjects objects;
+    if (const auto opened = project())
+        objects.push_back(opened);
+    showPotentialNewContextUserInterface(context, objects);
+}
 
 // --- The context's reports ---------------------------------------------------------------------------------------
 
 bool EditingViewController::contextFeedbackOKButtonPressed(ContextViewController *context, plat::ErrorPtr *)
 {
-    // The ripple-delete-range contexts (the plain and the dark kind) by name.
-    if (context && QString::fromLatin1(typeid(*context).name()).contains(QLatin1String("RippleDeleteRangeContext")))
+    // The ripple-delete-range contexts (the plain and the dark kind).
+    if (dynamic_cast<RippleDeleteRangeContext *>(context))
         rippleDeleteRange();
     closeCurrentContextInterface();
     hideContextUserInterface();
