@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track View/Selection/ExportRangeViewController.h"
 #include "QLXSharedEditing/Source/Track View/Selection/RippleDeleteRangeViewController.h"
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionLayoutManager.h"
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionView.h"
@@ -96,9 +97,8 @@ std::shared_ptr<SelectionViewControlling> SelectionViewController::makeSelector(
     switch (kind) {
     case Kind::Trim: return initWithInformationProvider<SelectionViewController>(provider);
     case Kind::RippleDelete: return initWithInformationProvider<RippleDeleteRangeViewController>(provider);
-    case Kind::Export: break;
+    case Kind::Export: return initWithInformationProvider<ExportRangeViewController>(provider);
     }
-    QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "No export range selector is available");
     return nullptr;
 }
 

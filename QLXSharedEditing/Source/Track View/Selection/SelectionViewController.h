@@ -8,8 +8,9 @@
 //
 // Kinds: the plain selector (the trim selector over all tracks), the
 // ripple-delete range (RippleDeleteRangeViewController, red, tinted inside)
-// and the export range (made by the editing tools, which register their
-// class with setMakerForKind). The colour hooks are what subclasses change.
+// and the export range (ExportRangeViewController, yellow, tinted inside).
+// A class registered with setMakerForKind replaces the built-in one of its
+// kind. The colour hooks are what subclasses change.
 //
 // Offsets are whole pixels measured inward: the left handle's from the
 // strip's left edge, the right handle's from its right edge. The live ones
@@ -65,8 +66,7 @@ public:
     }
     ~SelectionViewController() override;
 
-    // The class the default factory makes for a kind (the export range's is
-    // registered by the editing tools; without one, that kind is not made).
+    // The class the default factory makes for a kind instead of the built-in one.
     static void setMakerForKind(Kind kind, Maker maker);
     // The default factory's maker of every kind.
     static std::shared_ptr<SelectionViewControlling> makeSelector(Kind kind, const InformationProvider &provider);

@@ -60,24 +60,32 @@ void EditingViewController::hotkeyMoveToEndPressed()
     editingPlaybackQueueOnScene(selfPointer(), [](OSGProjectScene &scene) { scene.moveToEnd(); });
 }
 
+namespace {
+
+// The nearest segment start or end after (direction 1) or before (-1) the
+// playhead; the project's end or start when there is none.
+plat::MediaTime editingNearestEditPoint(const Project &opened, const plat::MediaTime &playhead, int direction)
+{
+    const plat::MediaTimeRange whole = opened.targetTimeRangeOfGroup();
+    plat::MediaTime closest = direction > 0 ? whole.end() : whole.start();
+    for (const auto &segment : opened.segments()) {
+        for (const plat::MediaTime &point : {segment->targetTimeRangeStart(), segment->targetTimeRangeEnd()}) {
+            if (point.compare(playhead) * direction > 0 && closest.compare(point) * direction > 0)
+                closest = point;
+        }
+    }
+    return closest;
+}
+
+} // namespace
+
 void EditingViewController::gotoNextEdit(QObject *)
 {
     const auto opened = project();
     const auto state = userInterfaceState();
     const ScenePtr scene = editingProjectScene();
-    if (!opened || !state || !scene)
-        return;
-    const plat::MediaTime playhead = state->playheadPosition();
-    plat::MediaTime closest = opened->targetTimeRangeOfGroup().end();
-    for (const auto &segment : opened->segments()) {
-        const plat::MediaTime start = segment->targetTimeRangeStart();
-        if (start.compare(playhead) > 0 && start.compare(closest) < 0)
-            closest = start;
-        const plat::MediaTime end = segment->targetTimeRangeEnd();
-        if (end.compare(playhead) > 0 && end.compare(closest) < 0)
-            closest = end;
-    }
-    scene->moveToTime(closest);
+    if (opened && state && scene)
+        scene->moveToTime(editingNearestEditPoint(*opened, state->playheadPosition(), 1));
 }
 
 void EditingViewController::gotoPreviousEdit(QObject *)
@@ -85,19 +93,8 @@ void EditingViewController::gotoPreviousEdit(QObject *)
     const auto opened = project();
     const auto state = userInterfaceState();
     const ScenePtr scene = editingProjectScene();
-    if (!opened || !state || !scene)
-        return;
-    const plat::MediaTime playhead = state->playheadPosition();
-    plat::MediaTime closest = opened->targetTimeRangeOfGroup().start();
-    for (const auto &segment : opened->segments()) {
-        const plat::MediaTime start = segment->targetTimeRangeStart();
-        if (start.compare(playhead) < 0 && start.compare(closest) > 0)
-            closest = start;
-        const plat::MediaTime end = segment->targetTimeRangeEnd();
-        if (end.compare(playhead) < 0 && end.compare(closest) > 0)
-            closest = end;
-    }
-    scene->moveToTime(closest);
+    if (opened && state && scene)
+        scene->moveToTime(editingNearestEditPoint(*opened, state->playheadPosition(), -1));
 }
 
 void EditingViewController::hotkeyStepLeftPressed()

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Track View/Selection/ExportRangeViewController.h"
 #include "QLXSharedEditing/Source/Track View/Selection/RippleDeleteRangeViewController.h"
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionLayoutManager.h"
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionView.h"
@@ -179,16 +180,25 @@ TEST_F(SelectionViewControllerTest, ASelectorNeedsAProviderAndTheFactoryMakesEac
     EXPECT_TRUE(red->colourInsideOfSelection());
     EXPECT_EQ(red->lightBorderColor(), SegmentColor::rippleDeleteRed()->outerHighlightColour());
     EXPECT_EQ(red->selectionBackgroundColor(), QColor::fromRgbF(1, 0, 0, 0.15f));
-    // The export kind comes from whoever registers it.
-    EXPECT_FALSE(factory(SelectionViewControlling::Kind::Export, information));
-    SelectionViewController::setMakerForKind(
-        SelectionViewControlling::Kind::Export, [](const SelectionViewController::InformationProvider &provider) {
-            auto made = SelectionViewController::initWithInformationProvider(provider);
-            made->setColourInsideOfSelection(true);
-            return made;
-        });
-    EXPECT_TRUE(factory(SelectionViewControlling::Kind::Export, information));
+    // The export range: yellow, tinted inside.
+    const auto yellow = std::dynamic_pointer_cast<ExportRangeViewController>(
+        factory(SelectionViewControlling::Kind::Export, information));
+    ASSERT_TRUE(yellow);
+    EXPECT_TRUE(yellow->colourInsideOfSelection());
+    EXPECT_EQ(yellow->lightBorderColor(), SegmentColor::exportRangeYellow()->outerHighlightColour());
+    EXPECT_EQ(yellow->darkBorderColor(), SegmentColor::exportRangeYellow()->outerDarknessColour());
+    EXPECT_EQ(yellow->darkShadowColor(), QColor::fromRgbF(0.4f, 0.4f, 0.18f, 0.4f));
+    EXPECT_EQ(yellow->selectionBackgroundColor(), QColor::fromRgbF(1, 1, 0, 0.15f));
+    // A registered class replaces the built-in one of its kind until cleared.
+    SelectionViewController::setMakerForKind(SelectionViewControlling::Kind::Export,
+                                             [](const SelectionViewController::InformationProvider &provider) {
+                                                 return SelectionViewController::initWithInformationProvider(provider);
+                                             });
+    const auto registered = factory(SelectionViewControlling::Kind::Export, information);
+    EXPECT_TRUE(registered && !std::dynamic_pointer_cast<ExportRangeViewController>(registered));
     SelectionViewController::setMakerForKind(SelectionViewControlling::Kind::Export, nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ExportRangeViewController>(
+        factory(SelectionViewControlling::Kind::Export, information)));
 
     const auto plain = std::static_pointer_cast<SelectionViewController>(trim);
     EXPECT_EQ(plain->dragHandleWidth(), 12);
