@@ -9,7 +9,10 @@
 
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
+#include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Layers/QLXTextLayer.h"
@@ -49,6 +52,19 @@ const std::shared_ptr<EditorModelCommands> &EditingViewController::modelCommands
         const auto editor = weakSelf.lock();
         if (const auto scene = editor ? editor->editingProjectScene() : nullptr)
             scene->removeSegmentsFromOSG(segments);
+    };
+    // Before a range cut: the pieces of the split get their timeline layers
+    // before the cut animation starts.
+    host.synchronizeTimelineSegmentLayers = [weakSelf] {
+        const auto editor = weakSelf.lock();
+        const auto timeline = editor ? editor->topLevelTrackViewController() : nullptr;
+        const auto container = timeline ? std::dynamic_pointer_cast<TimelinesContainerViewController>(
+                                   timeline->timelinesViewController())
+                                        : nullptr;
+        const auto group = container ? std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup())
+                                     : nullptr;
+        if (group)
+            group->synchronizeSegmentsWithReason(QLX_REDRAW_REASON(kRedrawSegmentInsertedNew), false);
     };
     host.synchronizeSceneThenCall = [weakSelf](std::function<void()> then) {
         const auto editor = weakSelf.lock();
