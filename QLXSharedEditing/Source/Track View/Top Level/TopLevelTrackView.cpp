@@ -337,21 +337,12 @@ void TopLevelTrackView::presentError(const plat::ErrorPtr &error) const
 
 // --- Events ------------------------------------------------------------------------------------
 
-void TopLevelTrackView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    m_lastGlobalPointer = event->globalPosition();
-    if (event->button() == Qt::RightButton) {
-        rightMouseDown(event);
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    mouseDown(event, 1);
-}
+void TopLevelTrackView::mousePressEvent(QMouseEvent *event) { pressWithClickCount(event, 1); }
 
 // The second press of a double click.
-void TopLevelTrackView::mouseDoubleClickEvent(QMouseEvent *event)
+void TopLevelTrackView::mouseDoubleClickEvent(QMouseEvent *event) { pressWithClickCount(event, 2); }
+
+void TopLevelTrackView::pressWithClickCount(QMouseEvent *event, int clickCount)
 {
     event->accept();
     m_lastGlobalPointer = event->globalPosition();
@@ -361,7 +352,7 @@ void TopLevelTrackView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    mouseDown(event, 2);
+    mouseDown(event, clickCount);
 }
 
 void TopLevelTrackView::mouseMoveEvent(QMouseEvent *event)

@@ -251,6 +251,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void pressWithClickCount(QMouseEvent *event, int clickCount);
+    void answerDrag(QDragMoveEvent *event, bool entered);
     class DragFeedback;
     class EntireTrackView;
     struct SwipeState;

@@ -495,26 +495,19 @@ bool TopLevelTrackView::acceptsDrag(const QMimeData *data) const
     return false;
 }
 
-void TopLevelTrackView::dragEnterEvent(QDragEnterEvent *event)
-{
-    auto delegate = m_draggingDelegate.lock();
-    const Qt::DropAction action = delegate && acceptsDrag(event->mimeData())
-                                      ? delegate->draggingEntered(*event->mimeData(), event->position())
-                                      : Qt::IgnoreAction;
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-}
+void TopLevelTrackView::dragEnterEvent(QDragEnterEvent *event) { answerDrag(event, true); }
 
-void TopLevelTrackView::dragMoveEvent(QDragMoveEvent *event)
+void TopLevelTrackView::dragMoveEvent(QDragMoveEvent *event) { answerDrag(event, false); }
+
+// The delegate's answer to a drag entering or moving over the view; without
+// a delegate, or for a kind it does not take, the drag is refused.
+void TopLevelTrackView::answerDrag(QDragMoveEvent *event, bool entered)
 {
     auto delegate = m_draggingDelegate.lock();
-    const Qt::DropAction action = delegate && acceptsDrag(event->mimeData())
-                                      ? delegate->draggingUpdated(*event->mimeData(), event->position())
-                                      : Qt::IgnoreAction;
+    Qt::DropAction action = Qt::IgnoreAction;
+    if (delegate && acceptsDrag(event->mimeData()))
+        action = entered ? delegate->draggingEntered(*event->mimeData(), event->position())
+                         : delegate->draggingUpdated(*event->mimeData(), event->position());
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
