@@ -68,6 +68,14 @@ QString SharingService::localFilePath(const QVariant &item)
     return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
+bool SharingService::allItemsAreURLs(const QVariantList &items)
+{
+    for (const QVariant &item : items)
+        if (item.typeId() != QMetaType::QUrl)
+            return false;
+    return true;
+}
+
 bool SharingService::canPerformWithItems(const QVariantList &items) const
 {
     if (items.isEmpty())

@@ -80,6 +80,8 @@ public:
     // there is at least one).
     virtual bool canPerformWithItems(const QVariantList &items) const;
     virtual void performWithItems(const QVariantList &items) = 0;
+    // Whether every item is an address (QUrl); true for no items.
+    static bool allItemsAreURLs(const QVariantList &items);
 
     // The desktop's services that can share the items, then the registered
     // services that can, in the order they were registered.

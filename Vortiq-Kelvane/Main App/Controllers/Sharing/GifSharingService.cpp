@@ -47,13 +47,7 @@ QImage GifSharingService::image() const
     return SharingSheetParts::menuImage(QStringLiteral("animated-gif-sharing-icon"));
 }
 
-bool GifSharingService::canPerformWithItems(const QVariantList &items) const
-{
-    for (const QVariant &item : items)
-        if (item.typeId() != QMetaType::QUrl)
-            return false;
-    return true;
-}
+bool GifSharingService::canPerformWithItems(const QVariantList &items) const { return allItemsAreURLs(items); }
 
 std::shared_ptr<AnimatedGIFAndPNGEncoder> GifSharingService::createAnimatedEncoder() const
 {

@@ -100,13 +100,7 @@ QImage YouTubeSharingService::image() const
     return SharingSheetParts::menuImage(QStringLiteral("youtube-sharing-icon"));
 }
 
-bool YouTubeSharingService::canPerformWithItems(const QVariantList &items) const
-{
-    for (const QVariant &item : items)
-        if (item.typeId() != QMetaType::QUrl)
-            return false;
-    return true;
-}
+bool YouTubeSharingService::canPerformWithItems(const QVariantList &items) const { return allItemsAreURLs(items); }
 
 std::optional<QVariantList> YouTubeSharingService::cachedCategories() { return categoryCache(); }
 
