@@ -11,6 +11,8 @@
 #include "UI/Preview/ProjectPreviewWindowController.h"
 #include "Presets/Views/PresetViewServices.h"
 
+#include "QLXShared/Source/Logging/Logging.h"
+
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Network/UrlSchemeEvents.h"
 
@@ -19,6 +21,7 @@
 #include <QtCore/QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -44,9 +47,7 @@ void printVersions()
     std::printf("  QLXSharedEditing %s\n", QLXSharedEditing_version());
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int runApplication(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -167,4 +168,21 @@ int main(int argc, char **argv)
         if (AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate())
             delegate->applicationOpenFiles(launch.files);
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int status = runApplication(argc, argv);
+    // Worker threads (dispatch queues, capture, sound) are never joined, and
+    // one may still be finishing a task when the application object is gone.
+    // The libraries' finalizers that exit() runs would unload code under it
+    // (an exception thrown on such a thread while a library is being unloaded
+    // cannot be unwound and aborts the process). Everything the program keeps
+    // is written by now: the settings as the application object went, the log
+    // once flushed below. So the process ends without those finalizers.
+    Logging::flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -377,6 +377,16 @@ void RecordingController::_actualInit(bool followSelectedPreset)
 
 void RecordingController::applicationWillQuit()
 {
+    // The preview's drawing ticks wait for the main thread, which is about to
+    // stop serving them: end the ticks while the application object exists.
+    if (m_drawingTimer) {
+        m_drawingTimer->cleanUp();
+        m_drawingTimer.reset();
+    }
+    // A capture set-up still under way is abandoned: its tasks run on the
+    // main thread too.
+    if (m_superQueue)
+        m_superQueue->abortAllCurrentSeries();
     if (m_metadataRecorder)
         m_metadataRecorder->endRecording();
     m_metadataRecorder.reset();

@@ -227,6 +227,13 @@ TEST(LiveFrameFeed, ThePreviewDrawsThirtyTimesASecondAndAllowsNoWriting)
     vktest::spinEventLoop(500);
     EXPECT_FALSE(fixture.controller->canSendFramesToEncoder());
     EXPECT_EQ(fixture.controller->composedFramesWritten(), 0u);
+    // Quitting ends the ticks, which wait for the main thread, while it still
+    // serves them.
+    const std::weak_ptr<QLXDispatchTimer> last = fixture.controller->drawingTimer();
+    fixture.controller->applicationWillQuit();
+    EXPECT_FALSE(fixture.controller->drawingTimer());
+    // A tick already under way may hold it until its drawing ran.
+    EXPECT_TRUE(vktest::waitUntil([&] { return last.expired(); }, 2000)) << "nothing keeps the ended timer";
 }
 
 int feedMarkerCount(const std::shared_ptr<RecordingSceneAndProject> &live)
