@@ -96,9 +96,41 @@ function(vk_add_library name)
   install(TARGETS ${name} LIBRARY DESTINATION "lib/vortiq-kelvane")
 endfunction()
 
+# vk_gtest_cases_of(<suites variable> <cases variable> <sources>...)
+# The GoogleTest suites ("Suite") and cases ("Suite.Case") that the C++
+# sources define, read from their TEST, TEST_F, TEST_P and TYPED_TEST lines.
+function(vk_gtest_cases_of suites_variable cases_variable)
+  set(suites)
+  set(cases)
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "\\.(cpp|cc)$")
+      file(READ "${source}" text)
+      string(PREPEND text "\n")
+      string(REGEX MATCHALL
+        "\n[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t\r\n]*[A-Za-z0-9_]+[ \t\r\n]*,[ \t\r\n]*[A-Za-z0-9_]+"
+        found "${text}")
+      foreach(match IN LISTS found)
+        string(REGEX REPLACE
+          "^\n[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t\r\n]*([A-Za-z0-9_]+)[ \t\r\n]*,[ \t\r\n]*([A-Za-z0-9_]+)$"
+          "\\3;\\4" pair "${match}")
+        list(GET pair 0 suite)
+        list(GET pair 1 case)
+        list(APPEND suites "${suite}")
+        list(APPEND cases "${suite}.${case}")
+      endforeach()
+    endif()
+  endforeach()
+  if(suites)
+    list(REMOVE_DUPLICATES suites)
+    list(REMOVE_DUPLICATES cases)
+  endif()
+  set(${suites_variable} "${suites}" PARENT_SCOPE)
+  set(${cases_variable} "${cases}" PARENT_SCOPE)
+endfunction()
+
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
-#              [RUN_SERIAL | RUN_SERIAL_MATCHING <regex>]
+#              [RUN_SERIAL | RUN_SERIAL_MATCHING <regex>] [PROCESS_PER_CASE]
 #              [GUI] [TIMEOUT <seconds>] [AUTOMOC] [OWN_TARGET])
 # GoogleTest suites. Their sources go into one test program per tested area:
 # tests/Platform/<Area>/… into Platform<Area>TestSuite, tests/<Folder>/… into
@@ -108,21 +140,23 @@ endfunction()
 # A call whose sources need definitions or dependencies of their own says
 # OWN_TARGET: its sources then go into an object library <n> that the
 # fragment can give them (target_compile_definitions(<n> PRIVATE …)), linked
-# into the same program. ctest still runs every case in a process of its own,
-# so cases stay isolated from each other. Cases are discovered when ctest runs
-# (inside the test services, so GUI programs find the X server), each call's
-# by the suites its own sources define, and get that call's labels, time-out
-# and resource locks. Cases that share a resource of the test services (the
+# into the same program. ctest runs each suite in a process of its own (see
+# vk_register_gtest_suites), its cases one after the other, each with a home
+# and temporary folder of its own; the suites and cases are read from the
+# call's own sources, and get that call's labels, time-out (a case's) and
+# resource locks. Cases that share a resource of the test services (the
 # sound played into the microphone feed, the server's default output, the X
 # server's monitors, a well-known bus name) name it in RESOURCE_LOCK, so ctest
 # never runs two of them at once. Cases that must not share the machine or
 # a service with any other test at all (they time a real-time grab, or look
 # at what the whole X or sound server does) run alone: RUN_SERIAL for every
-# case of the call, RUN_SERIAL_MATCHING for the cases whose full name
-# ("Suite.Case") matches the regular expression. Suite names must be unique
+# case of the call, RUN_SERIAL_MATCHING for the cases whose name
+# ("Suite.Case") matches the regular expression. PROCESS_PER_CASE runs each
+# case in a process of its own, for suites whose cases meet what an earlier
+# case left in the process. Suite names must be unique
 # across one area's program.
 function(vk_add_gtest)
-  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL" "NAME;TIMEOUT;RUN_SERIAL_MATCHING"
+  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL;PROCESS_PER_CASE" "NAME;TIMEOUT;RUN_SERIAL_MATCHING"
     "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   if(A_RUN_SERIAL AND A_RUN_SERIAL_MATCHING)
     message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL and RUN_SERIAL_MATCHING exclude each other")
@@ -172,19 +206,8 @@ function(vk_add_gtest)
     endif()
   endif()
 
-  # The suites this call defines, as a GoogleTest filter.
-  set(filter)
-  foreach(source IN LISTS own)
-    if(source MATCHES "\\.(cpp|cc)$")
-      file(STRINGS "${source}" lines REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z0-9_]+")
-      foreach(line IN LISTS lines)
-        string(REGEX REPLACE "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\3" suite "${line}")
-        list(APPEND filter "${suite}.*" "*/${suite}.*" "${suite}/*")
-      endforeach()
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES filter)
-  list(JOIN filter ":" filter)
+  # The suites and cases this call defines.
+  vk_gtest_cases_of(suites cases ${own})
 
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
@@ -198,11 +221,13 @@ function(vk_add_gtest)
     set_property(GLOBAL PROPERTY VK_GTEST_GUI_${group} ${A_GUI})
   endif()
   set_property(GLOBAL APPEND PROPERTY VK_GTEST_MEMBERS_${group} ${A_NAME})
-  set_property(GLOBAL PROPERTY VK_GTEST_FILTER_${A_NAME} "${filter}")
+  set_property(GLOBAL PROPERTY VK_GTEST_SUITES_${A_NAME} "${suites}")
+  set_property(GLOBAL PROPERTY VK_GTEST_CASES_${A_NAME} "${cases}")
   set_property(GLOBAL PROPERTY VK_GTEST_TIMEOUT_${A_NAME} "${A_TIMEOUT}")
   set_property(GLOBAL PROPERTY VK_GTEST_LABELS_${A_NAME} "${A_LABELS}")
   set_property(GLOBAL PROPERTY VK_GTEST_LOCKS_${A_NAME} "${A_RESOURCE_LOCK}")
   set_property(GLOBAL PROPERTY VK_GTEST_SERIAL_${A_NAME} "${A_RUN_SERIAL_MATCHING}")
+  set_property(GLOBAL PROPERTY VK_GTEST_PER_CASE_${A_NAME} "${A_PROCESS_PER_CASE}")
   set_property(GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${A_NAME} "${own}")
 endfunction()
 
@@ -221,10 +246,6 @@ endfunction()
 # Makes the test programs of every vk_add_gtest call and registers their
 # cases with ctest. Called once, after every fragment.
 function(vk_finish_gtests)
-  # Fragments' own include files refer to the discovered cases, so ctest must
-  # read them after the discovery files made here.
-  get_property(fragment_includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES "")
   get_property(groups GLOBAL PROPERTY VK_GTEST_GROUPS)
   foreach(group IN LISTS groups)
     get_property(gui GLOBAL PROPERTY VK_GTEST_GUI_${group})
@@ -255,15 +276,14 @@ function(vk_finish_gtests)
       ENABLE_EXPORTS ON
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     foreach(member IN LISTS members)
-      get_property(filter GLOBAL PROPERTY VK_GTEST_FILTER_${member})
-      if(NOT filter)
-        continue()
-      endif()
+      get_property(suites GLOBAL PROPERTY VK_GTEST_SUITES_${member})
+      get_property(cases GLOBAL PROPERTY VK_GTEST_CASES_${member})
       get_property(timeout GLOBAL PROPERTY VK_GTEST_TIMEOUT_${member})
       get_property(labels GLOBAL PROPERTY VK_GTEST_LABELS_${member})
       get_property(locks GLOBAL PROPERTY VK_GTEST_LOCKS_${member})
       get_property(serial GLOBAL PROPERTY VK_GTEST_SERIAL_${member})
       get_property(sources GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${member})
+      get_property(per_case GLOBAL PROPERTY VK_GTEST_PER_CASE_${member})
       foreach(source IN LISTS sources)
         get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
         list(APPEND locks ${shared})
@@ -274,38 +294,127 @@ function(vk_finish_gtests)
         list(APPEND locks pulse_microphone_feed pulse_default_output)
       endif()
       list(REMOVE_DUPLICATES locks)
-      gtest_discover_tests(${group}
-        TEST_FILTER "${filter}"
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_LIST ${member}_TESTS
-        PROPERTIES TIMEOUT ${timeout})
-      # Labels and locks are lists, which gtest_discover_tests would split
-      # apart: set them from a second file that ctest includes after the
-      # discovered tests.
-      set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${member}_labels.cmake")
-      file(WRITE "${labels_file}"
-        "foreach(vk_test IN LISTS ${member}_TESTS)\n"
-        "  set_tests_properties(\"\${vk_test}\" PROPERTIES LABELS \"${labels}\")\n"
-        "endforeach()\n")
-      if(locks)
-        file(APPEND "${labels_file}"
-          "foreach(vk_test IN LISTS ${member}_TESTS)\n"
-          "  set_tests_properties(\"\${vk_test}\" PROPERTIES RESOURCE_LOCK \"${locks}\")\n"
-          "endforeach()\n")
+      if(per_case)
+        vk_register_gtest_cases(${group} "${cases}" "${serial}" ${timeout} "${labels}" "${locks}")
+      else()
+        vk_register_gtest_suites(${group} "" "${suites}" "${cases}" "${serial}" ${timeout} "${labels}" "${locks}")
       endif()
-      if(serial)
-        file(APPEND "${labels_file}"
-          "foreach(vk_test IN LISTS ${member}_TESTS)\n"
-          "  if(vk_test MATCHES [==[${serial}]==])\n"
-          "    set_tests_properties(\"\${vk_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
-          "  endif()\n"
-          "endforeach()\n")
-      endif()
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
     endforeach()
   endforeach()
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fragment_includes})
+endfunction()
+
+# vk_register_gtest_suites(<program> <name prefix> <suites> <cases> <serial regex>
+#                          <time-out a case> <labels> <locks> [<environment>])
+# Registers each suite of a test program with ctest as one test, a process
+# that runs the suite's cases one after the other: a test program's start
+# (loading its libraries, the Qt application, the X connection) costs more
+# than most cases, so a process a case spent more time starting than testing.
+# The cases matching the serial expression (matched against "Suite.Case")
+# run in a second process of their own, "<Suite>.serial", alone on the
+# machine. A suite name used by two programs is prefixed with the program's.
+function(vk_register_gtest_suites program prefix suites cases serial timeout labels locks)
+  set(environment "${ARGN}")
+  foreach(suite IN LISTS suites)
+    set(all)
+    set(alone)
+    foreach(case IN LISTS cases)
+      if(NOT case MATCHES "^${suite}\\.")
+        continue()
+      endif()
+      string(REGEX REPLACE "^[^.]*\\." "" bare "${case}")
+      if(bare MATCHES "^DISABLED_")
+        continue()
+      endif()
+      list(APPEND all "${case}")
+      if(NOT serial STREQUAL "" AND case MATCHES "${serial}")
+        list(APPEND alone "${case}")
+      endif()
+    endforeach()
+    if(NOT all OR suite MATCHES "^DISABLED_")
+      continue()
+    endif()
+    list(LENGTH all count)
+    list(LENGTH alone alone_count)
+    set(name "${prefix}${suite}")
+    get_property(taken GLOBAL PROPERTY VK_GTEST_REGISTERED)
+    if(name IN_LIST taken)
+      set(name "${prefix}${program}.${suite}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_REGISTERED "${name}")
+    # Plain, parameterized ("Instance/Suite.Case/Parameter") and typed
+    # ("Suite/Type.Case") cases.
+    set(whole "${suite}.*:*/${suite}.*:${suite}/*")
+    if(alone_count EQUAL count)
+      vk_add_gtest_run("${name}" ${program} "${whole}" ${count} TRUE ${timeout} "${labels}" "${locks}" "${environment}")
+      continue()
+    endif()
+    set(rest "${whole}")
+    if(alone)
+      set(picked)
+      foreach(case IN LISTS alone)
+        string(REGEX REPLACE "^[^.]*\\." "" bare "${case}")
+        list(APPEND picked "${case}" "*/${case}/*" "*/${case}" "${suite}/*.${bare}")
+      endforeach()
+      list(JOIN picked ":" picked)
+      set(rest "${whole}-${picked}")
+      vk_add_gtest_run("${name}.serial" ${program} "${picked}" ${alone_count} TRUE ${timeout} "${labels}" "${locks}"
+                       "${environment}")
+    endif()
+    math(EXPR rest_count "${count} - ${alone_count}")
+    vk_add_gtest_run("${name}" ${program} "${rest}" ${rest_count} FALSE ${timeout} "${labels}" "${locks}" "${environment}")
+  endforeach()
+endfunction()
+
+# vk_register_gtest_cases(<program> <cases> <serial regex> <time-out a case>
+#                         <labels> <locks>)
+# Registers each case ("Suite.Case", all its parameters and types) as a test
+# of its own: for suites whose cases leave something in the process (a
+# singleton, a registration) that a later case of the suite would meet.
+function(vk_register_gtest_cases program cases serial timeout labels locks)
+  foreach(case IN LISTS cases)
+    string(REGEX REPLACE "^([^.]*)\\.(.*)$" "\\1" suite "${case}")
+    string(REGEX REPLACE "^[^.]*\\." "" bare "${case}")
+    if(bare MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_")
+      continue()
+    endif()
+    set(alone FALSE)
+    if(NOT serial STREQUAL "" AND case MATCHES "${serial}")
+      set(alone TRUE)
+    endif()
+    set(name "${case}")
+    get_property(taken GLOBAL PROPERTY VK_GTEST_REGISTERED)
+    if(name IN_LIST taken)
+      set(name "${program}.${case}")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VK_GTEST_REGISTERED "${name}")
+    vk_add_gtest_run("${name}" ${program} "${case}:*/${case}/*:${suite}/*.${bare}" 1 ${alone} ${timeout} "${labels}"
+                     "${locks}" "")
+  endforeach()
+endfunction()
+
+# One registered run of a test program over a GoogleTest filter of <count>
+# cases. Its time-out is a case's times the number of cases, at most 20
+# minutes (or a case's, if longer); the longer runs start first.
+function(vk_add_gtest_run name program filter count serial timeout labels locks environment)
+  math(EXPR run_timeout "${timeout} * ${count}")
+  set(cap 1200)
+  if(timeout GREATER cap)
+    set(cap ${timeout})
+  endif()
+  if(run_timeout GREATER cap)
+    set(run_timeout ${cap})
+  endif()
+  add_test(NAME "${name}" COMMAND ${program} "--gtest_filter=${filter}")
+  set_tests_properties("${name}" PROPERTIES TIMEOUT ${run_timeout} LABELS "${labels}" COST ${count})
+  if(locks)
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  if(serial)
+    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+  endif()
+  if(environment)
+    set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # vk_add_tsan_gtest(NAME <n> SOURCES <files>... LIBS <libs>...
@@ -313,8 +422,8 @@ endfunction()
 # A ThreadSanitizer build of some suites: a program of its own whose sources
 # (the suites, the code they exercise compiled in so that every access in it
 # is instrumented, and TestMain.cpp) are built with -fsanitize=thread. Its
-# cases run as "tsan.<suite>.<case>" with the labels unit and tsan, and stop
-# at the sanitizer's first report.
+# suites run as "tsan.<suite>" with the labels unit and tsan, and stop at the
+# sanitizer's first report.
 function(vk_add_tsan_gtest)
   cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;DEFINITIONS;OPTIONS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
@@ -327,14 +436,9 @@ function(vk_add_tsan_gtest)
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
   set_target_properties(${A_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  gtest_discover_tests(${A_NAME}
-    TEST_PREFIX "tsan."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "unit;tsan"
-      TIMEOUT 300
-      ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  vk_gtest_cases_of(suites cases ${A_SOURCES})
+  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" 300 "unit;tsan" ""
+                           "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
 endfunction()
 
 # vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...])

@@ -2,10 +2,12 @@
 // thread, so code that posts to the main event loop works as in the
 // application. Tests spin that loop with vktest::waitUntil().
 //
-// ctest runs every case in a process of its own, many at once, all under one
-// set of test services. Each process gets a home, XDG folders and a
-// temporary folder of its own, removed when it ends, so settings, caches,
-// recent lists and temporary files of cases running side by side never meet.
+// ctest runs each suite in a process of its own, many at once, all under one
+// set of test services; the suite's cases run one after the other. Each case
+// gets a home, XDG folders and a temporary folder of its own, removed when the
+// process ends, so settings, caches, recent lists and temporary files of cases never
+// meet, whether they run side by side or one after the other. A run whose
+// filter selects no case fails: a misspelt filter must not pass unnoticed.
 #include <gtest/gtest.h>
 
 #include <QtCore/QByteArray>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #ifdef VK_TEST_GUI
 #include <QtWidgets/QApplication>
@@ -29,9 +32,9 @@ namespace {
 
 // Makes the process's own folders and points the environment at them;
 // children the tests start inherit them.
-std::unique_ptr<QTemporaryDir> vkTestOwnFolders()
+std::unique_ptr<QTemporaryDir> vkTestOwnFolders(const QString &base)
 {
-    auto root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vk-test-XXXXXX"));
+    auto root = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vk-test-XXXXXX"));
     if (!root->isValid())
         return nullptr;
     const struct
@@ -53,6 +56,42 @@ std::unique_ptr<QTemporaryDir> vkTestOwnFolders()
     return root;
 }
 
+// Gives every case fresh folders before it starts. They are kept until the
+// process ends: an object made by an earlier case may still hold its path.
+// Also fails a run that selects no case.
+class VkOwnFoldersPerCase : public testing::EmptyTestEventListener
+{
+public:
+    explicit VkOwnFoldersPerCase(const QString &base)
+        : m_base(base)
+    {}
+
+    bool failed = false;
+
+    void OnTestIterationStart(const testing::UnitTest &unitTest, int) override
+    {
+        if (unitTest.test_to_run_count() > 0)
+            return;
+        failed = true;
+        fprintf(stderr, "test main: the filter \"%s\" selects no case\n", testing::GTEST_FLAG(filter).c_str());
+    }
+
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        std::unique_ptr<QTemporaryDir> folders = vkTestOwnFolders(m_base);
+        if (!folders) {
+            failed = true;
+            fprintf(stderr, "test main: could not make the case's own folders under %s\n", qPrintable(m_base));
+            return;
+        }
+        m_folders.push_back(std::move(folders));
+    }
+
+private:
+    const QString m_base;
+    std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -60,11 +99,17 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    const std::unique_ptr<QTemporaryDir> ownFolders = vkTestOwnFolders();
+    // The folders of the whole process, for what runs before the first case
+    // and after the last (the application object, static objects); each
+    // case's own are made inside them.
+    const std::unique_ptr<QTemporaryDir> ownFolders = vkTestOwnFolders(QDir::tempPath());
     if (!ownFolders) {
         fprintf(stderr, "test main: could not make the process's own folders under %s\n", qPrintable(QDir::tempPath()));
         return 1;
     }
+    auto *perCase = new VkOwnFoldersPerCase(ownFolders->filePath(QStringLiteral("cases")));
+    QDir().mkpath(ownFolders->filePath(QStringLiteral("cases")));
+    testing::UnitTest::GetInstance()->listeners().Append(perCase);
 #ifdef VK_TEST_GUI
     // As the application: every OpenGL context shares with Qt's (the scene
     // views draw on screen and off screen in one share group).
@@ -72,5 +117,6 @@ int main(int argc, char **argv)
 #endif
     VkTestApplication app(argc, argv);
     VkTestApplication::setApplicationName(QStringLiteral("Vortiq Kelvane Tests"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return perCase->failed ? 1 : result;
 }

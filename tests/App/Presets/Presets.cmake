@@ -29,7 +29,8 @@ vk_add_gtest(NAME PresetCatalogueTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetCatalogueTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit x11 media
-  TIMEOUT 120)
+  TIMEOUT 120
+  PROCESS_PER_CASE)
 
 # The settings views, driven by real events on the X server; one test loads a
 # PulseAudio source of its own.
@@ -61,7 +62,8 @@ vk_add_gtest(NAME PresetTimerTabTest
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui
   GUI
-  TIMEOUT 120)
+  TIMEOUT 120
+  PROCESS_PER_CASE)
 
 # The file-name token editor: typing, drags and the clipboard through its
 # token field, on the test X server (the clipboard and the focus are the

@@ -158,4 +158,5 @@ vk_add_gtest(NAME RecordingPresetObservationTest
   LABELS "ui;x11;media"
   GUI
   RUN_SERIAL
-  TIMEOUT 240)
+  TIMEOUT 240
+  PROCESS_PER_CASE)

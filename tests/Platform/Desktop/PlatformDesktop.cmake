@@ -4,4 +4,5 @@
 vk_add_gtest(NAME PlatformDesktopTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/DesktopAppearanceTest.cpp"
   LIBS PlatformDesktop Qt6::DBus
-  LABELS unit dbus)
+  LABELS unit dbus
+  PROCESS_PER_CASE)

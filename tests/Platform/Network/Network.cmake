@@ -21,4 +21,5 @@ vk_add_gtest(NAME PlatformNetworkUrlSchemeTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/UrlSchemeEventsTest.cpp"
   LIBS PlatformNetwork Qt6::DBus
   LABELS unit dbus
-  RESOURCE_LOCK vk_url_events_bus_name)
+  RESOURCE_LOCK vk_url_events_bus_name
+  PROCESS_PER_CASE)

@@ -7,4 +7,5 @@ vk_add_gtest(NAME PlatformSecurityTest
   LIBS PlatformSecurity Qt6::DBus
   LABELS unit dbus
   RESOURCE_LOCK vk_secret_service
-  TIMEOUT 60)
+  TIMEOUT 60
+  PROCESS_PER_CASE)

@@ -19,4 +19,5 @@ vk_add_gtest(NAME QLXAVMovieFileOutputRecorderTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/QLXAVMovieFileOutputRecorderTest.cpp"
   LIBS QLXAVFoundation PkgConfig::FFMPEG
   LABELS media
-  TIMEOUT 120)
+  TIMEOUT 120
+  PROCESS_PER_CASE)

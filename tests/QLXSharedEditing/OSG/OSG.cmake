@@ -86,7 +86,8 @@ vk_add_gtest(NAME OSGProjectSceneTest
   GUI
   # The movies it plays are heard on the default output.
   RESOURCE_LOCK pulse_default_output
-  TIMEOUT 180)
+  TIMEOUT 180
+  PROCESS_PER_CASE)
 # The scene view's editing through real mouse events on the host view:
 # picking and Shift-selection, a corner handle resize, and shapes and arrows
 # dragged out in creation mode.
