@@ -163,13 +163,11 @@ std::size_t TransitionSegmentDraggingSolution::hash() const
     return qHash(uidOrNull(m_fromSegment) + uidOrNull(m_toSegment));
 }
 
-bool operator==(const TransitionSegmentDraggingSolution &a, const TransitionSegmentDraggingSolution &b)
+bool TransitionSegmentDraggingSolution::operator==(const TransitionSegmentDraggingSolution &other) const
 {
-    const auto uid = [](const std::shared_ptr<BasicSegment> &segment) {
-        return segment ? segment->uid() : QString();
-    };
+    const auto uid = [](const std::shared_ptr<BasicSegment> &segment) { return segment ? segment->uid() : QString(); };
     const auto sameSide = [&](const std::shared_ptr<BasicSegment> &x, const std::shared_ptr<BasicSegment> &y) {
         return !x == !y && uid(x) == uid(y);
     };
-    return sameSide(a.m_fromSegment, b.m_fromSegment) && sameSide(a.m_toSegment, b.m_toSegment);
+    return sameSide(m_fromSegment, other.m_fromSegment) && sameSide(m_toSegment, other.m_toSegment);
 }

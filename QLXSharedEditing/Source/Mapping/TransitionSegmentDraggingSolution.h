@@ -72,7 +72,7 @@ public:
     // "<from> to <to>", "Out from <from>", "In to <to>"; empty for neither.
     QString description() const;
     std::size_t hash() const;
-    friend bool operator==(const TransitionSegmentDraggingSolution &a, const TransitionSegmentDraggingSolution &b);
+    bool operator==(const TransitionSegmentDraggingSolution &other) const;
 
 private:
     std::shared_ptr<TransitionSegment> m_transitionSegment;

@@ -32,8 +32,7 @@ QRectF TransitionSegmentLayer::dragTargetFrame() const
 {
     QRectF target = snappedRect();
     const SegmentPtr dragged = segment();
-    if (std::dynamic_pointer_cast<DraggedTransitionSegment>(dragged)
-        && !dragged->dragState()->snappedDraggingValid()) {
+    if (std::dynamic_pointer_cast<DraggedTransitionSegment>(dragged) && !dragged->dragState()->snappedDraggingValid()) {
         // No place to land: the outline stays with the layer itself.
         const QSizeF offset = dragged->dragState()->draggingOffsetInPixels();
         target = QRectF(QPointF(-offset.width(), -offset.height()), frame().size());
