@@ -19,7 +19,10 @@ using plat::MediaTime;
 using plat::MediaTimeRange;
 
 MediaTime dropMs(qint64 milliseconds) { return MediaTime::make(milliseconds, 1000); }
-MediaTimeRange dropRange(qint64 startMs, qint64 endMs) { return MediaTimeRange(dropMs(startMs), dropMs(endMs - startMs)); }
+MediaTimeRange dropRange(qint64 startMs, qint64 endMs)
+{
+    return MediaTimeRange(dropMs(startMs), dropMs(endMs - startMs));
+}
 
 // A project of {uid, z, start, end} segments and a transition being dragged
 // on track 0, the way the drag machinery holds it.
@@ -61,7 +64,8 @@ protected:
     // The range the search puts the transition on for a drag to that start.
     MediaTimeRange landingFor(qint64 startMs)
     {
-        const MediaTime delta = search->computeSnapTimeForTransition(dragged, dropMs(startMs) - dragged->targetTimeRange().start());
+        const MediaTime delta = search->computeSnapTimeForTransition(dragged, dropMs(startMs)
+                                                                                  - dragged->targetTimeRange().start());
         if (!delta.isValid())
             return MediaTimeRange::invalid();
         return MediaTimeRange(dragged->targetTimeRange().start() + delta,
@@ -163,8 +167,7 @@ TEST_F(TransitionDropSearchTest, FadesAndCutsBlockEachOther)
         {"B", nullptr, false}, // B's end has the transition to C
         {nullptr, "C", false}, // C's start has it too
         {"B", "C", true}, // replacing the transition across the cut
-        {nullptr, "B", true},
-        {"A", "C", false}, // not touching: the group refuses
+        {nullptr, "B", true},      {"A", "C", false}, // not touching: the group refuses
         {nullptr, nullptr, false},
     };
     for (const Case &c : cases) {
@@ -239,8 +242,8 @@ TEST_F(TransitionDropSearchTest, PlacesCompareByTheirSegmentsAndMeasureDistance)
         qint64 deltaMs;
         qint64 distanceMs;
     };
-    const Case cases[] = {{5000, 2000}, {7000, 0}, {8500, -1500}, {9000, -2000}, {10000, -1000}, {11000, 0},
-                          {15000, 4000}};
+    const Case cases[] = {{5000, 2000},   {7000, 0},  {8500, -1500}, {9000, -2000},
+                          {10000, -1000}, {11000, 0}, {15000, 4000}};
     for (const Case &c : cases)
         EXPECT_EQ(at("A", "B")->distanceToTransitionSegmentWithDelta(dropMs(c.deltaMs)), dropMs(c.distanceMs))
             << c.deltaMs;

@@ -267,7 +267,8 @@ TEST_F(TransitionTimelineTest, ADropWhereNoTransitionFitsChangesNothing)
     const auto placeholder = dragIn(at(10, "C"), [&](TransitionSegmentLayer &shown) {
         const auto state = shown.segment()->dragState();
         // Row 1 (moved up one row) holds only C, which is too short.
-        EXPECT_EQ(state->draggingOffsetInPixels().height(), layerOf(seg("C"))->frame().y() - layerOf(seg("A"))->frame().y());
+        EXPECT_EQ(state->draggingOffsetInPixels().height(),
+                  layerOf(seg("C"))->frame().y() - layerOf(seg("A"))->frame().y());
         EXPECT_FALSE(state->snappedDraggingValid());
         EXPECT_FALSE(state->snappedTransitionFrom());
         EXPECT_FALSE(state->snappedTransitionTo());

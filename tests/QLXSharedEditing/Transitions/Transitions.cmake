@@ -40,3 +40,10 @@ vk_add_gtest(NAME TransitionTimelineTest
   GUI
   LABELS ui x11
   TIMEOUT 120)
+# The developer's scene viewer: its event table, off-screen pictures and drops.
+vk_add_gtest(NAME ViewerCocoaTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ViewerCocoaTest.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS ui x11
+  TIMEOUT 120)
