@@ -49,12 +49,8 @@ protected:
             if (!adapter)
                 continue;
             switch (adapter->getEventType()) {
-            case osgGA::GUIEventAdapter::PUSH:
-                seen << QStringLiteral("push %1").arg(adapter->getButton());
-                break;
-            case osgGA::GUIEventAdapter::RELEASE:
-                seen << QStringLiteral("release %1").arg(adapter->getButton());
-                break;
+            case osgGA::GUIEventAdapter::PUSH: seen << QStringLiteral("push %1").arg(adapter->getButton()); break;
+            case osgGA::GUIEventAdapter::RELEASE: seen << QStringLiteral("release %1").arg(adapter->getButton()); break;
             case osgGA::GUIEventAdapter::DOUBLECLICK:
                 seen << QStringLiteral("doubleclick %1").arg(adapter->getButton());
                 break;
@@ -65,11 +61,8 @@ protected:
             case osgGA::GUIEventAdapter::KEYDOWN:
                 seen << QStringLiteral("keydown %1").arg(QChar(adapter->getKey()));
                 break;
-            case osgGA::GUIEventAdapter::KEYUP:
-                seen << QStringLiteral("keyup %1").arg(QChar(adapter->getKey()));
-                break;
-            default:
-                break;
+            case osgGA::GUIEventAdapter::KEYUP: seen << QStringLiteral("keyup %1").arg(QChar(adapter->getKey())); break;
+            default: break;
             }
         }
         return seen;
@@ -132,8 +125,8 @@ TEST_F(ViewerCocoaTest, OffscreenPicturesTakeTheSizeFormatAndClearColour)
 {
     viewer->setScene(new osg::Group());
     viewer->takeBackgroundColorFrom(QColor::fromRgbF(1, 0, 0, 1));
-    const QImage rgba =
-        viewer->renderOpenGLSceneToFramebufferAsFormat(ViewerCocoa::Format::RGBA, 64.4, 47.6, QColor(0, 0, 255));
+    const QImage rgba = viewer->renderOpenGLSceneToFramebufferAsFormat(ViewerCocoa::Format::RGBA, 64.4, 47.6,
+                                                                       QColor(0, 0, 255));
     ASSERT_FALSE(rgba.isNull());
     EXPECT_EQ(rgba.size(), QSize(64, 48));
     EXPECT_TRUE(rgba.hasAlphaChannel());

@@ -351,7 +351,8 @@ void ViewerCocoa::mouseMoveEvent(QMouseEvent *event)
 
 void ViewerCocoa::wheelEvent(QWheelEvent *event)
 {
-    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 : QPointF(event->pixelDelta());
+    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0
+                                                       : QPointF(event->pixelDelta());
     const float x = float(event->position().x());
     const float y = float(event->position().y());
     osgGA::EventQueue *queue = m_viewer->getEventQueue();
@@ -428,8 +429,8 @@ bool ViewerCocoa::loadSceneFromURL(const QUrl &url)
         return false;
     }
     const QString path = url.toLocalFile();
-    osg::ref_ptr<osg::Node> node =
-        osgDB::readRefNodeFile(path.toStdString(), osgDB::Registry::instance()->getOptions());
+    osg::ref_ptr<osg::Node> node = osgDB::readRefNodeFile(path.toStdString(),
+                                                          osgDB::Registry::instance()->getOptions());
     if (!node) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "File: %@ failed to load", path);
         return false;

@@ -30,8 +30,7 @@ public:
     // The pasteboard type of TIFF data.
     static const QString kTIFFType; // "image/tiff"
     // Pixel formats of the off-screen rendering.
-    enum class Format
-    {
+    enum class Format {
         RGB,
         RGBA,
         Other, // refused: "Sorry, unsupported format in renderOpenGLSceneToFramebuffer…"
