@@ -297,13 +297,10 @@ void SegmentDraggingMapping::snapToTime(const plat::MediaTime &pointerTime)
 
 plat::MediaTime SegmentDraggingMapping::computeSnapTime(const plat::MediaTime &offset, bool includeDraggedSegments)
 {
-    if (m_segments.size() == 1 && draggedTransition(m_segments.front())) {
-        // A lone transition goes between two segments; that search belongs
-        // to the transitions and is not available here.
-        QLXLogInArea(kLoggingTrackSnapping, kQLXLogFlagInfo, kQLXLogAsync,
-                     "No placement for a transition dragged on its own");
-        return plat::MediaTime::invalid();
-    }
+    // A lone transition lands at an end of a segment or across a cut.
+    if (m_segments.size() == 1)
+        if (const auto transition = draggedTransition(m_segments.front()))
+            return computeSnapTimeForTransition(transition, offset);
     auto dragged = [&](const SegmentPtr &segment) {
         return segment && std::find(m_segments.begin(), m_segments.end(), segment) != m_segments.end();
     };

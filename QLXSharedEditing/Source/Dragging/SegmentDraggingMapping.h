@@ -24,6 +24,7 @@
 #include <vector>
 
 class BasicSegment;
+class TransitionSegment;
 
 // Shows the two ranges of a placement search (the top-level track view).
 class QLXSHAREDEDITING_EXPORT SegmentDraggingMappingNotificationDelegate
@@ -162,6 +163,20 @@ public:
     const std::vector<MovingSegment> &movingSegments() const { return m_moving; }
     // Whether the pair was hit before in this search; records it.
     bool noteFailure(const QString &segmentUID, const QString &otherSegmentUID);
+
+    // --- A transition dragged on its own (SegmentDraggingMappingTransitions.cpp)
+    // Lists every place on the transition's snapped track (the end and the
+    // start of each segment, the cut to its next one), keeps those the group
+    // accepts and answers the delta that puts the transition on the nearest
+    // (the first in track order of equally near ones). The place, its
+    // duration and the transition it replaces go into the transition's drag
+    // state; with no place, an invalid delta and duration and no segments.
+    plat::MediaTime computeSnapTimeForTransition(const std::shared_ptr<TransitionSegment> &transition,
+                                                 const plat::MediaTime &delta);
+    // The segment after this one on the track, among the track's segments
+    // that are neither dragged nor transitions, by target start; null when
+    // it is the last or not among them.
+    static SegmentPtr nextSegmentInTrack(const MappedTrack &track, const SegmentPtr &segment);
 
 private:
     void prepareSearch();

@@ -603,14 +603,23 @@ TEST_F(TrackDragManagerTest, DroppedTransitionsJoinTheirSegments)
     EXPECT_EQ(joined->transitionType(), QStringLiteral("wipe"));
     EXPECT_FALSE(project->findSegmentWithUID(onto->uid()));
 
-    // Alone, a transition finds no place by itself.
+    // Alone, a transition lands on the nearest place of its row that takes
+    // it: far right of Y it fades Y out (X's end and Y's start have the
+    // transition across their cut).
     const auto stray = incoming(40);
+    stray->setZOrderWithoutNotification(0);
     begin({stray->uid().toUtf8().constData()}, TrackDragManager::kDragModeMove, 41, 0);
     EXPECT_TRUE(move(45, 0));
     end(true);
     EXPECT_FALSE(project->findSegmentWithUID(stray->uid()));
+    const auto fade = std::dynamic_pointer_cast<TransitionSegment>(seg("Y")->outTransition());
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(fade->isOutTransition());
+    EXPECT_EQ(fade->targetTimeRange(), MediaTimeRange(dragSeconds(18), dragSeconds(2)));
+    EXPECT_EQ(fade->transitionType(), QStringLiteral("dissolve"));
+    // Moved a little, the transition across the cut stays as it is.
     begin({joined->uid().toUtf8().constData()}, TrackDragManager::kDragModeMove, 10, 0);
-    EXPECT_TRUE(move(14, 0));
+    EXPECT_TRUE(move(10.4, 0));
     end(true);
     EXPECT_EQ(project->findSegmentWithUID(joined->uid()), joined);
     EXPECT_EQ(joined->targetTimeRange(), MediaTimeRange(dragSeconds(9), dragSeconds(2)));

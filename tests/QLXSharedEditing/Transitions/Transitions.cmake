@@ -26,3 +26,24 @@ vk_add_gtest(NAME TransitionThumbnailerTest
   LIBS QLXSharedEditing
   LABELS media
   TIMEOUT 120)
+# Where a transition dragged on its own may land, and the search that picks it.
+vk_add_gtest(NAME TransitionDropSearchTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionDropSearchTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  TIMEOUT 60)
+# Transitions on the real timeline: dropped in, refused, following their
+# segments, leaving with them.
+vk_add_gtest(NAME TransitionTimelineTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionTimelineTest.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS ui x11
+  TIMEOUT 120)
+# The developer's scene viewer: its event table, off-screen pictures and drops.
+vk_add_gtest(NAME ViewerCocoaTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ViewerCocoaTest.cpp"
+  LIBS QLXSharedEditing
+  GUI
+  LABELS ui x11
+  TIMEOUT 120)

@@ -15,7 +15,9 @@
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentHandleLayer.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayoutManager.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/ThumbnailLayer.h"
+#include "QLXSharedEditing/Source/Track View/Segment Layers/TransitionSegmentLayer.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXShared/Source/Layers/LayerAdditions.h"
 #include "QLXShared/Source/Layers/LayerConstraintsHelper.h"
@@ -86,6 +88,8 @@ SegmentLayer::~SegmentLayer()
 std::shared_ptr<SegmentLayer> SegmentLayer::layerWithSegment(const SegmentPtr &segment,
                                                              const std::shared_ptr<TrackGroupingController> &controller)
 {
+    if (std::dynamic_pointer_cast<TransitionSegment>(segment))
+        return layerOfClassWithSegment<TransitionSegmentLayer>(segment, controller);
     auto layer = std::make_shared<SegmentLayer>();
     setUpLayer(layer, segment, controller);
     return layer;

@@ -60,8 +60,9 @@ public:
     SegmentLayer();
     ~SegmentLayer() override;
 
-    // A new layer for the segment, set up and observing it (a transition's
-    // layer class overrides the look through the hooks).
+    // A new layer for the segment, set up and observing it (a transition
+    // gets a TransitionSegmentLayer, which overrides the look through the
+    // hooks).
     static std::shared_ptr<SegmentLayer> layerWithSegment(const SegmentPtr &segment,
                                                           const std::shared_ptr<TrackGroupingController> &controller);
     // The same for a subclass with its own looks (a transition's layer, the
@@ -129,7 +130,7 @@ public:
     // --- Called by the track group ------------------------------------------
     // Places the layer (frame in the group layer's coordinates) for the
     // pass's reason (may be null): see the source for the steps.
-    void setFrame(const QRectF &frame, const RedrawReasonPtr &reason);
+    virtual void setFrame(const QRectF &frame, const RedrawReasonPtr &reason);
     using plat::Layer::setFrame;
     // Shows the selection state; without force nothing happens when the
     // border already shows it.
