@@ -26,3 +26,12 @@ vk_add_gtest(NAME TransitionThumbnailerTest
   LIBS QLXSharedEditing
   LABELS media
   TIMEOUT 120)
+# Transition items in a real scene on Xvfb + Mesa: frames read back across
+# the transition for two kinds, removal, a vanished neighbour, the time
+# table, resets and camera order.
+vk_add_gtest(NAME TransitionSceneItemTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionSceneItemTest.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 180)
