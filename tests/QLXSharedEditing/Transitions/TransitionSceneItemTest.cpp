@@ -39,9 +39,9 @@ namespace {
 
 MediaTime transitionSceneSeconds(double s) { return MediaTime::makeWithSeconds(s, 600); }
 
-using Rgb = std::array<int, 3>;
-constexpr Rgb kRed = {255, 0, 0};
-constexpr Rgb kBlue = {0, 0, 255};
+using TransitionRgb = std::array<int, 3>;
+constexpr TransitionRgb kTransitionRed = {255, 0, 0};
+constexpr TransitionRgb kTransitionBlue = {0, 0, 255};
 
 // A segment's item: a texture of one colour over the whole canvas.
 class SolidColourItem : public BaseOSGMediaItem
@@ -64,7 +64,7 @@ public:
     }
     bool hasShadow() const override { return false; }
     bool objectTypeRequiresColourCorrection() const override { return false; }
-    Rgb colour = kRed;
+    TransitionRgb colour = kTransitionRed;
 };
 
 class TransitionSceneItemTest : public ::testing::Test
@@ -78,8 +78,8 @@ protected:
         project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
         project->setInitialRecordedRect(QRectF(0, 0, 64, 48));
         project->setAbsoluteCropRect(ZephroRect::rectWithPoints(QRectF(0, 0, 64, 48), 1.0, 1.0), false);
-        a = makeMember("A", 0, 5, kRed);
-        b = makeMember("B", 5, 10, kBlue);
+        a = makeMember("A", 0, 5, kTransitionRed);
+        b = makeMember("B", 5, 10, kTransitionBlue);
         project->addSegment(a);
         project->addSegment(b);
         scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, &error);
@@ -97,10 +97,6 @@ protected:
         controller = scene->osgViewController();
         ASSERT_TRUE(controller);
         ASSERT_TRUE(controller->hostView());
-        controller->setOffline(true);
-        controller->hostView()->resize(QSizeF(64, 48));
-        controller->resize(QSizeF(64, 48));
-        controller->setFBOVisibility(true);
     }
     void TearDown() override
     {
@@ -116,7 +112,7 @@ protected:
         return e ? e->localizedDescription().toStdString() : std::string("(no error)");
     }
 
-    std::shared_ptr<BasicSegment> makeMember(const char *uid, double start, double end, Rgb colour)
+    std::shared_ptr<BasicSegment> makeMember(const char *uid, double start, double end, TransitionRgb colour)
     {
         auto segment = BasicSegment::segmentWithTimeRange(
             MediaTimeRange::makeFromTimeToTime(transitionSceneSeconds(start), transitionSceneSeconds(end)));
@@ -150,11 +146,19 @@ protected:
 
     // The playhead moves to the time, the scene synchronises, and two frames
     // are drawn at it (the read-back is one frame behind); the centre pixel.
-    Rgb frameAt(double seconds)
+    TransitionRgb frameAt(double seconds)
     {
         const MediaTime time = transitionSceneSeconds(seconds);
         project->uiState()->setPlayheadPosition(time);
         EXPECT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(time));
+        // The first synchronisation sets the view up (on screen); frames are
+        // drawn off screen from then on.
+        if (!controller->offline()) {
+            EXPECT_TRUE(scene->setOffline(true, nullptr));
+            controller->hostView()->resize(QSizeF(64, 48));
+            controller->resize(QSizeF(64, 48));
+            controller->setFBOVisibility(true);
+        }
         for (int i = 0; i < 2; ++i) {
             plat::ErrorPtr renderError;
             EXPECT_TRUE(scene->renderRightNowAtTime(seconds, &renderError)) << describe(renderError);
@@ -168,20 +172,20 @@ protected:
         buffer->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
         const std::uint8_t *p = buffer->baseAddress() + buffer->bytesPerRow() * std::size_t(buffer->height() / 2)
                                 + std::size_t(buffer->width() / 2) * 4;
-        const Rgb rgb = {p[2], p[1], p[0]}; // BGRA
+        const TransitionRgb rgb = {p[2], p[1], p[0]}; // BGRA
         buffer->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
         return rgb;
     }
 
-    static Rgb mix(const Rgb &x, const Rgb &y, double t)
+    static TransitionRgb mix(const TransitionRgb &x, const TransitionRgb &y, double t)
     {
-        Rgb out;
+        TransitionRgb out;
         for (int c = 0; c < 3; ++c)
             out[c] = static_cast<int>(std::lround((1 - t) * x[c] + t * y[c]));
         return out;
     }
 
-    static void expectNear(const Rgb &actual, const Rgb &expected, const std::string &where)
+    static void expectNear(const TransitionRgb &actual, const TransitionRgb &expected, const std::string &where)
     {
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(actual[c], expected[c], 3) << where << " channel " << c;
@@ -200,7 +204,7 @@ protected:
     std::shared_ptr<Project> project;
     std::shared_ptr<BasicSegment> a;
     std::shared_ptr<BasicSegment> b;
-    std::map<QString, Rgb> colours;
+    std::map<QString, TransitionRgb> colours;
     std::shared_ptr<RecordingTestScene> scene;
     std::shared_ptr<OSGViewController> controller;
     plat::ErrorPtr error;
@@ -211,7 +215,8 @@ protected:
 TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
 {
     const auto transition = join(a, b, QStringLiteral("crossfade"));
-    expectNear(frameAt(2), kRed, "before the transition");
+    expectNear(frameAt(2), kTransitionRed, "before the transition");
+    frameAt(4);
     const auto item = itemOf(transition);
     ASSERT_TRUE(item) << "the scene makes an item for a transition";
     EXPECT_EQ(item->fromItem(), scene->findOSGMediaItemForSegment(a));
@@ -221,19 +226,19 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
     {
         const char *kind;
         double seconds;
-        Rgb expected;
+        TransitionRgb expected;
     };
-    const Rgb black = {0, 0, 0};
+    const TransitionRgb black = {0, 0, 0};
     const std::vector<Row> rows = {
-        {"crossfade", 4.0, kRed},
-        {"crossfade", 4.5, mix(kRed, kBlue, 0.25)},
-        {"crossfade", 5.0, mix(kRed, kBlue, 0.5)},
-        {"crossfade", 5.99, mix(kRed, kBlue, 0.995)},
-        {"fade_to_black", 4.0, kRed},
-        {"fade_to_black", 4.5, mix(kRed, black, 0.5)},
+        {"crossfade", 4.0, kTransitionRed},
+        {"crossfade", 4.5, mix(kTransitionRed, kTransitionBlue, 0.25)},
+        {"crossfade", 5.0, mix(kTransitionRed, kTransitionBlue, 0.5)},
+        {"crossfade", 5.99, mix(kTransitionRed, kTransitionBlue, 0.995)},
+        {"fade_to_black", 4.0, kTransitionRed},
+        {"fade_to_black", 4.5, mix(kTransitionRed, black, 0.5)},
         {"fade_to_black", 5.0, black},
-        {"fade_to_black", 5.5, mix(black, kBlue, 0.5)},
-        {"fade_to_black", 5.99, mix(black, kBlue, 0.99)},
+        {"fade_to_black", 5.5, mix(black, kTransitionBlue, 0.5)},
+        {"fade_to_black", 5.99, mix(black, kTransitionBlue, 0.99)},
     };
     for (const Row &row : rows) {
         if (transition->transitionType() != QLatin1String(row.kind))
@@ -241,19 +246,19 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
         expectNear(frameAt(row.seconds), row.expected, std::string(row.kind) + " at " + std::to_string(row.seconds));
     }
     EXPECT_GT(item->framesRendered(), 0);
-    expectNear(frameAt(7), kBlue, "after the transition");
+    expectNear(frameAt(7), kTransitionBlue, "after the transition");
 }
 
 TEST_F(TransitionSceneItemTest, RemovingTheTransitionRestoresPlainDrawing)
 {
     const auto transition = join(a, b, QStringLiteral("crossfade"));
-    expectNear(frameAt(4.5), mix(kRed, kBlue, 0.25), "with the transition");
+    expectNear(frameAt(4.5), mix(kTransitionRed, kTransitionBlue, 0.25), "with the transition");
     a->setOutTransition(nullptr);
     b->setInTransition(nullptr);
     project->removeSegment(transition);
-    expectNear(frameAt(4.5), kRed, "A alone once the transition is gone");
+    expectNear(frameAt(4.5), kTransitionRed, "A alone once the transition is gone");
     EXPECT_FALSE(scene->findOSGMediaItemForSegment(transition));
-    expectNear(frameAt(5.5), kBlue, "B alone once the transition is gone");
+    expectNear(frameAt(5.5), kTransitionBlue, "B alone once the transition is gone");
 }
 
 TEST_F(TransitionSceneItemTest, ATransitionWhoseNeighbourIsGoneDrawsNothing)
@@ -264,14 +269,14 @@ TEST_F(TransitionSceneItemTest, ATransitionWhoseNeighbourIsGoneDrawsNothing)
     b->setInTransition(nullptr);
     b.reset();
     EXPECT_FALSE(transition->toSegment());
-    const Rgb shown = frameAt(4.5);
+    const TransitionRgb shown = frameAt(4.5);
     expectNear(shown, {0, 0, 0}, "neither A nor a blend");
     const auto item = itemOf(transition);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->toItem());
     EXPECT_FALSE(item->sourceOutCamera()) << "no camera for a side without an item";
     EXPECT_EQ(item->framesRendered(), 0);
-    expectNear(frameAt(2), kRed, "A before the transition");
+    expectNear(frameAt(2), kTransitionRed, "A before the transition");
 }
 
 TEST_F(TransitionSceneItemTest, TheTimeFollowsTheFrameStampClampedAndEased)
@@ -310,7 +315,7 @@ TEST_F(TransitionSceneItemTest, TheTimeFollowsTheFrameStampClampedAndEased)
     EXPECT_TRUE(outItem->transition()->isFromTransition());
     updateAt(*outItem, 9.25);
     EXPECT_NEAR(outItem->uniformTimeWithinTransition(), 0.75, 1e-6);
-    expectNear(frameAt(9.75), mix({0, 0, 0}, kBlue, 0.25), "B fading out");
+    expectNear(frameAt(9.75), mix({0, 0, 0}, kTransitionBlue, 0.25), "B fading out");
 }
 
 TEST_F(TransitionSceneItemTest, ResetsOnKindCanvasAndColourButNotOnCurve)

@@ -130,6 +130,9 @@ bool OSGBasicTransitionItem::initializeOSGNodeGraph(OSGBasicScene &scene, const 
                                                     plat::ErrorPtr *error)
 {
     const bool built = OSGImageMediaItem::initializeOSGNodeGraph(scene, targetDisplay, error);
+    // Shown, a transition item is never picked: only the dragger bit.
+    if (m_root && m_root->getNodeMask() != 0)
+        m_root->setNodeMask(static_cast<unsigned>(k_QLX_Dragger));
     if (built)
         m_uniformTimeWithinTransition = 0.0;
     return built;

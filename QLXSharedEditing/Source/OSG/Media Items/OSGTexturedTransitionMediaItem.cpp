@@ -322,14 +322,25 @@ void OSGTexturedTransitionMediaItem::setupTargetCameraAndScene()
 void OSGTexturedTransitionMediaItem::updateTraversalCallback(osg::NodeVisitor *visitor)
 {
     OSGBasicTransitionItem::updateTraversalCallback(visitor);
+    // A transition that no longer fits its segments (one of them gone) has
+    // no renderer, so the target stays cleared; one is made again once it
+    // fits.
+    const std::shared_ptr<TransitionSegment> owner = transitionSegment();
+    if (!owner || !owner->isValid()) {
+        if (const TransitionPtr renderer = transition()) {
+            renderer->removeFromGraph();
+            setTransition(nullptr);
+        }
+        m_lastColorSpace.reset();
+        return;
+    }
     createTransitionObject();
     if (const TransitionPtr renderer = transition()) {
         double time = uniformTimeWithinTransition();
         if (renderer->isFromTransition())
             time = 1.0 - time;
         setUniformTimeWithinTransition(time);
-        const std::shared_ptr<TransitionSegment> owner = transitionSegment();
-        renderer->updateTraversalWithTime(time, owner ? owner->transitionProperties() : QVariantMap());
+        renderer->updateTraversalWithTime(time, owner->transitionProperties());
     }
 }
 
@@ -375,9 +386,7 @@ void OSGTexturedTransitionMediaItem::drawableImplementation(osg::RenderInfo *ren
 {
     const TransitionPtr renderer = transition();
     const std::shared_ptr<TransitionSegment> owner = transitionSegment();
-    // A transition that no longer fits its segments (one of them gone) draws
-    // nothing: the target stays cleared.
-    if (!renderer || !owner || !owner->isValid())
+    if (!renderer || !owner)
         return;
     const QSizeF size = visibleGeometrySize();
     plat::ErrorPtr error;
