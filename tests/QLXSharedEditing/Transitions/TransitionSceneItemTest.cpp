@@ -29,8 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <optional>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -146,7 +149,9 @@ protected:
 
     // The playhead moves to the time, the scene synchronises, and two frames
     // are drawn at it (the read-back is one frame behind); the centre pixel.
-    TransitionRgb frameAt(double seconds)
+    // With `stamp`, the frames carry that time instead (as an encoder's
+    // frames carry their own time, whatever the playhead shows).
+    TransitionRgb frameAt(double seconds, std::optional<double> stamp = std::nullopt)
     {
         const MediaTime time = transitionSceneSeconds(seconds);
         project->uiState()->setPlayheadPosition(time);
@@ -161,7 +166,7 @@ protected:
         }
         for (int i = 0; i < 2; ++i) {
             plat::ErrorPtr renderError;
-            EXPECT_TRUE(scene->renderRightNowAtTime(seconds, &renderError)) << describe(renderError);
+            EXPECT_TRUE(scene->renderRightNowAtTime(stamp.value_or(seconds), &renderError)) << describe(renderError);
         }
         plat::ErrorPtr readError;
         const plat::PixelBufferPtr buffer = scene->createPixelBufferFromLatestFrame(false, &readError);
@@ -246,6 +251,9 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
         expectNear(frameAt(row.seconds), row.expected, std::string(row.kind) + " at " + std::to_string(row.seconds));
     }
     EXPECT_GT(item->framesRendered(), 0);
+    // The transition follows the frames' own time.
+    transition->setTransitionType(QStringLiteral("crossfade"));
+    expectNear(frameAt(4.5, 5.5), mix(kTransitionRed, kTransitionBlue, 0.75), "a frame stamped later than the playhead");
     expectNear(frameAt(7), kTransitionBlue, "after the transition");
 }
 
@@ -392,4 +400,37 @@ TEST(TransitionSceneItemKinds, AnItemForAnotherKindOfSegmentIsRefused)
         EXPECT_EQ(exception.name(), QStringLiteral("BadSegment"));
     }
     item->freeResourcesAfterItemRemovedFromOSGGraph();
+}
+
+TEST_F(TransitionSceneItemTest, SynchronisationsAndCanvasChangesElsewhereNeverStallTheFrames)
+{
+    const auto transition = join(a, b, QStringLiteral("crossfade"));
+    frameAt(5);
+    ASSERT_TRUE(itemOf(transition));
+    // Another thread synchronises the scene (its segment-map queue tells the
+    // item its sides, under the graph lock) and changes the canvas, while
+    // this one draws frames that rebuild the item.
+    std::atomic<bool> stop {false};
+    auto other = std::async(std::launch::async, [&] {
+        int rounds = 0;
+        while (!stop) {
+            scene->synchronizeWithOpenSceneGraphAtTime(transitionSceneSeconds(5));
+            project->setProjectCanvasSize(
+                ZephroSize::sizeWithPixels(rounds % 2 ? QSizeF(64, 48) : QSizeF(96, 72), 1.0), false);
+            ++rounds;
+        }
+        return rounds;
+    });
+    for (int frame = 0; frame < 20; ++frame) {
+        plat::ErrorPtr renderError;
+        EXPECT_TRUE(scene->renderRightNowAtTime(4.5 + frame * 0.05, &renderError)) << describe(renderError);
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the other thread is stuck";
+    EXPECT_GT(other.get(), 0);
+    // Back to the first canvas, the item draws the mix again.
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0), false);
+    scene->findOSGMediaItemForSegment(transition);
+    expectNear(frameAt(5), mix(kTransitionRed, kTransitionBlue, 0.5), "after the storm");
 }
