@@ -253,7 +253,8 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
     EXPECT_GT(item->framesRendered(), 0);
     // The transition follows the frames' own time.
     transition->setTransitionType(QStringLiteral("crossfade"));
-    expectNear(frameAt(4.5, 5.5), mix(kTransitionRed, kTransitionBlue, 0.75), "a frame stamped later than the playhead");
+    expectNear(frameAt(4.5, 5.5), mix(kTransitionRed, kTransitionBlue, 0.75),
+               "a frame stamped later than the playhead");
     expectNear(frameAt(7), kTransitionBlue, "after the transition");
 }
 
@@ -301,8 +302,8 @@ TEST_F(TransitionSceneItemTest, TheTimeFollowsTheFrameStampClampedAndEased)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Row> rows = {
-        {3, 3.0, 0.0},  {3, 4.0, 0.0}, {3, 4.5, 0.25}, {3, 5.0, 0.5},  {3, 6.0, 1.0},
-        {3, 9.0, 1.0},  {3, nan, 1.0}, {0, 4.5, -0.25}, {1, 5.5, -0.75}, {6, 4.3, -0.15},
+        {3, 3.0, 0.0}, {3, 4.0, 0.0}, {3, 4.5, 0.25},  {3, 5.0, 0.5},   {3, 6.0, 1.0},
+        {3, 9.0, 1.0}, {3, nan, 1.0}, {0, 4.5, -0.25}, {1, 5.5, -0.75}, {6, 4.3, -0.15},
     };
     for (const Row &row : rows) {
         transition->setTransitionCurve(row.curve);
@@ -391,8 +392,8 @@ TEST(TransitionSceneItemKinds, AnItemForAnotherKindOfSegmentIsRefused)
     VK_REQUIRE_DISPLAY();
     media_item_test::ItemTestProject fixture;
     ASSERT_TRUE(fixture.scene);
-    auto item = OSGTexturedTransitionMediaItem::osgTransitionItemWithSegment(fixture.segment, fixture.scene->openGLMaster(),
-                                                                             fixture.scene, fixture.scene);
+    auto item = OSGTexturedTransitionMediaItem::osgTransitionItemWithSegment(
+        fixture.segment, fixture.scene->openGLMaster(), fixture.scene, fixture.scene);
     try {
         item->setupAdditionalStateAfterNodeGraphCreation();
         FAIL() << "no exception";
@@ -415,8 +416,8 @@ TEST_F(TransitionSceneItemTest, SynchronisationsAndCanvasChangesElsewhereNeverSt
         int rounds = 0;
         while (!stop) {
             scene->synchronizeWithOpenSceneGraphAtTime(transitionSceneSeconds(5));
-            project->setProjectCanvasSize(
-                ZephroSize::sizeWithPixels(rounds % 2 ? QSizeF(64, 48) : QSizeF(96, 72), 1.0), false);
+            project->setProjectCanvasSize(ZephroSize::sizeWithPixels(rounds % 2 ? QSizeF(64, 48) : QSizeF(96, 72), 1.0),
+                                          false);
             ++rounds;
         }
         return rounds;

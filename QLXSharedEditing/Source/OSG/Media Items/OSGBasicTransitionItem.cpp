@@ -212,8 +212,7 @@ void OSGBasicTransitionItem::resetColorCorrectionData()
     resetTransition();
 }
 
-void OSGBasicTransitionItem::observeValueForKeyPath(const QString &keyPath,
-                                                    const std::shared_ptr<BasicSegment> &object,
+void OSGBasicTransitionItem::observeValueForKeyPath(const QString &keyPath, const std::shared_ptr<BasicSegment> &object,
                                                     const plat::KeyValueChange &change)
 {
     if (keyPath == TransitionSegment::kTransitionTypeKey || keyPath == TransitionSegment::kTransitionCurveKey) {

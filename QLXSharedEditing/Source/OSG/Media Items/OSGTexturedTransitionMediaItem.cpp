@@ -76,8 +76,7 @@ void OSGTexturedTransitionMediaItem::setupAdditionalStateAfterNodeGraphCreation(
 
 // --- Graph -------------------------------------------------------------------------------------
 
-bool OSGTexturedTransitionMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene,
-                                                            const plat::ScreenPtr &targetDisplay,
+bool OSGTexturedTransitionMediaItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::ScreenPtr &targetDisplay,
                                                             plat::ErrorPtr *error)
 {
     // The sides as the scene has them now (the scene builds items on its
@@ -212,12 +211,14 @@ osg::Camera *OSGTexturedTransitionMediaItem::captureItem(const OSGMediaItemPtr &
 {
     osg::ref_ptr<osg::Camera> camera = createNewCameraRendering(node.get(), texture, true);
     if (node) {
-        const std::shared_ptr<OSGBasicScene> owner = scene();
+        // The scene is held weakly: it owns the item, whose camera owns this.
+        const std::weak_ptr<OSGBasicScene> weakScene = scene();
         const std::weak_ptr<BaseOSGMediaItem> weakSelf = weak_from_this();
         const std::weak_ptr<OSGMediaItem> weakItem = item;
-        camera->setUpdateCallback(new BlockBasedOSGNodeCallback(
-            [owner, weakSelf, weakItem](osg::Node *node, osg::NodeVisitor *) {
+        camera->setUpdateCallback(
+            new BlockBasedOSGNodeCallback([weakScene, weakSelf, weakItem](osg::Node *node, osg::NodeVisitor *) {
                 auto *source = node ? node->asCamera() : nullptr;
+                const std::shared_ptr<OSGBasicScene> owner = weakScene.lock();
                 const auto self = std::dynamic_pointer_cast<OSGTexturedTransitionMediaItem>(weakSelf.lock());
                 const std::shared_ptr<OSGViewController> controller = owner ? owner->osgViewController() : nullptr;
                 osg::Camera *main = controller ? controller->camera() : nullptr;
@@ -390,7 +391,8 @@ void OSGTexturedTransitionMediaItem::drawableImplementation(osg::RenderInfo *ren
         return;
     const QSizeF size = visibleGeometrySize();
     plat::ErrorPtr error;
-    if (!renderer->renderForTime(uniformTimeWithinTransition(), QRectF(0, 0, size.width(), size.height()), renderInfo, &error)) {
+    if (!renderer->renderForTime(uniformTimeWithinTransition(), QRectF(0, 0, size.width(), size.height()), renderInfo,
+                                 &error)) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot render transition from %@ -> %@, %@",
                transitionItemSegmentText(owner->fromSegment()), transitionItemSegmentText(owner->toSegment()),
                transitionItemErrorText(error));

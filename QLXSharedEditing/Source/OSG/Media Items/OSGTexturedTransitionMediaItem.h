@@ -33,7 +33,7 @@
 class ColourSpace;
 
 class QLXSHAREDEDITING_EXPORT OSGTexturedTransitionMediaItem : public OSGBasicTransitionItem,
-                                                                public CocoaDrawableWrapperDelegate
+                                                               public CocoaDrawableWrapperDelegate
 {
 public:
     explicit OSGTexturedTransitionMediaItem(ConstructionKey key);
@@ -53,8 +53,7 @@ public:
     osg::Camera *createNewCameraRendering(osg::Node *node, osg::Texture *texture, bool preRender) const;
     void setupInputTextures();
     void setupTargetCameraAndScene();
-    osg::Camera *captureItem(const OSGMediaItemPtr &item, const osg::ref_ptr<osg::Node> &node,
-                             osg::Texture *texture);
+    osg::Camera *captureItem(const OSGMediaItemPtr &item, const osg::ref_ptr<osg::Node> &node, osg::Texture *texture);
     // Frames a source camera like the scene's main camera, fitted to the canvas.
     void fixCamera(osg::Camera *main, osg::Camera *target, OSGBasicScene &scene) const;
     static void overrideShaderVariablesAtNode(osg::Node *node, bool alphaOffCanvas, bool isPremultInput);
