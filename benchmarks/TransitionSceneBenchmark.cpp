@@ -53,9 +53,8 @@ struct TransitionBenchScene
         project = Project::project();
         project->setProjectCanvasSize(
             ZephroSize::sizeWithPixels(QSizeF(kTransitionBenchWidth, kTransitionBenchHeight), 1.0), false);
-        project->setAbsoluteCropRect(ZephroRect::rectWithPoints(
-                                         QRectF(0, 0, kTransitionBenchWidth, kTransitionBenchHeight), 1.0, 1.0),
-                                     false);
+        project->setAbsoluteCropRect(
+            ZephroRect::rectWithPoints(QRectF(0, 0, kTransitionBenchWidth, kTransitionBenchHeight), 1.0, 1.0), false);
         const auto a = transitionBenchRectangle(0, 5);
         const auto b = transitionBenchRectangle(5, 10);
         project->addSegment(a);
