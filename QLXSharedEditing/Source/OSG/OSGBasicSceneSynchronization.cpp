@@ -386,9 +386,7 @@ void OSGBasicScene::_syncRefreshTransitionSides()
             continue;
         const OSGMediaItemPtr from = _findOSGMediaItemForSegment(transition->fromSegment());
         const OSGMediaItemPtr to = _findOSGMediaItemForSegment(transition->toSegment());
-        const bool same = item->fromItem() == from && item->toItem() == to && (from || !item->fromNode())
-                          && (to || !item->toNode());
-        if (!same)
+        if (!item->sidesAre(from, to))
             item->setSideItems(from, transitionNodeForItem(from), to, transitionNodeForItem(to));
     }
 }

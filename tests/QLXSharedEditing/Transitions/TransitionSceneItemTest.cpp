@@ -288,6 +288,27 @@ TEST_F(TransitionSceneItemTest, ATransitionWhoseNeighbourIsGoneDrawsNothing)
     expectNear(frameAt(2), kTransitionRed, "A before the transition");
 }
 
+TEST_F(TransitionSceneItemTest, ANeighbourGoneAfterDrawingTakesItsCameraAlongAndNothingIsDrawn)
+{
+    const auto transition = join(a, b, QStringLiteral("crossfade"));
+    expectNear(frameAt(5), mix(kTransitionRed, kTransitionBlue, 0.5), "both sides");
+    const auto item = itemOf(transition);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->sourceOutCamera());
+    // B leaves the project and goes away; the transition still names it.
+    b->setInTransition(nullptr);
+    project->removeSegment(b);
+    const std::weak_ptr<BasicSegment> gone = b;
+    b.reset();
+    expectNear(frameAt(5), {0, 0, 0}, "neither A nor a blend");
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(transition->isValid());
+    EXPECT_FALSE(item->toItem());
+    EXPECT_FALSE(item->sourceOutCamera()) << "the vanished side's camera is dropped";
+    EXPECT_FALSE(item->transition());
+    expectNear(frameAt(2), kTransitionRed, "A before the transition");
+}
+
 TEST_F(TransitionSceneItemTest, TheTimeFollowsTheFrameStampClampedAndEased)
 {
     const auto transition = join(a, b, QStringLiteral("crossfade"));

@@ -65,6 +65,13 @@ osg::ref_ptr<osg::Node> OSGBasicTransitionItem::toNode() const
     return m_toItem.expired() ? nullptr : m_toNode;
 }
 
+bool OSGBasicTransitionItem::sidesAre(const OSGMediaItemPtr &from, const OSGMediaItemPtr &to) const
+{
+    std::lock_guard lock(m_sideLock);
+    return m_fromItem.lock() == from && (from || m_fromNode == nullptr) && m_toItem.lock() == to
+           && (to || m_toNode == nullptr);
+}
+
 void OSGBasicTransitionItem::setSideItems(const OSGMediaItemPtr &from, const osg::ref_ptr<osg::Node> &fromNode,
                                           const OSGMediaItemPtr &to, const osg::ref_ptr<osg::Node> &toNode)
 {

@@ -60,6 +60,9 @@ public:
     // asks for a reset.
     void setSideItems(const OSGMediaItemPtr &from, const osg::ref_ptr<osg::Node> &fromNode, const OSGMediaItemPtr &to,
                       const osg::ref_ptr<osg::Node> &toNode);
+    // Whether those are the side items already (a side whose item died
+    // since still holds its node, so it does not match an absent item).
+    bool sidesAre(const OSGMediaItemPtr &from, const OSGMediaItemPtr &to) const;
 
     // --- Switches of the item base -------------------------------------------------
     float shouldDynamicallyScaleTextures() const override { return 0.0f; }
