@@ -19,6 +19,7 @@
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/PixelBuffer.h"
 
 #include "tests/support/VkTest.h"
@@ -309,6 +310,20 @@ TEST_F(TransitionSceneItemTest, ANeighbourGoneAfterDrawingTakesItsCameraAlongAnd
     expectNear(frameAt(2), kTransitionRed, "A before the transition");
 }
 
+TEST_F(TransitionSceneItemTest, AKindThatCannotBeMadeDrawsACrossfade)
+{
+    // Neither the segment's kind nor the user's default kind exists.
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    defaults.setObject(QStringLiteral("wobbleToo"), TransitionSegment::kDefaultTransitionType);
+    const auto transition = join(a, b, QStringLiteral("wobble"));
+    const TransitionRgb shown = frameAt(4.5);
+    defaults.removeObjectForKey(TransitionSegment::kDefaultTransitionType);
+    expectNear(shown, mix(kTransitionRed, kTransitionBlue, 0.25), "a crossfade instead of blank frames");
+    const auto item = itemOf(transition);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->renderersMade(), 1);
+}
+
 TEST_F(TransitionSceneItemTest, TheTimeFollowsTheFrameStampClampedAndEased)
 {
     const auto transition = join(a, b, QStringLiteral("crossfade"));
@@ -408,13 +423,17 @@ TEST_F(TransitionSceneItemTest, ResetsOnKindCanvasAndColourButNotOnCurve)
     EXPECT_EQ(item->renderersMade(), 4);
 }
 
-TEST(TransitionSceneItemKinds, AnItemForAnotherKindOfSegmentIsRefused)
+TEST(TransitionSceneItemKinds, AnItemForAnotherKindOfSegmentIsRefusedAndAGraphWithoutQuadFails)
 {
     VK_REQUIRE_DISPLAY();
     media_item_test::ItemTestProject fixture;
     ASSERT_TRUE(fixture.scene);
     auto item = OSGTexturedTransitionMediaItem::osgTransitionItemWithSegment(
         fixture.segment, fixture.scene->openGLMaster(), fixture.scene, fixture.scene);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(item->setTextureCoordinatesBasedOnTextureSize(&error, QSizeF(64, 48)));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("No Geometry on ")));
     try {
         item->setupAdditionalStateAfterNodeGraphCreation();
         FAIL() << "no exception";

@@ -377,6 +377,12 @@ bool OSGTexturedTransitionMediaItem::createTransitionObject(plat::ErrorPtr *erro
                transitionItemErrorText(failure));
         if (error)
             *error = failure;
+        // Rather than blank frames for the whole transition: a crossfade.
+        setTransition(TransitionFactory::transitionForType(QStringLiteral("crossfade"), m_sourceTextureFrom.get(),
+                                                           m_sourceTextureTo.get(), m_lastColorSpace,
+                                                           m_targetCamera->getChild(0), size));
+        if (transition())
+            ++m_renderersMade;
         return false;
     }
     ++m_renderersMade;
