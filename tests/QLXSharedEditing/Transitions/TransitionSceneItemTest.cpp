@@ -13,6 +13,7 @@
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTexturedTransitionMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/TransitionAnimationCurve.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/TransitionFactory.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
@@ -86,7 +87,13 @@ protected:
         b = makeMember("B", 5, 10, kTransitionBlue);
         project->addSegment(a);
         project->addSegment(b);
-        scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, &error);
+        useScene(OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, &error));
+    }
+
+    // The scene draws the project, its segments by solid colour items.
+    void useScene(const std::shared_ptr<OSGBasicScene> &made)
+    {
+        scene = made;
         ASSERT_TRUE(scene) << describe(error);
         scene->registerOSGItemFactoryFor<BasicSegment>(
             nullptr, [this](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &owner,
@@ -211,7 +218,7 @@ protected:
     std::shared_ptr<BasicSegment> a;
     std::shared_ptr<BasicSegment> b;
     std::map<QString, TransitionRgb> colours;
-    std::shared_ptr<RecordingTestScene> scene;
+    std::shared_ptr<OSGBasicScene> scene;
     std::shared_ptr<OSGViewController> controller;
     plat::ErrorPtr error;
 };
@@ -257,6 +264,19 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
     expectNear(frameAt(4.5, 5.5), mix(kTransitionRed, kTransitionBlue, 0.75),
                "a frame stamped later than the playhead");
     expectNear(frameAt(7), kTransitionBlue, "after the transition");
+}
+
+TEST_F(TransitionSceneItemTest, TheEditorsProjectSceneDrawsTransitionsToo)
+{
+    scene->cleanUp();
+    controller.reset();
+    const auto projectScene = OSGProjectScene::initWithProject(project, nullptr, &error);
+    useScene(projectScene);
+    ASSERT_TRUE(projectScene);
+    projectScene->makeOSGViewVisibleInstantly();
+    join(a, b, QStringLiteral("crossfade"));
+    expectNear(frameAt(4.5), mix(kTransitionRed, kTransitionBlue, 0.25), "a quarter through");
+    expectNear(frameAt(5.5), mix(kTransitionRed, kTransitionBlue, 0.75), "three quarters through");
 }
 
 TEST_F(TransitionSceneItemTest, RemovingTheTransitionRestoresPlainDrawing)
