@@ -25,6 +25,8 @@
 
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QElapsedTimer>
+
 #include <osg/FrameStamp>
 #include <osg/NodeVisitor>
 #include <osgManipulator/Dragger>
@@ -87,7 +89,12 @@ protected:
         b = makeMember("B", 5, 10, kTransitionBlue);
         project->addSegment(a);
         project->addSegment(b);
-        useScene(OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, &error));
+        useScene(makeScene());
+    }
+
+    virtual std::shared_ptr<OSGBasicScene> makeScene()
+    {
+        return OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr, &error);
     }
 
     // The scene draws the project, its segments by solid colour items.
@@ -266,13 +273,31 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
     expectNear(frameAt(7), kTransitionBlue, "after the transition");
 }
 
-TEST_F(TransitionSceneItemTest, TheEditorsProjectSceneDrawsTransitionsToo)
+namespace {
+
+// The same project in the scene the editor uses.
+class TransitionProjectSceneItemTest : public TransitionSceneItemTest
 {
-    scene->cleanUp();
-    controller.reset();
-    const auto projectScene = OSGProjectScene::initWithProject(project, nullptr, &error);
-    useScene(projectScene);
+protected:
+    std::shared_ptr<OSGBasicScene> makeScene() override
+    {
+        return OSGProjectScene::initWithProject(project, nullptr, &error);
+    }
+};
+
+} // namespace
+
+TEST_F(TransitionProjectSceneItemTest, TheEditorsProjectSceneDrawsTransitionsToo)
+{
+    const auto projectScene = std::dynamic_pointer_cast<OSGProjectScene>(scene);
     ASSERT_TRUE(projectScene);
+    // The project scene's first synchronisation is queued on the main
+    // thread; it sets the view's OpenGL up.
+    QElapsedTimer waited;
+    waited.start();
+    while (projectScene->numberOfNodesInScene() < 1 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(projectScene->numberOfNodesInScene(), 1) << "A, near the playhead";
     projectScene->makeOSGViewVisibleInstantly();
     join(a, b, QStringLiteral("crossfade"));
     expectNear(frameAt(4.5), mix(kTransitionRed, kTransitionBlue, 0.25), "a quarter through");
