@@ -372,6 +372,8 @@ protected:
     virtual void _syncLogWorkDone();
     virtual void _syncSetItemVisibility(const plat::MediaTime &time, const ItemSet &mediaItemsToSetMasksOn);
     virtual void _syncSortOSGItems();
+    // Tells every transition item which items stand for its segment's sides now.
+    void _syncRefreshTransitionSides();
 
     // Callers already on the segment-map queue.
     OSGMediaItemPtr _findOSGMediaItemForSegment(const SegmentPtr &segment) const;

@@ -10,6 +10,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGSceneNodeFactory.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGBasicTransitionItem.h"
 #include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -194,10 +195,23 @@ void OSGBasicScene::observeValueForKeyPath(const QString &keyPath, Project &proj
         kickOffProjectResize();
     else if (keyPath == QStringLiteral("cropRect"))
         setOutsideOfCanvasUniform(project.cropRect());
-    // Transitions draw at the canvas size: none is drawn by this build's
-    // items yet, so there is nobody else to tell.
     if (keyPath == QStringLiteral("recordedScreenBackingScale"))
         QLXLogInArea(kLoggingOSGSynchronization, kQLXLogFlagInfo, kQLXLogAsync, "Backing scale changed - force resync");
+    // Transitions draw at the canvas size: on a new size every transition
+    // item makes its textures again (it only takes note here; its next frame
+    // does the work). The items are listed on the segment-map queue, never
+    // waited for here.
+    if (keyPath != QStringLiteral("projectCanvasSize") || !m_segmentMapQueue)
+        return;
+    const std::weak_ptr<OSGBasicScene> weakSelf = weak_from_this();
+    m_segmentMapQueue->async([weakSelf] {
+        const OSGBasicScenePtr scene = weakSelf.lock();
+        if (!scene || scene->m_mapCleared)
+            return;
+        for (const auto &entry : scene->m_segmentLayerMap)
+            if (const auto item = std::dynamic_pointer_cast<OSGBasicTransitionItem>(entry.second))
+                item->projectCavasSizeChanged();
+    });
 }
 
 void OSGBasicScene::observeValueForKeyPathOfObject(const QString &keyPath, const std::shared_ptr<void> &,

@@ -21,6 +21,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGTexturedTransitionMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
@@ -126,6 +127,7 @@ bool OSGBasicScene::synchronizeWithOpenSceneGraphAtTime(const plat::MediaTime &r
         QLXPlayerFactory::defaultFactory().checkAndExpireUnusedPlayers();
         _syncAfterOSGItemsAddedToGraph();
         _syncLogWorkDone();
+        _syncRefreshTransitionSides();
         _syncSetItemVisibility(time, mediaItemsToSetMasksOn);
         if (m_sortInZOrderNextPass)
             _syncSortOSGItems();
@@ -370,7 +372,23 @@ OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPt
     // Live pictures of a recording, fed by its owner frame by frame.
     if (std::dynamic_pointer_cast<QLXAVFRealtimeSamplerSegment>(segment))
         return OSGSampleBufferOSGItem::sampleBufferItemForSegment(segment, master, self, self);
+    if (std::dynamic_pointer_cast<TransitionSegment>(segment))
+        return OSGTexturedTransitionMediaItem::osgTransitionItemWithSegment(segment, master, self, self);
     return nullptr;
+}
+
+void OSGBasicScene::_syncRefreshTransitionSides()
+{
+    for (const auto &entry : m_segmentLayerMap) {
+        const auto item = std::dynamic_pointer_cast<OSGBasicTransitionItem>(entry.second);
+        const std::shared_ptr<TransitionSegment> transition = item ? item->transitionSegment() : nullptr;
+        if (!transition)
+            continue;
+        const OSGMediaItemPtr from = _findOSGMediaItemForSegment(transition->fromSegment());
+        const OSGMediaItemPtr to = _findOSGMediaItemForSegment(transition->toSegment());
+        if (!item->sidesAre(from, to))
+            item->setSideItems(from, transitionNodeForItem(from), to, transitionNodeForItem(to));
+    }
 }
 
 // --- Map ------------------------------------------------------------------

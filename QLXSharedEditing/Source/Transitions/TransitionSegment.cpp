@@ -192,11 +192,11 @@ std::vector<std::shared_ptr<BasicSegment>> TransitionSegment::segmentsAndDepende
 
 bool TransitionSegment::isAudioOnlyTransition() const
 {
-    const std::shared_ptr<BasicSegment> to = toSegment();
-    if (!to)
-        return true;
     const std::shared_ptr<BasicSegment> from = fromSegment();
-    return !((from && from->hasVisualRepresentation()) || to->hasVisualRepresentation());
+    if (from && from->hasVisualRepresentation())
+        return false;
+    const std::shared_ptr<BasicSegment> to = toSegment();
+    return !(to && to->hasVisualRepresentation());
 }
 
 std::shared_ptr<BasicSegment> TransitionSegment::containingSegment() const

@@ -106,8 +106,9 @@ public:
     bool hasToSegment() const { return !toSegmentUID().isEmpty(); }
     // True when it lies inside one segment (no from- or no to-segment).
     bool isContainedInSegment() const override;
-    // True unless the from- or the to-segment is drawn; always true without
-    // a to-segment. Such a transition has no picture of its own.
+    // True unless the from- or the to-segment is drawn (an out-transition
+    // of a drawn segment has a picture: that segment fading out); true
+    // without either segment. Such a transition has no picture of its own.
     bool isAudioOnlyTransition() const;
     // The transition itself, then the segments it joins (those present).
     std::vector<std::shared_ptr<BasicSegment>> segmentsAndDependents() const override;

@@ -292,7 +292,8 @@ TEST_F(OSGBasicSceneTest, AudioOnlyTransitionsGetNoItem)
                                             {false, true, true, false},
                                             {true, true, false, false},
                                             {false, true, false, true},
-                                            {true, false, false, true}}) {
+                                            {true, false, false, false},
+                                            {false, false, false, true}}) {
         auto make = [](bool visual) -> std::shared_ptr<BasicSegment> {
             if (visual)
                 return sceneSegment("v", 0, 1);

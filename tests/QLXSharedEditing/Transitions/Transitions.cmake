@@ -47,3 +47,12 @@ vk_add_gtest(NAME ViewerCocoaTest
   GUI
   LABELS ui x11
   TIMEOUT 120)
+# Transition items in a real scene on Xvfb + Mesa: frames read back across
+# the transition for two kinds, removal, a vanished neighbour, the time
+# table, resets and camera order.
+vk_add_gtest(NAME TransitionSceneItemTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionSceneItemTest.cpp"
+  LIBS QLXSharedEditing PlatformGL
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 180)

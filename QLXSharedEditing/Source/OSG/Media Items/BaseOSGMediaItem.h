@@ -231,8 +231,8 @@ public:
     virtual bool sourceIsPremultipliedAlpha() const { return false; }
 
     // --- Geometry and transforms (BaseOSGMediaItemGeometry.cpp) --------------------------
-    // Points.
-    QSizeF visibleGeometrySize() const;
+    // Points; the segment's size unless a subclass covers something else.
+    virtual QSizeF visibleGeometrySize() const;
     // Pixels; the segment's size unless a subclass paints its own bitmap.
     virtual QSizeF visibleTextureSize() const;
     void setVisibleTextureSize(const QSizeF &size) { m_visibleTextureSize = size; }
@@ -329,7 +329,7 @@ protected:
 
     // The segment's scale as the animator answers it now (the stored one
     // outside a project); (1, 1, 1) without either.
-    void animatedScale(double &x, double &z) const;
+    virtual void animatedScale(double &x, double &z) const;
     void handleSegmentChange(const QString &keyPath, const plat::KeyValueChange &change);
 
     // Fields under the graph lock.

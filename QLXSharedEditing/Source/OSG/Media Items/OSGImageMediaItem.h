@@ -47,8 +47,8 @@ public:
     void setOSGImage(osg::Image *image, osg::Texture *texture);
     // A bitmap of visibleTextureSize() (truncated), BGRA bytes (the painter's
     // premultiplied 32-bit layout), rows packed to one byte; null for an
-    // empty size.
-    osg::Image *_createNewOSGImage() const;
+    // empty size (or for an item that renders its texture).
+    virtual osg::Image *_createNewOSGImage() const;
     bool imageValid() const { return m_osgImage.valid(); }
     int imageWidth() const;
     int imageHeight() const;
