@@ -126,20 +126,22 @@ bool sceneFrameMakeItems(SceneFrameSetup &setup)
     setup.project = sceneFrameProject(QSizeF(kFrameWidth, kFrameHeight));
     setup.project->setAssetManager(setup.manager);
     const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), MediaTime::make(10, 1));
-    SegmentList items;
+    GroupSegment::SegmentList items;
     const int shapeTypes[] = {ShapeSegment::kLineShape, ShapeSegment::kArrowShape, ShapeSegment::kRectangleShape,
                               ShapeSegment::kCircleShape};
     for (int i = 0; i < 20; ++i) {
         std::shared_ptr<BasicSegment> segment;
         switch (i % 5) {
-        case 0: segment = ShapeSegment::shapeSegmentOfType(shapeTypes[(i / 5) % 4], MediaTime::zero(), whole.duration()); break;
+        case 0:
+            segment = ShapeSegment::shapeSegmentOfType(shapeTypes[(i / 5) % 4], MediaTime::zero(), whole.duration());
+            break;
         case 1:
             segment = TextSegment::textSegmentWithString(QStringLiteral("Item %1").arg(i), QFont(), MediaTime::zero(),
                                                          whole.duration());
             break;
         case 2:
             segment = ShapeSegment::shapeSegmentOfType<GestureSegment>(ShapeSegment::kRectangleShape, MediaTime::zero(),
-                                                                      whole.duration());
+                                                                       whole.duration());
             break;
         case 3: segment = AssetSegment::segmentWithAsset<PictureSegment>(still, whole, whole); break;
         default: segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(clip, whole, whole); break;
@@ -226,7 +228,7 @@ void BM_SceneFrame1080p(benchmark::State &state)
 {
     SceneFrameSetup setup;
     if (!sceneFrameMakeItems(setup) || !sceneFrameOpenOffline(setup)) {
-        state.SkipWithError(setup.failure.toStdString());
+        state.SkipWithError(setup.failure.toStdString().c_str());
         return;
     }
     OSGProjectScene &scene = *setup.scene;
@@ -274,7 +276,8 @@ void BM_SceneFrame1080p(benchmark::State &state)
         state.SkipWithError(QStringLiteral("a frame failed: %1 (%2 frames handed out)")
                                 .arg(error ? error->localizedDescription() : QString())
                                 .arg(framesOut)
-                                .toStdString());
+                                .toStdString()
+                                .c_str());
         return;
     }
     const double ringFps = kFrames * runs / ringSeconds;
@@ -301,7 +304,7 @@ void BM_ScenePlayheadStep(benchmark::State &state)
     constexpr int kSteps = 300;
     benchResetPeakMemory();
     const auto project = sceneFrameProject(QSizeF(1280, 720));
-    SegmentList segments;
+    GroupSegment::SegmentList segments;
     std::vector<MediaTimeRange> ranges;
     for (int i = 0; i < kSegments; ++i) {
         auto shape = ShapeSegment::shapeSegmentOfType(ShapeSegment::kRectangleShape,
@@ -333,7 +336,8 @@ void BM_ScenePlayheadStep(benchmark::State &state)
             const MediaTime at = MediaTime::makeWithSeconds(start + i * kFrameSeconds, 600);
             const auto begin = std::chrono::steady_clock::now();
             scene->synchronizeWithOpenSceneGraphAtTime(at);
-            millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            millis.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
         }
     };
     std::vector<double> fresh, scrubbed, peer;

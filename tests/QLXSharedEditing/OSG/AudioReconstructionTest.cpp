@@ -158,17 +158,22 @@ TEST_F(AudioReconstructionTest, AfterAnEditTheClockPlaysTheMediasToneWhereTheEdi
 
     const std::vector<float> sound = decodedSoundOfTheClock();
     constexpr double kRate = 48000;
-    ASSERT_GT(sound.size(), std::size_t(3.9 * kRate)) << "the project is 4 s long";
-    // The first sample above half the tone's amplitude.
+    ASSERT_GE(sound.size(), std::size_t(3.99 * kRate)) << "the project is 4 s long";
+    // The first sample above half the tone's amplitude (ffmpeg's sine: 1/8).
     std::size_t onset = 0;
-    while (onset < sound.size() && std::abs(sound[onset]) < 0.25f)
+    while (onset < sound.size() && std::abs(sound[onset]) < 0.0625f)
         ++onset;
     EXPECT_NEAR(double(onset) / kRate, 1.0, 0.02) << "the tone starts where the segment does";
-    const std::vector<float> lead(sound.begin() + std::ptrdiff_t(0.1 * kRate), sound.begin() + std::ptrdiff_t(0.9 * kRate));
+    const std::vector<float> lead(sound.begin() + std::ptrdiff_t(0.1 * kRate),
+                                  sound.begin() + std::ptrdiff_t(0.9 * kRate));
     EXPECT_LT(unittest::rms(lead), 0.005);
-    const std::vector<float> tone(sound.begin() + std::ptrdiff_t(1.5 * kRate), sound.begin() + std::ptrdiff_t(3.5 * kRate));
+    const std::vector<float> tone(sound.begin() + std::ptrdiff_t(1.5 * kRate),
+                                  sound.begin() + std::ptrdiff_t(3.5 * kRate));
     EXPECT_NEAR(unittest::estimateFrequency(tone, kRate), 440.0, 2.0);
-    EXPECT_NEAR(unittest::rms(tone), 0.5 / std::sqrt(2.0), 0.05) << "at full volume";
+    EXPECT_NEAR(unittest::rms(tone), 0.125 / std::sqrt(2.0), 0.01) << "at full volume";
+    const std::vector<float> tail(sound.begin() + std::ptrdiff_t(3.9 * kRate),
+                                  sound.begin() + std::ptrdiff_t(3.99 * kRate));
+    EXPECT_GT(unittest::rms(tail), 0.08) << "until the segment's end at 4 s";
 }
 
 TEST_F(AudioReconstructionTest, ACancelledRebuildKeepsTheClocksItemAndWritesNothing)

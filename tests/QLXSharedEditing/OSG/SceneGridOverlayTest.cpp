@@ -34,7 +34,7 @@ void gridOverlaySpin(int milliseconds)
 }
 
 // The quadrant project (frame 0: red, blue, magenta and black quadrants, no
-// green anywhere) in a project scene.
+// green in them) in a project scene.
 class GridOverlayQuadrants : public QuadrantSceneFixture<OSGProjectScene>
 {
 public:
@@ -89,10 +89,13 @@ protected:
         fixture->host->setGeometry(0, 0, width, height);
     }
 
+    // The frame buffer's colours as drawn: the grab divides them by the
+    // alpha the blending left, which the screen never shows.
     QImage frame()
     {
-        QImage image = fixture->host->grabFramebuffer();
-        return image.convertToFormat(QImage::Format_RGB32);
+        QImage image = fixture->host->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        return image;
     }
 
     // The origin where the quadrants meet (near the window's centre, beside
@@ -117,20 +120,28 @@ protected:
                 layout.originRow = y;
         }
         osg::Camera *camera = fixture->controller->camera();
-        const double origin = OSGUtils::worldToScreen(osg::Vec3d(0, 0, 0), camera).x();
-        const double along = OSGUtils::worldToScreen(osg::Vec3d(spacing, 0, 0), camera).x();
+        // In single precision, as the overlay measures it.
+        const float origin = float(OSGUtils::worldToScreen(osg::Vec3d(0, 0, 0), camera).x());
+        const float along = float(OSGUtils::worldToScreen(osg::Vec3d(spacing, 0, 0), camera).x());
         layout.step = std::max(2, int(along - origin));
         return layout;
     }
 
-    // Columns (or rows) whose pixel in the given row (or column) is green.
+    // The quadrants have no green and the view's background is grey: a
+    // pixel with green that is not grey is the grid's.
+    static bool isGrid(QRgb p)
+    {
+        return qGreen(p) > 40 && (std::abs(qGreen(p) - qRed(p)) > 12 || std::abs(qGreen(p) - qBlue(p)) > 12);
+    }
+
+    // Columns (or rows) whose pixel in the given row (or column) is the grid's.
     static std::vector<int> greenAlong(const QImage &image, bool alongRow, int fixed)
     {
         std::vector<int> found;
         const int count = alongRow ? image.width() : image.height();
         for (int i = 0; i < count; ++i) {
             const QRgb p = alongRow ? image.pixel(i, fixed) : image.pixel(fixed, i);
-            if (qGreen(p) > 40)
+            if (isGrid(p))
                 found.push_back(i);
         }
         return found;
@@ -160,16 +171,26 @@ protected:
         return -1;
     }
 
+    static int throughOrigin(const std::vector<int> &lines, int boundary)
+    {
+        for (int line : lines) {
+            if (line == boundary - 1 || line == boundary)
+                return line;
+        }
+        ADD_FAILURE() << "no line at the origin's boundary " << boundary << ": " << ::testing::PrintToString(lines);
+        return boundary;
+    }
+
     static void expectLines(const std::vector<int> &found, const std::vector<int> &expected, const char *what)
     {
-        ASSERT_EQ(found.size(), expected.size()) << what << ": " << ::testing::PrintToString(found) << " against "
-                                                 << ::testing::PrintToString(expected);
+        ASSERT_EQ(found.size(), expected.size())
+            << what << ": " << ::testing::PrintToString(found) << " against " << ::testing::PrintToString(expected);
         for (std::size_t i = 0; i < found.size(); ++i)
-            EXPECT_NEAR(found[i], expected[i], 1) << what << " line " << i;
+            EXPECT_EQ(found[i], expected[i]) << what << " line " << i;
     }
 
     // The lines of a shown grid: vertical ones through the origin's column
-    // (the line sits on the pixel left of x = origin + 0.5), horizontal ones
+    // (a line at x = int(origin) + 0.5 covers one pixel), horizontal ones
     // on the row above the origin's edge, none elsewhere; green at 0.3 over
     // the quadrants.
     void expectGrid(const QImage &image, const GridOverlayLayout &layout)
@@ -184,14 +205,19 @@ protected:
         ASSERT_GE(sampleColumn, 0);
         const std::vector<int> vertical = greenAlong(image, true, sampleRow);
         const std::vector<int> horizontal = greenAlong(image, false, sampleColumn);
-        expectLines(vertical, columns, "vertical");
-        expectLines(horizontal, rows, "horizontal");
+        // The line through the origin is on the boundary's pixel or the one
+        // before it (the origin is half a pixel either side of the boundary);
+        // the others are whole steps from it.
+        const int originLineX = throughOrigin(vertical, layout.originColumn);
+        const int originLineY = throughOrigin(horizontal, layout.originRow);
+        expectLines(vertical, expectedLines(originLineX, layout.step, layout.width), "vertical");
+        expectLines(horizontal, expectedLines(originLineY, layout.step, layout.height), "horizontal");
         // One pixel wide, at the grid's opacity over a quadrant.
         for (int x : vertical) {
             if (x > layout.width / 4 && x < 3 * layout.width / 4 && std::abs(x - layout.originColumn) > 2) {
                 const QRgb p = image.pixel(x, sampleRow);
                 EXPECT_NEAR(qGreen(p), int(0.3 * 255), 12) << "line at " << x;
-                EXPECT_LT(qGreen(image.pixel(x + 2, sampleRow)), 10);
+                EXPECT_FALSE(isGrid(image.pixel(x + 2, sampleRow)));
             }
         }
     }
@@ -209,7 +235,7 @@ TEST_F(SceneGridOverlayTest, TheGridIsDrawnThroughTheOriginFollowsTheViewsSizeAn
     const QImage plain = frame();
     ASSERT_EQ(plain.size(), QSize(400, 240));
     for (int x = 0; x < plain.width(); ++x)
-        ASSERT_LT(qGreen(plain.pixel(x, 60)), 10) << "no green before the grid, at " << x;
+        ASSERT_FALSE(isGrid(plain.pixel(x, 60))) << "no grid before it is shown, at " << x;
 
     // The scene's own command: 250 world units are wider than this view, so
     // only the lines through the origin show.
@@ -248,7 +274,7 @@ TEST_F(SceneGridOverlayTest, TheGridIsDrawnThroughTheOriginFollowsTheViewsSizeAn
     ASSERT_TRUE(vktest::waitUntil([&] { return !hud->staticGridIsVisible(); }, 3000));
     const QImage hidden = frame();
     for (int x = 0; x < hidden.width(); ++x)
-        ASSERT_LT(qGreen(hidden.pixel(x, 60)), 10) << "no grid left at " << x;
+        ASSERT_FALSE(isGrid(hidden.pixel(x, 60))) << "no grid left at " << x;
     for (int y = 0; y < hidden.height(); ++y)
-        ASSERT_LT(qGreen(hidden.pixel(60, y)), 10) << "no grid left at row " << y;
+        ASSERT_FALSE(isGrid(hidden.pixel(60, y))) << "no grid left at row " << y;
 }
