@@ -143,7 +143,7 @@ bool sceneFrameMakeItems(SceneFrameSetup &setup)
             segment = ShapeSegment::shapeSegmentOfType<GestureSegment>(ShapeSegment::kRectangleShape, MediaTime::zero(),
                                                                        whole.duration());
             break;
-        case 3: segment = AssetSegment::segmentWithAsset<PictureSegment>(still, whole, whole); break;
+        case 3: segment = PictureSegment::pictureSegmentFromPictureAsset(still, whole); break;
         default: segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(clip, whole, whole); break;
         }
         sceneFramePlace(segment, i, QSizeF(300, 200));
@@ -271,6 +271,7 @@ void BM_SceneFrame1080p(benchmark::State &state)
         scene.encodingCompleted();
     }
     const double runs = double(state.iterations());
+    state.counters["items"] = scene.numberOfNodesInScene();
     scene.cleanUp();
     if (failed || framesOut < kFrames * int(runs) - 2) {
         state.SkipWithError(QStringLiteral("a frame failed: %1 (%2 frames handed out)")
@@ -287,7 +288,6 @@ void BM_SceneFrame1080p(benchmark::State &state)
     state.counters["ratio_fps"] = ringFps / peerFps;
     state.counters["ring_ms_per_frame"] = 1000.0 * ringSeconds / (kFrames * runs);
     state.counters["sync_ms_per_frame"] = 1000.0 * peerSeconds / (kFrames * runs);
-    state.counters["items"] = scene.numberOfNodesInScene();
 }
 
 double sceneFramePercentile(std::vector<double> values, double fraction)
