@@ -199,7 +199,9 @@ public:
         scene.performWithinRendererContext([&](const plat::GLContextPtr &) {
             osg::Texture *texture = sceneFrameTexture(camera);
             osg::GraphicsContext *context = camera->getGraphicsContext();
-            if (!texture || !context || !context->getState())
+            // The peer reads a whole 1920 x 1080 frame, as the ring does.
+            if (!texture || !context || !context->getState() || texture->getTextureWidth() != kFrameWidth
+                || texture->getTextureHeight() != kFrameHeight)
                 return;
             const unsigned id = context->getState()->getContextID();
             osg::Texture::TextureObject *object = texture->getTextureObject(id);
