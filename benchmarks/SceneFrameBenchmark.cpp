@@ -10,7 +10,11 @@
 // encode's read-back and reads every frame with a plain synchronous
 // glReadPixels from the scene's texture. Reported: frames per second of
 // each, their ratio, and the caller's time per frame (all of it blocks the
-// caller here: llvmpipe copies inside the read).
+// caller here: llvmpipe copies inside the read). Argument 1: four of the
+// items are movies, which the encode decodes frame by frame (the peer's
+// players stay where they are); argument 0: circles in their place, so that
+// both loops draw the same work and differ in the encode's passes and
+// read-back only.
 //
 // BM_ScenePlayheadStep: a project of 10,000 shapes (2 s each, one every
 // 0.2 s: about ten on screen at a time) and the scene's update for each
@@ -102,7 +106,7 @@ void sceneFramePlace(const std::shared_ptr<BasicSegment> &segment, int index, co
 }
 
 // The 20 items, a movie and a picture made with ffmpeg for them.
-bool sceneFrameMakeItems(SceneFrameSetup &setup)
+bool sceneFrameMakeItems(SceneFrameSetup &setup, bool withMovies)
 {
     const QString projectFolder = setup.folder.filePath(QStringLiteral("project"));
     QDir().mkpath(projectFolder + QStringLiteral("/assets"));
@@ -144,7 +148,12 @@ bool sceneFrameMakeItems(SceneFrameSetup &setup)
                                                                        whole.duration());
             break;
         case 3: segment = PictureSegment::pictureSegmentFromPictureAsset(still, whole); break;
-        default: segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(clip, whole, whole); break;
+        default:
+            segment = withMovies ? std::shared_ptr<BasicSegment>(
+                          AssetSegment::segmentWithAsset<AudioVisualSegment>(clip, whole, whole))
+                                 : ShapeSegment::shapeSegmentOfType(ShapeSegment::kCircleShape, MediaTime::zero(),
+                                                                    whole.duration());
+            break;
         }
         sceneFramePlace(segment, i, QSizeF(300, 200));
         items.push_back(segment);
@@ -229,7 +238,7 @@ private:
 void BM_SceneFrame1080p(benchmark::State &state)
 {
     SceneFrameSetup setup;
-    if (!sceneFrameMakeItems(setup) || !sceneFrameOpenOffline(setup)) {
+    if (!sceneFrameMakeItems(setup, state.range(0) != 0) || !sceneFrameOpenOffline(setup)) {
         state.SkipWithError(setup.failure.toStdString().c_str());
         return;
     }
@@ -376,7 +385,7 @@ void BM_ScenePlayheadStep(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SceneFrame1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneFrame1080p)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScenePlayheadStep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
