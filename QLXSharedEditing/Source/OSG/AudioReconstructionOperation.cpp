@@ -4,10 +4,13 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 
@@ -48,14 +51,26 @@ bool AudioReconstructionOperation::main()
         return false;
     }
     plat::ErrorPtr error;
-    const std::shared_ptr<plat::Composition> composition = converter->avComposition(&error);
-    if (!composition) {
+    std::shared_ptr<plat::Composition> composition;
+    std::shared_ptr<plat::AudioMix> mix;
+    // The converter raises when the project's media cannot be had (the
+    // group gone, the silence media missing): that is this run's failure,
+    // shown to the user like a refused composition, and the scene's queue
+    // goes on (and its tear-down still finds the rebuild finished).
+    try {
+        composition = converter->avComposition(&error);
+        if (!composition) {
+            Serializer::asyncOnMain([error] { Project::presentError(error); });
+            return false;
+        }
+        if (m_cancelled)
+            return false;
+        mix = converter->audioMix(&error);
+    } catch (const plat::Exception &exception) {
+        ErrorDomain::setErrorCausedByException(&error, exception);
         Serializer::asyncOnMain([error] { Project::presentError(error); });
         return false;
     }
-    if (m_cancelled)
-        return false;
-    const std::shared_ptr<plat::AudioMix> mix = converter->audioMix(&error);
     if (!mix) {
         Serializer::asyncOnMain([error] { Project::presentError(error); });
         return false;

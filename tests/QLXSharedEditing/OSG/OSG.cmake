@@ -97,3 +97,21 @@ vk_add_gtest(NAME SceneEditingCallbacksTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)
+# The project scene's alignment grid drawn in its host view on the test X
+# server's Mesa and read back from the widget.
+vk_add_gtest(NAME SceneGridOverlayTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SceneGridOverlayTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
+  LIBS QLXSharedEditing PlatformGL Qt6::Test
+  LABELS "gl;x11;ui"
+  GUI
+  TIMEOUT 120)
+# The project scene's sound rebuilt from its media after an edit, exported
+# and decoded with FFmpeg, and rebuilds cancelled before and while they wait.
+vk_add_gtest(NAME AudioReconstructionTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/AudioReconstructionTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
+  LIBS QLXSharedEditing PlatformGL Qt6::Test
+  LABELS "gl;x11;media;audio"
+  GUI
+  TIMEOUT 120)
