@@ -52,8 +52,8 @@ void fillTicks(SegmentDraggingMapping::ObstacleIndex &index)
     for (std::size_t i = 0; i < index.byStart.size(); ++i) {
         const plat::MediaTimeRange &range = index.byStart[i].range;
         const plat::MediaTime end = range.end();
-        if (!range.isValid() || !tickable(range.start(), index.timescale) || !tickable(range.duration(), index.timescale)
-            || !tickable(end, index.timescale))
+        if (!range.isValid() || !tickable(range.start(), index.timescale)
+            || !tickable(range.duration(), index.timescale) || !tickable(end, index.timescale))
             return;
         index.startTicks.push_back(range.start().value());
         index.endTicks.push_back(end.value());
@@ -650,8 +650,8 @@ std::optional<plat::MediaTime> SegmentDraggingMapping::searchInTicks(const plat:
             // Entries starting before the end whose latest end is after the
             // start; of those, the ones meeting it for longer than no time.
             met.clear();
-            const std::size_t before = std::size_t(
-                std::lower_bound(row->startTicks.begin(), row->startTicks.end(), end) - row->startTicks.begin());
+            const std::size_t before = std::size_t(std::lower_bound(row->startTicks.begin(), row->startTicks.end(), end)
+                                                   - row->startTicks.begin());
             for (std::size_t j = before; j > 0 && row->latestEndTicks[j - 1] > start;) {
                 --j;
                 if (std::max(start, row->startTicks[j]) < std::min(end, row->endTicks[j]))
@@ -666,8 +666,9 @@ std::optional<plat::MediaTime> SegmentDraggingMapping::searchInTicks(const plat:
             if (row->byStartInRowOrder)
                 std::reverse(met.begin(), met.end());
             else
-                std::sort(met.begin(), met.end(),
-                          [row](std::size_t a, std::size_t b) { return row->byStart[a].order < row->byStart[b].order; });
+                std::sort(met.begin(), met.end(), [row](std::size_t a, std::size_t b) {
+                    return row->byStart[a].order < row->byStart[b].order;
+                });
             bool expandedAny = false;
             for (const std::size_t k : met) {
                 const std::size_t pair = segment.firstPair + k;
