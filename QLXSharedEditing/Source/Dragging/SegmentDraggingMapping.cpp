@@ -510,6 +510,40 @@ struct TickMoving
     std::size_t blockEnd = 0;
 };
 
+// The first of the sorted values that is not less than the given one,
+// searched outwards from a guess.
+std::size_t firstStartingAtOrAfter(const std::vector<std::int64_t> &sorted, std::int64_t value, std::size_t guess)
+{
+    const std::size_t size = sorted.size();
+    const auto at = [&](std::size_t from, std::size_t to) {
+        return std::size_t(
+            std::lower_bound(sorted.begin() + std::ptrdiff_t(from), sorted.begin() + std::ptrdiff_t(to), value)
+            - sorted.begin());
+    };
+    if (guess < size && sorted[guess] < value) {
+        // After the guess: (below, above].
+        std::size_t below = guess;
+        for (std::size_t step = 1;; step *= 2) {
+            const std::size_t above = guess + step;
+            if (above >= size)
+                return at(below + 1, size);
+            if (sorted[above] >= value)
+                return at(below + 1, above);
+            below = above;
+        }
+    }
+    // At or before the guess: (below, above].
+    std::size_t above = std::min(guess, size);
+    for (std::size_t step = 1;; step *= 2) {
+        if (step > guess)
+            return at(0, above);
+        const std::size_t below = guess - step;
+        if (sorted[below] < value)
+            return at(below + 1, above);
+        above = below;
+    }
+}
+
 // Offsets to the index of the point at each: open addressing, grown at half
 // full.
 class OffsetTable
@@ -598,7 +632,7 @@ std::optional<plat::MediaTime> SegmentDraggingMapping::searchInTicks(const plat:
     if (offset.value() >= kTickLimit / factor || offset.value() <= -kTickLimit / factor)
         return std::nullopt;
 
-    std::vector<bool> expanded(pairs, false);
+    std::vector<std::uint8_t> expanded(pairs, 0);
     std::vector<TickPoint> points;
     OffsetTable pointAt;
     points.push_back({});
@@ -650,8 +684,9 @@ std::optional<plat::MediaTime> SegmentDraggingMapping::searchInTicks(const plat:
             // Entries starting before the end whose latest end is after the
             // start; of those, the ones meeting it for longer than no time.
             met.clear();
-            const std::size_t before = std::size_t(std::lower_bound(row->startTicks.begin(), row->startTicks.end(), end)
-                                                   - row->startTicks.begin());
+            const bool rightOfBlock = segment.blockEnd < rowSize && end > row->startTicks[segment.blockEnd];
+            const std::size_t before = firstStartingAtOrAfter(row->startTicks, end,
+                                                              rightOfBlock ? segment.blockEnd : segment.blockStart);
             for (std::size_t j = before; j > 0 && row->latestEndTicks[j - 1] > start;) {
                 --j;
                 if (std::max(start, row->startTicks[j]) < std::min(end, row->endTicks[j]))
@@ -674,7 +709,7 @@ std::optional<plat::MediaTime> SegmentDraggingMapping::searchInTicks(const plat:
                 const std::size_t pair = segment.firstPair + k;
                 if (expanded[pair])
                     continue;
-                expanded[pair] = true;
+                expanded[pair] = 1;
                 expandedAny = true;
                 const ObstacleEntry *hit = &row->byStart[k];
                 TickHull through = chain;
