@@ -28,6 +28,12 @@ void uniteDraggingRange(plat::MediaTimeRange &accumulated, const plat::MediaTime
 
 plat::MediaTime halfOf(const plat::MediaTime &time) { return time.multiplyByRatio(1, 2); }
 
+// The same value in the same form (equal times may differ in timescale).
+bool identicalTimes(const plat::MediaTime &a, const plat::MediaTime &b)
+{
+    return a.value() == b.value() && a.timescale() == b.timescale() && a.flags() == b.flags() && a.epoch() == b.epoch();
+}
+
 // Times the search in ticks takes: numeric, epoch 0, far from overflow when
 // three of them are added.
 constexpr std::int64_t kTickLimit = std::int64_t(1) << 60;
@@ -318,9 +324,12 @@ void SegmentDraggingMapping::snapToTime(const plat::MediaTime &pointerTime)
     for (const SegmentPtr &segment : m_segments) {
         const auto state = segment->dragState();
         if (snapped.isValid()) {
-            state->setSnappedDraggingValid(true);
-            state->setSnappedDraggingDelta(snapped);
-            state->setDraggingDelta(requested);
+            // Each setter tells the views; a value it holds already (the
+            // dragging delta was set above) is not set again.
+            if (!state->snappedDraggingValid())
+                state->setSnappedDraggingValid(true);
+            if (!identicalTimes(state->snappedDraggingDelta(), snapped))
+                state->setSnappedDraggingDelta(snapped);
         } else {
             // Drawn back at the origin.
             state->setSnappedDraggingValid(false);
