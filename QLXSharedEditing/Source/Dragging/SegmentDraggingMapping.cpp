@@ -28,6 +28,48 @@ void uniteDraggingRange(plat::MediaTimeRange &accumulated, const plat::MediaTime
 
 plat::MediaTime halfOf(const plat::MediaTime &time) { return time.multiplyByRatio(1, 2); }
 
+// The same value in the same form (equal times may differ in timescale).
+bool identicalTimes(const plat::MediaTime &a, const plat::MediaTime &b)
+{
+    return a.value() == b.value() && a.timescale() == b.timescale() && a.flags() == b.flags() && a.epoch() == b.epoch();
+}
+
+// Times the search in ticks takes: numeric, epoch 0, far from overflow when
+// three of them are added.
+constexpr std::int64_t kTickLimit = std::int64_t(1) << 60;
+
+bool tickable(const plat::MediaTime &time, std::int32_t timescale)
+{
+    return time.isNumeric() && time.epoch() == 0 && time.timescale() == timescale && time.value() < kTickLimit
+           && time.value() > -kTickLimit;
+}
+
+// The row in ticks of its first range's timescale, when every range has it.
+void fillTicks(SegmentDraggingMapping::ObstacleIndex &index)
+{
+    index.inTicks = false;
+    index.startTicks.clear();
+    index.endTicks.clear();
+    index.latestEndTicks.clear();
+    index.byStartInRowOrder = true;
+    if (!index.unordered.empty())
+        return;
+    index.timescale = index.byStart.empty() ? 0 : index.byStart.front().range.start().timescale();
+    for (std::size_t i = 0; i < index.byStart.size(); ++i) {
+        const plat::MediaTimeRange &range = index.byStart[i].range;
+        const plat::MediaTime end = range.end();
+        if (!range.isValid() || !tickable(range.start(), index.timescale)
+            || !tickable(range.duration(), index.timescale) || !tickable(end, index.timescale))
+            return;
+        index.startTicks.push_back(range.start().value());
+        index.endTicks.push_back(end.value());
+        index.latestEndTicks.push_back(i == 0 ? end.value() : std::max(index.latestEndTicks.back(), end.value()));
+        if (i > 0 && index.byStart[i - 1].order > index.byStart[i].order)
+            index.byStartInRowOrder = false;
+    }
+    index.inTicks = true;
+}
+
 } // namespace
 
 SegmentDraggingMappingNotificationDelegate::~SegmentDraggingMappingNotificationDelegate() = default;
@@ -241,6 +283,7 @@ const SegmentDraggingMapping::ObstacleIndex *SegmentDraggingMapping::obstaclesOf
         index.latestEnd.push_back(index.latestEnd.empty() ? end
                                                           : plat::MediaTime::maximum(index.latestEnd.back(), end));
     }
+    fillTicks(index);
     return &index;
 }
 
@@ -281,9 +324,12 @@ void SegmentDraggingMapping::snapToTime(const plat::MediaTime &pointerTime)
     for (const SegmentPtr &segment : m_segments) {
         const auto state = segment->dragState();
         if (snapped.isValid()) {
-            state->setSnappedDraggingValid(true);
-            state->setSnappedDraggingDelta(snapped);
-            state->setDraggingDelta(requested);
+            // Each setter tells the views; a value it holds already (the
+            // dragging delta was set above) is not set again.
+            if (!state->snappedDraggingValid())
+                state->setSnappedDraggingValid(true);
+            if (!identicalTimes(state->snappedDraggingDelta(), snapped))
+                state->setSnappedDraggingDelta(snapped);
         } else {
             // Drawn back at the origin.
             state->setSnappedDraggingValid(false);
@@ -336,6 +382,12 @@ plat::MediaTime SegmentDraggingMapping::computeSnapTime(const plat::MediaTime &o
         return offset;
 
     prepareSearch();
+    // Every candidate is logged only in the general search.
+    if (!qlx_log_detail::siteWrites(qlx_log_detail::levelMaskOf(kQLXLogContextApplication),
+                                    quint64(kLoggingTrackSnapping), qint32(kQLXLogFlagInfo))) {
+        if (const auto placed = searchInTicks(offset))
+            return *placed;
+    }
     std::deque<std::shared_ptr<SegmentDraggingMappingSolution>> queue;
     queue.push_back(std::make_shared<SegmentDraggingMappingSolution>(offset, nullptr, nullptr, nullptr, this, false));
     std::vector<std::shared_ptr<SegmentDraggingMappingSolution>> possible;
@@ -356,13 +408,20 @@ plat::MediaTime SegmentDraggingMapping::computeSnapTime(const plat::MediaTime &o
     QLXLogInArea(kLoggingTrackSnapping, kQLXLogFlagInfo, kQLXLogAsync, "Considered %d solutions", considered);
     if (possible.empty())
         return plat::MediaTime::invalid();
-
-    const plat::MediaTime draggedCenter = centerOfSegmentsBeingDragged();
     plat::MediaTimeRange hitRange = plat::MediaTimeRange::invalid();
+    std::vector<Possible> offsets;
     for (const auto &candidate : possible) {
         for (const SegmentPtr &hit : candidate->segmentsCollidedWith())
             uniteDraggingRange(hitRange, hit->targetTimeRange());
+        offsets.push_back({candidate->deltaTime(), 1});
     }
+    return choosePlacement(offsets, hitRange);
+}
+
+plat::MediaTime SegmentDraggingMapping::choosePlacement(const std::vector<Possible> &possible,
+                                                        const plat::MediaTimeRange &hitRange)
+{
+    const plat::MediaTime draggedCenter = centerOfSegmentsBeingDragged();
     const plat::MediaTime hitCenter = hitRange.start() + halfOf(hitRange.duration());
     QLXLogInArea(kLoggingTrackSnappingLeftRightChoice, kQLXLogFlagInfo, kQLXLogAsync, "Center of dragged objects: %@",
                  draggedCenter.description());
@@ -372,28 +431,331 @@ plat::MediaTime SegmentDraggingMapping::computeSnapTime(const plat::MediaTime &o
         delegate->showAbsoluteDraggingRange(rangeOfSegmentsBeingDragged(), draggedCenter);
         delegate->showAbsoluteIntersectionRange(hitRange, hitCenter);
     }
-    if (possible.size() == 1)
-        return possible.front()->deltaTime();
+    if (possible.size() == 1 && possible.front().count == 1)
+        return possible.front().deltaTime;
 
-    std::shared_ptr<SegmentDraggingMappingSolution> bestLeft;
-    std::shared_ptr<SegmentDraggingMappingSolution> bestRight;
+    // In the order found; of equal places the first is kept.
+    const Possible *bestLeft = nullptr;
+    const Possible *bestRight = nullptr;
     plat::MediaTime bestLeftAt;
     plat::MediaTime bestRightAt;
-    for (const auto &candidate : possible) {
-        const plat::MediaTime at = m_dragStartTime + candidate->deltaTime();
+    for (const Possible &candidate : possible) {
+        const plat::MediaTime at = m_dragStartTime + candidate.deltaTime;
         if (at <= hitCenter) {
             if (!bestLeft || at > bestLeftAt) {
-                bestLeft = candidate;
+                bestLeft = &candidate;
                 bestLeftAt = at;
             }
         } else if (!bestRight || at < bestRightAt) {
-            bestRight = candidate;
+            bestRight = &candidate;
             bestRightAt = at;
         }
     }
     // The side the group is nearer to; when that side has no place, the
     // nearest place on the other side rather than none at all.
-    const auto &chosen = draggedCenter < hitCenter ? (bestLeft ? bestLeft : bestRight)
-                                                   : (bestRight ? bestRight : bestLeft);
-    return chosen->deltaTime();
+    const Possible *chosen = draggedCenter < hitCenter ? (bestLeft ? bestLeft : bestRight)
+                                                       : (bestRight ? bestRight : bestLeft);
+    return chosen->deltaTime;
+}
+
+// --- The search in ticks -------------------------------------------------------------------
+//
+// A candidate's offset depends only on the collision that produced it, never
+// on the candidate being tested, so a later candidate at an offset already
+// tested hits only pairs already expanded: it adds nothing to the search
+// but its own count and the segments hit on its way there. Each offset is
+// therefore tried once, in the order the general search first reaches it,
+// and its later copies are only counted.
+
+namespace {
+
+using ObstacleEntry = SegmentDraggingMapping::ObstacleIndex::Entry;
+
+// The earliest start and the latest end of the segments hit on the way to
+// a candidate.
+struct TickHull
+{
+    const ObstacleEntry *first = nullptr;
+    std::int64_t firstStart = 0;
+    const ObstacleEntry *last = nullptr;
+    std::int64_t lastEnd = 0;
+
+    void unite(const ObstacleEntry *entry, std::int64_t start, std::int64_t end)
+    {
+        if (!first || start < firstStart) {
+            first = entry;
+            firstStart = start;
+        }
+        if (!last || end > lastEnd) {
+            last = entry;
+            lastEnd = end;
+        }
+    }
+    void unite(const TickHull &other)
+    {
+        if (other.first && (!first || other.firstStart < firstStart)) {
+            first = other.first;
+            firstStart = other.firstStart;
+        }
+        if (other.last && (!last || other.lastEnd > lastEnd)) {
+            last = other.last;
+            lastEnd = other.lastEnd;
+        }
+    }
+};
+
+struct TickMoving
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    const SegmentDraggingMapping::ObstacleIndex *row = nullptr;
+    std::size_t firstPair = 0; // of its pairs in the expanded set
+    // Row entries [blockStart, blockEnd) are expanded with this segment (or,
+    // empty, a place in the row to test ranges against).
+    std::size_t blockStart = 0;
+    std::size_t blockEnd = 0;
+};
+
+// The first of the sorted values that is not less than the given one,
+// searched outwards from a guess.
+std::size_t firstStartingAtOrAfter(const std::vector<std::int64_t> &sorted, std::int64_t value, std::size_t guess)
+{
+    const std::size_t size = sorted.size();
+    const auto at = [&](std::size_t from, std::size_t to) {
+        return std::size_t(
+            std::lower_bound(sorted.begin() + std::ptrdiff_t(from), sorted.begin() + std::ptrdiff_t(to), value)
+            - sorted.begin());
+    };
+    if (guess < size && sorted[guess] < value) {
+        // After the guess: (below, above].
+        std::size_t below = guess;
+        for (std::size_t step = 1;; step *= 2) {
+            const std::size_t above = guess + step;
+            if (above >= size)
+                return at(below + 1, size);
+            if (sorted[above] >= value)
+                return at(below + 1, above);
+            below = above;
+        }
+    }
+    // At or before the guess: (below, above].
+    std::size_t above = std::min(guess, size);
+    for (std::size_t step = 1;; step *= 2) {
+        if (step > guess)
+            return at(0, above);
+        const std::size_t below = guess - step;
+        if (sorted[below] < value)
+            return at(below + 1, above);
+        above = below;
+    }
+}
+
+// Offsets to the index of the point at each: open addressing, grown at half
+// full.
+class OffsetTable
+{
+public:
+    OffsetTable() { m_slots.resize(1024); }
+    // The index stored for the offset, or stores and answers the given one.
+    std::size_t insert(std::int64_t offset, std::size_t index)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        Slot &slot = find(m_slots, offset);
+        if (slot.used)
+            return slot.index;
+        slot = {offset, index, true};
+        ++m_count;
+        return index;
+    }
+
+private:
+    struct Slot
+    {
+        std::int64_t offset = 0;
+        std::size_t index = 0;
+        bool used = false;
+    };
+    static Slot &find(std::vector<Slot> &table, std::int64_t offset)
+    {
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = std::size_t(std::uint64_t(offset) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+        while (table[at].used && table[at].offset != offset)
+            at = (at + 1) & mask;
+        return table[at];
+    }
+    void grow()
+    {
+        std::vector<Slot> bigger(m_slots.size() * 2);
+        for (const Slot &slot : m_slots) {
+            if (slot.used)
+                find(bigger, slot.offset) = slot;
+        }
+        m_slots = std::move(bigger);
+    }
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+struct TickPoint
+{
+    std::int64_t offset = 0;
+    std::size_t moving = 0; // of the collision that first produced it
+    const ObstacleEntry *hit = nullptr; // null for the first candidate
+    bool isLeftOf = false;
+    TickHull chain; // of the first candidate at this offset
+    TickHull all; // of every candidate at this offset
+    std::size_t count = 1;
+    bool failed = false;
+};
+
+} // namespace
+
+std::optional<plat::MediaTime> SegmentDraggingMapping::searchInTicks(const plat::MediaTime &offset)
+{
+    if (m_moving.empty())
+        return std::nullopt;
+    const std::int32_t timescale = m_moving.front().range.start().timescale();
+    std::vector<TickMoving> moving;
+    moving.reserve(m_moving.size());
+    std::size_t pairs = 0;
+    for (const MovingSegment &segment : m_moving) {
+        const plat::MediaTimeRange &range = segment.range;
+        const plat::MediaTime end = range.end();
+        if (!range.isValid() || !tickable(range.start(), timescale) || !tickable(range.duration(), timescale)
+            || !tickable(end, timescale))
+            return std::nullopt;
+        const ObstacleIndex *row = segment.obstacles;
+        if (row && (!row->inTicks || (!row->byStart.empty() && row->timescale != timescale)))
+            return std::nullopt;
+        moving.push_back({range.start().value(), end.value(), row, pairs});
+        pairs += row ? row->byStart.size() : 0;
+    }
+    // The offset asked for, at the segments' timescale.
+    if (!offset.isNumeric() || offset.epoch() != 0 || offset.timescale() <= 0 || timescale % offset.timescale() != 0)
+        return std::nullopt;
+    const std::int64_t factor = timescale / offset.timescale();
+    if (offset.value() >= kTickLimit / factor || offset.value() <= -kTickLimit / factor)
+        return std::nullopt;
+
+    std::vector<std::uint8_t> expanded(pairs, 0);
+    std::vector<TickPoint> points;
+    OffsetTable pointAt;
+    points.push_back({});
+    points.front().offset = offset.value() * factor;
+    pointAt.insert(points.front().offset, 0);
+    // The offsets found last, on each side: the same collision with the
+    // next dragged segment often gives the same one.
+    std::size_t lastFound[2] = {0, 0};
+    const auto found = [&](std::int64_t at, std::size_t movingIndex, const ObstacleEntry *hit, bool isLeftOf,
+                           const TickHull &chain) {
+        std::size_t &last = lastFound[isLeftOf ? 0 : 1];
+        std::size_t known = points[last].offset == at ? last : pointAt.insert(at, points.size());
+        if (known == points.size()) {
+            TickPoint point;
+            point.offset = at;
+            point.moving = movingIndex;
+            point.hit = hit;
+            point.isLeftOf = isLeftOf;
+            point.chain = chain;
+            point.all = chain;
+            points.push_back(point);
+        } else {
+            ++points[known].count;
+            points[known].all.unite(chain);
+        }
+        last = known;
+    };
+    std::vector<std::size_t> met;
+    for (std::size_t at = 0; at < points.size(); ++at) {
+        const std::int64_t x = points[at].offset;
+        const TickHull chain = points[at].chain;
+        bool failed = false;
+        for (std::size_t i = 0; i < moving.size(); ++i) {
+            TickMoving &segment = moving[i];
+            const std::int64_t start = segment.start + x;
+            const std::int64_t end = segment.end + x;
+            if (start < 0)
+                failed = true;
+            const ObstacleIndex *row = segment.row;
+            if (!row)
+                continue;
+            // Whatever the range meets lies in the block of pairs already
+            // expanded: only whether it collides can be new.
+            const std::size_t rowSize = row->startTicks.size();
+            const bool inBlock = (segment.blockEnd == rowSize || end <= row->startTicks[segment.blockEnd])
+                                 && (segment.blockStart == 0 || row->latestEndTicks[segment.blockStart - 1] <= start);
+            if (inBlock && (failed || segment.blockStart == segment.blockEnd))
+                continue;
+            // Entries starting before the end whose latest end is after the
+            // start; of those, the ones meeting it for longer than no time.
+            met.clear();
+            const bool rightOfBlock = segment.blockEnd < rowSize && end > row->startTicks[segment.blockEnd];
+            const std::size_t before = firstStartingAtOrAfter(row->startTicks, end,
+                                                              rightOfBlock ? segment.blockEnd : segment.blockStart);
+            for (std::size_t j = before; j > 0 && row->latestEndTicks[j - 1] > start;) {
+                --j;
+                if (std::max(start, row->startTicks[j]) < std::min(end, row->endTicks[j]))
+                    met.push_back(j);
+            }
+            if (met.empty()) {
+                if (segment.blockStart == segment.blockEnd)
+                    segment.blockStart = segment.blockEnd = before;
+                continue;
+            }
+            failed = true;
+            if (row->byStartInRowOrder)
+                std::reverse(met.begin(), met.end());
+            else
+                std::sort(met.begin(), met.end(), [row](std::size_t a, std::size_t b) {
+                    return row->byStart[a].order < row->byStart[b].order;
+                });
+            bool expandedAny = false;
+            for (const std::size_t k : met) {
+                const std::size_t pair = segment.firstPair + k;
+                if (expanded[pair])
+                    continue;
+                expanded[pair] = 1;
+                expandedAny = true;
+                const ObstacleEntry *hit = &row->byStart[k];
+                TickHull through = chain;
+                through.unite(hit, row->startTicks[k], row->endTicks[k]);
+                found(row->startTicks[k] - segment.end, i, hit, true, through);
+                found(row->endTicks[k] - segment.start, i, hit, false, through);
+            }
+            if (!expandedAny)
+                continue;
+            if (segment.blockStart == segment.blockEnd || !expanded[segment.firstPair + segment.blockStart]) {
+                // The first block, or one of no pairs: start it at a pair just expanded.
+                segment.blockStart = met.front();
+                segment.blockEnd = met.front() + 1;
+            }
+            while (segment.blockStart > 0 && expanded[segment.firstPair + segment.blockStart - 1])
+                --segment.blockStart;
+            while (segment.blockEnd < rowSize && expanded[segment.firstPair + segment.blockEnd])
+                ++segment.blockEnd;
+        }
+        points[at].failed = failed;
+    }
+
+    std::vector<Possible> possible;
+    TickHull hit;
+    for (const TickPoint &point : points) {
+        if (point.failed)
+            continue;
+        plat::MediaTime delta = offset;
+        if (point.hit) {
+            const plat::MediaTimeRange &own = m_moving[point.moving].range;
+            delta = point.isLeftOf ? point.hit->range.start() - own.duration() - own.start()
+                                   : point.hit->range.end() - own.start();
+        }
+        possible.push_back({delta, point.count});
+        hit.unite(point.all);
+    }
+    if (possible.empty())
+        return plat::MediaTime::invalid();
+    plat::MediaTimeRange hitRange = plat::MediaTimeRange::invalid();
+    if (hit.first)
+        hitRange = hit.first->range.unionWith(hit.last->range);
+    return choosePlacement(possible, hitRange);
 }

@@ -17,8 +17,10 @@
 #include "Platform/Media/MediaTimeRange.h"
 
 #include <deque>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -147,6 +149,15 @@ public:
         std::vector<plat::MediaTime> latestEnd; // of byStart[0..i]
         std::vector<Entry> unordered; // ranges that are not numeric: always tried
         quint64 validatedInPass = 0;
+        // The same ranges in whole units of one timescale, for the search in
+        // ticks; only when every range of the row is numeric at that
+        // timescale in epoch 0.
+        bool inTicks = false;
+        std::int32_t timescale = 0;
+        bool byStartInRowOrder = true; // no two entries swapped by the sort
+        std::vector<std::int64_t> startTicks;
+        std::vector<std::int64_t> endTicks;
+        std::vector<std::int64_t> latestEndTicks;
 
         // The entries whose range meets the given one for longer than no
         // time, in row order.
@@ -180,6 +191,19 @@ public:
 
 private:
     void prepareSearch();
+    // The search in whole ticks, when every range it weighs allows it; the
+    // same candidates in the same order as the general one, but each offset
+    // is tried once however often it is found, and nothing is logged per
+    // candidate. Empty when it cannot be used.
+    std::optional<plat::MediaTime> searchInTicks(const plat::MediaTime &offset);
+    // The end of a search: the delegate is shown the ranges weighed, and the
+    // place on the nearer side is chosen.
+    struct Possible
+    {
+        plat::MediaTime deltaTime;
+        std::size_t count = 0; // candidates at that offset
+    };
+    plat::MediaTime choosePlacement(const std::vector<Possible> &possible, const plat::MediaTimeRange &hitRange);
     const ObstacleIndex *obstaclesOfTrack(const std::shared_ptr<MappedTrack> &track);
 
     SegmentList m_segments;

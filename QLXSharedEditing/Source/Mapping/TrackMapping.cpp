@@ -76,6 +76,7 @@ bool MappedTrack::addSegments(const SegmentList &segments, plat::ErrorPtr *error
         }
     }
     m_segments.insert(m_segments.end(), segments.begin(), segments.end());
+    ++m_segmentsChanges;
     for (const SegmentPtr &segment : segments) {
         if (segment && !segment->segmentIsBeingDragged() && segment->zOrder() != m_trackID)
             segment->setZOrderWithNoValidation(int(m_trackID));
@@ -86,14 +87,24 @@ bool MappedTrack::addSegments(const SegmentList &segments, plat::ErrorPtr *error
 void MappedTrack::removeSegments(const SegmentList &segments)
 {
     std::erase_if(m_segments, [&](const SegmentPtr &held) { return containsSegmentIn(segments, held); });
+    ++m_segmentsChanges;
 }
 
 bool MappedTrack::containsSegment(const SegmentPtr &segment) const { return containsSegmentIn(m_segments, segment); }
 
 void MappedTrack::constructSegmentsExcludingThoseBeingDraggedUsing(const SegmentList &dragged)
 {
-    // Every pointer move asks this of every row: many dragged segments are
-    // looked up sorted rather than walked.
+    // Every pointer move asks this of every row, mostly with the same
+    // dragged segments over an unchanged row.
+    if (m_excludingMadeAt == m_segmentsChanges
+        && std::equal(dragged.begin(), dragged.end(), m_excludingMadeFor.begin(), m_excludingMadeFor.end(),
+                      [](const SegmentPtr &segment, const BasicSegment *madeFor) { return segment.get() == madeFor; }))
+        return;
+    m_excludingMadeAt = m_segmentsChanges;
+    m_excludingMadeFor.clear();
+    for (const SegmentPtr &segment : dragged)
+        m_excludingMadeFor.push_back(segment.get());
+    // Many dragged segments are looked up sorted rather than walked.
     std::vector<const BasicSegment *> sorted;
     sorted.reserve(dragged.size());
     for (const SegmentPtr &segment : dragged)

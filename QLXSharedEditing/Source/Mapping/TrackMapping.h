@@ -71,6 +71,11 @@ private:
     int m_height;
     SegmentList m_segments;
     SegmentList m_segmentsExcludingDragged;
+    // What the list above was made of, so that asking again with the same
+    // dragged segments over the same row costs one comparison.
+    quint64 m_segmentsChanges = 0;
+    std::optional<quint64> m_excludingMadeAt;
+    std::vector<const BasicSegment *> m_excludingMadeFor;
 };
 
 // Supplies row heights (the timeline container).
