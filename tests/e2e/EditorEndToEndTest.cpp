@@ -1,0 +1,708 @@
+// A recording from the screen to a shared, re-encoded edit, through the
+// application's own objects on the test services:
+//   1. the recording controller records 10 s of the signal client's window
+//      (a moving, numbered picture flashing each second, a click in the
+//      microphone at each flash) and the recording heads the list;
+//   2. the list's edit button opens it in the editing window, which shows
+//      the movie's first picture, one segment and the welcome;
+//   3. a blade click splits it at 4 s, Undo and Redo from the Edit menu,
+//      then the 4-6 s range is cut by the ripple-delete context's OK, and
+//      autosave writes the archive;
+//   4. "Encode" makes "<name>-encoded.mp4" at the head of the list: H.264 at
+//      the preset's size, 8 s long, clicks still on their flashes, the
+//      pictures around the cut those of the source at 3.9 s and 6.1 s;
+//   5. the list shares it as an animated GIF (40 frames of 0.2 s, looping,
+//      the right pictures) and the file manager is asked to reveal it;
+//   6. a new process of this program finds both rows in order and reopens
+//      the original: the same project bytes, nothing to undo, the same
+//      picture at the playhead.
+#include "App/AppDelegate.h"
+#include "App/VortiqMainWindowController.h"
+#include "Models/RecentRecording.h"
+#include "Models/RecentRecordingsManager.h"
+#include "Presets/Preset.h"
+#include "Recording/RecordingController.h"
+#include "UI/Editing/EditingViewController.h"
+#include "UI/Editing/EditingWindowController.h"
+#include "UI/Preview/KelvaneOSGView.h"
+#include "UI/RecentRecordings/RecentRecordingsController.h"
+#include "UI/RecentRecordings/RecentRecordingsTableCellView.h"
+
+#include "QLXSharedEditing/Source/Contexts/RippleDeleteRangeContextDark.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
+#include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+#include "QLXSharedEditing/Source/UI/ToolPalette/ToolPalette.h"
+#include "QLXSharedEditing/Source/UI/ToolPalette/ToolPaletteItem.h"
+
+#include "QLXShared/Source/Layers/QLXTextLayer.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
+
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Desktop/Opener.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Layers/TextLayer.h"
+
+#include "tests/e2e/E2eMovieCheck.h"
+#include "tests/e2e/E2eRig.h"
+#include "tests/support/FakeBusService.h"
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace editor_e2e {
+
+using plat::MediaTime;
+
+constexpr double kFrame = 1.0 / 30.0;
+const QSize kGreySize(96, 54);
+// What the first process leaves for the second (paths in the shared folder).
+const char *const kHandOverVariable = "VK_EDITOR_E2E_HANDOVER";
+
+MediaTime at(double seconds) { return MediaTime::makeWithSeconds(seconds, 600); }
+
+std::string describe(const plat::ErrorPtr &error)
+{
+    return error ? error->localizedDescription().toStdString() : std::string("(no error)");
+}
+
+QString run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardError()) + QStringLiteral(" (%1 failed)").arg(program);
+    if (output)
+        *output = process.readAllStandardOutput();
+    return QString();
+}
+
+// Every picture of a movie's (or animated image's) first video stream as a
+// small grey image, with its presentation time.
+struct GreyFrames
+{
+    QString error;
+    std::vector<double> times;
+    std::vector<QByteArray> pictures;
+
+    // The index of the frame shown at `time`.
+    int indexAt(double time) const
+    {
+        int index = -1;
+        for (int i = 0; i < int(times.size()) && times[std::size_t(i)] <= time + 1e-6; ++i)
+            index = i;
+        return index;
+    }
+    // The index of our picture most like `picture`, with the mean difference.
+    int closestTo(const QByteArray &picture, double *meanDifference = nullptr) const
+    {
+        int best = -1;
+        double bestSum = std::numeric_limits<double>::max();
+        for (int i = 0; i < int(pictures.size()); ++i) {
+            const QByteArray &ours = pictures[std::size_t(i)];
+            double sum = 0;
+            for (qsizetype p = 0; p < ours.size() && p < picture.size(); ++p)
+                sum += std::abs(int(quint8(ours[p])) - int(quint8(picture[p])));
+            if (sum < bestSum) {
+                bestSum = sum;
+                best = i;
+            }
+        }
+        if (meanDifference)
+            *meanDifference = bestSum / double(kGreySize.width() * kGreySize.height());
+        return best;
+    }
+};
+
+GreyFrames greyFrames(const QString &path)
+{
+    GreyFrames frames;
+    QByteArray times;
+    frames.error = run(QStringLiteral("ffprobe"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                        QStringLiteral("frame=best_effort_timestamp_time"), QStringLiteral("-of"),
+                        QStringLiteral("csv=p=0"), path},
+                       &times);
+    if (!frames.error.isEmpty())
+        return frames;
+    for (const QByteArray &line : times.split('\n'))
+        if (!line.trimmed().isEmpty())
+            frames.times.push_back(line.trimmed().toDouble());
+    QByteArray pixels;
+    frames.error = run(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+         QStringLiteral("0:v:0"), QStringLiteral("-vf"),
+         QStringLiteral("scale=%1:%2:flags=area,format=gray").arg(kGreySize.width()).arg(kGreySize.height()),
+         QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-")},
+        &pixels);
+    const qsizetype size = qsizetype(kGreySize.width()) * kGreySize.height();
+    for (qsizetype offset = 0; offset + size <= pixels.size(); offset += size)
+        frames.pictures.push_back(pixels.mid(offset, size));
+    if (frames.error.isEmpty() && frames.pictures.size() != frames.times.size())
+        frames.error = QStringLiteral("%1 pictures for %2 times").arg(frames.pictures.size()).arg(frames.times.size());
+    return frames;
+}
+
+// A picture of the screen as the grey image greyFrames() makes.
+QByteArray greyPicture(const QImage &image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_RGB32)
+                            .scaled(kGreySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    QByteArray bytes;
+    for (int y = 0; y < grey.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+    return bytes;
+}
+
+// The part of the scene's view that shows the movie: the movie's frame
+// fitted into the view, centred.
+QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor, QSizeF movieSize)
+{
+    OSGHostView *host = editor->editingProjectScene()->osgViewController()->hostView();
+    const QImage frame = host ? host->grabFramebuffer() : QImage();
+    if (frame.isNull() || movieSize.isEmpty())
+        return {};
+    const QSizeF fitted = movieSize.scaled(QSizeF(frame.size()), Qt::KeepAspectRatio);
+    const QRect shown(QPoint(int(std::lround((frame.width() - fitted.width()) / 2)),
+                             int(std::lround((frame.height() - fitted.height()) / 2))),
+                      fitted.toSize());
+    return frame.copy(shown);
+}
+
+QString feedbackText(const std::shared_ptr<EditingViewController> &editor)
+{
+    const auto layer = editor->feedbackMessageLayer();
+    return layer ? layer->string() : QString();
+}
+
+QAction *actionNamed(const AppDelegate &delegate, const QString &name)
+{
+    for (QMenu *menu : delegate.mainMenus())
+        if (QAction *found = menu->findChild<QAction *>(name))
+            return found;
+    for (QMenu *menu : delegate.mainMenus())
+        for (QAction *item : menu->actions())
+            if (item->objectName() == name)
+                return item;
+    return nullptr;
+}
+
+QMenu *menuHolding(const AppDelegate &delegate, QAction *item)
+{
+    for (QMenu *menu : delegate.mainMenus())
+        if (menu->actions().contains(item))
+            return menu;
+    return nullptr;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The application as main.cpp makes it, over the shared recent recordings.
+class EditorEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        VK_REQUIRE_PULSE();
+        VK_REQUIRE_SESSION_BUS();
+        RecentRecordingsManager::resetSharedManagerForTesting();
+        EditingWindowController::registerStoryboard();
+        KelvaneOSGView::registerSceneViewInterface();
+        RecordingController::setAlertRunner([this](const RecordingController::Alert &alert, bool *) {
+            alerts << alert.message;
+            return 1001;
+        });
+        RecordingController::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { alerts << QString::fromStdString(describe(error)); });
+        Project::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { alerts << QString::fromStdString(describe(error)); });
+        // The session has no power manager: the capture object's alert about it is answered.
+        QObject::connect(&modalCloser, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        modalCloser.start(100);
+    }
+
+    void TearDown() override
+    {
+        if (delegate) {
+            if (delegate->editingViewController())
+                delegate->showMainWindow();
+            EditingWindowOpener::setOpener(nullptr);
+            delegate.reset();
+        }
+        RecordingController::setAlertRunner(nullptr);
+        RecordingController::setErrorPresenter(nullptr);
+        Project::setErrorPresenter(nullptr);
+        RecentRecordingsManager::resetSharedManagerForTesting();
+    }
+
+    void launch()
+    {
+        manager = RecentRecordingsManager::sharedManager();
+        ASSERT_TRUE(vktest::waitUntil([&] { return !manager->isLoadingRecordings(); }, 30000));
+        AppDelegate::Services services;
+        const auto shared = manager;
+        services.recentRecordings = [shared] { return shared; };
+        delegate = std::make_unique<AppDelegate>(services);
+        delegate->setAlertRunner([](const QString &, const QString &, const QStringList &) { return 1000; });
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(delegate->mainWindowController());
+        AppDelegate *app = delegate.get();
+        EditingWindowOpener::setOpener(
+            [app](const std::shared_ptr<RecentRecording> &r) { app->showEditingWindowForProject(r); });
+    }
+
+    // The list pop-over, shown by its menu command, with `rows` rows.
+    std::shared_ptr<RecentRecordingsController> showList(int rows)
+    {
+        VortiqMainWindowController *main = delegate->mainWindowController();
+        if (!main->isRecentRecordingsPopoverShown()) {
+            QAction *command = delegate->menuItemWithTag(AppDelegate::kTagRecentRecordings);
+            EXPECT_TRUE(command);
+            if (command)
+                command->trigger();
+        }
+        EXPECT_TRUE(vktest::waitUntil([&] { return main->isRecentRecordingsPopoverShown(); }, 3000));
+        const auto list = main->recentRecordingsController();
+        EXPECT_TRUE(vktest::waitUntil([&] { return list->recentRecordingsTableView()->rowCount() == rows; }, 10000))
+            << "rows: " << list->recentRecordingsTableView()->rowCount();
+        return list;
+    }
+
+    std::shared_ptr<EditingViewController> openFromRow(const std::shared_ptr<RecentRecordingsController> &list, int row)
+    {
+        auto *cell = dynamic_cast<RecentRecordingsNormalTableCellView *>(
+            list->recentRecordingsTableView()->cellWidget(row, 0));
+        EXPECT_TRUE(cell);
+        if (!cell)
+            return nullptr;
+        cell->editButton()->click();
+        EXPECT_TRUE(vktest::waitUntil([&] { return delegate->editingViewController() != nullptr; }, 20000));
+        const auto editor = delegate->editingViewController();
+        if (!editor)
+            return nullptr;
+        delegate->editingWindowController()->window()->resize(1100, 800);
+        EXPECT_TRUE(vktest::waitUntil([&] { return editor->saveTimer() != nullptr; }, 30000))
+            << "the first showing ends with the media preloaded and autosave started";
+        EXPECT_TRUE(vktest::waitUntil([&] { return editor->canShowMessagesNow(); }, 10000));
+        return editor;
+    }
+
+    QTimer modalCloser;
+    QStringList alerts;
+    std::shared_ptr<RecentRecordingsManager> manager;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// The folder of the run: the application's data and settings, the movies,
+// and what the second process is told.
+struct HandOver
+{
+    QString folder;
+    QString archivePath() const { return QDir(folder).filePath(QStringLiteral("archive-after-close")); }
+    QString picturePath() const { return QDir(folder).filePath(QStringLiteral("playhead.png")); }
+    QString orderPath() const { return QDir(folder).filePath(QStringLiteral("order")); }
+};
+
+void useFolderForTheApplication(const QString &folder)
+{
+    qputenv("XDG_DATA_HOME", QDir(folder).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(folder).filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", QDir(folder).filePath(QStringLiteral("cache")).toUtf8());
+    for (const char *sub : {"data", "config", "cache", "movies"})
+        QDir(folder).mkpath(QString::fromLatin1(sub));
+}
+
+TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const HandOver handOver {temporary.path()};
+    useFolderForTheApplication(handOver.folder);
+    const QString movies = QDir(handOver.folder).filePath(QStringLiteral("movies"));
+
+    // --- 1. Ten seconds of the client's window through the recording controller.
+    e2e::E2eWorld world(false);
+    ASSERT_TRUE(world.ok()) << world.error().toStdString();
+    launch();
+    plat::CaptureDevicePtr microphone;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return bool(microphone = plat::CaptureDevice::deviceWithUniqueID(world.microphoneName())); }, 10000));
+    plat::DisplayID display {};
+    QRectF crop;
+    ASSERT_TRUE(e2e::displayAndCropForWindow(world.windowPixels(), &display, &crop));
+    auto preset = Preset::initWithName(QStringLiteral("End to end"));
+    preset->setCaptureFromDisplay(true);
+    preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+    preset->setSelectedArea(crop);
+    preset->setRecordCamera(false);
+    preset->setShowCountdownTimer(false);
+    preset->setRecordApplicationAudio(false);
+    preset->setSelectedAudioInputDevice(microphone);
+    preset->setRecordAudioInputDevice(true);
+    preset->setEnterEditingModeAfterRecord(false);
+    preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(movies));
+
+    const auto controller = RecordingController::create(false);
+    int finishedCalls = 0;
+    bool finishedWell = false;
+    plat::ErrorPtr finishError;
+    std::shared_ptr<RecentRecording> recording;
+    controller->startRecording(
+        preset, [&](bool ok, const plat::ErrorPtr &error) { EXPECT_TRUE(ok) << describe(error); },
+        [&](bool ok, const std::shared_ptr<RecentRecording> &made, const plat::ErrorPtr &error) {
+            ++finishedCalls;
+            finishedWell = ok;
+            finishError = error;
+            recording = made;
+        });
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || finishedCalls > 0; }, 30000))
+        << "the recording never began";
+    ASSERT_EQ(finishedCalls, 0) << describe(finishError);
+    vktest::spinEventLoop(10000);
+    controller->stopRecording();
+    ASSERT_TRUE(vktest::waitUntil([&] { return finishedCalls > 0; }, 60000)) << "the recording never finished";
+    ASSERT_TRUE(finishedWell) << describe(finishError);
+    ASSERT_TRUE(recording);
+    {
+        bool done = false;
+        controller->asyncCleanUp([&done] { done = true; });
+        ASSERT_TRUE(vktest::waitUntil([&] { return done; }, 30000));
+    }
+    const QString sourcePath = recording->movieFile()->path();
+    const e2e::MovieReport source = e2e::readMovie(sourcePath);
+    ASSERT_TRUE(source.opened) << source.error.toStdString();
+    const GreyFrames sourceFrames = greyFrames(sourcePath);
+    ASSERT_TRUE(sourceFrames.error.isEmpty()) << sourceFrames.error.toStdString();
+    ASSERT_GT(sourceFrames.pictures.size(), 250u) << "about 30 pictures a second for 10 s";
+
+    ASSERT_TRUE(manager->objectAtIndexedSubscript(0) == recording) << "the new recording heads the list";
+    auto list = showList(1);
+    ASSERT_FALSE(list->arrangedObjects().empty());
+    EXPECT_EQ(list->arrangedObjects().front(), recording);
+
+    // --- 2. The row's edit button opens it.
+    auto editor = openFromRow(list, 0);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->recentRecording(), recording);
+    const auto project = editor->project();
+    const auto state = editor->userInterfaceState();
+    ASSERT_TRUE(project && state);
+    ASSERT_EQ(project->segments().size(), 1u);
+    const double sourceSeconds = project->durationOfSegments().seconds();
+    const auto container = std::dynamic_pointer_cast<TimelinesContainerViewController>(
+        editor->topLevelTrackViewController()->timelinesViewController());
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return container->findLayerForSegment(project->segments().front()) != nullptr; }, 10000))
+        << "the segment is on the timeline";
+    EXPECT_EQ(feedbackText(editor), QStringLiteral("Welcome"));
+    const QSizeF movieSize(source.tracks.empty() ? 0 : source.tracks.front().width,
+                           source.tracks.empty() ? 0 : source.tracks.front().height);
+    {
+        double difference = 0;
+        int shown = -1;
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] {
+                const QImage picture = sceneMoviePicture(editor, movieSize);
+                if (picture.isNull())
+                    return false;
+                shown = sourceFrames.closestTo(greyPicture(picture), &difference);
+                return shown == sourceFrames.indexAt(state->playheadPosition().seconds()) && difference < 12;
+            },
+            10000))
+            << "the scene shows source picture " << shown << " (mean difference " << difference
+            << ") for the playhead at " << state->playheadPosition().seconds() << " s";
+    }
+
+    // --- 3. Blade at 4 s, Undo and Redo from the Edit menu, the 4-6 s range cut.
+    const auto undo = project->undoManager();
+    state->setPlayheadPosition(at(4.0));
+    state->setUiMode(EditingViewController::kModeBlade);
+    {
+        QWidget *timeline = editor->topLevelTrackViewControllerView();
+        ASSERT_TRUE(timeline);
+        // The click, as the ruler hands it on in this mode.
+        editor->topLevelTrackViewController()->bladeClickFromRuler(
+            QPointF(timeline->mapToGlobal(timeline->rect().center())));
+    }
+    ASSERT_TRUE(vktest::waitUntil([&] { return project->segments().size() == 2u; }, 5000)) << "the blade split it";
+    EXPECT_NEAR(project->segments()[0]->targetTimeRange().end().seconds(), 4.0, 1e-3);
+    EXPECT_NEAR(project->segments()[1]->targetTimeRange().start().seconds(), 4.0, 1e-3);
+    state->setUiMode(EditingViewController::kModeScrubbing);
+    QAction *undoItem = actionNamed(*delegate, QStringLiteral("editorUndo"));
+    QAction *redoItem = actionNamed(*delegate, QStringLiteral("editorRedo"));
+    ASSERT_TRUE(undoItem && redoItem);
+    QMenu *editMenu = menuHolding(*delegate, undoItem);
+    ASSERT_TRUE(editMenu);
+    Q_EMIT editMenu->aboutToShow();
+    ASSERT_TRUE(undoItem->isEnabled());
+    EXPECT_FALSE(redoItem->isEnabled());
+    undoItem->trigger();
+    EXPECT_TRUE(vktest::waitUntil([&] { return project->segments().size() == 1u; }, 5000)) << "Undo joins it";
+    Q_EMIT editMenu->aboutToShow();
+    ASSERT_TRUE(redoItem->isEnabled());
+    redoItem->trigger();
+    ASSERT_TRUE(vktest::waitUntil([&] { return project->segments().size() == 2u; }, 5000)) << "Redo splits again";
+
+    auto *rangeTool = editor->toolPalette()->itemWithIdentifier(QStringLiteral("regionCut"));
+    ASSERT_TRUE(rangeTool);
+    rangeTool->click();
+    ASSERT_EQ(state->uiMode(), EditingViewController::kModeRippleDeleteRange);
+    editor->topLevelTrackViewController()->setRippleDeleteRangeSelection(
+        plat::MediaTimeRange::makeFromTimeToTime(at(4.0), at(6.0)));
+    const auto context = std::dynamic_pointer_cast<RippleDeleteRangeContextDark>(editor->contextController());
+    ASSERT_TRUE(context && context->okButtonView());
+    const int savesBefore = editor->savesMade();
+    context->okButtonView()->click();
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] { return std::abs(project->durationOfSegments().seconds() - (sourceSeconds - 2.0)) < 0.05; }, 10000))
+        << "the project is 2 s shorter: " << project->durationOfSegments().seconds() << " s";
+    ASSERT_TRUE(vktest::waitUntil([&] { return editor->savesMade() > savesBefore; }, 8000)) << "autosave wrote it";
+    {
+        plat::ErrorPtr error;
+        const auto reread = RecentRecording::loadProjectWithUUID(recording->uuid().toString(QUuid::WithoutBraces),
+                                                                 &error);
+        ASSERT_TRUE(reread) << describe(error);
+        EXPECT_EQ(reread->editingProjectData(), recording->editingProjectData()) << "the archive holds the cut";
+    }
+    ASSERT_TRUE(vktest::waitUntil([&] { return state->uiMode() == EditingViewController::kModeScrubbing; }, 3000));
+
+    // --- 4. Encode: the copy heads the list.
+    ASSERT_TRUE(editor->encodeButton() && editor->encodeButton()->isEnabled());
+    editor->encodeButton()->click();
+    ASSERT_TRUE(vktest::waitUntil([&] { return manager->recentRecordings().size() == 2u; }, 20000))
+        << "the encoded copy joins the list as its encoding starts";
+    const auto encoded = manager->objectAtIndexedSubscript(0);
+    ASSERT_TRUE(encoded && encoded != recording);
+    EXPECT_EQ(manager->objectAtIndexedSubscript(1), recording);
+    EXPECT_TRUE(vktest::waitUntil([&] { return delegate->editingViewController() == nullptr; }, 10000))
+        << "a started encode closes the editor";
+    ASSERT_TRUE(vktest::waitUntil([&] { return !encoded->isEncoding(); }, 180000)) << "the encode never ended";
+    const QString encodedPath = encoded->movieFile()->path();
+    EXPECT_EQ(QFileInfo(encodedPath).fileName(),
+              QFileInfo(sourcePath).completeBaseName() + QStringLiteral("-encoded.") + QFileInfo(sourcePath).suffix());
+    QString probeError;
+    const QStringList streams = e2e::ffprobeStreams(encodedPath, &probeError);
+    ASSERT_TRUE(probeError.isEmpty()) << probeError.toStdString();
+    const QSizeF size = preset->outputVideoSizeInPixels();
+    ASSERT_FALSE(streams.isEmpty());
+    const QStringList video = streams.filter(QStringLiteral("h264 "));
+    ASSERT_EQ(video.size(), 1) << streams.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(video.front().contains(QStringLiteral(" %1 %2 ").arg(int(size.width())).arg(int(size.height()))))
+        << video.front().toStdString() << " against the preset's " << size.width() << "x" << size.height();
+    const e2e::MovieReport result = e2e::readMovie(encodedPath);
+    ASSERT_TRUE(result.opened) << result.error.toStdString();
+    const e2e::TrackReport *picture = nullptr;
+    const e2e::TrackReport *sound = nullptr;
+    for (const auto &track : result.tracks) {
+        const e2e::TrackReport *&slot = track.isVideo ? picture : sound;
+        if (!slot)
+            slot = &track;
+    }
+    ASSERT_TRUE(picture && sound);
+    const double expectedDuration = sourceSeconds - 2.0;
+    EXPECT_NEAR(picture->durationSeconds, expectedDuration, kFrame + 1e-3);
+    EXPECT_NEAR(expectedDuration, 8.0, 0.2) << "the recording lasted about 10 s";
+    const auto flashes = e2e::flashTimes(*picture, kFrame);
+    const auto clicks = e2e::clickTimes(*sound);
+    EXPECT_GE(flashes.size(), 6u);
+    EXPECT_EQ(flashes.size(), clicks.size());
+    for (const auto &flash : flashes) {
+        double nearest = std::numeric_limits<double>::max();
+        for (double click : clicks)
+            nearest = std::min(nearest, std::abs(click - flash.time));
+        EXPECT_LE(nearest, 0.040 + flash.halfWidth) << "the flash at " << flash.time << " s";
+    }
+    const GreyFrames encodedFrames = greyFrames(encodedPath);
+    ASSERT_TRUE(encodedFrames.error.isEmpty()) << encodedFrames.error.toStdString();
+    for (const auto &[shownAt, sourceAt] : {std::pair {3.9, 3.9}, std::pair {4.1, 6.1}}) {
+        const int index = encodedFrames.indexAt(shownAt);
+        ASSERT_GE(index, 0);
+        double difference = 0;
+        const int matched = sourceFrames.closestTo(encodedFrames.pictures[std::size_t(index)], &difference);
+        EXPECT_EQ(matched, sourceFrames.indexAt(sourceAt))
+            << "at " << shownAt << " s the movie shows source picture " << matched << " (mean difference " << difference
+            << "), not the one at " << sourceAt << " s";
+    }
+
+    // --- 5. An animated GIF of it, shared from the list, revealed.
+    FakeBusService fileManager(plat::DesktopOpener::kFileManagerService, plat::DesktopOpener::kFileManagerPath,
+                               [](const QDBusMessage &call) { return call.createReply(); });
+    ASSERT_TRUE(fileManager.isRegistered());
+    list = showList(2);
+    list->menuWillOpenForRow(0);
+    ASSERT_EQ(list->clickedRecentRecording(), encoded);
+    QAction *gif = nullptr;
+    for (QAction *item : list->contextualMenu()->actions())
+        if (item->text() == QStringLiteral("Animated GIF"))
+            gif = item;
+    ASSERT_TRUE(gif) << "the list offers the animated GIF";
+    ASSERT_TRUE(list->validateMenuItem(gif));
+    gif->trigger();
+    const QString gifPath =
+        QFileInfo(encodedPath).dir().filePath(QFileInfo(encodedPath).completeBaseName() + QStringLiteral(".gif"));
+    ASSERT_TRUE(vktest::waitUntil([&] { return !fileManager.calls().empty(); }, 120000)) << "nothing was revealed";
+    const auto reveal = fileManager.calls().front();
+    EXPECT_EQ(reveal.member, QStringLiteral("ShowItems"));
+    ASSERT_FALSE(reveal.arguments.isEmpty());
+    EXPECT_EQ(reveal.arguments[0].toStringList(),
+              QStringList {QUrl::fromLocalFile(gifPath).toString(QUrl::FullyEncoded)});
+    const GreyFrames gifFrames = greyFrames(gifPath);
+    ASSERT_TRUE(gifFrames.error.isEmpty()) << gifFrames.error.toStdString();
+    ASSERT_EQ(gifFrames.pictures.size(), 40u);
+    for (std::size_t i = 0; i < gifFrames.times.size(); ++i)
+        EXPECT_NEAR(gifFrames.times[i], 0.2 * double(i), 1e-3) << "frame " << i;
+    const QByteArray gifBytes = fileBytes(gifPath);
+    EXPECT_TRUE(gifBytes.contains(QByteArray("NETSCAPE2.0\x03\x01\x00\x00", 16))) << "it loops for ever";
+    for (int i : {5, 19, 21, 35}) {
+        double difference = 0;
+        const int matched = encodedFrames.closestTo(gifFrames.pictures[std::size_t(i)], &difference);
+        ASSERT_GE(matched, 0);
+        EXPECT_NEAR(encodedFrames.times[std::size_t(matched)], 0.2 * i, kFrame + 1e-3)
+            << "GIF frame " << i << " shows the movie's picture at " << encodedFrames.times[std::size_t(matched)]
+            << " s (mean difference " << difference << ")";
+    }
+
+    // --- 6. The original once more, then a new process.
+    list = showList(2);
+    editor = openFromRow(list, 1);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->recentRecording(), recording);
+    editor->userInterfaceState()->setPlayheadPosition(at(5.0));
+    QImage before;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            before = sceneMoviePicture(editor, movieSize);
+            double difference = 0;
+            return !before.isNull()
+                   && sourceFrames.closestTo(greyPicture(before), &difference) == sourceFrames.indexAt(7.0)
+                   && difference < 12;
+        },
+        10000))
+        << "the playhead at 5 s shows the source at 7 s";
+    editor->saveEditingProjectSometimeVerySoon();
+    delegate->showMainWindow();
+    ASSERT_FALSE(delegate->editingViewController());
+    ASSERT_TRUE(before.save(handOver.picturePath()));
+    const QByteArray archive = fileBytes(RecentRecording::archivePathForUUID(recording->uuid()));
+    ASSERT_FALSE(archive.isEmpty());
+    {
+        QFile out(handOver.archivePath());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(archive);
+        QFile order(handOver.orderPath());
+        ASSERT_TRUE(order.open(QIODevice::WriteOnly));
+        order.write((encoded->uuid().toString(QUuid::WithoutBraces) + QLatin1Char('\n')
+                     + recording->uuid().toString(QUuid::WithoutBraces))
+                        .toUtf8());
+    }
+    delegate.reset();
+    EditingWindowOpener::setOpener(nullptr);
+    manager.reset();
+    RecentRecordingsManager::resetSharedManagerForTesting();
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHandOverVariable), handOver.folder);
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=EditorEndToEndSecondProcess.*"),
+                  QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(second.waitForFinished(180000)) << "the second process did not end";
+    const QByteArray said = second.readAll();
+    EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+}
+
+// The second process of the case above, which sets kHandOverVariable.
+class EditorEndToEndSecondProcess : public EditorEndToEnd
+{};
+
+TEST_F(EditorEndToEndSecondProcess, DISABLED_BothRowsInOrderAndTheOriginalAsItWasLeft)
+{
+    const HandOver handOver {qEnvironmentVariable(kHandOverVariable)};
+    ASSERT_FALSE(handOver.folder.isEmpty()) << "run only by RecordEditEncodeShareAndReopen";
+    useFolderForTheApplication(handOver.folder);
+    launch();
+    const QStringList order = QString::fromUtf8(fileBytes(handOver.orderPath())).split(QLatin1Char('\n'));
+    ASSERT_EQ(order.size(), 2);
+    ASSERT_EQ(manager->recentRecordings().size(), 2u);
+    EXPECT_EQ(manager->objectAtIndexedSubscript(0)->uuid().toString(QUuid::WithoutBraces), order[0]);
+    EXPECT_EQ(manager->objectAtIndexedSubscript(1)->uuid().toString(QUuid::WithoutBraces), order[1]);
+    const auto list = showList(2);
+    const auto original = manager->objectAtIndexedSubscript(1);
+    const auto editor = openFromRow(list, 1);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->recentRecording(), original);
+
+    QAction *undoItem = actionNamed(*delegate, QStringLiteral("editorUndo"));
+    ASSERT_TRUE(undoItem);
+    QMenu *editMenu = menuHolding(*delegate, undoItem);
+    ASSERT_TRUE(editMenu);
+    Q_EMIT editMenu->aboutToShow();
+    EXPECT_FALSE(undoItem->isEnabled()) << "a reopened project has no history";
+    EXPECT_NEAR(editor->userInterfaceState()->playheadPosition().seconds(), 5.0, 1e-3);
+
+    const QImage before(handOver.picturePath());
+    ASSERT_FALSE(before.isNull());
+    const auto movie = original->movieFile();
+    const e2e::MovieReport source = e2e::readMovie(movie->path());
+    ASSERT_TRUE(source.opened && !source.tracks.empty());
+    const QSizeF movieSize(source.tracks.front().width, source.tracks.front().height);
+    double difference = 255;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            const QImage now = sceneMoviePicture(editor, movieSize);
+            if (now.isNull())
+                return false;
+            const QByteArray a = greyPicture(now);
+            const QByteArray b = greyPicture(before);
+            double sum = 0;
+            for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
+                sum += std::abs(int(quint8(a[i])) - int(quint8(b[i])));
+            difference = sum / double(a.size());
+            return difference < 4;
+        },
+        10000))
+        << "the picture at the playhead differs by " << difference;
+
+    plat::ErrorPtr error;
+    ASSERT_TRUE(original->save(&error)) << describe(error);
+    EXPECT_EQ(fileBytes(RecentRecording::archivePathForUUID(original->uuid())), fileBytes(handOver.archivePath()))
+        << "saved again, the project is written as it was left";
+}
+
+} // namespace editor_e2e
