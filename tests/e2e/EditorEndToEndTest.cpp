@@ -10,7 +10,7 @@
 //      autosave writes the archive;
 //   4. "Encode" makes "<name>-encoded.mp4" at the head of the list: H.264 at
 //      the preset's size, 8 s long, clicks still on their flashes, the
-//      pictures around the cut those of the source at 3.9 s and 6.1 s;
+//      frame numbers around the cut those of the source at 3.9 s and 6.1 s;
 //   5. the list shares it as an animated GIF (40 frames of 0.2 s, looping,
 //      the right pictures) and the file manager is asked to reveal it;
 //   6. a new process of this program finds both rows in order and reopens
@@ -34,6 +34,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLine.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
 #include "QLXSharedEditing/Source/UI/ToolPalette/ToolPalette.h"
@@ -60,6 +61,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -75,7 +77,9 @@ namespace editor_e2e {
 using plat::MediaTime;
 
 constexpr double kFrame = 1.0 / 30.0;
-const QSize kGreySize(96, 54);
+// Pictures are read at this size: the client's number blocks are 10 by 4.5
+// pixels here.
+const QSize kGreySize(160, 90);
 // What the first process leaves for the second (paths in the shared folder).
 const char *const kHandOverVariable = "VK_EDITOR_E2E_HANDOVER";
 
@@ -113,28 +117,55 @@ struct GreyFrames
             index = i;
         return index;
     }
-    // The index of our picture most like `picture`, with the mean difference.
-    int closestTo(const QByteArray &picture, double *meanDifference = nullptr) const
+    // The number the client drew on the frame shown at `time` (-1: none).
+    long numberAt(double time) const;
+    // The pictures' times and mean grey levels, for e2e::flashTimes().
+    e2e::TrackReport brightness() const
     {
-        int best = -1;
-        double bestSum = std::numeric_limits<double>::max();
-        for (int i = 0; i < int(pictures.size()); ++i) {
-            const QByteArray &ours = pictures[std::size_t(i)];
+        e2e::TrackReport report;
+        report.isVideo = true;
+        report.frameTimes = times;
+        for (const QByteArray &picture : pictures) {
             double sum = 0;
-            for (qsizetype p = 0; p < ours.size() && p < picture.size(); ++p)
-                sum += std::abs(int(quint8(ours[p])) - int(quint8(picture[p])));
-            if (sum < bestSum) {
-                bestSum = sum;
-                best = i;
-            }
+            for (char level : picture)
+                sum += quint8(level);
+            report.frameBrightness.push_back(picture.isEmpty() ? 0.0 : sum / double(picture.size()));
         }
-        if (meanDifference)
-            *meanDifference = bestSum / double(kGreySize.width() * kGreySize.height());
-        return best;
+        return report;
     }
 };
 
-GreyFrames greyFrames(const QString &path)
+// The bounds of what is not black in the picture, away from its edges (the
+// recorded window is dark grey, never black, and the scene and the encoded
+// project draw it on black).
+QRect nonBlackBounds(const QImage &image)
+{
+    const QImage frame = image.convertToFormat(QImage::Format_RGB32);
+    constexpr int kMargin = 8;
+    QRect shown;
+    for (int y = kMargin; y < frame.height() - kMargin; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+        for (int x = kMargin; x < frame.width() - kMargin; ++x)
+            if (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x]) > 24)
+                shown |= QRect(x, y, 1, 1);
+    }
+    return shown;
+}
+
+// Where a movie shows the recorded window: the non-black part of its
+// picture at `time`.
+QRect windowInMovie(const QString &path, double time, QString *error)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("frame.png"));
+    *error = run(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(time),
+                  QStringLiteral("-i"), path, QStringLiteral("-frames:v"), QStringLiteral("1"), picture});
+    return error->isEmpty() ? nonBlackBounds(QImage(picture)) : QRect();
+}
+
+// The pictures of the movie's window region (all of it when `window` is empty).
+GreyFrames greyFrames(const QString &path, const QRect &window = {})
 {
     GreyFrames frames;
     QByteArray times;
@@ -154,7 +185,13 @@ GreyFrames greyFrames(const QString &path)
         QStringLiteral("ffmpeg"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
          QStringLiteral("0:v:0"), QStringLiteral("-vf"),
-         QStringLiteral("scale=%1:%2:flags=area,format=gray").arg(kGreySize.width()).arg(kGreySize.height()),
+         (window.isEmpty() ? QString()
+                           : QStringLiteral("crop=%1:%2:%3:%4,")
+                                 .arg(window.width())
+                                 .arg(window.height())
+                                 .arg(window.x())
+                                 .arg(window.y()))
+             + QStringLiteral("scale=%1:%2:flags=area,format=gray").arg(kGreySize.width()).arg(kGreySize.height()),
          QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
          QStringLiteral("-")},
         &pixels);
@@ -164,6 +201,28 @@ GreyFrames greyFrames(const QString &path)
     if (frames.error.isEmpty() && frames.pictures.size() != frames.times.size())
         frames.error = QStringLiteral("%1 pictures for %2 times").arg(frames.pictures.size()).arg(frames.times.size());
     return frames;
+}
+
+// The frame number the signal client draws along the bottom edge: 16
+// blocks, white for 1, most significant first, in the last 1/20 of the
+// height; read at the middle of each block.
+long frameNumber(const QByteArray &grey)
+{
+    if (grey.size() != qsizetype(kGreySize.width()) * kGreySize.height())
+        return -1;
+    const int y = int(kGreySize.height() * (1.0 - 1.0 / 40.0));
+    long number = 0;
+    for (int bit = 0; bit < 16; ++bit) {
+        const int x = int((bit + 0.5) * kGreySize.width() / 16.0);
+        number = (number << 1) | (quint8(grey[qsizetype(y) * kGreySize.width() + x]) > 128 ? 1 : 0);
+    }
+    return number;
+}
+
+long GreyFrames::numberAt(double time) const
+{
+    const int index = indexAt(time);
+    return index < 0 ? -1 : frameNumber(pictures[std::size_t(index)]);
 }
 
 // A picture of the screen as the grey image greyFrames() makes.
@@ -178,19 +237,13 @@ QByteArray greyPicture(const QImage &image)
     return bytes;
 }
 
-// The part of the scene's view that shows the movie: the movie's frame
-// fitted into the view, centred.
-QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor, QSizeF movieSize)
+// The part of the scene's view that shows the movie.
+QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
 {
     OSGHostView *host = editor->editingProjectScene()->osgViewController()->hostView();
     const QImage frame = host ? host->grabFramebuffer() : QImage();
-    if (frame.isNull() || movieSize.isEmpty())
-        return {};
-    const QSizeF fitted = movieSize.scaled(QSizeF(frame.size()), Qt::KeepAspectRatio);
-    const QRect shown(QPoint(int(std::lround((frame.width() - fitted.width()) / 2)),
-                             int(std::lround((frame.height() - fitted.height()) / 2))),
-                      fitted.toSize());
-    return frame.copy(shown);
+    const QRect shown = frame.isNull() ? QRect() : nonBlackBounds(frame);
+    return shown.width() < 32 || shown.height() < 18 ? QImage() : frame.copy(shown);
 }
 
 QString feedbackText(const std::shared_ptr<EditingViewController> &editor)
@@ -234,6 +287,8 @@ protected:
         VK_REQUIRE_DISPLAY();
         VK_REQUIRE_PULSE();
         VK_REQUIRE_SESSION_BUS();
+        // As main.cpp sets the process up (the re-encode's scene encoder among it).
+        AppDelegate::initializeProcess();
         RecentRecordingsManager::resetSharedManagerForTesting();
         EditingWindowController::registerStoryboard();
         KelvaneOSGView::registerSceneViewInterface();
@@ -390,7 +445,7 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || finishedCalls > 0; }, 30000))
         << "the recording never began";
     ASSERT_EQ(finishedCalls, 0) << describe(finishError);
-    vktest::spinEventLoop(10000);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingDuration().seconds() >= 10.0 - kFrame; }, 20000));
     controller->stopRecording();
     ASSERT_TRUE(vktest::waitUntil([&] { return finishedCalls > 0; }, 60000)) << "the recording never finished";
     ASSERT_TRUE(finishedWell) << describe(finishError);
@@ -406,6 +461,8 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     const GreyFrames sourceFrames = greyFrames(sourcePath);
     ASSERT_TRUE(sourceFrames.error.isEmpty()) << sourceFrames.error.toStdString();
     ASSERT_GT(sourceFrames.pictures.size(), 250u) << "about 30 pictures a second for 10 s";
+    // The client numbers 60 pictures a second; the movie shows every other one.
+    EXPECT_NEAR(double(sourceFrames.numberAt(6.1) - sourceFrames.numberAt(3.9)), 2.2 * 60, 6);
 
     ASSERT_TRUE(manager->objectAtIndexedSubscript(0) == recording) << "the new recording heads the list";
     auto list = showList(1);
@@ -428,34 +485,45 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
         [&] { return container->findLayerForSegment(project->segments().front()) != nullptr; }, 10000))
         << "the segment is on the timeline";
     EXPECT_EQ(feedbackText(editor), QStringLiteral("Welcome"));
-    const QSizeF movieSize(source.tracks.empty() ? 0 : source.tracks.front().width,
-                           source.tracks.empty() ? 0 : source.tracks.front().height);
+    ASSERT_FALSE(source.tracks.empty());
+    const double movieAspect = double(source.tracks.front().width) / source.tracks.front().height;
     {
-        double difference = 0;
-        int shown = -1;
+        long shown = -1;
+        QSize shownSize;
+        const long expected = sourceFrames.numberAt(state->playheadPosition().seconds());
+        ASSERT_GT(expected, 0);
         ASSERT_TRUE(vktest::waitUntil(
             [&] {
-                const QImage picture = sceneMoviePicture(editor, movieSize);
+                const QImage picture = sceneMoviePicture(editor);
                 if (picture.isNull())
                     return false;
-                shown = sourceFrames.closestTo(greyPicture(picture), &difference);
-                return shown == sourceFrames.indexAt(state->playheadPosition().seconds()) && difference < 12;
+                shownSize = picture.size();
+                shown = frameNumber(greyPicture(picture));
+                return shown == expected
+                       && std::abs(double(shownSize.width()) / shownSize.height() - movieAspect) < 0.03;
             },
             10000))
-            << "the scene shows source picture " << shown << " (mean difference " << difference
-            << ") for the playhead at " << state->playheadPosition().seconds() << " s";
+            << "the scene shows frame " << shown << " in " << shownSize.width() << "x" << shownSize.height()
+            << " for the playhead at " << state->playheadPosition().seconds() << " s, where the movie shows "
+            << expected;
     }
 
     // --- 3. Blade at 4 s, Undo and Redo from the Edit menu, the 4-6 s range cut.
     const auto undo = project->undoManager();
-    state->setPlayheadPosition(at(4.0));
     state->setUiMode(EditingViewController::kModeBlade);
+    // In this mode the playhead follows the pointer; it is put at 4 s as a
+    // move there would, then the ruler is clicked.
+    state->setPlayheadPosition(at(4.0));
     {
-        QWidget *timeline = editor->topLevelTrackViewControllerView();
-        ASSERT_TRUE(timeline);
-        // The click, as the ruler hands it on in this mode.
-        editor->topLevelTrackViewController()->bladeClickFromRuler(
-            QPointF(timeline->mapToGlobal(timeline->rect().center())));
+        auto *ruler = editor->topLevelTrackViewControllerView()->findChild<TimelineTrackLine *>();
+        ASSERT_TRUE(ruler);
+        const QPointF inside(ruler->width() / 3.0, ruler->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, ruler->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(ruler, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, ruler->mapToGlobal(inside), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ruler, &release);
     }
     ASSERT_TRUE(vktest::waitUntil([&] { return project->segments().size() == 2u; }, 5000)) << "the blade split it";
     EXPECT_NEAR(project->segments()[0]->targetTimeRange().end().seconds(), 4.0, 1e-3);
@@ -503,12 +571,17 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_TRUE(editor->encodeButton() && editor->encodeButton()->isEnabled());
     editor->encodeButton()->click();
     ASSERT_TRUE(vktest::waitUntil([&] { return manager->recentRecordings().size() == 2u; }, 20000))
-        << "the encoded copy joins the list as its encoding starts";
+        << "the encoded copy joins the list as its encoding starts; " << describe(editor->lastEncodingError()) << "; "
+        << alerts.join(QStringLiteral(" | ")).toStdString();
     const auto encoded = manager->objectAtIndexedSubscript(0);
     ASSERT_TRUE(encoded && encoded != recording);
     EXPECT_EQ(manager->objectAtIndexedSubscript(1), recording);
-    EXPECT_TRUE(vktest::waitUntil([&] { return delegate->editingViewController() == nullptr; }, 10000))
+    ASSERT_TRUE(vktest::waitUntil([&] { return editor->returningToKelvane() && !editor->project(); }, 10000))
         << "a started encode closes the editor";
+    // The application object (absent here: the tests' own runs) hands the
+    // return to its delegate.
+    delegate->showMainWindow();
+    EXPECT_FALSE(delegate->editingViewController());
     ASSERT_TRUE(vktest::waitUntil([&] { return !encoded->isEncoding(); }, 180000)) << "the encode never ended";
     const QString encodedPath = encoded->movieFile()->path();
     EXPECT_EQ(QFileInfo(encodedPath).fileName(),
@@ -534,8 +607,13 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_TRUE(picture && sound);
     const double expectedDuration = sourceSeconds - 2.0;
     EXPECT_NEAR(picture->durationSeconds, expectedDuration, kFrame + 1e-3);
-    EXPECT_NEAR(expectedDuration, 8.0, 0.2) << "the recording lasted about 10 s";
-    const auto flashes = e2e::flashTimes(*picture, kFrame);
+    QString windowError;
+    const QRect window = windowInMovie(encodedPath, 0.5, &windowError);
+    ASSERT_TRUE(windowError.isEmpty()) << windowError.toStdString();
+    ASSERT_GT(window.width(), 64);
+    const GreyFrames encodedFrames = greyFrames(encodedPath, window);
+    ASSERT_TRUE(encodedFrames.error.isEmpty()) << encodedFrames.error.toStdString();
+    const auto flashes = e2e::flashTimes(encodedFrames.brightness(), kFrame);
     const auto clicks = e2e::clickTimes(*sound);
     EXPECT_GE(flashes.size(), 6u);
     EXPECT_EQ(flashes.size(), clicks.size());
@@ -545,16 +623,12 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
             nearest = std::min(nearest, std::abs(click - flash.time));
         EXPECT_LE(nearest, 0.040 + flash.halfWidth) << "the flash at " << flash.time << " s";
     }
-    const GreyFrames encodedFrames = greyFrames(encodedPath);
-    ASSERT_TRUE(encodedFrames.error.isEmpty()) << encodedFrames.error.toStdString();
     for (const auto &[shownAt, sourceAt] : {std::pair {3.9, 3.9}, std::pair {4.1, 6.1}}) {
-        const int index = encodedFrames.indexAt(shownAt);
-        ASSERT_GE(index, 0);
-        double difference = 0;
-        const int matched = sourceFrames.closestTo(encodedFrames.pictures[std::size_t(index)], &difference);
-        EXPECT_EQ(matched, sourceFrames.indexAt(sourceAt))
-            << "at " << shownAt << " s the movie shows source picture " << matched << " (mean difference " << difference
-            << "), not the one at " << sourceAt << " s";
+        const long number = encodedFrames.numberAt(shownAt);
+        EXPECT_GT(number, 0);
+        EXPECT_EQ(number, sourceFrames.numberAt(sourceAt))
+            << "at " << shownAt << " s the movie shows frame " << number << ", the source at " << sourceAt
+            << " s frame " << sourceFrames.numberAt(sourceAt);
     }
 
     // --- 5. An animated GIF of it, shared from the list, revealed.
@@ -579,21 +653,18 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_FALSE(reveal.arguments.isEmpty());
     EXPECT_EQ(reveal.arguments[0].toStringList(),
               QStringList {QUrl::fromLocalFile(gifPath).toString(QUrl::FullyEncoded)});
-    const GreyFrames gifFrames = greyFrames(gifPath);
+    const QRect gifWindow = windowInMovie(gifPath, 0.5, &windowError);
+    ASSERT_TRUE(windowError.isEmpty()) << windowError.toStdString();
+    const GreyFrames gifFrames = greyFrames(gifPath, gifWindow);
     ASSERT_TRUE(gifFrames.error.isEmpty()) << gifFrames.error.toStdString();
-    ASSERT_EQ(gifFrames.pictures.size(), 40u);
+    // Five pictures a second of the encoded movie (40 for 8 s).
+    ASSERT_EQ(gifFrames.pictures.size(), std::size_t(std::lround(picture->durationSeconds * 5)));
     for (std::size_t i = 0; i < gifFrames.times.size(); ++i)
         EXPECT_NEAR(gifFrames.times[i], 0.2 * double(i), 1e-3) << "frame " << i;
     const QByteArray gifBytes = fileBytes(gifPath);
     EXPECT_TRUE(gifBytes.contains(QByteArray("NETSCAPE2.0\x03\x01\x00\x00", 16))) << "it loops for ever";
-    for (int i : {5, 19, 21, 35}) {
-        double difference = 0;
-        const int matched = encodedFrames.closestTo(gifFrames.pictures[std::size_t(i)], &difference);
-        ASSERT_GE(matched, 0);
-        EXPECT_NEAR(encodedFrames.times[std::size_t(matched)], 0.2 * i, kFrame + 1e-3)
-            << "GIF frame " << i << " shows the movie's picture at " << encodedFrames.times[std::size_t(matched)]
-            << " s (mean difference " << difference << ")";
-    }
+    for (std::size_t i = 0; i < gifFrames.pictures.size(); ++i)
+        EXPECT_EQ(frameNumber(gifFrames.pictures[i]), encodedFrames.numberAt(0.2 * double(i))) << "GIF frame " << i;
 
     // --- 6. The original once more, then a new process.
     list = showList(2);
@@ -602,13 +673,11 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_EQ(editor->recentRecording(), recording);
     editor->userInterfaceState()->setPlayheadPosition(at(5.0));
     QImage before;
+    const long atSeven = sourceFrames.numberAt(7.0);
     ASSERT_TRUE(vktest::waitUntil(
         [&] {
-            before = sceneMoviePicture(editor, movieSize);
-            double difference = 0;
-            return !before.isNull()
-                   && sourceFrames.closestTo(greyPicture(before), &difference) == sourceFrames.indexAt(7.0)
-                   && difference < 12;
+            before = sceneMoviePicture(editor);
+            return !before.isNull() && frameNumber(greyPicture(before)) == atSeven;
         },
         10000))
         << "the playhead at 5 s shows the source at 7 s";
@@ -678,26 +747,16 @@ TEST_F(EditorEndToEndSecondProcess, DISABLED_BothRowsInOrderAndTheOriginalAsItWa
 
     const QImage before(handOver.picturePath());
     ASSERT_FALSE(before.isNull());
-    const auto movie = original->movieFile();
-    const e2e::MovieReport source = e2e::readMovie(movie->path());
-    ASSERT_TRUE(source.opened && !source.tracks.empty());
-    const QSizeF movieSize(source.tracks.front().width, source.tracks.front().height);
-    double difference = 255;
+    const long expected = frameNumber(greyPicture(before));
+    long shown = -1;
     ASSERT_TRUE(vktest::waitUntil(
         [&] {
-            const QImage now = sceneMoviePicture(editor, movieSize);
-            if (now.isNull())
-                return false;
-            const QByteArray a = greyPicture(now);
-            const QByteArray b = greyPicture(before);
-            double sum = 0;
-            for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
-                sum += std::abs(int(quint8(a[i])) - int(quint8(b[i])));
-            difference = sum / double(a.size());
-            return difference < 4;
+            const QImage now = sceneMoviePicture(editor);
+            shown = now.isNull() ? -1 : frameNumber(greyPicture(now));
+            return shown == expected && now.size() == before.size();
         },
         10000))
-        << "the picture at the playhead differs by " << difference;
+        << "the scene shows frame " << shown << " where it showed " << expected;
 
     plat::ErrorPtr error;
     ASSERT_TRUE(original->save(&error)) << describe(error);

@@ -1,8 +1,11 @@
 // The picture and sound the end-to-end recordings capture, as a small X and
 // PulseAudio client of the tests:
 //   - a window (override-redirect, kept on top) showing a pattern that moves
-//     every frame, the frame number, and a white flash at every whole second
-//     after the start, held for kFlashMilliseconds;
+//     every frame, the frame number (as text, and as 16 bits along the
+//     bottom edge: a white block for 1, black for 0, most significant bit
+//     on the left, in 1/20 of the height, on every frame, flashes too), and
+//     a white flash at every whole second after the start, held for
+//     kFlashMilliseconds;
 //   - a 440 Hz tone into the microphone feed sink, with a loud click at each
 //     flash, placed by the stream's latency so that it sounds when the flash
 //     shows;
@@ -178,6 +181,13 @@ struct Window
             const std::uint32_t white = 0xffffff;
             xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &white);
             xcb_image_text_8(connection, std::uint8_t(text.size()), window, gc, 16, 24, text.c_str());
+        }
+        const int strip = std::max(1, height / 20);
+        for (int bit = 0; bit < 16; ++bit) {
+            const int left = bit * width / 16;
+            const int right = (bit + 1) * width / 16;
+            fill((frame >> (15 - bit)) & 1 ? 0xffffff : 0x000000, std::int16_t(left), std::int16_t(height - strip),
+                 std::uint16_t(right - left), std::uint16_t(strip));
         }
         sync();
     }

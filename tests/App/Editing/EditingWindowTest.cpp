@@ -804,8 +804,7 @@ TEST_F(EditingWindowTest, TheShareMenuListsTheServicesAndSharesTheMovie)
     EXPECT_TRUE(editor->project()) << "sharing from the editor keeps it open";
 
     // A movie that is gone cannot be shared: the items are disabled.
-    ASSERT_TRUE(QFile::rename(QDir(folder.path()).filePath(QStringLiteral("edit.mp4")),
-                              QDir(folder.path()).filePath(QStringLiteral("moved.mp4"))));
+    ASSERT_TRUE(QFile::remove(QDir(folder.path()).filePath(QStringLiteral("edit.mp4"))));
     Q_EMIT share->aboutToShow();
     EXPECT_EQ(itemTitles(), services);
     for (QAction *item : share->actions())
