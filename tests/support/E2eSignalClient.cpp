@@ -125,6 +125,9 @@ struct Window
 {
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = 0;
+    // Each picture is drawn here whole, then copied to the window in one
+    // request, so a grab never sees a picture half drawn.
+    xcb_pixmap_t picture = 0;
     xcb_gcontext_t gc = 0;
     xcb_font_t font = 0;
     int width = 0;
@@ -146,6 +149,8 @@ struct Window
                           std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         xcb_map_window(connection, window);
+        picture = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, screen->root_depth, picture, window, std::uint16_t(w), std::uint16_t(h));
         font = xcb_generate_id(connection);
         const char *name = "fixed";
         xcb_open_font(connection, font, std::uint16_t(std::strlen(name)), name);
@@ -160,7 +165,7 @@ struct Window
     {
         xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &colour);
         const xcb_rectangle_t rect {x, y, w, h};
-        xcb_poly_fill_rectangle(connection, window, gc, 1, &rect);
+        xcb_poly_fill_rectangle(connection, picture, gc, 1, &rect);
     }
 
     void draw(long frame, bool flash)
@@ -180,7 +185,7 @@ struct Window
             const std::string text = "frame " + std::to_string(frame);
             const std::uint32_t white = 0xffffff;
             xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &white);
-            xcb_image_text_8(connection, std::uint8_t(text.size()), window, gc, 16, 24, text.c_str());
+            xcb_image_text_8(connection, std::uint8_t(text.size()), picture, gc, 16, 24, text.c_str());
         }
         const int strip = std::max(1, height / 20);
         for (int bit = 0; bit < 16; ++bit) {
@@ -189,6 +194,7 @@ struct Window
             fill((frame >> (15 - bit)) & 1 ? 0xffffff : 0x000000, std::int16_t(left), std::int16_t(height - strip),
                  std::uint16_t(right - left), std::uint16_t(strip));
         }
+        xcb_copy_area(connection, picture, window, gc, 0, 0, 0, 0, std::uint16_t(width), std::uint16_t(height));
         sync();
     }
 };
