@@ -249,9 +249,10 @@ QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
 // Every flash has its click within 40 ms (give or take the flash's own
 // uncertainty) and every click its flash. A flash before the sound starts
 // (the microphone comes up after the picture) has none, nor has one that a
-// cut at `cutAt` begins part-way (its click was cut away).
+// cut at `cutAt` begins part-way (its click was cut away). `regrid` is
+// how much later a re-timed movie may show a picture: one of its frames.
 void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::vector<double> &clicks, double soundStart,
-                           const char *movie, double cutAt = -1)
+                           const char *movie, double cutAt = -1, double regrid = 0)
 {
     std::size_t heard = 0;
     for (const auto &flash : flashes) {
@@ -261,7 +262,7 @@ void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::ve
         double nearest = std::numeric_limits<double>::max();
         for (double click : clicks)
             nearest = std::min(nearest, std::abs(click - flash.time));
-        EXPECT_LE(nearest, 0.040 + flash.halfWidth) << movie << ": the flash at " << flash.time << " s";
+        EXPECT_LE(nearest, 0.040 + flash.halfWidth + regrid) << movie << ": the flash at " << flash.time << " s";
     }
     EXPECT_GE(heard, 6u) << movie;
     EXPECT_EQ(clicks.size(), heard) << movie;
@@ -676,8 +677,10 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     const auto flashes = e2e::flashTimes(encodedFrames.brightness(), kFrame);
     const auto clicks = e2e::clickTimes(*sound);
     // Before the cut the encoded movie keeps the recording's times: its
-    // sound is silent until the microphone's sound starts there.
-    expectClicksOnFlashes(flashes, clicks, soundStartsAt, "the encoded movie", 4.0);
+    // sound is silent until the microphone's sound starts there. Its
+    // pictures are re-timed to its own 30 fps grid, so a flash may show
+    // one frame after the recording showed it.
+    expectClicksOnFlashes(flashes, clicks, soundStartsAt, "the encoded movie", 4.0, kFrame);
     for (const auto &[shownAt, sourceAt] : {std::pair {3.9, 3.9}, std::pair {4.1, 6.1}}) {
         const long number = encodedFrames.numberAt(shownAt);
         EXPECT_GT(number, 0);
