@@ -184,6 +184,12 @@ void BM_OpenEditor(benchmark::State &state)
         state.SkipWithError("the movie or its recording could not be made");
         return;
     }
+    // One opening first, untimed: the first editor of the process sets up
+    // the scene's graphics and shaders.
+    bench.delegate->showEditingWindowForProject(recording);
+    spinUntil([&] { return sceneShowsAPicture(bench.delegate->editingViewController()); }, 60000, 2);
+    bench.delegate->showMainWindow();
+    spinUntil([] { return false; }, 500);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
