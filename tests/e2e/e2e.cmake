@@ -28,3 +28,22 @@ vk_add_gtest(NAME E2eRecordingTest
 add_dependencies(E2eRecordingTest vk_e2e_signal_client)
 target_compile_definitions(E2eRecordingTest PRIVATE
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
+
+# The application from a recording to a shared edit (the recording
+# controller, the list, the editing window, the encode, an animated GIF and
+# a second process reopening the list), read back with ffmpeg and ffprobe.
+# It records in real time and switches the default output: alone.
+vk_add_gtest(NAME EditorEndToEndTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/EditorEndToEndTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/E2eRig.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/E2eMovieCheck.cpp"
+  LIBS VortiqKelvaneApp QLXAVFoundation VortiqAudioCapture PkgConfig::FFMPEG
+  LABELS e2e
+  GUI
+  RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors
+  TIMEOUT 600
+  OWN_TARGET
+  RUN_SERIAL)
+add_dependencies(EditorEndToEndTest vk_e2e_signal_client)
+target_compile_definitions(EditorEndToEndTest PRIVATE
+  VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")

@@ -1,8 +1,11 @@
 // The picture and sound the end-to-end recordings capture, as a small X and
 // PulseAudio client of the tests:
 //   - a window (override-redirect, kept on top) showing a pattern that moves
-//     every frame, the frame number, and a white flash at every whole second
-//     after the start, held for kFlashMilliseconds;
+//     every frame, the frame number (as text, and as 16 bits along the
+//     bottom edge: a white block for 1, black for 0, most significant bit
+//     on the left, in 1/20 of the height, on every frame, flashes too), and
+//     a white flash at every whole second after the start, held for
+//     kFlashMilliseconds;
 //   - a 440 Hz tone into the microphone feed sink, with a loud click at each
 //     flash, placed by the stream's latency so that it sounds when the flash
 //     shows;
@@ -122,6 +125,9 @@ struct Window
 {
     xcb_connection_t *connection = nullptr;
     xcb_window_t window = 0;
+    // Each picture is drawn here whole, then copied to the window in one
+    // request, so a grab never sees a picture half drawn.
+    xcb_pixmap_t picture = 0;
     xcb_gcontext_t gc = 0;
     xcb_font_t font = 0;
     int width = 0;
@@ -143,6 +149,8 @@ struct Window
                           std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
         xcb_map_window(connection, window);
+        picture = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, screen->root_depth, picture, window, std::uint16_t(w), std::uint16_t(h));
         font = xcb_generate_id(connection);
         const char *name = "fixed";
         xcb_open_font(connection, font, std::uint16_t(std::strlen(name)), name);
@@ -157,7 +165,7 @@ struct Window
     {
         xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &colour);
         const xcb_rectangle_t rect {x, y, w, h};
-        xcb_poly_fill_rectangle(connection, window, gc, 1, &rect);
+        xcb_poly_fill_rectangle(connection, picture, gc, 1, &rect);
     }
 
     void draw(long frame, bool flash)
@@ -177,8 +185,16 @@ struct Window
             const std::string text = "frame " + std::to_string(frame);
             const std::uint32_t white = 0xffffff;
             xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &white);
-            xcb_image_text_8(connection, std::uint8_t(text.size()), window, gc, 16, 24, text.c_str());
+            xcb_image_text_8(connection, std::uint8_t(text.size()), picture, gc, 16, 24, text.c_str());
         }
+        const int strip = std::max(1, height / 20);
+        for (int bit = 0; bit < 16; ++bit) {
+            const int left = bit * width / 16;
+            const int right = (bit + 1) * width / 16;
+            fill((frame >> (15 - bit)) & 1 ? 0xffffff : 0x000000, std::int16_t(left), std::int16_t(height - strip),
+                 std::uint16_t(right - left), std::uint16_t(strip));
+        }
+        xcb_copy_area(connection, picture, window, gc, 0, 0, 0, 0, std::uint16_t(width), std::uint16_t(height));
         sync();
     }
 };

@@ -414,7 +414,7 @@ void AVFConverter::insertBlankSegmentsInto(plat::Composition::Track &track) cons
     }
 }
 
-bool AVFConverter::validateInsertionRangeAtTime(const plat::MediaTime *time, plat::MediaTimeRange *sourceRange,
+bool AVFConverter::validateInsertionRangeAtTime(plat::MediaTime *time, plat::MediaTimeRange *sourceRange,
                                                 const plat::MediaAssetTrack &assetTrack,
                                                 const plat::Composition::Track &intoTrack, plat::ErrorPtr *error) const
 {
@@ -447,6 +447,8 @@ bool AVFConverter::validateInsertionRangeAtTime(const plat::MediaTime *time, pla
                          StringCMTimeAdditions::niceStringForCMTimeRange(*sourceRange, 7),
                          StringCMTimeAdditions::niceStringForCMTimeRange(available, 7),
                          StringCMTimeAdditions::niceStringForCMTimeRange(clipped, 7));
+            if (clipped.isValid() && clipped.start() > sourceRange->start())
+                *time = *time + (clipped.start() - sourceRange->start());
             *sourceRange = clipped;
         }
     }

@@ -75,8 +75,11 @@ public:
 
     void insertBlankSegmentsInto(plat::Composition::Track &track) const;
     // Refuses an insertion that overlaps the track's segments; shortens the
-    // source range to the asset track's range (with a warning).
-    bool validateInsertionRangeAtTime(const plat::MediaTime *time, plat::MediaTimeRange *sourceRange,
+    // source range to the asset track's range (with a warning). When that
+    // cuts the range's front (sound that starts later in its movie than the
+    // range), the insertion time moves on by as much, so the sound stays at
+    // its own time.
+    bool validateInsertionRangeAtTime(plat::MediaTime *time, plat::MediaTimeRange *sourceRange,
                                       const plat::MediaAssetTrack &assetTrack,
                                       const plat::Composition::Track &intoTrack, plat::ErrorPtr *error = nullptr) const;
 

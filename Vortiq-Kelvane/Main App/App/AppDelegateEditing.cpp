@@ -232,6 +232,8 @@ void AppDelegate::buildEditingMenus(QMenu *edit, QMenu *view)
     editor->addSeparator();
     command(editor, "Snapping", E::kTagToggleSnapping);
     command(editor, "Show Properties", E::kTagToggleProperties);
+    editor->addSeparator();
+    editor->addMenu(E::makeShareMenu([this] { return editingViewController(); }, editor));
     m_menus.insert(m_menus.indexOf(view), editor);
 
     view->addSeparator();

@@ -6,6 +6,7 @@
 
 #include "Presets/Preset.h"
 #include "Recording/AudioPlaythroughController.h"
+#include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
@@ -238,7 +239,11 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
             return;
         const plat::MediaTime first = self->firstMicrophoneSyphonTime();
         const auto feeder = self->encodingFeeder();
-        const auto format = self->formatForEncoder();
+        // The graph's encoding format as the audio set-up last made it (set
+        // once, before this tap is installed; the format is read atomically).
+        const std::shared_ptr<RecordingAudioSetup> &setup = self->audioSetup();
+        const std::shared_ptr<const QLXAudioStreamBasicDescription> format = setup ? setup->formatForEncoder()
+                                                                                   : nullptr;
         if (!first.isValid() || !feeder || !format)
             return;
         plat::MediaTime increment = self->microphoneSyphonTimeIncrement();
@@ -255,7 +260,8 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
         // follows the block before it.
         const plat::MediaTime at = time.hostTime != 0 ? plat::captureHostTime(time.hostTime) : first + increment;
         plat::ErrorPtr error;
-        const auto sample = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, *format, at, &error);
+        QLXAudioStreamBasicDescription description = *format;
+        const auto sample = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(data, description, at, &error);
         if (!sample) {
             QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
                          "Cannot create a new sample buffer for the processed audio, %@", error);

@@ -19,6 +19,7 @@
 #include "App/VortiqMainWindowController.h"
 #include "Models/RecentRecording.h"
 #include "Models/RecentRecordingsManager.h"
+#include "Models/SharingManager.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 
@@ -40,6 +41,7 @@
 #include "QLXSharedModern/Segues/Storyboard.h"
 #include "QLXSharedModern/UI/MenuChecker.h"
 
+#include "Platform/Desktop/Opener.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Input/ModifierFlags.h"
@@ -59,6 +61,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableWidget>
@@ -557,6 +560,18 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     opened->userInterfaceState()->setUiZoomLevel(0.5);
     EXPECT_TRUE(delegate->validateMenuItem(zoomIn));
 
+    // The Editor menu's share menu lists the services for the open editor.
+    QMenu *editorMenu = nullptr;
+    for (QMenu *menu : delegate->mainMenus())
+        if (MenuChecker::tagOfItem(menu->menuAction()) == EditingViewController::kTagEditorMenu)
+            editorMenu = menu;
+    ASSERT_TRUE(editorMenu);
+    QMenu *share = editorMenu->findChild<QMenu *>(QStringLiteral("shareMenu"));
+    ASSERT_TRUE(share);
+    Q_EMIT share->aboutToShow();
+    ASSERT_FALSE(share->actions().isEmpty());
+    EXPECT_TRUE(share->actions().front()->isEnabled());
+
     // Back to the main window: the editor cleans up, keeping its change.
     opened->saveEditingProjectSometimeVerySoon();
     const int saves = opened->savesMade();
@@ -566,6 +581,9 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     EXPECT_FALSE(delegate->editingViewController());
     EXPECT_TRUE(main->isWindowVisible());
     EXPECT_TRUE(delegate->isInMainWindowMode());
+    Q_EMIT share->aboutToShow();
+    ASSERT_FALSE(share->actions().isEmpty());
+    EXPECT_FALSE(share->actions().front()->isEnabled()) << "without an editor nothing is shared";
     EditingWindowOpener::setOpener(nullptr);
     delegate.reset();
 }
@@ -734,4 +752,62 @@ TEST_F(EditingWindowTest, DragsOnTheTimelineStopPlaybackAndShowTheDraggedEdge)
     editor->mediaGroupSegmentZOrderModified(segments, editor->project(), nullptr);
     EXPECT_TRUE(editor->doSaveSoon());
     EXPECT_TRUE(vktest::waitUntil([&] { return editor->savesMade() > saves; }, 6000));
+}
+
+// The editor's share menu (in its right-click menu): the sharing manager's
+// services, listed afresh at each opening, enabled while the movie can be
+// used; an item shares the recording's movie with its service.
+TEST_F(EditingWindowTest, TheShareMenuListsTheServicesAndSharesTheMovie)
+{
+    const auto opener = std::make_shared<plat::RecordingOpener>();
+    plat::Opener::setShared(opener);
+    open();
+    QMenu *share = editor->shareMenu();
+    ASSERT_TRUE(share);
+    EXPECT_TRUE(editor->customRightClickContextMenuOutlet()->actions().contains(share->menuAction()));
+
+    const auto itemTitles = [share] {
+        QStringList titles;
+        for (QAction *item : share->actions()) {
+            EXPECT_EQ(MenuChecker::tagOfItem(item), EditingViewController::kTagShareItem);
+            titles << item->text();
+        }
+        return titles;
+    };
+    const QStringList services = SharingManager::sharedManager()->videoSharingServiceTitles();
+    ASSERT_TRUE(services.contains(QStringLiteral("Animated GIF")));
+    for (int opening = 0; opening < 2; ++opening) {
+        Q_EMIT share->aboutToShow();
+        EXPECT_EQ(itemTitles(), services) << "opening " << opening << " lists each service once";
+    }
+    QAction *gif = nullptr;
+    for (QAction *item : share->actions()) {
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        if (item->text() == QStringLiteral("Animated GIF"))
+            gif = item;
+    }
+    ASSERT_TRUE(gif);
+    gif->trigger();
+    Q_EMIT share->aboutToHide();
+    const QString gifPath = QDir(folder.path()).filePath(QStringLiteral("edit.gif"));
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            for (const auto &request : opener->requests())
+                if (request.kind == plat::RecordingOpener::Kind::Reveal)
+                    return true;
+            return false;
+        },
+        60000))
+        << "the animated image was never revealed";
+    EXPECT_TRUE(QFileInfo(gifPath).size() > 0);
+    EXPECT_EQ(opener->requests().back().paths, QStringList {gifPath});
+    EXPECT_TRUE(editor->project()) << "sharing from the editor keeps it open";
+
+    // A movie that is gone cannot be shared: the items are disabled.
+    ASSERT_TRUE(QFile::remove(QDir(folder.path()).filePath(QStringLiteral("edit.mp4"))));
+    Q_EMIT share->aboutToShow();
+    EXPECT_EQ(itemTitles(), services);
+    for (QAction *item : share->actions())
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    plat::Opener::setShared(nullptr);
 }

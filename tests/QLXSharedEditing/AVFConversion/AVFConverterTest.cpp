@@ -192,10 +192,22 @@ TEST(AVFConverterTest, DoubleSpeedIsScaledAndSourceBeyondTheTrackIsClipped)
     ASSERT_TRUE(converter->validateInsertionRangeAtTime(
         &at, &source, assetTrack, scratch.addMutableTrack(plat::MediaAssetTrack::MediaType::Audio), &error));
     EXPECT_EQ(source, assetTrack.timeRange());
+    EXPECT_DOUBLE_EQ(at.seconds(), 50.0) << "a shortened end leaves the insertion where it was";
+    // A range starting before the track's sound (a microphone that came up
+    // after the picture): the sound keeps its own time, the insertion moves
+    // on by the part cut off.
+    plat::MediaTime later = plat::MediaTime::make(50, 1);
+    plat::MediaTimeRange early = plat::MediaTimeRange(assetTrack.timeRange().start() - plat::MediaTime::make(1, 2),
+                                                      plat::MediaTime::make(1, 1));
+    ASSERT_TRUE(converter->validateInsertionRangeAtTime(
+        &later, &early, assetTrack, scratch.addMutableTrack(plat::MediaAssetTrack::MediaType::Audio), &error));
+    EXPECT_EQ(early.start(), assetTrack.timeRange().start());
+    EXPECT_DOUBLE_EQ(early.duration().seconds(), 0.5);
+    EXPECT_DOUBLE_EQ(later.seconds(), 50.5);
     // An insertion overlapping what is on the track is refused.
-    plat::MediaTime early = plat::MediaTime::make(1, 2);
+    plat::MediaTime overlapping = plat::MediaTime::make(1, 2);
     plat::MediaTimeRange some = seconds(0, 1);
-    EXPECT_FALSE(converter->validateInsertionRangeAtTime(&early, &some, assetTrack, *track, &error));
+    EXPECT_FALSE(converter->validateInsertionRangeAtTime(&overlapping, &some, assetTrack, *track, &error));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->localizedDescription().startsWith(QStringLiteral("New segment ")));
     EXPECT_FALSE(converter->validateInsertionRangeAtTime(nullptr, &some, assetTrack, *track, &error));

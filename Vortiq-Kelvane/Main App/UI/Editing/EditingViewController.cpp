@@ -308,6 +308,11 @@ void EditingViewController::loadView()
     layout->addWidget(m_horizontalSplitView);
     m_customRightClickContextMenu = new QMenu(root);
     m_customRightClickContextMenu->setObjectName(QStringLiteral("customRightClickContextMenu"));
+    {
+        const std::weak_ptr<EditingViewController> weakSelf = selfPointer();
+        m_shareMenu = makeShareMenu([weakSelf] { return weakSelf.lock(); }, m_customRightClickContextMenu);
+        m_customRightClickContextMenu->addMenu(m_shareMenu);
+    }
     // The view's layer: a layer host over everything, passing the mouse on.
     m_layerHost = new plat::LayerHostWidget(root);
     m_layerHost->setObjectName(QStringLiteral("editingViewLayerHost"));

@@ -264,6 +264,13 @@ public:
     void menuDidClose(QMenu *menu);
     // Shares the recording's movie with the service the item carries.
     void shareRecentRecording(QAction *sender);
+    // A "Share" menu whose items (one per video sharing service, tag 1006,
+    // the service as data) are made again each time it opens, for the
+    // editor that `editor` gives then; they are enabled while that editor's
+    // movie can be used. Closing the menu tells the editor (menuDidClose).
+    static QMenu *makeShareMenu(std::function<std::shared_ptr<EditingViewController>()> editor,
+                                QWidget *parent = nullptr);
+    QMenu *shareMenu() const { return m_shareMenu.data(); }
     void changeFont(SharedFontPanel &panel);
     // The error of the last refused encoding request (tests).
     plat::ErrorPtr lastEncodingError() const { return m_lastEncodingError; }
@@ -272,6 +279,7 @@ public:
     // Menu item tags of the editor's commands.
     enum MenuTag : int {
         kTagEditorMenu = 600,
+        kTagShareItem = 1006,
         kTagScrubbingMode = 601,
         kTagObjectCreationMode = 602,
         kTagRippleDeleteRangeMode = 603,
@@ -496,6 +504,7 @@ private:
     QPointer<QWidget> m_topView;
     QPointer<QWidget> m_bottomView;
     QPointer<QMenu> m_customRightClickContextMenu;
+    QPointer<QMenu> m_shareMenu; // in the right-click menu
     QPointer<QPushButton> m_encodeButton;
     QPointer<plat::LayerHostWidget> m_layerHost;
     QPointer<QWidget> m_watchedWindow;

@@ -24,12 +24,16 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/UI/MenuChecker.h"
 
 #include "Platform/Desktop/SharingService.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -284,6 +288,47 @@ void EditingViewController::shareRecentRecording(QAction *sender)
     if (!movie)
         return;
     SharingManager::sharedManager()->shareRecordingAtURL(movie->URL(), service);
+}
+
+QMenu *EditingViewController::makeShareMenu(std::function<std::shared_ptr<EditingViewController>()> editor,
+                                            QWidget *parent)
+{
+    auto *menu = new QMenu(palettesTr("Share"), parent);
+    menu->setObjectName(QStringLiteral("shareMenu"));
+    const auto currentEditor = std::make_shared<decltype(editor)>(std::move(editor));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, currentEditor] {
+        // The items of the last opening go; the services are listed afresh.
+        for (QAction *item : menu->actions()) {
+            menu->removeAction(item);
+            item->deleteLater();
+        }
+        const auto shown = (*currentEditor)();
+        const auto recording = shown ? shown->recentRecording() : nullptr;
+        if (recording)
+            recording->updateMovieFilePath();
+        const bool usable = recording && recording->canBeUsed();
+        for (const plat::SharingServicePtr &service : SharingManager::sharedManager()->videoSharingServices()) {
+            if (!service)
+                continue;
+            QAction *item = menu->addAction(service->menuItemTitle().isEmpty() ? service->title()
+                                                                               : service->menuItemTitle());
+            const QImage image = service->image();
+            if (!image.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(image)));
+            MenuChecker::setTagOfItem(item, kTagShareItem);
+            item->setData(QVariant::fromValue(service));
+            item->setEnabled(usable);
+            QObject::connect(item, &QAction::triggered, menu, [currentEditor, item] {
+                if (const auto target = (*currentEditor)())
+                    target->shareRecentRecording(item);
+            });
+        }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, currentEditor] {
+        if (const auto target = (*currentEditor)())
+            target->menuDidClose(menu);
+    });
+    return menu;
 }
 
 void EditingViewController::changeFont(SharedFontPanel &panel)
