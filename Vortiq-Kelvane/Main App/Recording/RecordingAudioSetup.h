@@ -128,6 +128,10 @@ public:
     // The format of the processed microphone sound the encoding tap hands to
     // the writer; null when none is known. Any thread.
     std::shared_ptr<const QLXAudioStreamBasicDescription> formatForEncoder() const { return m_formatForEncoder.load(); }
+    void setFormatForEncoder(std::shared_ptr<const QLXAudioStreamBasicDescription> format)
+    {
+        m_formatForEncoder.store(std::move(format));
+    }
 
     // --- effects --------------------------------------------------------------------
     void setDynamicsAudioEffectForPreset(const std::shared_ptr<Preset> &preset);
@@ -195,10 +199,6 @@ private:
     void applyEffect(const std::shared_ptr<Preset> &preset, bool enable, const QVariantMap &settings,
                      EffectSetter setEnabled, EffectSettingsSetter setSettings, const char *enableFailure,
                      const char *settingsFailure);
-    void setFormatForEncoder(std::shared_ptr<const QLXAudioStreamBasicDescription> format)
-    {
-        m_formatForEncoder.store(std::move(format));
-    }
     struct MonitorTable;
     struct GraphView;
 

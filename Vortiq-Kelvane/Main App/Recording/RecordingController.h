@@ -307,11 +307,10 @@ public:
     void setCanSendFramesToEncoder(bool can) { m_canSendFramesToEncoder.store(can); }
     std::shared_ptr<BufferSyphonFeeder> encodingFeeder() const;
     void setEncodingFeeder(const std::shared_ptr<BufferSyphonFeeder> &feeder);
-    const std::shared_ptr<QLXAudioStreamBasicDescription> &formatForEncoder() const { return m_formatForEncoder; }
-    void setFormatForEncoder(const std::shared_ptr<QLXAudioStreamBasicDescription> &format)
-    {
-        m_formatForEncoder = format;
-    }
+    // The processed sound's format, as the audio set-up made its graph (or
+    // as set here); none without an audio set-up.
+    std::shared_ptr<const QLXAudioStreamBasicDescription> formatForEncoder() const;
+    void setFormatForEncoder(std::shared_ptr<const QLXAudioStreamBasicDescription> format);
     plat::MediaTime lastBufferPresentationTime() const;
     void setLastBufferPresentationTime(const plat::MediaTime &time);
     plat::MediaTime firstMicrophoneSyphonTime() const;
@@ -573,7 +572,6 @@ private:
     // Writer feed and measurements.
     std::atomic<bool> m_canSendFramesToEncoder {false};
     std::shared_ptr<BufferSyphonFeeder> m_encodingFeeder; // m_stateMutex
-    std::shared_ptr<QLXAudioStreamBasicDescription> m_formatForEncoder;
     plat::MediaTime m_lastBufferPresentationTime; // m_stateMutex
     plat::MediaTime m_firstMicrophoneSyphonTime; // m_stateMutex
     plat::MediaTime m_microphoneSyphonTimeIncrement; // m_stateMutex

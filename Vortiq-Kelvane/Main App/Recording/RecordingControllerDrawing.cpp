@@ -113,6 +113,17 @@ void RecordingController::setupDrawingTimer(bool offline)
     timer->setInterval(interval);
 }
 
+std::shared_ptr<const QLXAudioStreamBasicDescription> RecordingController::formatForEncoder() const
+{
+    return m_audioSetup ? m_audioSetup->formatForEncoder() : nullptr;
+}
+
+void RecordingController::setFormatForEncoder(std::shared_ptr<const QLXAudioStreamBasicDescription> format)
+{
+    if (m_audioSetup)
+        m_audioSetup->setFormatForEncoder(std::move(format));
+}
+
 void RecordingController::drawFrame(bool force)
 {
     const auto live = recordingSceneAndProject();
@@ -241,9 +252,7 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
         const auto feeder = self->encodingFeeder();
         // The graph's encoding format as the audio set-up last made it (set
         // once, before this tap is installed; the format is read atomically).
-        const std::shared_ptr<RecordingAudioSetup> &setup = self->audioSetup();
-        const std::shared_ptr<const QLXAudioStreamBasicDescription> format = setup ? setup->formatForEncoder()
-                                                                                   : nullptr;
+        const std::shared_ptr<const QLXAudioStreamBasicDescription> format = self->formatForEncoder();
         if (!first.isValid() || !feeder || !format)
             return;
         plat::MediaTime increment = self->microphoneSyphonTimeIncrement();
