@@ -81,18 +81,26 @@ plat::CaptureDevicePtr microphoneCaptureDevice()
     return nullptr;
 }
 
-// Plays a tone into a sink, with little buffering, until destroyed.
+// Plays a tone into a sink, with little buffering, until destroyed. A
+// player made silent plays silence until sound() (the tone then starts at
+// its first sample), so that the tone starts in a stream the server already
+// runs: a new stream on the feed sink shrinks its latency, and the
+// microphone's stamps step by that much (half a second) while it settles.
 class MicTonePlayer
 {
 public:
-    MicTonePlayer(const char *sink, double frequency, float amplitude)
-        : m_thread([=, this] { play(sink, frequency, amplitude); })
+    enum class Start { Sounding, Silent };
+
+    MicTonePlayer(const char *sink, double frequency, float amplitude, Start start = Start::Sounding)
+        : m_sounding(start == Start::Sounding)
+        , m_thread([=, this] { play(sink, frequency, amplitude); })
     {}
     ~MicTonePlayer()
     {
         m_stop = true;
         m_thread.join();
     }
+    void sound() { m_sounding = true; }
 
 private:
     void play(const char *sink, double frequency, float amplitude)
@@ -112,8 +120,10 @@ private:
         std::vector<float> block(480);
         long long n = 0;
         while (!m_stop) {
+            const bool sounding = m_sounding.load();
             for (float &x : block)
-                x = amplitude * float(std::sin(2.0 * std::numbers::pi * frequency * double(n++) / kRate));
+                x = sounding ? amplitude * float(std::sin(2.0 * std::numbers::pi * frequency * double(n++) / kRate))
+                             : 0.0f;
             if (pa_simple_write(out, block.data(), block.size() * sizeof(float), &error) < 0)
                 break;
         }
@@ -121,6 +131,7 @@ private:
     }
 
     std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_sounding;
     std::thread m_thread;
 };
 
@@ -513,7 +524,8 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     }));
 
     // The output stream fills its buffer first; the microphone starts once
-    // the graph renders at the output's pace.
+    // the graph renders at the output's pace, and its feed already plays.
+    MicTonePlayer tone("microphone_feed", 440.0, 0.3f, MicTonePlayer::Start::Silent);
     vktest::spinEventLoop(1500);
     auto session = plat::CaptureSession::create();
     auto output = std::make_shared<plat::CaptureAudioDataOutput>();
@@ -526,11 +538,8 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_TRUE(vktest::waitUntil([&] { return !std::isnan(feed->firstTime.load()); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
-    std::vector<float> heard;
-    {
-        MicTonePlayer tone("microphone_feed", 440.0, 0.3f);
-        heard = recordMonitor(QStringLiteral("speakers"), 2.0);
-    }
+    tone.sound();
+    const std::vector<float> heard = recordMonitor(QStringLiteral("speakers"), 2.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     session->stopRunning();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -565,10 +574,11 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_GT(expected, 0.5);
     const double found = onsetSeconds(movie, 0.05);
     ASSERT_GE(found, 0.0) << "no tone in the movie";
-    // The tighter bounds (-30/+80 ms) missed in about one run in three on a
-    // quiet machine (46 ms early, 120 ms late); not yet traced.
-    EXPECT_GE(found, expected - 0.4);
-    EXPECT_LE(found, expected + 0.35);
+    // Within the 10 ms pieces and the varispeed's few milliseconds. The
+    // start of the tone once went missing when the engine's input queue lost
+    // sound after gaps in the microphone's times (found 50-120 ms late).
+    EXPECT_GE(found, expected - 0.02);
+    EXPECT_LE(found, expected + 0.03);
     const std::size_t toneStart = std::size_t((found + 0.1) * kRate);
     ASSERT_LT(toneStart + std::size_t(kRate), movie.size());
     const std::vector<float> toneSecond(movie.begin() + long(toneStart),
