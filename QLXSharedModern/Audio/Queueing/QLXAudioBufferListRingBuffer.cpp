@@ -145,6 +145,15 @@ qint64 QLXAudioBufferListRingBuffer::skipReachedGaps(qint64 fetchStart)
     return fetchStart;
 }
 
+quint64 QLXAudioBufferListRingBuffer::pendingGapFrames() const
+{
+    const quint64 written = m_gapsWritten.load(std::memory_order_acquire);
+    quint64 frames = 0;
+    for (quint64 read = m_gapsRead.load(std::memory_order_relaxed); read != written; ++read)
+        frames += quint64(std::max<qint64>(0, m_gapFrames[read % kGapRecords].load(std::memory_order_relaxed)));
+    return frames;
+}
+
 void QLXAudioBufferListRingBuffer::addBacklogSample(double frames)
 {
     if (m_backlogSampleCount == kBacklogAverageWindow)
@@ -311,7 +320,10 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         list->zeroData();
         return 0;
     }
-    const quint64 backlog = size();
+    // Gaps ahead of the reader are skipped, not fetched: they are no backlog.
+    const quint64 held = size();
+    const quint64 gapsAhead = std::min(held, pendingGapFrames());
+    const quint64 backlog = held - gapsAhead;
     const quint32 latency = m_dequeueLatencyInFrames.load(std::memory_order_relaxed);
     quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
     if (m_firstDequeueTimestamp.load(std::memory_order_relaxed) < 0) {
@@ -320,7 +332,10 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
             return 0;
         }
         m_firstDequeueTimestamp.store(sampleTime, std::memory_order_relaxed);
-        m_enqueueToDequeueDelta.store(lastEnqueue - sampleTime - (qint64(n) + latency), std::memory_order_relaxed);
+        // The latency and this fetch of sound before the newest, the gaps
+        // in between not counted (they are skipped).
+        m_enqueueToDequeueDelta.store(lastEnqueue - sampleTime - (qint64(n) + latency) - qint64(gapsAhead),
+                                      std::memory_order_relaxed);
     }
     const qint64 fetchStart = skipReachedGaps(sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed));
     const qint64 storeEnd = m_storeEnd.load(std::memory_order_acquire);
@@ -368,7 +383,8 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
             std::memset(static_cast<std::byte *>(plane.data) + plane.byteSize, 0, full - plane.byteSize);
         plane.byteSize = full;
     }
-    addBacklogSample(double(size()));
+    const quint64 heldAfter = size();
+    addBacklogSample(double(heldAfter - std::min(heldAfter, pendingGapFrames())));
     if (delivered > 0)
         m_lastDeliveredEnd.store(fetchStart + qint64(delivered), std::memory_order_relaxed);
     return delivered;

@@ -149,6 +149,9 @@ private:
     // Render side: moves the reader past every gap it reached; answers the
     // fetch start after the skips.
     qint64 skipReachedGaps(qint64 fetchStart);
+    // Render side: frames of the gaps noted and not reached yet (they are
+    // not backlog: the reader skips them).
+    quint64 pendingGapFrames() const;
 
     static constexpr quint64 kGapRecords = 64;
 

@@ -51,6 +51,7 @@
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -345,12 +346,16 @@ private:
 // Pushes silence with a click (10 ms of a 1 kHz tone) every quarter of a
 // second into the graph from a capture-like thread, in 10 ms buffers stamped
 // on the host clock and paced in real time, until destroyed; notes each
-// click's time.
+// click's time. With a step, the stamps move `stepSeconds` ahead every
+// `stepEvery` buffers while the sound goes on without a pause, as a
+// microphone's times do when its clock steps to follow its stamps.
 class ClickEnqueuer
 {
 public:
-    explicit ClickEnqueuer(AudioPlaythroughController &graph)
+    explicit ClickEnqueuer(AudioPlaythroughController &graph, int stepEvery = 0, double stepSeconds = 0)
         : m_start(plat::HostClock::now())
+        , m_stepEvery(stepEvery)
+        , m_stepTicks(std::uint64_t(stepSeconds * 1e9))
         , m_thread([this, &graph] { run(graph); })
     {}
     ~ClickEnqueuer()
@@ -382,7 +387,9 @@ private:
                 for (quint32 i = 0; i < kFrames; ++i)
                     samples[i] = click ? 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate)) : 0.0f;
             }
-            const std::uint64_t stamp = m_start + index * 10000000u;
+            if (m_stepEvery > 0 && index > 0 && index % std::uint64_t(m_stepEvery) == 0)
+                m_stepped += m_stepTicks;
+            const std::uint64_t stamp = m_start + index * 10000000u + m_stepped;
             if (click) {
                 std::lock_guard lock(m_mutex);
                 m_clicks.push_back(plat::HostClock::toSeconds(stamp));
@@ -397,6 +404,9 @@ private:
     }
 
     const std::uint64_t m_start;
+    const int m_stepEvery;
+    const std::uint64_t m_stepTicks;
+    std::uint64_t m_stepped = 0; // the thread's own
     std::atomic<bool> m_stop {false};
     std::mutex m_mutex;
     std::vector<double> m_clicks;
@@ -424,6 +434,7 @@ public:
             const auto *first = static_cast<const float *>((*data)[0].data);
             std::lock_guard lock(mutex);
             blocks.push_back({next, std::vector<float>(first, first + frames)});
+            rendered.push_back(plat::HostClock::toSeconds(time.hostTime != 0 ? plat::HostClock::now() : 0));
             next += double(frames) / kRate;
         };
     }
@@ -445,9 +456,21 @@ public:
             }
         return found;
     }
+    // How long after its sound's time each timed block reached the tap, in
+    // order (the time the sound waited in the graph).
+    std::vector<double> waits()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<double> found;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (rendered[i] > 0)
+                found.push_back(rendered[i] - blocks[i].first);
+        return found;
+    }
     double next = NAN; // the tap's queue only
     std::mutex mutex;
     std::vector<std::pair<double, std::vector<float>>> blocks;
+    std::vector<double> rendered; // when each block reached the tap (0: untimed)
 };
 
 // Removes the tap before the locals it uses go.
@@ -661,6 +684,58 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
         expectedAfter += click > held + 0.5 && click < clicks.back() - 0.1 ? 1 : 0;
     EXPECT_GE(expectedAfter, 6u);
     EXPECT_GE(afterTheHold + 2, expectedAfter) << "clicks lost after the late cycle";
+}
+
+// Sound whose times step 40 ms ahead every 200 ms (2 s of steps in all,
+// far more than the engine's input queue holds) while it arrives without a
+// pause: every click reaches the track at its time, none is lost, and the
+// sound does not wait longer in the graph with each step. Read through as
+// silence, the steps piled up until the queue fell behind and lost sound.
+TEST_F(AudioPlaythroughControllerTest, SteppingSoundTimesAreSkippedWithoutLosingSound)
+{
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    auto blocks = std::make_shared<TimedBlocks>();
+    std::vector<double> clicks;
+    {
+        ClickEnqueuer input(*graph, 20, 0.04);
+        const TapRemoval removal {*graph};
+        ASSERT_TRUE(graph->setEncodingTap(blocks->tap()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+        clicks = input.clicks();
+        EXPECT_EQ(input.refused.load(), 0);
+    }
+    ASSERT_TRUE(graph->setEncodingTap(nullptr));
+
+    const std::vector<double> onsets = blocks->onsets();
+    ASSERT_GE(clicks.size(), 30u);
+    // From the first click heard to the last but one sent (the last may
+    // still be in the graph), each click is in the track at its time.
+    ASSERT_FALSE(onsets.empty()) << "no click reached the track";
+    std::size_t expected = 0;
+    for (const double click : clicks) {
+        if (click < onsets.front() - 0.005 || click > clicks.back() - 0.1)
+            continue;
+        ++expected;
+        double nearest = 1e9;
+        for (const double onset : onsets)
+            if (std::fabs(onset - click) < std::fabs(nearest))
+                nearest = onset - click;
+        EXPECT_GE(nearest, -0.005) << "the click at " << click - clicks.front() << " s";
+        EXPECT_LE(nearest, 0.05) << "the click at " << click - clicks.front() << " s";
+    }
+    EXPECT_GE(expected, 25u);
+    // The wait in the graph: the same after the steps as before them.
+    const std::vector<double> waits = blocks->waits();
+    ASSERT_GE(waits.size(), 200u);
+    const auto median = [](std::vector<double> part) {
+        std::nth_element(part.begin(), part.begin() + long(part.size() / 2), part.end());
+        return part[part.size() / 2];
+    };
+    const double early = median(std::vector<double>(waits.begin() + 50, waits.begin() + 150));
+    const double late = median(std::vector<double>(waits.end() - 100, waits.end()));
+    EXPECT_LT(late - early, 0.04) << "early wait " << early << " s, late wait " << late << " s";
 }
 
 // Effects switched on and off from the preset, measured on the tap: the

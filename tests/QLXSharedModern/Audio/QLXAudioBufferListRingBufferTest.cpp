@@ -270,6 +270,9 @@ TEST(AudioInputQueueDequeue, GapsBetweenStoresAreSkippedNotReadThrough)
     for (std::size_t i = 0; i < delivered.size(); ++i)
         ASSERT_EQ(delivered[i], stored[i]) << "frame " << i << " of " << delivered.size();
     EXPECT_LE(largestBacklog, 512u + 256u + 3000u) << "gaps pile up behind the reader";
+    // A gap ahead is no backlog for the drift control: the average stays
+    // near the latency.
+    EXPECT_LE(queue.averageNumFramesInBuffer(), 512.0 + 256.0 + 256.0);
     EXPECT_GE(queue.skippedGapFrames(), gapFrames - 3000);
 }
 
