@@ -320,13 +320,14 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         list->zeroData();
         return 0;
     }
-    // Gaps ahead of the reader are skipped, not fetched: they are no backlog.
-    const quint64 held = size();
-    const quint64 gapsAhead = std::min(held, pendingGapFrames());
-    const quint64 backlog = held - gapsAhead;
     const quint32 latency = m_dequeueLatencyInFrames.load(std::memory_order_relaxed);
-    quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
+    // At most what is stored from the fetch's start on (bounded below).
+    quint32 n = framesWanted;
     if (m_firstDequeueTimestamp.load(std::memory_order_relaxed) < 0) {
+        // Gaps ahead are skipped, not fetched: they are no backlog.
+        const quint64 held = size();
+        const quint64 gapsAhead = std::min(held, pendingGapFrames());
+        const quint64 backlog = held - gapsAhead;
         if (backlog < quint64(framesWanted) + latency) {
             list->zeroData();
             return 0;

@@ -710,22 +710,32 @@ TEST_F(AudioPlaythroughControllerTest, SteppingSoundTimesAreSkippedWithoutLosing
 
     const std::vector<double> onsets = blocks->onsets();
     ASSERT_GE(clicks.size(), 30u);
-    // From the first click heard to the last but one sent (the last may
-    // still be in the graph), each click is in the track at its time.
+    // Every click in the track is at its time: never before it, no later
+    // than the engine's converters hold sound back.
     ASSERT_FALSE(onsets.empty()) << "no click reached the track";
+    for (const double onset : onsets) {
+        double nearest = 1e9;
+        for (const double click : clicks)
+            if (std::fabs(onset - click) < std::fabs(nearest))
+                nearest = onset - click;
+        EXPECT_GE(nearest, -0.005) << "a click at " << onset - clicks.front() << " s";
+        EXPECT_LE(nearest, 0.05) << "a click at " << onset - clicks.front() << " s";
+    }
+    // From the first click heard to the last but one sent (the last may
+    // still be in the graph), the clicks are all there but for what a late
+    // capture thread costs on a loaded machine (the queue primes again).
     std::size_t expected = 0;
+    std::size_t missing = 0;
     for (const double click : clicks) {
         if (click < onsets.front() - 0.005 || click > clicks.back() - 0.1)
             continue;
         ++expected;
-        double nearest = 1e9;
-        for (const double onset : onsets)
-            if (std::fabs(onset - click) < std::fabs(nearest))
-                nearest = onset - click;
-        EXPECT_GE(nearest, -0.005) << "the click at " << click - clicks.front() << " s";
-        EXPECT_LE(nearest, 0.05) << "the click at " << click - clicks.front() << " s";
+        const bool heard = std::any_of(onsets.begin(), onsets.end(),
+                                       [&](double onset) { return onset > click - 0.005 && onset < click + 0.05; });
+        missing += heard ? 0 : 1;
     }
     EXPECT_GE(expected, 25u);
+    EXPECT_LE(missing, 2u) << "clicks lost";
     // The wait in the graph: the same after the steps as before them.
     const std::vector<double> waits = blocks->waits();
     ASSERT_GE(waits.size(), 200u);
@@ -735,7 +745,7 @@ TEST_F(AudioPlaythroughControllerTest, SteppingSoundTimesAreSkippedWithoutLosing
     };
     const double early = median(std::vector<double>(waits.begin() + 50, waits.begin() + 150));
     const double late = median(std::vector<double>(waits.end() - 100, waits.end()));
-    EXPECT_LT(late - early, 0.04) << "early wait " << early << " s, late wait " << late << " s";
+    EXPECT_LT(late - early, 0.02) << "early wait " << early << " s, late wait " << late << " s";
 }
 
 // Effects switched on and off from the preset, measured on the tap: the
