@@ -107,7 +107,51 @@ void QLXAudioBufferListRingBuffer::followResetsForRender()
         return;
     m_firstDequeueTimestamp.store(-1, std::memory_order_relaxed);
     m_enqueueToDequeueDelta.store(0, std::memory_order_relaxed);
+    // Gaps noted before the reset are of the old timeline.
+    m_gapsRead.store(m_gapsWritten.load(std::memory_order_acquire), std::memory_order_release);
     m_seenResetGeneration.store(generation, std::memory_order_release);
+}
+
+void QLXAudioBufferListRingBuffer::noteGapLocked(qint64 start, qint64 frames)
+{
+    const quint64 written = m_gapsWritten.load(std::memory_order_relaxed);
+    if (written - m_gapsRead.load(std::memory_order_acquire) >= kGapRecords)
+        return;
+    m_gapStarts[written % kGapRecords].store(start, std::memory_order_relaxed);
+    m_gapFrames[written % kGapRecords].store(frames, std::memory_order_relaxed);
+    m_gapsWritten.store(written + 1, std::memory_order_release);
+}
+
+qint64 QLXAudioBufferListRingBuffer::skipReachedGaps(qint64 fetchStart)
+{
+    quint64 read = m_gapsRead.load(std::memory_order_relaxed);
+    const quint64 written = m_gapsWritten.load(std::memory_order_acquire);
+    qint64 skipped = 0;
+    for (; read != written; ++read) {
+        const qint64 start = m_gapStarts[read % kGapRecords].load(std::memory_order_relaxed);
+        const qint64 end = start + m_gapFrames[read % kGapRecords].load(std::memory_order_relaxed);
+        if (start > fetchStart)
+            break; // still ahead
+        if (end > fetchStart) {
+            skipped += end - fetchStart;
+            fetchStart = end;
+        }
+    }
+    m_gapsRead.store(read, std::memory_order_release);
+    if (skipped > 0) {
+        m_enqueueToDequeueDelta.fetch_add(skipped, std::memory_order_relaxed);
+        m_skippedGapFrames.fetch_add(quint64(skipped), std::memory_order_relaxed);
+    }
+    return fetchStart;
+}
+
+quint64 QLXAudioBufferListRingBuffer::pendingGapFrames() const
+{
+    const quint64 written = m_gapsWritten.load(std::memory_order_acquire);
+    quint64 frames = 0;
+    for (quint64 read = m_gapsRead.load(std::memory_order_relaxed); read != written; ++read)
+        frames += quint64(std::max<qint64>(0, m_gapFrames[read % kGapRecords].load(std::memory_order_relaxed)));
+    return frames;
 }
 
 void QLXAudioBufferListRingBuffer::addBacklogSample(double frames)
@@ -165,7 +209,29 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
     bool suspicious = false;
     double average = 0;
     qint32 status = 0;
-    const quint32 frames = queueFramesOf(*list);
+    quint32 frames = queueFramesOf(*list);
+    // A block longer than the ring (a capture thread that was held up hands
+    // on all it gathered at once): only its newest frames fit, as they would
+    // overwrite the older ones at once. The older ones are left out and
+    // read as a gap, which the reader skips; refusing the block lost it all.
+    plat::AudioPlaneList newest;
+    quint32 leftOut = 0;
+    if (frames > m_capacity) {
+        leftOut = frames - quint32(m_capacity);
+        const quint32 leftOutBytes = leftOut * kQueueBytesPerSample;
+        newest = *list;
+        for (plat::AudioPlane &plane : newest) {
+            if (plane.byteSize < leftOutBytes || !plane.data) {
+                plane.byteSize = 0;
+                continue;
+            }
+            plane.data = static_cast<std::byte *>(plane.data) + leftOutBytes;
+            plane.byteSize -= leftOutBytes;
+        }
+        list = &newest;
+        timestamp += qint64(leftOut);
+        frames = quint32(m_capacity);
+    }
     {
         std::lock_guard lock(m_writerMutex);
         if (!m_ringBuffer) {
@@ -185,7 +251,10 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
             firstStore = true;
         }
         m_enqueueMovingAverage.add(double(frames));
+        const qint64 previousEnd = m_storeEnd.load(std::memory_order_relaxed);
         status = m_ringBuffer->Store(list, frames, timestamp);
+        if (status == 0 && previousEnd != -1 && timestamp > previousEnd)
+            noteGapLocked(previousEnd, timestamp - previousEnd);
         if (m_enqueueMovingAverage.windowFull()) {
             average = m_enqueueMovingAverage.average();
             suspicious = std::fabs(average - double(frames)) > 0.15 * double(frames);
@@ -204,6 +273,9 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
             "Resetting timestamps because input time is now before the previous input time (gone backward in time)");
         QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Resetting the ring buffer timestamps");
     }
+    if (leftOut != 0)
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                     "A block longer than the queue: its oldest %d frames are left out", qint32(leftOut));
     if (firstStore)
         QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "First enqueue time (input) is %llf",
                      double(timestamp));
@@ -248,18 +320,25 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
         list->zeroData();
         return 0;
     }
-    const quint64 backlog = size();
     const quint32 latency = m_dequeueLatencyInFrames.load(std::memory_order_relaxed);
-    quint32 n = quint32(std::min<quint64>(framesWanted, backlog));
+    // At most what is stored from the fetch's start on (bounded below).
+    quint32 n = framesWanted;
     if (m_firstDequeueTimestamp.load(std::memory_order_relaxed) < 0) {
+        // Gaps ahead are skipped, not fetched: they are no backlog.
+        const quint64 held = size();
+        const quint64 gapsAhead = std::min(held, pendingGapFrames());
+        const quint64 backlog = held - gapsAhead;
         if (backlog < quint64(framesWanted) + latency) {
             list->zeroData();
             return 0;
         }
         m_firstDequeueTimestamp.store(sampleTime, std::memory_order_relaxed);
-        m_enqueueToDequeueDelta.store(lastEnqueue - sampleTime - (qint64(n) + latency), std::memory_order_relaxed);
+        // The latency and this fetch of sound before the newest, the gaps
+        // in between not counted (they are skipped).
+        m_enqueueToDequeueDelta.store(lastEnqueue - sampleTime - (qint64(n) + latency) - qint64(gapsAhead),
+                                      std::memory_order_relaxed);
     }
-    const qint64 fetchStart = sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed);
+    const qint64 fetchStart = skipReachedGaps(sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed));
     const qint64 storeEnd = m_storeEnd.load(std::memory_order_acquire);
     const qint64 heldStart = storeEnd - qint64(m_ringBuffer->GetCapacityFrames());
     if (n == 0 || fetchStart >= storeEnd || fetchStart < heldStart) {
@@ -305,7 +384,8 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
             std::memset(static_cast<std::byte *>(plane.data) + plane.byteSize, 0, full - plane.byteSize);
         plane.byteSize = full;
     }
-    addBacklogSample(double(size()));
+    const quint64 heldAfter = size();
+    addBacklogSample(double(heldAfter - std::min(heldAfter, pendingGapFrames())));
     if (delivered > 0)
         m_lastDeliveredEnd.store(fetchStart + qint64(delivered), std::memory_order_relaxed);
     return delivered;

@@ -14,6 +14,17 @@
 // fetch reset to empty; a reader that catches up with the writer, overtakes
 // it or falls a whole ring behind primes again.
 //
+// A store that starts after the previous one ended leaves a gap: time in
+// which nothing was captured (a source's lost sound, or its clock stepping
+// to follow its stamps). The ring reads it as silence, but the reader skips
+// it once it reaches it (a fetch that reaches into a gap reads the gap's
+// first frames as silence), so gaps neither add to the backlog nor delay
+// the sound after them; read at its own pace, a few gaps longer than the
+// ring made the reader fall behind, prime again and lose real sound that
+// the ring still held. The writer notes each gap in a small single-writer,
+// single-reader ring of gap records (a gap that finds it full is read as
+// silence).
+//
 // Threads: one render thread fetches without taking any lock; capture
 // threads and configuration store and reset under the writers' mutex, which
 // the render thread never takes. The ring itself is a single-writer,
@@ -118,6 +129,9 @@ public:
     qint64 lastEnqueueTimestamp() const;
     qint64 firstDequeueTimestamp() const;
     qint64 enqueueToDequeueDelta() const;
+    // Frames of gaps the reader skipped so far (render side; readable from
+    // any thread).
+    quint64 skippedGapFrames() const { return m_skippedGapFrames.load(std::memory_order_relaxed); }
     // Where the stored sound that the newest fetch delivered ends (sample
     // time of the stores, i.e. the presentation time of the sound in frames),
     // or -1 when that fetch delivered none (empty, priming, priming again).
@@ -129,6 +143,17 @@ private:
     // Render side: drops the priming state when a writer asked for a reset.
     void followResetsForRender();
     void addBacklogSample(double frames);
+    // Writer, under m_writerMutex: notes a gap (dropped when the records
+    // are full).
+    void noteGapLocked(qint64 start, qint64 frames);
+    // Render side: moves the reader past every gap it reached; answers the
+    // fetch start after the skips.
+    qint64 skipReachedGaps(qint64 fetchStart);
+    // Render side: frames of the gaps noted and not reached yet (they are
+    // not backlog: the reader skips them).
+    quint64 pendingGapFrames() const;
+
+    static constexpr quint64 kGapRecords = 64;
 
     // Writers (capture threads, configuration).
     mutable std::mutex m_writerMutex;
@@ -147,6 +172,13 @@ private:
     std::atomic<qint64> m_storeEnd {-1}; // end of the newest store since the count started; -1: not counting
     std::atomic<qint64> m_fetchEnd {-1}; // where the next fetch starts for the count; -1: not counting
     std::atomic<quint64> m_resetGeneration {0};
+    // Gap records: slots written by the writer (under m_writerMutex), read
+    // by the render side; each count only grows.
+    std::array<std::atomic<qint64>, kGapRecords> m_gapStarts {};
+    std::array<std::atomic<qint64>, kGapRecords> m_gapFrames {};
+    std::atomic<quint64> m_gapsWritten {0};
+    std::atomic<quint64> m_gapsRead {0};
+    std::atomic<quint64> m_skippedGapFrames {0};
 
     // Render side (read by the accessors).
     std::atomic<quint64> m_seenResetGeneration {0};

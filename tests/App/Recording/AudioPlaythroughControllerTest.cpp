@@ -51,6 +51,7 @@
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -81,18 +82,26 @@ plat::CaptureDevicePtr microphoneCaptureDevice()
     return nullptr;
 }
 
-// Plays a tone into a sink, with little buffering, until destroyed.
+// Plays a tone into a sink, with little buffering, until destroyed. A
+// player made silent plays silence until sound() (the tone then starts at
+// its first sample), so that the tone starts in a stream the server already
+// runs: a new stream on the feed sink shrinks its latency, and the
+// microphone's stamps step by that much (half a second) while it settles.
 class MicTonePlayer
 {
 public:
-    MicTonePlayer(const char *sink, double frequency, float amplitude)
-        : m_thread([=, this] { play(sink, frequency, amplitude); })
+    enum class Start { Sounding, Silent };
+
+    MicTonePlayer(const char *sink, double frequency, float amplitude, Start start = Start::Sounding)
+        : m_sounding(start == Start::Sounding)
+        , m_thread([=, this] { play(sink, frequency, amplitude); })
     {}
     ~MicTonePlayer()
     {
         m_stop = true;
         m_thread.join();
     }
+    void sound() { m_sounding = true; }
 
 private:
     void play(const char *sink, double frequency, float amplitude)
@@ -112,8 +121,10 @@ private:
         std::vector<float> block(480);
         long long n = 0;
         while (!m_stop) {
+            const bool sounding = m_sounding.load();
             for (float &x : block)
-                x = amplitude * float(std::sin(2.0 * std::numbers::pi * frequency * double(n++) / kRate));
+                x = sounding ? amplitude * float(std::sin(2.0 * std::numbers::pi * frequency * double(n++) / kRate))
+                             : 0.0f;
             if (pa_simple_write(out, block.data(), block.size() * sizeof(float), &error) < 0)
                 break;
         }
@@ -121,6 +132,7 @@ private:
     }
 
     std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_sounding;
     std::thread m_thread;
 };
 
@@ -334,12 +346,16 @@ private:
 // Pushes silence with a click (10 ms of a 1 kHz tone) every quarter of a
 // second into the graph from a capture-like thread, in 10 ms buffers stamped
 // on the host clock and paced in real time, until destroyed; notes each
-// click's time.
+// click's time. With a step, the stamps move `stepSeconds` ahead every
+// `stepEvery` buffers while the sound goes on without a pause, as a
+// microphone's times do when its clock steps to follow its stamps.
 class ClickEnqueuer
 {
 public:
-    explicit ClickEnqueuer(AudioPlaythroughController &graph)
+    explicit ClickEnqueuer(AudioPlaythroughController &graph, int stepEvery = 0, double stepSeconds = 0)
         : m_start(plat::HostClock::now())
+        , m_stepEvery(stepEvery)
+        , m_stepTicks(std::uint64_t(stepSeconds * 1e9))
         , m_thread([this, &graph] { run(graph); })
     {}
     ~ClickEnqueuer()
@@ -371,7 +387,9 @@ private:
                 for (quint32 i = 0; i < kFrames; ++i)
                     samples[i] = click ? 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate)) : 0.0f;
             }
-            const std::uint64_t stamp = m_start + index * 10000000u;
+            if (m_stepEvery > 0 && index > 0 && index % std::uint64_t(m_stepEvery) == 0)
+                m_stepped += m_stepTicks;
+            const std::uint64_t stamp = m_start + index * 10000000u + m_stepped;
             if (click) {
                 std::lock_guard lock(m_mutex);
                 m_clicks.push_back(plat::HostClock::toSeconds(stamp));
@@ -386,6 +404,9 @@ private:
     }
 
     const std::uint64_t m_start;
+    const int m_stepEvery;
+    const std::uint64_t m_stepTicks;
+    std::uint64_t m_stepped = 0; // the thread's own
     std::atomic<bool> m_stop {false};
     std::mutex m_mutex;
     std::vector<double> m_clicks;
@@ -413,6 +434,7 @@ public:
             const auto *first = static_cast<const float *>((*data)[0].data);
             std::lock_guard lock(mutex);
             blocks.push_back({next, std::vector<float>(first, first + frames)});
+            rendered.push_back(plat::HostClock::toSeconds(time.hostTime != 0 ? plat::HostClock::now() : 0));
             next += double(frames) / kRate;
         };
     }
@@ -434,9 +456,21 @@ public:
             }
         return found;
     }
+    // How long after its sound's time each timed block reached the tap, in
+    // order (the time the sound waited in the graph).
+    std::vector<double> waits()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<double> found;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (rendered[i] > 0)
+                found.push_back(rendered[i] - blocks[i].first);
+        return found;
+    }
     double next = NAN; // the tap's queue only
     std::mutex mutex;
     std::vector<std::pair<double, std::vector<float>>> blocks;
+    std::vector<double> rendered; // when each block reached the tap (0: untimed)
 };
 
 // Removes the tap before the locals it uses go.
@@ -513,7 +547,8 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     }));
 
     // The output stream fills its buffer first; the microphone starts once
-    // the graph renders at the output's pace.
+    // the graph renders at the output's pace, and its feed already plays.
+    MicTonePlayer tone("microphone_feed", 440.0, 0.3f, MicTonePlayer::Start::Silent);
     vktest::spinEventLoop(1500);
     auto session = plat::CaptureSession::create();
     auto output = std::make_shared<plat::CaptureAudioDataOutput>();
@@ -526,11 +561,8 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_TRUE(vktest::waitUntil([&] { return !std::isnan(feed->firstTime.load()); }, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
-    std::vector<float> heard;
-    {
-        MicTonePlayer tone("microphone_feed", 440.0, 0.3f);
-        heard = recordMonitor(QStringLiteral("speakers"), 2.0);
-    }
+    tone.sound();
+    const std::vector<float> heard = recordMonitor(QStringLiteral("speakers"), 2.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     session->stopRunning();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -565,10 +597,13 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_GT(expected, 0.5);
     const double found = onsetSeconds(movie, 0.05);
     ASSERT_GE(found, 0.0) << "no tone in the movie";
-    // The tighter bounds (-30/+80 ms) missed in about one run in three on a
-    // quiet machine (46 ms early, 120 ms late); not yet traced.
-    EXPECT_GE(found, expected - 0.4);
-    EXPECT_LE(found, expected + 0.35);
+    // Within the 10 ms pieces and the varispeed's few milliseconds alone
+    // (-7/+8 ms seen); beside a CPU load a late capture thread can make the
+    // engine's input queue prime again and drop the tone's first blocks
+    // (69 ms seen). The start of the tone also went missing when the queue
+    // lost sound after gaps in the microphone's times (50-120 ms late).
+    EXPECT_GE(found, expected - 0.02);
+    EXPECT_LE(found, expected + 0.08);
     const std::size_t toneStart = std::size_t((found + 0.1) * kRate);
     ASSERT_LT(toneStart + std::size_t(kRate), movie.size());
     const std::vector<float> toneSecond(movie.begin() + long(toneStart),
@@ -651,6 +686,68 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
         expectedAfter += click > held + 0.5 && click < clicks.back() - 0.1 ? 1 : 0;
     EXPECT_GE(expectedAfter, 6u);
     EXPECT_GE(afterTheHold + 2, expectedAfter) << "clicks lost after the late cycle";
+}
+
+// Sound whose times step 40 ms ahead every 200 ms (2 s of steps in all,
+// far more than the engine's input queue holds) while it arrives without a
+// pause: every click reaches the track at its time, none is lost, and the
+// sound does not wait longer in the graph with each step. Read through as
+// silence, the steps piled up until the queue fell behind and lost sound.
+TEST_F(AudioPlaythroughControllerTest, SteppingSoundTimesAreSkippedWithoutLosingSound)
+{
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    auto blocks = std::make_shared<TimedBlocks>();
+    std::vector<double> clicks;
+    {
+        ClickEnqueuer input(*graph, 20, 0.04);
+        const TapRemoval removal {*graph};
+        ASSERT_TRUE(graph->setEncodingTap(blocks->tap()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+        clicks = input.clicks();
+        EXPECT_EQ(input.refused.load(), 0);
+    }
+    ASSERT_TRUE(graph->setEncodingTap(nullptr));
+
+    const std::vector<double> onsets = blocks->onsets();
+    ASSERT_GE(clicks.size(), 30u);
+    // Every click in the track is at its time: never before it, no later
+    // than the engine's converters hold sound back.
+    ASSERT_FALSE(onsets.empty()) << "no click reached the track";
+    for (const double onset : onsets) {
+        double nearest = 1e9;
+        for (const double click : clicks)
+            if (std::fabs(onset - click) < std::fabs(nearest))
+                nearest = onset - click;
+        EXPECT_GE(nearest, -0.005) << "a click at " << onset - clicks.front() << " s";
+        EXPECT_LE(nearest, 0.05) << "a click at " << onset - clicks.front() << " s";
+    }
+    // From the first click heard to the last but one sent (the last may
+    // still be in the graph), the clicks are all there but for what a late
+    // capture thread costs on a loaded machine (the queue primes again).
+    std::size_t expected = 0;
+    std::size_t missing = 0;
+    for (const double click : clicks) {
+        if (click < onsets.front() - 0.005 || click > clicks.back() - 0.1)
+            continue;
+        ++expected;
+        const bool heard = std::any_of(onsets.begin(), onsets.end(),
+                                       [&](double onset) { return onset > click - 0.005 && onset < click + 0.05; });
+        missing += heard ? 0 : 1;
+    }
+    EXPECT_GE(expected, 25u);
+    EXPECT_LE(missing, 2u) << "clicks lost";
+    // The wait in the graph: the same after the steps as before them.
+    const std::vector<double> waits = blocks->waits();
+    ASSERT_GE(waits.size(), 200u);
+    const auto median = [](std::vector<double> part) {
+        std::nth_element(part.begin(), part.begin() + long(part.size() / 2), part.end());
+        return part[part.size() / 2];
+    };
+    const double early = median(std::vector<double>(waits.begin() + 50, waits.begin() + 150));
+    const double late = median(std::vector<double>(waits.end() - 100, waits.end()));
+    EXPECT_LT(late - early, 0.02) << "early wait " << early << " s, late wait " << late << " s";
 }
 
 // Effects switched on and off from the preset, measured on the tap: the

@@ -229,6 +229,71 @@ TEST(AudioInputQueueDequeue, AReaderThatOvertakesOrFallsBehindTheWriterPrimesAga
     EXPECT_EQ(queue.lastDeliveredEnd(), 12288 - 1024 + 512);
 }
 
+// A source whose stores leave gaps (sound it lost, or its clock stepping
+// to follow its stamps), far more of them than the ring holds, while the
+// reader fetches at the pace the sound arrives: the reader skips each gap
+// when it reaches it, so every stored frame is handed out once and in order,
+// the backlog stays near the latency, and the newest fetch says where its
+// sound ends. Read through as silence, the gaps piled up behind the reader
+// until it fell a whole ring behind and lost the real sound the ring held.
+TEST(AudioInputQueueDequeue, GapsBetweenStoresAreSkippedNotReadThrough)
+{
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    QueueTestPlanes in(1, 256);
+    QueueTestPlanes out(1, 256);
+    std::vector<float> stored;
+    std::vector<float> delivered;
+    qint64 storeTime = 0;
+    quint64 gapFrames = 0;
+    quint64 largestBacklog = 0;
+    for (qint64 step = 0; step < 60; ++step) {
+        if (step % 4 == 3) {
+            storeTime += 3000; // a gap of 62.5 ms at 48 kHz
+            gapFrames += 3000;
+        }
+        for (quint32 f = 0; f < 256; ++f) {
+            in.samples[0][f] = float(storeTime + f + 1); // every frame holds its time + 1
+            stored.push_back(in.samples[0][f]);
+        }
+        ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, storeTime));
+        storeTime += 256;
+        const quint32 got = queue.dequeueIntoABL(&out.list, 256, step * 256);
+        for (quint32 f = 0; f < 256; ++f)
+            if (out.samples[0][f] != 0.0f)
+                delivered.push_back(out.samples[0][f]);
+        if (got > 0 && out.samples[0][got - 1] != 0.0f) {
+            EXPECT_EQ(queue.lastDeliveredEnd(), qint64(out.samples[0][got - 1])) << "step " << step;
+        }
+        largestBacklog = std::max(largestBacklog, queue.size());
+    }
+    ASSERT_GT(delivered.size(), stored.size() - 1024) << "at most the latency and a fetch are still held";
+    for (std::size_t i = 0; i < delivered.size(); ++i)
+        ASSERT_EQ(delivered[i], stored[i]) << "frame " << i << " of " << delivered.size();
+    EXPECT_LE(largestBacklog, 512u + 256u + 3000u) << "gaps pile up behind the reader";
+    // A gap ahead is no backlog for the drift control: the average stays
+    // near the latency.
+    EXPECT_LE(queue.averageNumFramesInBuffer(), 512.0 + 256.0 + 256.0);
+    EXPECT_GE(queue.skippedGapFrames(), gapFrames - 3000);
+}
+
+// A capture thread held up hands on more than the ring holds at once: the
+// block is taken and its newest frames are kept at their own times (the
+// older ones would be overwritten at once), instead of the whole block
+// being refused and lost.
+TEST(AudioInputQueueEnqueue, ABlockLongerThanTheRingKeepsItsNewestFrames)
+{
+    QLXAudioBufferListRingBuffer queue(1, 8192);
+    QueueTestPlanes late(1, 10000, 1.0f); // frame t holds t + 1
+    QueueTestPlanes out(1, 512);
+    ASSERT_TRUE(queue.enqueueAudioBufferList(&late.list, 0));
+    EXPECT_EQ(queue.lastEnqueueTimestamp(), 10000);
+    EXPECT_EQ(queue.size(), 8192u);
+    ASSERT_EQ(queue.dequeueIntoABL(&out.list, 512, 0), 512u);
+    EXPECT_EQ(out.samples[0][0], float(10000 - 512 - 512 + 1)) << "the latency and a fetch before the newest";
+    EXPECT_EQ(out.samples[0][511], float(10000 - 512));
+    EXPECT_EQ(queue.lastDeliveredEnd(), 10000 - 512);
+}
+
 TEST(AudioInputQueueEnqueue, TimeGoingBackwardsResetsAndPrimesAgain)
 {
     QLXAudioBufferListRingBuffer queue(1, 8192);
