@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace assetfixtures;
@@ -81,6 +82,18 @@ struct RangeEditProject
     }
 
     QByteArray archive() const { return plat::KeyedArchiver::archivedDataWithRootObject(project); }
+    // Each member's uid, track and both ranges, in member order.
+    std::vector<std::string> layout() const
+    {
+        std::vector<std::string> places;
+        for (const auto &member : project->segments())
+            places.push_back(QStringLiteral("%1 %2 %3 %4")
+                                 .arg(member->uid())
+                                 .arg(member->zOrder())
+                                 .arg(member->targetTimeRange().description(), member->sourceTimeRange().description())
+                                 .toStdString());
+        return places;
+    }
 };
 
 // The editor's cut: recorded as a command, its undo registered.
@@ -176,22 +189,26 @@ TEST(RangeEditTest, AnUndoWithAMovieOfflineChangesNothingAndKeepsItsStep)
         ASSERT_TRUE(f.populate());
         std::vector<plat::ErrorPtr> presented;
         Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
-        const QByteArray before = f.archive();
+        const auto before = f.layout();
         c.edit(f.project);
-        const QByteArray after = f.archive();
+        const auto after = f.layout();
+        ASSERT_NE(after, before);
 
         const QString moviePath = f.movie->URL();
         ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
         f.folder.manager->unloadAssetAndExpireFromCache(moviePath);
+        // Taking the movie away changes the archive (its asset is expired):
+        // the failed undo changes nothing more.
+        const QByteArray offline = f.archive();
         f.undo->undo();
-        EXPECT_EQ(f.archive(), after);
+        EXPECT_EQ(f.archive(), offline);
         EXPECT_TRUE(f.undo->canUndo());
         EXPECT_FALSE(f.undo->canRedo());
         EXPECT_FALSE(presented.empty());
 
         ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
         f.undo->undo();
-        EXPECT_EQ(f.archive(), before);
+        EXPECT_EQ(f.layout(), before);
         EXPECT_TRUE(f.undo->canRedo());
         Project::setErrorPresenter({});
     }
