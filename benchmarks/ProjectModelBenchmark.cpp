@@ -291,6 +291,22 @@ void cutWithRippleUndoneFromASnapshot(const ProjectPtr &project, plat::UndoManag
     undo.endUndoGrouping();
 }
 
+// The split as it was made before splits were commands: the snapshot of
+// the project first, restored by the undo (and its redo).
+void splitAtPlayheadUndoneFromASnapshot(const ProjectPtr &project, plat::UndoManager &undo)
+{
+    const auto before = project->prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
+    undo.beginUndoGrouping();
+    project->splitSegments(project->segments(), splitTime(), plat::MediaTime::zero(),
+                           QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut), false);
+    std::weak_ptr<Project> weak = project;
+    undo.registerUndo(project.get(), [weak, before] {
+        if (auto self = weak.lock())
+            self->undoSplit(before);
+    });
+    undo.endUndoGrouping();
+}
+
 // Round after round on one project: the edit and its undo, timing one of
 // them.
 using Edit = void (*)(const ProjectPtr &, plat::UndoManager &);
@@ -335,6 +351,18 @@ BENCHMARK(BM_SplitAtPlayhead)->Unit(benchmark::kMillisecond);
 void BM_UndoSplitAtPlayhead(benchmark::State &state) { timeEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, true); }
 BENCHMARK(BM_UndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
 
+void BM_SplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_SplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_UndoSplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
 void BM_CutWithRippleDeleteOneEdit(benchmark::State &state)
 {
     timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, false);
@@ -346,6 +374,18 @@ void BM_UndoCutWithRippleDelete(benchmark::State &state)
     timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
 }
 BENCHMARK(BM_UndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+void BM_CutWithRippleDeleteSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_CutWithRippleDeleteSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_UndoCutWithRippleDeleteSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_UndoCutWithRippleDeleteSnapshot)->Unit(benchmark::kMillisecond);
 
 // The peer of the single edits: the segments' places in a plain vector,
 // the snapshot a copy of it and the undo an assignment.
@@ -552,6 +592,18 @@ void BM_ObservedMediaUndoCutWithRippleDelete(benchmark::State &state)
     timeObservedMediaEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
 }
 BENCHMARK(BM_ObservedMediaUndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaSplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_ObservedMediaSplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaUndoSplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_ObservedMediaUndoSplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_ObservedMediaCutWithRippleDeleteSnapshot(benchmark::State &state)
 {

@@ -172,7 +172,11 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
         for (std::size_t i = 0; i < count; ++i) {
             const auto &[member, old] = ranged[i];
             const RangeEdit::OldRanges &ranges = present ? (*present)[i] : *old;
-            if (!member->setTargetRange(ranges.target, ranges.source, rangeError))
+            // A member that only moved (its media range as it was) takes its
+            // place alone, without the checks of a new media range.
+            const bool sameSource = member->sourceTimeRange() == ranges.source;
+            if (!(sameSource ? member->setTargetTimeRange(ranges.target, rangeError)
+                             : member->setTargetRange(ranges.target, ranges.source, rangeError)))
                 return i;
         }
         return count;
