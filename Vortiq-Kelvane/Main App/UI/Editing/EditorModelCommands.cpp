@@ -425,6 +425,11 @@ void EditorModelCommands::undoCutFromProject(const UndoSnapshot &snapshot,
             current->abandonRunningUndoStep();
             return;
         }
+        // The caller's handler sees the state the undo leaves, as with a
+        // snapshot (that state's members are the command's business).
+        if (stateCreationHandler)
+            current->prepareUndoState(stateCreationHandler, false,
+                                      {QStringLiteral("projectSegments"), QStringLiteral("collections")});
         current->performUndoUsingPreviousStateLastStep(snapshot);
     } else if (!current->performUndoUsingPreviousState(snapshot, stateCreationHandler)) {
         // Nothing was restored: the step stays where it was.
