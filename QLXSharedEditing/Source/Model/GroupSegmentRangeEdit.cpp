@@ -106,7 +106,10 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
         }
         ranged.reserve(edit.oldRanges().size());
         for (const RangeEdit::OldRanges &old : edit.oldRanges()) {
-            if (SegmentPtr member = findSegmentWithUID(old.uid))
+            SegmentPtr member = std::const_pointer_cast<BasicSegment>(old.object.lock());
+            if (!member || member->owningGroup().get() != this || member->uid() != old.uid)
+                member = findSegmentWithUID(old.uid);
+            if (member)
                 ranged.emplace_back(std::move(member), &old);
             else if (SegmentPtr returning = returningByUid.value(old.uid))
                 returningRanged.emplace_back(std::move(returning), &old);
@@ -149,7 +152,7 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
         std::vector<RangeEdit::OldRanges> present;
         present.reserve(ranged.size());
         for (const auto &[member, old] : ranged)
-            present.push_back({old->uid, member->targetTimeRange(), member->sourceTimeRange()});
+            present.push_back({old->uid, member->targetTimeRange(), member->sourceTimeRange(), member});
         back.setOldRanges(std::move(present));
         SegmentList returning;
         returning.reserve(edit.removed().size());

@@ -32,7 +32,7 @@ void RangeEdit::noteRangeChange(const BasicSegment &member)
 {
     if (m_addedHere.count(&member) || !m_noted.insert(&member).second)
         return;
-    m_ranges.push_back({member.uid(), member.targetTimeRange(), member.sourceTimeRange()});
+    m_ranges.push_back({member.uid(), member.targetTimeRange(), member.sourceTimeRange(), member.weak_from_this()});
 }
 
 void RangeEdit::noteAdded(const SegmentPtr &segment)

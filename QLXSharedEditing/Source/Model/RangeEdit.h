@@ -35,6 +35,9 @@ public:
         QString uid;
         plat::MediaTimeRange target;
         plat::MediaTimeRange source;
+        // The member as the edit found it: taken when it is still the
+        // group's member with that uid (else the uid is looked up).
+        std::weak_ptr<const BasicSegment> object;
     };
 
     // A member the edit removed, with its place in the member list and its
