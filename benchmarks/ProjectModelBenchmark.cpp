@@ -5,7 +5,8 @@
 // The editor's single edits are timed one at a time, as the user makes them:
 // a split at the playhead with its undo step, a cut with ripple delete of a
 // few seconds (the editor's snapshot taken first, as the editor does) and the
-// undo of each. Beside each stands the plain-container peer of the same work
+// undo of each (split, cut and ripple are undone as commands of old ranges,
+// not snapshots). Beside each stands the plain-container peer of the same work
 // (a vector of the same segments, or of their ranges), so the ratio shows
 // what the model's bookkeeping costs.
 //
@@ -22,6 +23,7 @@
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -247,17 +249,60 @@ void splitAtPlayheadAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager
     undo.endUndoGrouping();
 }
 
-// The editor's cut with ripple delete: its snapshot, the cut and the ripple,
-// and the registration of the undo step.
+// The editor's cut with ripple delete: the cut and the ripple recorded as a
+// command (a snapshot first when the cut cannot be one), and the
+// registration of the undo step.
 void cutWithRippleAsTheEditorDoes(const ProjectPtr &project, plat::UndoManager &undo)
 {
+    std::weak_ptr<Project> weak = project;
+    undo.beginUndoGrouping();
+    if (project->canCutWithoutSnapshot(cutRange())) {
+        auto record = std::make_shared<RangeEdit>();
+        project->cutWithRange(cutRange(), true, nullptr, {}, {}, record);
+        std::shared_ptr<const RangeEdit> command = record;
+        undo.registerUndo(project.get(), [weak, command] {
+            if (auto self = weak.lock())
+                self->undoRangeEdit(command);
+        });
+    } else {
+        const auto before = project->prepareUndoState();
+        project->cutWithRange(cutRange(), true);
+        undo.registerUndo(project.get(), [weak, before] {
+            if (auto self = weak.lock())
+                self->performUndoUsingPreviousState(before);
+        });
+    }
+    undo.endUndoGrouping();
+}
+
+// The cut as the editor made it before cuts were commands: a snapshot of
+// the project first, restored by the undo (kept beside the command for the
+// comparison, and for the cuts that cannot be commands).
+void cutWithRippleUndoneFromASnapshot(const ProjectPtr &project, plat::UndoManager &undo)
+{
+    std::weak_ptr<Project> weak = project;
     const auto before = project->prepareUndoState();
     undo.beginUndoGrouping();
     project->cutWithRange(cutRange(), true);
-    std::weak_ptr<Project> weak = project;
     undo.registerUndo(project.get(), [weak, before] {
         if (auto self = weak.lock())
             self->performUndoUsingPreviousState(before);
+    });
+    undo.endUndoGrouping();
+}
+
+// The split as it was made before splits were commands: the snapshot of
+// the project first, restored by the undo (and its redo).
+void splitAtPlayheadUndoneFromASnapshot(const ProjectPtr &project, plat::UndoManager &undo)
+{
+    const auto before = project->prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
+    undo.beginUndoGrouping();
+    project->splitSegments(project->segments(), splitTime(), plat::MediaTime::zero(),
+                           QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut), false);
+    std::weak_ptr<Project> weak = project;
+    undo.registerUndo(project.get(), [weak, before] {
+        if (auto self = weak.lock())
+            self->undoSplit(before);
     });
     undo.endUndoGrouping();
 }
@@ -306,6 +351,18 @@ BENCHMARK(BM_SplitAtPlayhead)->Unit(benchmark::kMillisecond);
 void BM_UndoSplitAtPlayhead(benchmark::State &state) { timeEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, true); }
 BENCHMARK(BM_UndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
 
+void BM_SplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_SplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_UndoSplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_UndoSplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
 void BM_CutWithRippleDeleteOneEdit(benchmark::State &state)
 {
     timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, false);
@@ -317,6 +374,18 @@ void BM_UndoCutWithRippleDelete(benchmark::State &state)
     timeEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
 }
 BENCHMARK(BM_UndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+void BM_CutWithRippleDeleteSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_CutWithRippleDeleteSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_UndoCutWithRippleDeleteSnapshot(benchmark::State &state)
+{
+    timeEditOrItsUndo(state, cutWithRippleUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_UndoCutWithRippleDeleteSnapshot)->Unit(benchmark::kMillisecond);
 
 // The peer of the single edits: the segments' places in a plain vector,
 // the snapshot a copy of it and the undo an assignment.
@@ -524,6 +593,30 @@ void BM_ObservedMediaUndoCutWithRippleDelete(benchmark::State &state)
 }
 BENCHMARK(BM_ObservedMediaUndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
 
+void BM_ObservedMediaSplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_ObservedMediaSplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaUndoSplitAtPlayheadSnapshot(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_ObservedMediaUndoSplitAtPlayheadSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaCutWithRippleDeleteSnapshot(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, cutWithRippleUndoneFromASnapshot, false);
+}
+BENCHMARK(BM_ObservedMediaCutWithRippleDeleteSnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaUndoCutWithRippleDeleteSnapshot(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, cutWithRippleUndoneFromASnapshot, true);
+}
+BENCHMARK(BM_ObservedMediaUndoCutWithRippleDeleteSnapshot)->Unit(benchmark::kMillisecond);
+
 // The heap a first undo snapshot of 10,000 segments holds, base segments and
 // observed movie segments, beside the plain vector of their places.
 double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
@@ -574,6 +667,25 @@ void BM_SnapshotMemoryObservedMediaLater(benchmark::State &state)
                        [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
 }
 BENCHMARK(BM_SnapshotMemoryObservedMediaLater)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What the undo step of a cut with ripple delete holds instead of a
+// snapshot: its command (the old ranges of the ~10,000 members the ripple
+// moves, the members it removed). The heap counted includes the few pieces
+// the cut adds to the project.
+void BM_CutCommandMemoryObservedMedia(benchmark::State &state)
+{
+    ObservedMediaProject media;
+    if (!media.make(false))
+        return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
+    if (!media.project->canCutWithoutSnapshot(cutRange()))
+        return state.SkipWithError("the cut cannot be a command");
+    reportSnapshotHeap(state, [&] {
+        auto record = std::make_shared<RangeEdit>();
+        media.project->cutWithRange(cutRange(), true, nullptr, {}, {}, record);
+        return std::shared_ptr<void>(record);
+    });
+}
+BENCHMARK(BM_CutCommandMemoryObservedMedia)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SnapshotMemoryPeerVector(benchmark::State &state)
 {

@@ -56,6 +56,7 @@ class ZephroSize;
 class SegmentCollection;
 class SubjectObserver;
 class TransitionSegment;
+class RangeEdit;
 namespace plat {
 class UndoManager;
 }
@@ -591,11 +592,35 @@ public:
     void undoSplit(const UndoSnapshot &state);
     // Cuts the range out of every unlocked segment; with ripple, what follows
     // moves left (locked segments in the range close up to its start).
+    // With a record (only when canCutWithoutSnapshot() says so), the cut and
+    // its ripple, whenever that runs, are noted in it: the command that
+    // undoes them (see undoRangeEdit()).
     using RippleOperation = std::function<bool()>;
     std::optional<SegmentList> cutWithRange(const plat::MediaTimeRange &range, bool rippleDelete,
                                             plat::ErrorPtr *error = nullptr,
                                             const std::function<void(const SegmentList &)> &preAction = {},
-                                            const std::function<void(const RippleOperation &)> &postAction = {});
+                                            const std::function<void(const RippleOperation &)> &postAction = {},
+                                            const std::shared_ptr<RangeEdit> &record = nullptr);
+    // Whether a cut of the range can be undone by a command rather than a
+    // snapshot: no segment it would split or remove has transitions or
+    // state of its own that a split changes.
+    bool canCutWithoutSnapshot(const plat::MediaTimeRange &range) const;
+
+    // --- Range edits as commands (RangeEdit.h) --------------------------------------
+    // Removes the members as removeSegments() does, noting each in the
+    // command first (with its place and selection).
+    SegmentList removeSegmentsRecording(const SegmentList &segments, RangeEdit &edit);
+    // Brings the group back as the command says: what it added leaves, the
+    // members it changed take their old ranges back (one mass edit), what
+    // it removed returns to its place. Everything it names is found first
+    // (by uid) and the media of every segment it touches resolved; if that
+    // or a step fails the group is left as it was and the answer is false.
+    // `inverse` receives the command going back.
+    bool applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, plat::ErrorPtr *error = nullptr);
+    // The undo (and redo) step of an edit recorded as a command: applies it
+    // and registers the command going back. A failed apply keeps the step
+    // where it was and tells the user.
+    void undoRangeEdit(const std::shared_ptr<const RangeEdit> &edit);
     SegmentList cutSegments(const SegmentList &segments) { return removeSegments(segments, true); }
     SegmentList filterdSegmentsForCutOperaton() const;
     static SegmentList filterOutLockedSegments(const SegmentList &segments);
@@ -936,6 +961,12 @@ private:
                                         std::vector<CopiesOfMember> *found = nullptr) const;
     // Whether every member has a uid of its own (no two alike, none empty).
     bool memberUidsAreDistinct() const;
+    // Where each segment stands in the member list (the list's size for one
+    // that is no member).
+    std::vector<std::size_t> memberPositions(const SegmentList &segments) const;
+    // Moves members to these places in the member list, in ascending order of
+    // place (each one's place counts those put before it).
+    void placeMembersAt(std::vector<std::pair<std::size_t, SegmentPtr>> places);
     // Keypress links and transitions remade among copies of members.
     static void linkCopiesAmongThemselves(const SegmentList &copies);
     static quint64 stableHash(const QString &text);

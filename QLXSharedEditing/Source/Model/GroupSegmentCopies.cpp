@@ -263,8 +263,12 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
                                                           bool animateReinsertions, const QStringList &ignoring) const
 {
     UndoSnapshot snapshot;
-    snapshot.projectSegments = segmentsForUndoSnapshot();
-    snapshot.complete = snapshot.projectSegments.size() == numSegments();
+    // A snapshot that ignores the members (one of a project's own values)
+    // copies none.
+    if (!ignoring.contains(QStringLiteral("projectSegments"))) {
+        snapshot.projectSegments = segmentsForUndoSnapshot();
+        snapshot.complete = snapshot.projectSegments.size() == numSegments();
+    }
     snapshot.animateReinsertions = animateReinsertions;
     if (preparation)
         preparation(snapshot);

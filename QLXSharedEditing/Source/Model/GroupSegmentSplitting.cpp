@@ -5,6 +5,7 @@
 
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -155,9 +156,6 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
                                                                      const RedrawReasonPtr &reason, bool registerUndo,
                                                                      plat::ErrorPtr *error)
 {
-    // The state before the split: the undo step, and the way back when the
-    // split cannot finish.
-    const UndoSnapshot before = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
     SegmentList rights;
     // Only segments that hold the time or start at it are split or moved;
     // the others are passed over before the sort (which keeps the order).
@@ -172,7 +170,17 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
         touched = segments;
     }
     const SegmentList ordered = filterOutSegmentsThatAreNeverCutOrSplit(sortSegmentsByZOrder(touched));
+    // The way back (the undo step, and the way back when the split cannot
+    // finish): the split as a command when every segment it splits changes
+    // only in its ranges, else the state before it.
+    const bool asCommand = RangeEdit::canSplitWithoutSnapshot(ordered);
+    const auto edit = std::make_shared<RangeEdit>();
+    std::optional<UndoSnapshot> before;
+    if (!asCommand)
+        before = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
     for (const SegmentPtr &segment : ordered) {
+        if (segment)
+            edit->noteRangeChange(*segment);
         plat::ErrorPtr splitError;
         const SegmentPtr right = splitSegmentAtTargetTime(segment, time, spacing, &splitError);
         bool failed = bool(splitError);
@@ -182,12 +190,16 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
             failed = true;
         }
         if (failed) {
-            performUndoUsingPreviousState(before);
+            if (before)
+                performUndoUsingPreviousState(*before);
+            else
+                applyRangeEdit(*edit, nullptr);
             if (error)
                 *error = splitError;
             return std::nullopt;
         }
         if (right) {
+            edit->noteAdded(right);
             rights.push_back(right);
             repositionTransitionSegmentsForSplitSegment(segment, right, false);
         }
@@ -195,10 +207,18 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
     if (registerUndo) {
         if (auto manager = undoManager()) {
             std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-            manager->registerUndo(this, [weakSelf, before] {
-                if (auto self = weakSelf.lock())
-                    self->undoSplit(before);
-            });
+            if (before) {
+                manager->registerUndo(this, [weakSelf, state = *before] {
+                    if (auto self = weakSelf.lock())
+                        self->undoSplit(state);
+                });
+            } else {
+                std::shared_ptr<const RangeEdit> command = edit;
+                manager->registerUndo(this, [weakSelf, command] {
+                    if (auto self = weakSelf.lock())
+                        self->undoRangeEdit(command);
+                });
+            }
             manager->setActionName(QCoreApplication::translate("GroupSegment", "Split"));
         }
     }
@@ -231,6 +251,31 @@ void GroupSegment::undoSplit(const UndoSnapshot &state)
                 self->undoSplit(present);
         });
     }
+}
+
+namespace {
+
+// Whether a cut of the clamped range splits or removes the segment (of its
+// cut list): it overlaps the range or lies inside it.
+bool cutMeets(const plat::MediaTimeRange &clamped, const plat::MediaTimeRange &target)
+{
+    // One that starts after the range's end neither overlaps it nor lies inside it.
+    return !(clamped.end() < target.start())
+           && (GroupSegment::overlapByPositiveDuration(target, clamped) || clamped.containsTimeRange(target));
+}
+
+} // namespace
+
+bool GroupSegment::canCutWithoutSnapshot(const plat::MediaTimeRange &range) const
+{
+    const plat::MediaTimeRange clamped = range.intersectionWith(
+        plat::MediaTimeRange(plat::MediaTime::zero(), durationOfSegments()));
+    SegmentList meeting;
+    for (const SegmentPtr &segment : filterdSegmentsForCutOperaton()) {
+        if (cutMeets(clamped, segment->targetTimeRange()))
+            meeting.push_back(segment);
+    }
+    return RangeEdit::canSplitWithoutSnapshot(meeting);
 }
 
 GroupSegment::SegmentList GroupSegment::filterOutLockedSegments(const SegmentList &segments)
@@ -287,7 +332,7 @@ plat::MediaTime GroupSegment::maximumAllowableRangeForRippleLeft(const plat::Med
 std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     const plat::MediaTimeRange &range, bool rippleDelete, plat::ErrorPtr *error,
     const std::function<void(const SegmentList &)> &preAction,
-    const std::function<void(const RippleOperation &)> &postAction)
+    const std::function<void(const RippleOperation &)> &postAction, const std::shared_ptr<RangeEdit> &record)
 {
     const plat::MediaTimeRange content(plat::MediaTime::zero(), durationOfSegments());
     const plat::MediaTimeRange clamped = range.intersectionWith(content);
@@ -296,8 +341,17 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             ErrorDomain::setError(error, kErrorInvalidTimeRange);
         return std::nullopt;
     }
-    // The state before the cut: a piece that cannot be added puts it back.
-    const UndoSnapshot before = prepareUndoState();
+    // The way back when a piece cannot be added: the cut so far as a
+    // command when it can be one, else the state before the cut.
+    const bool asCommand = canCutWithoutSnapshot(clamped);
+    if (record && !asCommand) {
+        ErrorDomain::setError(error, "The cut of %@ cannot be recorded as a range edit", clamped.description());
+        return std::nullopt;
+    }
+    const auto edit = asCommand ? (record ? record : std::make_shared<RangeEdit>()) : nullptr;
+    std::optional<UndoSnapshot> before;
+    if (!asCommand)
+        before = prepareUndoState();
     SegmentList removed;
     bool hadAudio = false;
     bool failed = false;
@@ -315,12 +369,11 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
         for (const SegmentPtr &segment : cutList) {
             hadAudio = hadAudio || segment->containsAudio();
             const plat::MediaTimeRange target = segment->targetTimeRange();
-            // One that starts after the range's end neither overlaps it nor lies inside it.
-            const bool meets = !(clamped.end() < target.start())
-                               && (overlapByPositiveDuration(target, clamped) || clamped.containsTimeRange(target));
-            if (!meets)
+            if (!cutMeets(clamped, target))
                 continue;
             meeting.push_back(segment);
+            if (edit)
+                edit->noteRangeChange(*segment);
             for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {
                 plat::ErrorPtr splitError;
                 const SegmentPtr piece = splitSegmentAtTargetTime(segment, at, plat::MediaTime::zero(), &splitError);
@@ -334,6 +387,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
                     break;
                 }
                 if (piece) {
+                    if (edit)
+                        edit->noteAdded(piece);
                     pieces.push_back(piece);
                     repositionTransitionSegmentsForSplitSegment(segment, piece, true);
                 }
@@ -351,12 +406,18 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             if (preAction)
                 preAction(removed);
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
-            removeSegments(removed);
+            if (edit)
+                removeSegmentsRecording(removed, *edit);
+            else
+                removeSegments(removed);
         }
     }
     if (failed) {
         // Outside the model lock: the restore may wait for the main thread.
-        performUndoUsingPreviousState(before);
+        if (before)
+            performUndoUsingPreviousState(*before);
+        else if (applyRangeEdit(*edit, nullptr))
+            *edit = RangeEdit(); // put back: nothing is left to undo
         return SegmentList();
     }
 
@@ -377,18 +438,25 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
                                                                                        hull.start() - clamped.start()))
                                                            : amount;
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        const RippleOperation ripple = [weakSelf, clamped, amount, lockedShift, lockedInRange]() -> bool {
+        // The moves join the record, whenever the ripple runs.
+        const RippleOperation ripple = [weakSelf, clamped, amount, lockedShift, lockedInRange, record]() -> bool {
             auto self = weakSelf.lock();
             if (!self)
                 return false;
             auto inRange = [&](const SegmentPtr &s) {
                 return std::find(lockedInRange.begin(), lockedInRange.end(), s) != lockedInRange.end();
             };
+            auto noted = [&](const SegmentPtr &s, bool moves) {
+                if (moves && record)
+                    record->noteRangeChange(*s);
+                return moves;
+            };
             if (lockedShift != plat::MediaTime::zero()
-                && !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr, inRange))
+                && !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr,
+                                                           [&](const SegmentPtr &s) { return noted(s, inRange(s)); }))
                 return false;
             return self->moveOffsetOfAllSegmentsInGroupBy(amount, false, nullptr, [&](const SegmentPtr &s) {
-                return !inRange(s) && s->targetTimeRange().start() >= clamped.end();
+                return noted(s, !inRange(s) && s->targetTimeRange().start() >= clamped.end());
             });
         };
         if (postAction)

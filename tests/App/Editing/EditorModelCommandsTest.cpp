@@ -450,6 +450,45 @@ TEST_F(EditorModelCommandsTest, ARangeCutAcrossTracksMovesThePlayheadAndUndoesAn
     }
 }
 
+// A cut that meets only segments whose pieces differ in their ranges alone
+// (the recording moved out of its way) is undone as a command: the same
+// pieces and places come back, and the visualised range with them.
+TEST_F(EditorModelCommandsTest, ARangeCutOfShapesAloneIsUndoneAndRedoneAsACommand)
+{
+    const auto main = mainSegment();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main->setTargetTimeRange(plat::MediaTimeRange(seconds(20.0), main->targetTimeRange().duration())));
+    const auto across = addShape(2, 1.0); // 1-5 s, cut in two
+    const auto after = addShape(3, 6.0); // 6-10 s, moves to 4-8 s
+    ASSERT_TRUE(across && after);
+    ASSERT_TRUE(project()->canCutWithoutSnapshot(span(2.0, 4.0)));
+    undo().removeAllActions();
+    const QStringList before = layoutOf(*project());
+
+    bool handlerCalled = false;
+    const auto handler = [&handlerCalled](GroupSegment::UndoSnapshot &) { handlerCalled = true; };
+    EXPECT_TRUE(m_commands->cutFromProject(span(2.0, 4.0), handler, "Ripple Delete Range"));
+    ASSERT_TRUE(vktest::waitUntil([&] { return after->targetTimeRange().start().seconds() < 5.0; }, 3000));
+    settle();
+    EXPECT_NEAR(after->targetTimeRange().start().seconds(), 4.0, 1e-3);
+    EXPECT_NEAR(main->targetTimeRange().start().seconds(), 18.0, 1e-3);
+    const QStringList cut = layoutOf(*project());
+
+    handlerCalled = false;
+    undo().undo();
+    settle();
+    EXPECT_EQ(layoutOf(*project()), before) << "split pieces and moved segments come back";
+    EXPECT_TRUE(handlerCalled);
+    EXPECT_EQ(project()->findSegmentWithUID(after->uid()), after) << "the same objects, not copies";
+    undo().redo();
+    ASSERT_TRUE(vktest::waitUntil([&] { return after->targetTimeRange().start().seconds() < 5.0; }, 3000));
+    settle();
+    EXPECT_EQ(layoutOf(*project()).size(), cut.size());
+    undo().undo();
+    settle();
+    EXPECT_EQ(layoutOf(*project()), before);
+}
+
 TEST_F(EditorModelCommandsTest, AnEmptyOrInvalidRangeCutsNothing)
 {
     const QStringList before = layoutOf(*project());

@@ -206,7 +206,9 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
         rampChange = m_ramp->changeCount();
         const GeneratedFrom &last = m_generatedFrom;
         const bool sameRamp = !last.ramp.owner_before(m_ramp) && !m_ramp.owner_before(last.ramp);
-        if (sameRamp && last.rampChange == rampChange && last.range == range && last.max == max
+        // The keyframes lie on the segment's own time: only the range's
+        // duration shapes them, so a segment that only moved keeps them.
+        if (sameRamp && last.rampChange == rampChange && last.range.duration() == range.duration() && last.max == max
             && last.generation == keyframesGeneration())
             return false;
         shape = m_ramp;

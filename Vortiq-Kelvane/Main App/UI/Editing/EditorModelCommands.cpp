@@ -9,6 +9,7 @@
 #include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXShared/Source/Foundation/ErrorQLXAdditions.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -329,11 +330,17 @@ bool EditorModelCommands::cutFromProject(const plat::MediaTimeRange &range,
     }
     const auto redraws = RedrawQueue::defaultRedrawQueue();
     redraws->queueRedrawNotificationWithReason(RedrawReason::reasonWithFlags(kRedrawTrim));
-    const UndoSnapshot snapshot = current->prepareUndoState([stateCreationHandler, range](UndoSnapshot &state) {
-        if (stateCreationHandler)
-            stateCreationHandler(state);
-        state.extra.insert(kCutRangeKey, range.toDictionary());
-    });
+    // A cut that can be a command is undone by one (the old ranges of what it
+    // changed); its snapshot then holds only the project's own values.
+    const auto command = current->canCutWithoutSnapshot(range) ? std::make_shared<RangeEdit>() : nullptr;
+    const UndoSnapshot snapshot = current->prepareUndoState(
+        [stateCreationHandler, range](UndoSnapshot &state) {
+            if (stateCreationHandler)
+                stateCreationHandler(state);
+            state.extra.insert(kCutRangeKey, range.toDictionary());
+        },
+        false,
+        command ? QStringList {QStringLiteral("projectSegments"), QStringLiteral("collections")} : QStringList());
     const auto manager = current->undoManager();
     if (manager) {
         manager->beginUndoGrouping();
@@ -365,7 +372,7 @@ bool EditorModelCommands::cutFromProject(const plat::MediaTimeRange &range,
 
     redraws->incrementCoalesceCount(coalesceLabel(__FILE__, __LINE__, __func__, "Begin cut on project"));
     plat::ErrorPtr error;
-    const std::optional<SegmentList> cut = current->cutWithRange(range, true, &error, preAction, postAction);
+    const std::optional<SegmentList> cut = current->cutWithRange(range, true, &error, preAction, postAction, command);
     redraws->decrementCoalesceCount(coalesceLabel(__FILE__, __LINE__, __func__, "Finished cut"));
     if (!cut) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error cutting range %@ from project. %@",
@@ -373,8 +380,9 @@ bool EditorModelCommands::cutFromProject(const plat::MediaTimeRange &range,
         if (mapper)
             mapper->resetMaximumVirtualTimelineDurationAnimationOverride();
     }
-    registerUndo([snapshot, stateCreationHandler, actionName](EditorModelCommands &self) {
-        self.undoCutFromProject(snapshot, stateCreationHandler, actionName);
+    std::shared_ptr<const RangeEdit> recorded = command;
+    registerUndo([snapshot, stateCreationHandler, actionName, recorded](EditorModelCommands &self) {
+        self.undoCutFromProject(snapshot, stateCreationHandler, actionName, recorded);
     });
     if (manager)
         manager->endUndoGrouping();
@@ -403,12 +411,27 @@ void EditorModelCommands::afterCut(const plat::MediaTimeRange &range, const Grou
 }
 
 void EditorModelCommands::undoCutFromProject(const UndoSnapshot &snapshot,
-                                             const SnapshotPreparation &stateCreationHandler, const QString &actionName)
+                                             const SnapshotPreparation &stateCreationHandler, const QString &actionName,
+                                             const std::shared_ptr<const RangeEdit> &command)
 {
     const auto current = project();
     if (!current)
         return;
-    if (!current->performUndoUsingPreviousState(snapshot, stateCreationHandler)) {
+    if (command) {
+        plat::ErrorPtr error;
+        if (!current->applyRangeEdit(*command, nullptr, &error)) {
+            // Nothing was restored: the step stays where it was.
+            Project::presentError(error);
+            current->abandonRunningUndoStep();
+            return;
+        }
+        // The caller's handler sees the state the undo leaves, as with a
+        // snapshot (that state's members are the command's business).
+        if (stateCreationHandler)
+            current->prepareUndoState(stateCreationHandler, false,
+                                      {QStringLiteral("projectSegments"), QStringLiteral("collections")});
+        current->performUndoUsingPreviousStateLastStep(snapshot);
+    } else if (!current->performUndoUsingPreviousState(snapshot, stateCreationHandler)) {
         // Nothing was restored: the step stays where it was.
         current->abandonRunningUndoStep();
         return;

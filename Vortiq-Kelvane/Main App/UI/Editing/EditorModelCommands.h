@@ -28,6 +28,7 @@
 
 class ModalAlert;
 class Project;
+class RangeEdit;
 class RecentRecording;
 class UserInterfaceState;
 
@@ -94,8 +95,10 @@ public:
     // Always true; an unusable range only shows a message.
     bool cutFromProject(const plat::MediaTimeRange &range, const SnapshotPreparation &stateCreationHandler,
                         const QString &actionName);
+    // With a command (a cut that could be recorded as one), the undo applies
+    // it and takes only the visualised range from the snapshot.
     void undoCutFromProject(const UndoSnapshot &snapshot, const SnapshotPreparation &stateCreationHandler,
-                            const QString &actionName);
+                            const QString &actionName, const std::shared_ptr<const RangeEdit> &command = nullptr);
     // The delay before the gap closes: half the cut animation.
     float rippleDelay() const { return m_rippleDelay; }
 

@@ -1,0 +1,235 @@
+// Splits, cuts and ripples undone and redone as commands, on a project of
+// movie, sound and plain segments whose ranges are observed: the project's
+// archive after an undo is byte for byte the one before the edit, after a
+// redo the one after it; with a movie offline the undo changes nothing and
+// keeps its step.
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
+
+#include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/ObservationToken.h"
+#include "Platform/Foundation/UndoManager.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace assetfixtures;
+
+namespace {
+
+struct RangeEditProject
+{
+    ProjectFolder folder;
+    AssetPtr movie;
+    AssetPtr sound;
+    ProjectPtr project = Project::project();
+    std::shared_ptr<plat::UndoManager> undo = std::make_shared<plat::UndoManager>();
+    std::vector<plat::ObservationToken> tokens;
+    // The last range each observed segment announced, by uid.
+    std::shared_ptr<std::map<QString, plat::MediaTimeRange>> heard =
+        std::make_shared<std::map<QString, plat::MediaTimeRange>>();
+
+    RangeEditProject()
+    {
+        movie = folder.manager->loadAndWaitForAsset(makeRecording(folder.inAssets("clip.mov")));
+        sound = folder.manager->loadAndWaitForAsset(makeSound(folder.inAssets("voice.m4a")));
+        project->setAssetManager(folder.manager);
+        undo->setGroupsByEvent(false);
+        project->setUndoManager(undo);
+    }
+
+    // Movies end to end on track 0 (the second plays from half a second
+    // in), a sound and a plain segment under them; every range observed.
+    bool populate()
+    {
+        if (!movie || !sound)
+            return false;
+        auto place = [&](const std::shared_ptr<BasicSegment> &segment, int track) {
+            segment->setZOrderWithoutNotification(track);
+            return project->addSegment(segment);
+        };
+        if (!place(AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, seconds(0, 1), seconds(0, 1)), 0)
+            || !place(AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, seconds(0.5, 1), seconds(1, 1)), 0)
+            || !place(AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, seconds(0, 1), seconds(2, 1)), 0)
+            || !place(AssetSegment::segmentWithAsset<AudioVisualSegment>(sound, seconds(0, 1), seconds(0, 1)), 1)
+            || !place(BasicSegment::segmentWithTimeRange(seconds(0.2, 0.4)), 2))
+            return false;
+        for (const auto &segment : project->segments())
+            observe(segment);
+        return true;
+    }
+
+    void observe(const std::shared_ptr<BasicSegment> &segment)
+    {
+        std::weak_ptr<BasicSegment> weak = segment;
+        tokens.push_back(segment->observe(kSegmentTargetTimeRange, plat::ObservingOption::New,
+                                          [weak, heard = heard](const plat::KeyValueChange &) {
+                                              if (auto observed = weak.lock())
+                                                  (*heard)[observed->uid()] = observed->targetTimeRange();
+                                          }));
+    }
+
+    QByteArray archive() const { return plat::KeyedArchiver::archivedDataWithRootObject(project); }
+    // Each member's uid, track and both ranges, in member order.
+    std::vector<std::string> layout() const
+    {
+        std::vector<std::string> places;
+        for (const auto &member : project->segments())
+            places.push_back(QStringLiteral("%1 %2 %3 %4")
+                                 .arg(member->uid())
+                                 .arg(member->zOrder())
+                                 .arg(member->targetTimeRange().description(), member->sourceTimeRange().description())
+                                 .toStdString());
+        return places;
+    }
+};
+
+// The editor's cut: recorded as a command, its undo registered.
+void cutAsTheEditorDoes(const ProjectPtr &project, const plat::MediaTimeRange &range, bool ripple)
+{
+    auto record = std::make_shared<RangeEdit>();
+    const auto undo = project->undoManager();
+    undo->beginUndoGrouping();
+    ASSERT_TRUE(project->canCutWithoutSnapshot(range));
+    ASSERT_TRUE(project->cutWithRange(range, ripple, nullptr, {}, {}, record));
+    std::weak_ptr<Project> weak = project;
+    std::shared_ptr<const RangeEdit> command = record;
+    undo->registerUndo(project.get(), [weak, command] {
+        if (auto self = weak.lock())
+            self->undoRangeEdit(command);
+    });
+    undo->endUndoGrouping();
+}
+
+struct RangeEditCase
+{
+    const char *name;
+    std::function<void(const ProjectPtr &)> edit;
+};
+
+const std::vector<RangeEditCase> &rangeEditCases()
+{
+    static const std::vector<RangeEditCase> cases {
+        {"split at a time inside every segment",
+         [](const ProjectPtr &project) {
+             project->undoManager()->beginUndoGrouping();
+             ASSERT_TRUE(project->splitAllAtTime(plat::MediaTime::make(1, 2), plat::MediaTime::zero(),
+                                                 QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut)));
+             project->undoManager()->endUndoGrouping();
+         }},
+        {"split with spacing", // the pieces after the time move later
+         [](const ProjectPtr &project) {
+             project->undoManager()->beginUndoGrouping();
+             ASSERT_TRUE(project->splitAllAtTime(plat::MediaTime::make(1, 1), plat::MediaTime::make(1, 4),
+                                                 QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut)));
+             project->undoManager()->endUndoGrouping();
+         }},
+        {"cut with ripple delete", // splits at both ends, removes a whole plain segment, moves the rest
+         [](const ProjectPtr &project) { cutAsTheEditorDoes(project, seconds(0.1, 1.4), true); }},
+        {"cut without ripple", [](const ProjectPtr &project) { cutAsTheEditorDoes(project, seconds(0.25, 1), false); }},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST(RangeEditTest, UndoAndRedoGiveTheArchiveBeforeAndAfterAndObserversHearIt)
+{
+    for (const RangeEditCase &c : rangeEditCases()) {
+        SCOPED_TRACE(c.name);
+        RangeEditProject f;
+        ASSERT_TRUE(f.populate());
+        const QByteArray before = f.archive();
+        const std::size_t membersBefore = f.project->numSegments();
+        c.edit(f.project);
+        const QByteArray after = f.archive();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(f.undo->canUndo());
+
+        f.heard->clear();
+        f.undo->undo();
+        EXPECT_EQ(f.archive(), before);
+        EXPECT_EQ(f.project->numSegments(), membersBefore);
+        // Every segment whose range came back told its observers the range
+        // it has now.
+        EXPECT_FALSE(f.heard->empty());
+        for (const auto &[uid, range] : *f.heard) {
+            if (const auto member = f.project->findSegmentWithUID(uid)) {
+                EXPECT_EQ(member->targetTimeRange(), range) << uid.toStdString();
+            }
+        }
+
+        ASSERT_TRUE(f.undo->canRedo());
+        f.undo->redo();
+        EXPECT_EQ(f.archive(), after);
+        f.undo->undo();
+        EXPECT_EQ(f.archive(), before);
+        f.undo->redo();
+        EXPECT_EQ(f.archive(), after);
+    }
+}
+
+TEST(RangeEditTest, AnUndoWithAMovieOfflineChangesNothingAndKeepsItsStep)
+{
+    for (const RangeEditCase &c : rangeEditCases()) {
+        SCOPED_TRACE(c.name);
+        RangeEditProject f;
+        ASSERT_TRUE(f.populate());
+        std::vector<plat::ErrorPtr> presented;
+        Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+        const auto before = f.layout();
+        c.edit(f.project);
+        const auto after = f.layout();
+        ASSERT_NE(after, before);
+
+        const QString moviePath = f.movie->URL();
+        ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
+        f.folder.manager->unloadAssetAndExpireFromCache(moviePath);
+        // Taking the movie away changes the archive (its asset is expired):
+        // the failed undo changes nothing more.
+        const QByteArray offline = f.archive();
+        f.undo->undo();
+        EXPECT_EQ(f.archive(), offline);
+        EXPECT_TRUE(f.undo->canUndo());
+        EXPECT_FALSE(f.undo->canRedo());
+        EXPECT_FALSE(presented.empty());
+
+        ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
+        f.undo->undo();
+        EXPECT_EQ(f.layout(), before);
+        EXPECT_TRUE(f.undo->canRedo());
+        Project::setErrorPresenter({});
+    }
+}
+
+// A command whose segments are gone (another edit replaced the project's
+// members) changes nothing and says so.
+TEST(RangeEditTest, ACommandThatNoLongerFitsTheProjectChangesNothing)
+{
+    RangeEditProject f;
+    ASSERT_TRUE(f.populate());
+    auto record = std::make_shared<RangeEdit>();
+    ASSERT_TRUE(f.project->cutWithRange(seconds(0.1, 1.4), true, nullptr, {}, {}, record));
+    ASSERT_FALSE(record->added().empty());
+    ASSERT_FALSE(record->removed().empty());
+    const QByteArray cut = f.archive();
+    f.project->removeSegment(f.project->findSegmentWithUID(record->added().front()->uid()));
+    const QByteArray changed = f.archive();
+    plat::ErrorPtr error;
+    EXPECT_FALSE(f.project->applyRangeEdit(*record, nullptr, &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(f.archive(), changed);
+    EXPECT_NE(changed, cut);
+}
