@@ -1,7 +1,3 @@
-# Offscreen repaint of a window of dark controls. Widgets need a widget
-# application object, so this program has its own main (the shared one
-# makes a core application).
-add_executable(DarkControlsBenchmark "${CMAKE_CURRENT_LIST_DIR}/DarkControlsBenchmark.cpp")
-vk_target_defaults(DarkControlsBenchmark)
-target_link_libraries(DarkControlsBenchmark PRIVATE QLXSharedModern Qt6::Widgets benchmark::benchmark)
-set_target_properties(DarkControlsBenchmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
+# Offscreen repaint of a window of dark controls (widgets: the shared main's
+# GUI application object).
+vk_add_benchmark(NAME DarkControlsBenchmark SOURCES "${CMAKE_CURRENT_LIST_DIR}/DarkControlsBenchmark.cpp" LIBS QLXSharedModern GUI)

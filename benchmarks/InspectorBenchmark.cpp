@@ -16,8 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
-
 #include <algorithm>
 #include <chrono>
 
@@ -111,14 +109,3 @@ BENCHMARK(BM_SelectionSameSections)->Unit(benchmark::kMillisecond)->Iterations(2
 BENCHMARK(BM_SelectionDifferentSections)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_UndoHistoryProjectManager)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoHistoryPlainManager)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

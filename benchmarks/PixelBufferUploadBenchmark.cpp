@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtGui/QGuiApplication>
-
 namespace {
 
 constexpr int kUploadBenchWidth = 1920;
@@ -61,14 +59,3 @@ BENCHMARK(BM_PixelBufferUpload_BGRA)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_PixelBufferUpload_2vuy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixelBufferUpload_y420)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixelBufferUpload_420v)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

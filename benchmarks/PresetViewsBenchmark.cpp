@@ -73,14 +73,3 @@ void BM_PeerWriteValuesIntoPlainControls(benchmark::State &state)
 BENCHMARK(BM_PeerWriteValuesIntoPlainControls)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -15,8 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtGui/QGuiApplication>
-
 #include <chrono>
 
 namespace {
@@ -274,14 +272,3 @@ BENCHMARK(BM_ReadbackPixelPackRing420)
     ->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

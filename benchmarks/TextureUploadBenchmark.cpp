@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtGui/QGuiApplication>
-
 namespace {
 
 constexpr int kWidth = 1920;
@@ -94,14 +92,3 @@ BENCHMARK(BM_UploadBGRA_PixelUnpackBuffer)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_UploadUYVY_ClientMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadUYVY_PixelUnpackBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadAndConvertUYVY)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -441,12 +441,18 @@ function(vk_add_tsan_gtest)
                            "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
 endfunction()
 
-# vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...])
+# vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...] [GUI])
+# GUI: the shared main makes a QApplication (widgets, windows, OpenGL) instead
+# of a QCoreApplication. A program whose sources define main() keeps its own.
 function(vk_add_benchmark)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   vk_target_defaults(${A_NAME})
-  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} vk_bench_main benchmark::benchmark)
+  set(main vk_bench_main)
+  if(A_GUI)
+    set(main vk_bench_main_gui)
+  endif()
+  target_link_libraries(${A_NAME} PRIVATE ${A_LIBS} ${main} benchmark::benchmark)
   set_target_properties(${A_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
   add_dependencies(benchmarks ${A_NAME})
