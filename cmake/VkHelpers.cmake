@@ -336,11 +336,7 @@ function(vk_register_gtest_suites program prefix suites cases serial timeout lab
     list(LENGTH all count)
     list(LENGTH alone alone_count)
     set(name "${prefix}${suite}")
-    get_property(taken GLOBAL PROPERTY VK_GTEST_REGISTERED)
-    if(name IN_LIST taken)
-      set(name "${prefix}${program}.${suite}")
-    endif()
-    set_property(GLOBAL APPEND PROPERTY VK_GTEST_REGISTERED "${name}")
+    vk_claim_gtest_name(name ${program} "${prefix}")
     # Plain, parameterized ("Instance/Suite.Case/Parameter") and typed
     # ("Suite/Type.Case") cases.
     set(whole "${suite}.*:*/${suite}.*:${suite}/*")
@@ -352,8 +348,8 @@ function(vk_register_gtest_suites program prefix suites cases serial timeout lab
     if(alone)
       set(picked)
       foreach(case IN LISTS alone)
-        string(REGEX REPLACE "^[^.]*\\." "" bare "${case}")
-        list(APPEND picked "${case}" "*/${case}/*" "*/${case}" "${suite}/*.${bare}")
+        vk_gtest_case_filter(filter "${case}")
+        list(APPEND picked "${filter}")
       endforeach()
       list(JOIN picked ":" picked)
       set(rest "${whole}-${picked}")
@@ -382,14 +378,35 @@ function(vk_register_gtest_cases program cases serial timeout labels locks)
       set(alone TRUE)
     endif()
     set(name "${case}")
-    get_property(taken GLOBAL PROPERTY VK_GTEST_REGISTERED)
-    if(name IN_LIST taken)
-      set(name "${program}.${case}")
-    endif()
-    set_property(GLOBAL APPEND PROPERTY VK_GTEST_REGISTERED "${name}")
-    vk_add_gtest_run("${name}" ${program} "${case}:*/${case}/*:${suite}/*.${bare}" 1 ${alone} ${timeout} "${labels}"
-                     "${locks}" "")
+    vk_claim_gtest_name(name ${program} "")
+    vk_gtest_case_filter(filter "${case}")
+    vk_add_gtest_run("${name}" ${program} "${filter}" 1 ${alone} ${timeout} "${labels}" "${locks}" "")
   endforeach()
+endfunction()
+
+# vk_claim_gtest_name(<name variable> <program> <prefix>)
+# Takes the ctest name in <name variable>; a name another program took already
+# becomes "<prefix><program>.<name without prefix>".
+function(vk_claim_gtest_name variable program prefix)
+  set(name "${${variable}}")
+  get_property(taken GLOBAL PROPERTY VK_GTEST_REGISTERED)
+  if(name IN_LIST taken)
+    string(LENGTH "${prefix}" length)
+    string(SUBSTRING "${name}" ${length} -1 bare)
+    set(name "${prefix}${program}.${bare}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VK_GTEST_REGISTERED "${name}")
+  set(${variable} "${name}" PARENT_SCOPE)
+endfunction()
+
+# vk_gtest_case_filter(<filter variable> <Suite.Case>)
+# The GoogleTest filter of one case: plain, every parameter of a
+# parameterized case ("Instance/Suite.Case/Parameter") and every type of a
+# typed one ("Suite/Type.Case").
+function(vk_gtest_case_filter variable case)
+  string(REGEX REPLACE "^([^.]*)\\.(.*)$" "\\1" suite "${case}")
+  string(REGEX REPLACE "^[^.]*\\." "" bare "${case}")
+  set(${variable} "${case}:*/${case}/*:*/${case}:${suite}/*.${bare}" PARENT_SCOPE)
 endfunction()
 
 # One registered run of a test program over a GoogleTest filter of <count>
