@@ -374,3 +374,22 @@ void BlackWindowConversion::copyTextCellPropertiesFrom(QWidget *source, QWidget 
         toLabel->setText(fromLabel->text());
     }
 }
+
+void BlackWindowConversion::copyTokenCellPropertiesFrom(QWidget *source, QWidget *destination)
+{
+    if (!source || !destination || source == destination)
+        return;
+    copyTextCellPropertiesFrom(source, destination);
+    auto *from = qobject_cast<QLXTokenField *>(source);
+    auto *to = qobject_cast<QLXTokenField *>(destination);
+    if (!from || !to)
+        return;
+    to->setEditable(from->isEditable());
+    to->setDrawsBackground(from->drawsBackground());
+    to->setBackgroundColor(from->backgroundColor());
+    to->setBordered(from->isBordered());
+    to->setObjectValue(from->objectValue());
+    to->setDelegate(from->delegate());
+    to->setTokenizingCharacterSet(from->tokenizingCharacterSet());
+    to->setTokenStyle(from->tokenStyle());
+}

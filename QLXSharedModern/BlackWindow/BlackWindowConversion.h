@@ -58,4 +58,7 @@ public:
     static void copyPopupButtonCellPropertiesFrom(QLXControlCell *source, QLXControlCell *destination);
     static void copySliderCellPropertiesFrom(QWidget *sourceControl, QWidget *destinationControl);
     static void copyTextCellPropertiesFrom(QWidget *sourceControl, QWidget *destinationControl);
+    // The text properties, then a token field's editability, background,
+    // border, delegate, tokenizing characters and token style.
+    static void copyTokenCellPropertiesFrom(QWidget *sourceControl, QWidget *destinationControl);
 };

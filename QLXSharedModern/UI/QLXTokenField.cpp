@@ -40,9 +40,10 @@ QString QLXTokenFieldDelegate::editingStringForRepresentedObject(QLXTokenField *
 
 QVariant QLXTokenFieldDelegate::representedObjectForEditingString(QLXTokenField *, const QString &text) { return text; }
 
-QLXTokenFieldDelegate::TokenStyle QLXTokenFieldDelegate::styleForRepresentedObject(QLXTokenField *, const QVariant &)
+QLXTokenFieldDelegate::TokenStyle QLXTokenFieldDelegate::styleForRepresentedObject(QLXTokenField *field,
+                                                                                   const QVariant &)
 {
-    return kRoundedToken;
+    return field ? field->tokenStyle() : kRoundedToken;
 }
 
 bool QLXTokenFieldDelegate::writeRepresentedObjects(QLXTokenField *field, const QVariantList &objects,
@@ -81,6 +82,15 @@ QLXTokenField::~QLXTokenField() = default;
 void QLXTokenField::setDelegate(std::shared_ptr<QLXTokenFieldDelegate> delegate)
 {
     m_delegate = delegate ? std::move(delegate) : std::make_shared<QLXTokenFieldDelegate>();
+    updateGeometry();
+    update();
+}
+
+void QLXTokenField::setTokenStyle(QLXTokenFieldDelegate::TokenStyle style)
+{
+    if (m_tokenStyle == style)
+        return;
+    m_tokenStyle = style;
     updateGeometry();
     update();
 }

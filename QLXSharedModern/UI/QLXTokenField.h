@@ -47,6 +47,7 @@ public:
     virtual QString editingStringForRepresentedObject(QLXTokenField *field, const QVariant &object);
     // The element typed text becomes (default: the text).
     virtual QVariant representedObjectForEditingString(QLXTokenField *field, const QString &text);
+    // How an element is drawn (default: the field's token style).
     virtual TokenStyle styleForRepresentedObject(QLXTokenField *field, const QVariant &object);
     // Writes elements to the pasteboard; false: nothing was written (default:
     // the display strings as plain text).
@@ -73,6 +74,10 @@ public:
     // Characters that commit typed text as an element of its own.
     QString tokenizingCharacterSet() const { return m_tokenizingCharacters; }
     void setTokenizingCharacterSet(const QString &characters) { m_tokenizingCharacters = characters; }
+    // How elements are drawn when the delegate does not say otherwise (the
+    // base delegate answers this style for every element).
+    QLXTokenFieldDelegate::TokenStyle tokenStyle() const { return m_tokenStyle; }
+    void setTokenStyle(QLXTokenFieldDelegate::TokenStyle style);
 
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
@@ -147,6 +152,7 @@ private:
     QList<bool> m_selected;
     QString m_typed;
     QString m_tokenizingCharacters;
+    QLXTokenFieldDelegate::TokenStyle m_tokenStyle = QLXTokenFieldDelegate::kRoundedToken;
     int m_caret = 0;
     int m_anchor = -1;
     bool m_editable = true;

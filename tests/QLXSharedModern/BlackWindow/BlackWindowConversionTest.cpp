@@ -11,6 +11,7 @@
 #include "QLXSharedModern/BlackWindow/QLXStepper.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/BlackWindow/Views/BlackViews.h"
+#include "QLXSharedModern/UI/QLXTokenField.h"
 
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 
@@ -211,6 +212,49 @@ TEST(BlackWindowConversion, CircularSlidersAndCollectionsGetTheirDarkForm)
     EXPECT_EQ(collection->palette().color(QPalette::Base), QColor(Qt::transparent));
     EXPECT_EQ(collection->palette().color(QPalette::AlternateBase), QColor(Qt::transparent));
     EXPECT_TRUE(qobject_cast<BlackScroller *>(collection->verticalScrollBar()));
+}
+
+TEST(BlackWindowConversion, TokenFieldsKeepTheirDrawingOnAClearGroundAndCopyTheirTokenState)
+{
+    QWidget root;
+    auto *layout = new QVBoxLayout(&root);
+    auto *tokens = new QLXTokenField;
+    tokens->setBackgroundColor(Qt::white);
+    tokens->setDrawsBackground(true);
+    tokens->setObjectValue({QStringLiteral("a"), QStringLiteral("b")});
+    layout->addWidget(tokens);
+    BlackWindowConversion::convertControlsToDarkHUD(&root);
+    EXPECT_EQ(QLXControlCell::cellOf(tokens), nullptr) << "no new cell";
+    EXPECT_EQ(tokens->backgroundColor(), QColor(Qt::transparent));
+    EXPECT_FALSE(tokens->drawsBackground());
+    EXPECT_EQ(tokens->objectValue().size(), 2);
+
+    // The copy: everything a token field is configured with reaches the other field.
+    struct PlainDelegate : QLXTokenFieldDelegate
+    {};
+    QLXTokenField source, destination;
+    auto delegate = std::make_shared<PlainDelegate>();
+    source.setDelegate(delegate);
+    source.setTokenizingCharacterSet(QStringLiteral(",;"));
+    source.setTokenStyle(QLXTokenFieldDelegate::kPlainTextToken);
+    source.setEditable(false);
+    source.setBordered(false);
+    source.setEnabled(false);
+    source.setObjectValue({QStringLiteral("x")});
+    BlackWindowConversion::copyTokenCellPropertiesFrom(&source, &destination);
+    EXPECT_EQ(destination.delegate(), delegate);
+    EXPECT_EQ(destination.tokenizingCharacterSet(), QStringLiteral(",;"));
+    EXPECT_EQ(destination.tokenStyle(), QLXTokenFieldDelegate::kPlainTextToken);
+    EXPECT_FALSE(destination.isEditable());
+    EXPECT_FALSE(destination.isBordered());
+    EXPECT_FALSE(destination.isEnabled()) << "the text properties are copied first";
+    EXPECT_EQ(destination.objectValue(), QVariantList({QStringLiteral("x")}));
+    // A delegate that does not style its elements draws them in the field's style.
+    EXPECT_EQ(delegate->styleForRepresentedObject(&destination, QStringLiteral("x")),
+              QLXTokenFieldDelegate::kPlainTextToken);
+    destination.setTokenStyle(QLXTokenFieldDelegate::kRoundedToken);
+    EXPECT_EQ(delegate->styleForRepresentedObject(&destination, QStringLiteral("x")),
+              QLXTokenFieldDelegate::kRoundedToken);
 }
 
 TEST(BlackWindowConversion, ButtonTypesAndTheUnsupportedStyleLine)
