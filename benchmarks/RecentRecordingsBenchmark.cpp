@@ -1,9 +1,13 @@
 // Loading a list of 500 recent recordings (each archive with its preset and
 // thumbnail) from the first read of the list file to the merge on the main
 // thread: four archives read at once beside one at a time, in the same run.
+// Then the list's pop-over opened as the manager starts loading: the time
+// until it is on screen, the longest the main thread was held while the
+// recordings arrived, and the time until every row is there.
 #include "Models/RecentRecording.h"
 #include "Models/RecentRecordingsManager.h"
 #include "Presets/Preset.h"
+#include "UI/RecentRecordings/RecentRecordingsController.h"
 
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
@@ -16,6 +20,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QWindow>
+#include <QtWidgets/QTableWidget>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -74,5 +83,66 @@ void BM_LoadRecentRecordings(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecordings);
 }
 BENCHMARK(BM_LoadRecentRecordings)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double recentRecordingsMsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The application's path: the shared manager is made (which starts the load
+// of the list file), the pop-over is shown at once and stays open while the
+// recordings arrive. Each event-loop turn is timed; the longest is the
+// longest the user could not interact (the merge of loaded recordings is
+// one such turn).
+void BM_RecentRecordingsPopover(benchmark::State &state)
+{
+    recentRecordingsBenchmarkData(); // the list file and archives the shared manager reads
+    double shownMs = 0, allRowsMs = 0, longestTurnMs = 0, longestAfterShownMs = 0;
+    for (auto _ : state) {
+        RecentRecordingsManager::resetSharedManagerForTesting();
+        const auto start = std::chrono::steady_clock::now();
+        auto manager = RecentRecordingsManager::sharedManager();
+        auto controller = std::make_shared<RecentRecordingsController>();
+        controller->view()->resize(420, 400);
+        controller->updateViewConstraints();
+        controller->view()->show();
+        QWindow *window = controller->view()->windowHandle();
+        double longest = 0, longestAfterShown = 0;
+        double shown = -1;
+        const auto deadline = start + std::chrono::seconds(120);
+        while (controller->recentRecordingsTableView()->rowCount() < kRecordings || manager->isLoadingRecordings()) {
+            const auto turn = std::chrono::steady_clock::now();
+            const bool wasShown = shown >= 0;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double turnMs = recentRecordingsMsSince(turn);
+            longest = std::max(longest, turnMs);
+            if (wasShown)
+                longestAfterShown = std::max(longestAfterShown, turnMs);
+            if (shown < 0 && window && window->isExposed())
+                shown = recentRecordingsMsSince(start);
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+        const double allRows = recentRecordingsMsSince(start);
+        if (controller->recentRecordingsTableView()->rowCount() != kRecordings || shown < 0) {
+            state.SkipWithError("the pop-over did not show every recording");
+            break;
+        }
+        shownMs += shown;
+        allRowsMs += allRows;
+        longestTurnMs = std::max(longestTurnMs, longest);
+        longestAfterShownMs = std::max(longestAfterShownMs, longestAfterShown);
+        controller->view()->hide();
+        controller.reset();
+        RecentRecordingsManager::resetSharedManagerForTesting();
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["popover_shown_ms"] = shownMs / n;
+    state.counters["every_row_ms"] = allRowsMs / n;
+    state.counters["longest_main_turn_ms"] = longestTurnMs;
+    // While the recordings arrive into the shown list (the merges among them).
+    state.counters["longest_turn_once_shown_ms"] = longestAfterShownMs;
+}
+BENCHMARK(BM_RecentRecordingsPopover)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

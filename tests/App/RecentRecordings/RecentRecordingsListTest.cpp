@@ -31,6 +31,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableWidget>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,37 @@ TEST_F(RecentRecordingsListTest, TheSingleLabelWhileLoadingAndTheClipHeight)
     manager->clearAllRecentRecordings();
     view.reloadData();
     EXPECT_FALSE(view.shouldShowSingleLabel()) << "an empty list after loading shows no label";
+}
+
+TEST_F(RecentRecordingsListTest, ALongListMakesRowViewsWhereTheyAreSeenAndEachShowsItsOwnRecording)
+{
+    for (int i = 0; i < 60; ++i)
+        manager->addRecentRecording(std::make_shared<RecentRecording>());
+    RecentRecordingsController &view = list();
+    view.reloadData();
+    QTableWidget *table = view.recentRecordingsTableView();
+    ASSERT_EQ(table->rowCount(), 60);
+    const auto shows = [&](int row) {
+        auto *cell = dynamic_cast<RecentRecordingsTableCellView *>(table->cellWidget(row, 0));
+        return cell && cell->recentRecording() == view.arrangedObjects()[std::size_t(row)];
+    };
+    EXPECT_TRUE(shows(0));
+    EXPECT_TRUE(shows(7));
+    EXPECT_EQ(table->cellWidget(59, 0), nullptr) << "a row far out of sight has no view yet";
+
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    EXPECT_TRUE(shows(59)) << "scrolled to, it gets its view";
+    EXPECT_EQ(table->cellWidget(0, 0), nullptr);
+
+    // A new recording at the top moves every row down: no row keeps the view
+    // of the recording that was there before.
+    table->verticalScrollBar()->setValue(0);
+    const auto newest = std::make_shared<RecentRecording>();
+    manager->addRecentRecording(newest);
+    ASSERT_TRUE(vktest::waitUntil([&] { return table->rowCount() == 61; }, 5000));
+    EXPECT_EQ(view.arrangedObjects().front(), newest);
+    for (int row = 0; row < 8; ++row)
+        EXPECT_TRUE(shows(row)) << row;
 }
 
 TEST_F(RecentRecordingsListTest, TheContextualMenuFollowsTheClickedRecording)

@@ -35,6 +35,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableWidget>
 
 #include <mutex>
@@ -212,6 +213,8 @@ void RecentRecordingsController::loadView()
     m_table->setDragDropMode(QAbstractItemView::DragOnly);
     m_table->setDefaultDropAction(Qt::CopyAction);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, m_table,
+                     [this](int) { populateRowsInSight(); });
     QObject::connect(m_table, &QWidget::customContextMenuRequested, view, [this](const QPoint &at) {
         menuWillOpenForRow(m_table->rowAt(at.y()));
         for (QAction *item : m_menu->actions())
@@ -366,9 +369,41 @@ void RecentRecordingsController::reloadData()
         return;
     m_content = RecentRecordingsManager::sharedManager()->recentRecordings();
     m_table->setRowCount(int(m_content.size()));
-    for (int row = 0; row < int(m_content.size()); ++row)
-        m_table->setCellWidget(row, 0, viewForRow(row));
     updateClipViewHeight();
+    populateRowsInSight(true);
+}
+
+void RecentRecordingsController::populateRowsInSight(bool refreshKept)
+{
+    if (!m_table)
+        return;
+    // Rows get their views when they come near the visible part, as the
+    // rows of a long list should: building hundreds of row views at once
+    // would hold the main thread for a second or more while a list loads.
+    const int count = m_table->rowCount();
+    int first = m_table->rowAt(0);
+    int last = m_table->rowAt(m_table->viewport()->height() - 1);
+    if (first < 0)
+        first = 0;
+    if (last < first)
+        last = std::min(count, first + kMaximumVisibleRows) - 1;
+    first = std::max(0, first - kMaximumVisibleRows);
+    last = std::min(count - 1, last + kMaximumVisibleRows);
+    for (int row = 0; row < count; ++row) {
+        auto *cell = dynamic_cast<RecentRecordingsTableCellView *>(m_table->cellWidget(row, 0));
+        if (row < first || row > last) {
+            if (cell)
+                m_table->removeCellWidget(row, 0);
+            continue;
+        }
+        const bool encodingRow = identifierForRow(row) == QLatin1String("encodingRecording");
+        const bool kept = cell && cell->recentRecording() == m_content[std::size_t(row)]
+                          && (dynamic_cast<RecentRecordingsEncodingTableCellView *>(cell) != nullptr) == encodingRow;
+        if (!kept)
+            m_table->setCellWidget(row, 0, viewForRow(row));
+        else if (refreshKept)
+            cell->setObjectValue(m_content[std::size_t(row)]);
+    }
 }
 
 QString RecentRecordingsController::identifierForRow(int row) const

@@ -112,7 +112,8 @@ public:
     void viewDidDisappear() override;
     void setupConstraints() override;
     void updateViewConstraints() override;
-    // Reloads the rows from the manager.
+    // Reloads the rows from the manager. Only rows in or near the visible
+    // part have their views (cellWidget); others get theirs when scrolled to.
     void reloadData();
     void updateClipViewHeight();
 
@@ -152,6 +153,9 @@ public:
 
 private:
     void announceDerivedProperties();
+    // Views for the rows in and near sight, none for the others; a kept
+    // row view is given its recording again when refreshKept.
+    void populateRowsInSight(bool refreshKept = false);
     void buildContextualMenu();
 
     QLabel *m_heading = nullptr;
