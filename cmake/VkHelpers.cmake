@@ -36,7 +36,11 @@ function(vk_target_defaults target)
     $<$<BOOL:${VK_WERROR}>:-Werror>
     # In a unity unit every file is an included one, and g++ then warns of
     # each class with a member of a file-local type, which is sound.
-    $<$<AND:$<BOOL:${VK_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
+    $<$<AND:$<BOOL:${VK_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>
+    # clang's -Wall goes further than g++'s in two places the code means what
+    # it says: a typeid of a dereferenced smart pointer (evaluated on purpose)
+    # and a scene-graph dragger's own setupDefaultGeometry beside its base's.
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-potentially-evaluated-expression -Wno-overloaded-virtual>)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden

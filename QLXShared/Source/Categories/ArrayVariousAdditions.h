@@ -59,7 +59,7 @@ QString stringWithItemsJoinedBy(const Container &items, const QString &separator
                                 const QString &suffix, const SummaryCreator &summaryCreator)
 {
     QString joined(QLatin1String(""));
-    const auto textOf = [&summaryCreator](const auto &item) {
+    const auto textOf = [&](const auto &item) {
         if constexpr (std::is_same_v<SummaryCreator, std::nullptr_t>)
             return ArrayDumpDescription::describeItem(item);
         else

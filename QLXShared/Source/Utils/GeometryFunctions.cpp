@@ -16,8 +16,6 @@ bool differsBeyond(double a, double b, float tolerance) { return std::fabs(a - b
 
 } // namespace
 
-extern "C" {
-
 QPointF NSCenterOfRect(QRectF rect) { return QPointF(rect.x() + rect.width() / 2, rect.y() + rect.height() / 2); }
 
 QSizeF NSFloorIntegralSize(QSizeF size) { return QSizeF(std::floor(size.width()), std::floor(size.height())); }
@@ -106,4 +104,3 @@ bool NSRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance)
     return CGRectEqualToRectWithTolerance(a, b, tolerance);
 }
 
-} // extern "C"

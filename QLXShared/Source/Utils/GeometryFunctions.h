@@ -14,8 +14,6 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 
-extern "C" {
-
 // (x + width / 2, y + height / 2).
 QLXSHARED_EXPORT QPointF NSCenterOfRect(QRectF rect);
 // Width and height rounded down.
@@ -58,4 +56,3 @@ QLXSHARED_EXPORT bool NSSizeEqualWithTolerance(QSizeF a, QSizeF b, float toleran
 QLXSHARED_EXPORT bool CGRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance);
 QLXSHARED_EXPORT bool NSRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance);
 
-} // extern "C"

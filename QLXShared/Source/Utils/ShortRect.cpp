@@ -18,8 +18,6 @@ std::int16_t wholePartInt16(double value)
 
 } // namespace
 
-extern "C" {
-
 QRectF RectToNSRect(const QLXShortRect *rect)
 {
     if (!rect)
@@ -37,4 +35,3 @@ void NSRectToRect(QLXShortRect *rect, QRectF source)
     rect->right = wholePartInt16(source.x() + source.width());
 }
 
-} // extern "C"

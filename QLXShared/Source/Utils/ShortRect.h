@@ -17,8 +17,6 @@ struct QLXShortRect
     std::int16_t right = 0;
 };
 
-extern "C" {
-
 // x = left, y = top, width = right - left, height = bottom - top; the zero
 // rectangle for null.
 QLXSHARED_EXPORT QRectF RectToNSRect(const QLXShortRect *rect);
@@ -28,4 +26,3 @@ QLXSHARED_EXPORT QRectF RectToNSRect(const QLXShortRect *rect);
 // pointer is left alone.
 QLXSHARED_EXPORT void NSRectToRect(QLXShortRect *rect, QRectF source);
 
-} // extern "C"

@@ -104,7 +104,7 @@ public:
     // (same class and uid).
     bool isEqualToGroup(const GroupSegment &other) const;
     // Changes with every change of a member, its order or the group's uid.
-    virtual quint64 complexHash() const;
+    quint64 complexHash() const override;
     // The hash equal groups share: made from the members' uids, in order.
     quint64 membersHash() const;
 

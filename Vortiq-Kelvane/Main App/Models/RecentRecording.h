@@ -49,7 +49,7 @@ class Project;
 namespace plat {
 class ImageGenerator;
 class Progress;
-class Screen;
+struct Screen;
 } // namespace plat
 
 // The offline encoder a re-encode drives: it renders a project's scene frame

@@ -491,7 +491,7 @@ public:
     void turnOffAudioPlaythrough();
     // Capture guide:
     void updateCaptureGuideForPreset(const std::shared_ptr<Preset> &preset);
-    void updateCaptureGuide();
+    void updateCaptureGuide() override;
 
     // --- Application shell -------------------------------------------------
     plat::Observable *statusObservable() override { return this; }

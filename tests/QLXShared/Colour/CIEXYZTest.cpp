@@ -183,7 +183,8 @@ TEST(CIEXYZ, AssignmentFromItselfOrFromNoRecordChangesNothing)
     CIEXYZ<double> target(rgbProfile(d50WhiteSpec()));
     const double *before = target.GetMediaWhitePoint();
     const double z = before[2];
-    target = target;
+    const auto &targetItself = target; // assigned to itself through another name
+    target = targetItself;
     EXPECT_EQ(target.GetMediaWhitePoint()[2], z);
     const CIEXYZ<double> none {ICCProfileRef()};
     target = none;

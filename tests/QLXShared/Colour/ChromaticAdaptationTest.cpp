@@ -137,7 +137,8 @@ TEST(ChromaticAdaptation, AssignmentFromNoRecordLeavesTheTarget)
     const ConeResponseDomain<double> none {ICCProfileRef()};
     EXPECT_EQ(none.GetScale(), nullptr);
     domain = none;
-    domain = domain;
+    const auto &domainItself = domain; // assigned to itself through another name
+    domain = domainItself;
     ASSERT_NE(domain.GetScale(), nullptr);
     EXPECT_EQ(domain.GetScale()[2], before);
 }

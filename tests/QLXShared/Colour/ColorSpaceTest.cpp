@@ -239,7 +239,8 @@ TEST(ColorProfile, Assignment)
     ColorProfile<double> target(icc);
     ColorProfileBase base(icc);
     base = ColorProfileBase(ICCProfileRef());
-    target = target;
+    const auto &targetItself = target; // assigned to itself through another name
+    target = targetItself;
     EXPECT_EQ(target.GetProfileRef(), icc);
     EXPECT_EQ(base.GetProfileRef(), icc);
     EXPECT_NEAR(target.GetDisplayGamma(), 2.4, 5e-3);

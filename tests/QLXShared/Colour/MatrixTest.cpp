@@ -248,7 +248,8 @@ TEST(Matrix, CopiesAreDeep)
     auto copied = a.copyMatrix();
     copied[1] = -1;
     EXPECT_EQ(a(0, 1), 2.0);
-    c = c;
+    const auto &cItself = c; // assigned to itself through another name
+    c = cItself;
     EXPECT_EQ(c(1, 1), 4.0);
 }
 

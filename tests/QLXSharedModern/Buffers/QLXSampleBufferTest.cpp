@@ -80,7 +80,7 @@ TEST(QLXSampleBufferTest, WrapperRecordsAndReleases)
     EXPECT_NE(exceptionReason([&] { wrapper->ioSurface(); }, QStringLiteral("NoIOSurface")).find("1920x1080"),
               std::string::npos);
 
-    exceptionReason([] { QLXSampleBuffer(plat::PixelBufferPtr()); }, QStringLiteral("InvalidBuffer"));
+    exceptionReason([] { QLXSampleBuffer {plat::PixelBufferPtr()}; }, QStringLiteral("InvalidBuffer"));
     QLXSampleBuffer empty;
     EXPECT_EQ(empty.size(), QSizeF(0, 0));
     EXPECT_FALSE(empty.ioSurface());

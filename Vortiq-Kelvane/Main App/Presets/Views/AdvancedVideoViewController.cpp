@@ -361,7 +361,7 @@ void AdvancedVideoViewController::bindControls()
         {c.cameraShortcutPIPButton, kCameraPIP},
         {c.cameraShortcutHiddenButton, kCameraHidden}};
     for (const auto &[button, position] : positions)
-        QObject::connect(button, &QPushButton::clicked, view(), [this, position] {
+        QObject::connect(button, &QPushButton::clicked, view(), [this, position = position] {
             if (const PresetPtr shown = preset())
                 shown->setRecordCameraStartPosition(position);
         });

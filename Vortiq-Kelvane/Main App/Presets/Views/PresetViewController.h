@@ -57,8 +57,8 @@ public:
     void setRepresentedObject(const QVariant &object) override;
     void viewDidLoad() override;
 
-    virtual void viewWillAppear();
-    virtual void viewDidAppear();
+    void viewWillAppear() override;
+    void viewDidAppear() override;
     virtual void viewWillDisappear();
     bool isShown() const { return m_shown; }
 

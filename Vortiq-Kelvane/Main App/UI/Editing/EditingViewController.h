@@ -413,7 +413,7 @@ public:
     void selectionViewTrackingTrim(int side, const plat::MediaTime &absoluteTime,
                                    const plat::MediaTimeRange &absoluteTimeRange) override;
     using SelectionViewFeedback::selectionViewWillEndTrim;
-    void selectionViewWillEndTrim(int side, float *outDelayBy);
+    void selectionViewWillEndTrim(int side, float *outDelayBy) override;
     static float trimHandleReturnDelaySeconds();
     void selectionViewEndedTrim(int side, const plat::MediaTimeRange &finalTimeRange) override;
     float beginCutAnimationFor(const SegmentList &segments, const plat::MediaTimeRange &range);

@@ -68,7 +68,7 @@ public:
     QWidget *buttonsView() const { return m_buttonsView; }
 
     void loadView() override;
-    void viewWillAppear();
+    void viewWillAppear() override;
     void updateViewConstraints() override;
 
 private:

@@ -371,8 +371,8 @@ void SaneTabToolbarView::representedObjectChanged()
     const std::weak_ptr<bool> alive = m_alive;
     const std::weak_ptr<SaneTabViewController> weakController = m_tabViewController;
     m_nameToken = observable->observe(QStringLiteral("name"), plat::ObservingOption::New,
-                                      [this, alive, weakController, show](const plat::KeyValueChange &) {
-                                          Serializer::asyncOnMain([this, alive, weakController, show] {
+                                      [alive, weakController, show](const plat::KeyValueChange &) {
+                                          Serializer::asyncOnMain([alive, weakController, show] {
                                               const auto live = alive.lock();
                                               const auto controller = weakController.lock();
                                               if (live && *live && controller)

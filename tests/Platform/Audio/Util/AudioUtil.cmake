@@ -10,7 +10,7 @@ vk_add_gtest(NAME PlatformAudioUtilTest
 # block ring): their sources compiled into the test program itself, so every
 # access in them is instrumented. Qt and GoogleTest stay uninstrumented.
 file(GLOB VK_AUDIO_RING_TSAN_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Platform/Audio/Util/*.cpp")
-# GCC cannot instrument the sample-time ring's fences (it warns, -Wno-tsan);
+# GCC cannot instrument the sample-time ring's fences (it warns: -Wno-tsan there);
 # the ring publishes its time bounds through atomics, which the sanitizer
 # does see.
 vk_add_tsan_gtest(NAME AudioRingTsanTest
@@ -24,4 +24,4 @@ vk_add_tsan_gtest(NAME AudioRingTsanTest
   DEFINITIONS
     PLATFORMAUDIO_STATIC_DEFINE
     VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-  OPTIONS -Wno-tsan)
+  OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
