@@ -10,12 +10,15 @@
 #                     rotation ring (rotation_handle) and the timeline's still
 #                     thumbnails of shapes and pan and zoom (line, arrow,
 #                     rectangle, oval, text, pan_and_zoom)
+#   TransitionPreviews/ each transition kind's still "<name>.png" and one-second
+#                     preview "<name>.mov" (made by the preview tool,
+#                     vortiq-kelvane-transition-previews, from the kinds' renderers)
 #   Shaders/          the scene items' GLSL sources, placed at the top of the
 #                     resource folder, where the scene utilities read them
 if(NOT DEFINED VK_BUNDLE_RESOURCE_FOLDER)
   set(VK_BUNDLE_RESOURCE_FOLDER "share/vortiq-kelvane")
 endif()
-foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations Silence Sounds Images)
+foreach(vk_editing_resource_dir IN ITEMS Gestures ClickAnimations Silence Sounds Images TransitionPreviews)
   file(GLOB vk_editing_resources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_LIST_DIR}/${vk_editing_resource_dir}/*")
   foreach(vk_editing_resource IN LISTS vk_editing_resources)

@@ -103,4 +103,3 @@ bool NSRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance)
 {
     return CGRectEqualToRectWithTolerance(a, b, tolerance);
 }
-

@@ -55,4 +55,3 @@ QLXSHARED_EXPORT QRectF QLXIntersectionRect(QRectF a, QRectF b);
 QLXSHARED_EXPORT bool NSSizeEqualWithTolerance(QSizeF a, QSizeF b, float tolerance);
 QLXSHARED_EXPORT bool CGRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance);
 QLXSHARED_EXPORT bool NSRectEqualToRectWithTolerance(QRectF a, QRectF b, float tolerance);
-

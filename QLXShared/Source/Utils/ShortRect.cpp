@@ -34,4 +34,3 @@ void NSRectToRect(QLXShortRect *rect, QRectF source)
     rect->bottom = wholePartInt16(source.y() + source.height());
     rect->right = wholePartInt16(source.x() + source.width());
 }
-

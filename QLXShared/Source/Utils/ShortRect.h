@@ -25,4 +25,3 @@ QLXSHARED_EXPORT QRectF RectToNSRect(const QLXShortRect *rect);
 // (x + width), each saturated to the 16-bit range (NaN gives 0); a null
 // pointer is left alone.
 QLXSHARED_EXPORT void NSRectToRect(QLXShortRect *rect, QRectF source);
-

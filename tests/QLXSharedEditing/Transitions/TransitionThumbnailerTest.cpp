@@ -1,7 +1,9 @@
 // Preview frames of a transition kind from a movie FFmpeg makes here: the
 // resource names, the per-tenth cache (0.51 and 0.59 share a frame, 0.6 makes
 // a new one), the still image, the asset-ready call on the main queue and
-// the failures.
+// the failures. And the previews the library ships: one for every entry of
+// the kinds list, going from the first picture to the second.
+#include "QLXSharedEditing/Source/OSG/Transitions/Transitions/TransitionFactory.h"
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/TransitionThumbnailer.h"
 
 #include "tests/support/FFmpegCommand.h"
@@ -96,6 +98,41 @@ TEST(TransitionThumbnailerTest, MissingResourcesAndEntries)
     EXPECT_TRUE(thumbnailer->imageAtUniformTime(0.5f).isNull());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_FALSE(called);
+}
+
+TEST(TransitionThumbnailerTest, EveryKindOfTheListHasItsShippedPreview)
+{
+    // The sample pictures: the first blue, the second orange.
+    const auto blue = [](const QImage &image) {
+        const QColor c = image.pixelColor(image.width() / 16, image.height() / 12);
+        return c.blue() > c.red() + 40;
+    };
+    const auto orange = [](const QImage &image) {
+        const QColor c = image.pixelColor(image.width() / 16, image.height() / 12);
+        return c.red() > c.blue() + 40;
+    };
+    const QVariantList entries = TransitionFactory::discreteTransitions();
+    ASSERT_GE(entries.size(), 12);
+    for (const QVariant &item : entries) {
+        const QVariantMap entry = item.toMap();
+        const std::string name = entry.value(QStringLiteral("name")).toString().toStdString();
+        bool ready = false;
+        auto thumbnailer = TransitionThumbnailer::thumbnailerWith(
+            entry, [&](const std::shared_ptr<const plat::MediaAsset> &asset) { ready = bool(asset); });
+        ASSERT_TRUE(thumbnailer) << name;
+        EXPECT_EQ(thumbnailer->image().size(), QSize(256, 144)) << name;
+        QElapsedTimer timer;
+        timer.start();
+        while (!ready && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(ready) << name;
+        const QImage first = thumbnailer->imageAtUniformTime(0.0f);
+        const QImage last = thumbnailer->imageAtUniformTime(1.0f);
+        ASSERT_FALSE(first.isNull()) << name;
+        EXPECT_EQ(first.size(), QSize(512, 288)) << name;
+        EXPECT_TRUE(blue(first)) << name << ": the preview starts on the first picture";
+        EXPECT_TRUE(orange(last)) << name << ": and ends on the second";
+    }
 }
 
 } // namespace
