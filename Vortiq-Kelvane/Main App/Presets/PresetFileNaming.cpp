@@ -17,6 +17,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
+
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -47,12 +51,25 @@ PresetNamingProbe presetNamingProbe(const QString &path, bool reserve)
                                                                   : PresetNamingProbe::Failed;
 }
 
-QString presetNamingNumbered(const QString &pathWithoutExtension, int width, quint64 number, const QString &extension)
+QString presetNamingNumbered(const QString &stem, int width, quint64 number, const QString &extension)
 {
-    QString numbered = QStringLiteral("%1-%2").arg(pathWithoutExtension).arg(number, width, 10, QLatin1Char('0'));
+    QString numbered = QStringLiteral("%1-%2").arg(stem).arg(number, width, 10, QLatin1Char('0'));
     if (!extension.isEmpty())
         numbered += QLatin1Char('.') + extension;
     return numbered;
+}
+
+// The names in a folder, read once (without a look at each file) when the
+// first candidate is taken, so a folder of many numbered movies is not
+// asked name by name.
+QSet<QString> presetNamingFolderNames(const QString &folder)
+{
+    QSet<QString> names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        names.insert(QFile::decodeName(QByteArray::fromStdString(it->path().filename().native())));
+    return names;
 }
 
 } // namespace
@@ -123,7 +140,7 @@ QString Preset::outputFileNameForTokens(const QVariantList &pattern, const QDate
     for (const QVariant &element : pattern)
         text += tokenText(element, time);
     text = ValidFileName::filterInvalidFileNameCharacters(text).trimmed();
-    text = text.left(kPresetNamingMaxCharacters);
+    text = ValidFileName::leftCharacters(text, kPresetNamingMaxCharacters);
     const QString extension = QLXAVSystem::extensionForContainerType(outputFileContainer());
     // A name is one file in the output folder: at most 255 bytes with its
     // number and extension (100 characters of a script may take 400 bytes).
@@ -132,34 +149,43 @@ QString Preset::outputFileNameForTokens(const QVariantList &pattern, const QDate
     QString fileName = text;
     if (!extension.isEmpty())
         fileName += QLatin1Char('.') + extension;
-    if (text.isEmpty())
-        return fileName; // nothing usable: the caller falls back to the default pattern
+    // Nothing usable: the caller falls back to the default pattern.
+    if (text.isEmpty() || (extension.isEmpty() && (text == QLatin1String(".") || text == QLatin1String(".."))))
+        return fileName;
 
-    const QString folder = resolvedOutputFolder();
-    const QString unnumbered = QDir(folder).filePath(fileName);
-    const QString stem = extension.isEmpty() ? unnumbered : unnumbered.left(unnumbered.size() - extension.size() - 1);
+    const QDir folder(resolvedOutputFolder());
     const bool sequential = sequentiallyNumberRecordings();
     const int width = sequential ? static_cast<int>(qBound<quint64>(1, outputFileNameNumberPadding(), 20)) : 1;
-    QString path = sequential ? presetNamingNumbered(stem, width, outputFileNameNumberCount(), extension) : unnumbered;
+    QString candidate = sequential ? presetNamingNumbered(text, width, outputFileNameNumberCount(), extension)
+                                   : fileName;
 
     // Only a real recording reserves its name.
     const bool reserve = recording;
     quint64 n = sequential ? outputFileNameNumberCount() + 1 : 2;
-    for (PresetNamingProbe probe = presetNamingProbe(path, reserve); probe == PresetNamingProbe::Taken;
-         probe = presetNamingProbe(path, reserve)) {
-        path = presetNamingNumbered(stem, width, n, extension);
+    std::optional<QSet<QString>> taken;
+    for (;;) {
+        if (!taken || !taken->contains(candidate)) {
+            if (presetNamingProbe(folder.filePath(candidate), reserve) != PresetNamingProbe::Taken)
+                break;
+            if (!taken)
+                taken = presetNamingFolderNames(folder.path());
+        }
+        candidate = presetNamingNumbered(text, width, n, extension);
         ++n;
     }
     if (recording && sequential)
         setOutputFileNameNumberCount(n);
-    return QFileInfo(path).fileName();
+    return candidate;
 }
 
 QString Preset::outputFileNameForRecordingTime(const QDateTime &time, bool recording)
 {
     const QString name = outputFileNameForTokens(outputFileNamePattern(), time, recording);
-    const QFileInfo info(name);
-    if (!info.completeBaseName().isEmpty() && !info.suffix().isEmpty())
+    const QString extension = QLXAVSystem::extensionForContainerType(outputFileContainer());
+    // Nothing of the pattern is left (only the extension), or the name is no
+    // file of its own ("." or ".." with a container without extension).
+    const bool noStem = name.isEmpty() || (!extension.isEmpty() && name == QLatin1Char('.') + extension);
+    if (!noStem && ValidFileName::isConfinedFileName(name))
         return name;
     return outputFileNameForTokens(defaultOutputFileNamePattern(), time, recording);
 }
