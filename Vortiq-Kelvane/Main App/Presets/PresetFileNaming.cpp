@@ -17,10 +17,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QSet>
 
-#include <filesystem>
-#include <optional>
+#include <dirent.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -59,17 +63,37 @@ QString presetNamingNumbered(const QString &stem, int width, quint64 number, con
     return numbered;
 }
 
-// The names in a folder, read once (without a look at each file) when the
-// first candidate is taken, so a folder of many numbered movies is not
-// asked name by name.
-QSet<QString> presetNamingFolderNames(const QString &folder)
+// The numbers n for which "<stem>-<n, at least `width` digits>.<extension>"
+// is in the folder: one reading of the folder's names (no look at each file)
+// when the first candidate is taken, so a folder of many numbered movies is
+// not asked name by name.
+std::vector<quint64> presetNamingTakenNumbers(const QString &folder, const QString &stem, int width,
+                                              const QString &extension)
 {
-    QSet<QString> names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        names.insert(QFile::decodeName(QByteArray::fromStdString(it->path().filename().native())));
-    return names;
+    std::vector<quint64> numbers;
+    const QByteArray prefix = QFile::encodeName(stem + QLatin1Char('-'));
+    const QByteArray suffix = extension.isEmpty() ? QByteArray() : QFile::encodeName(QLatin1Char('.') + extension);
+    DIR *dir = opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return numbers;
+    const std::string_view head(prefix.constData(), static_cast<size_t>(prefix.size()));
+    const std::string_view tail(suffix.constData(), static_cast<size_t>(suffix.size()));
+    while (const dirent *entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail))
+            continue;
+        const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+        quint64 number = 0;
+        const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (failure != std::errc() || end != digits.data() + digits.size())
+            continue;
+        // Written with exactly the digits this number's name would have.
+        const size_t length = std::to_string(number).size();
+        if (digits.size() == std::max(static_cast<size_t>(width), length))
+            numbers.push_back(number);
+    }
+    closedir(dir);
+    return numbers;
 }
 
 } // namespace
@@ -162,16 +186,26 @@ QString Preset::outputFileNameForTokens(const QVariantList &pattern, const QDate
     // Only a real recording reserves its name.
     const bool reserve = recording;
     quint64 n = sequential ? outputFileNameNumberCount() + 1 : 2;
-    std::optional<QSet<QString>> taken;
-    for (;;) {
-        if (!taken || !taken->contains(candidate)) {
+    if (presetNamingProbe(folder.filePath(candidate), reserve) == PresetNamingProbe::Taken) {
+        // Which of the numbers from n on are taken: the first free one lies
+        // within as many places as the folder has taken numbers.
+        const std::vector<quint64> numbers = presetNamingTakenNumbers(folder.path(), text, width, extension);
+        std::vector<bool> taken(numbers.size() + 1);
+        for (quint64 number : numbers)
+            if (number >= n && number - n < taken.size())
+                taken[number - n] = true;
+        const quint64 first = n;
+        size_t next = 0;
+        for (;;) {
+            while (next < taken.size() && taken[next])
+                ++next;
+            n = first + next + 1;
+            candidate = presetNamingNumbered(text, width, n - 1, extension);
+            ++next;
+            // Asked again: the folder may have changed since it was read.
             if (presetNamingProbe(folder.filePath(candidate), reserve) != PresetNamingProbe::Taken)
                 break;
-            if (!taken)
-                taken = presetNamingFolderNames(folder.path());
         }
-        candidate = presetNamingNumbered(text, width, n, extension);
-        ++n;
     }
     if (recording && sequential)
         setOutputFileNameNumberCount(n);

@@ -339,6 +339,9 @@ TEST(PresetFileNaming, PatternsNumbersAndCollisionsUnderAPinnedLocale)
     presettest::makeFile(folder.path(), QStringLiteral("Recording-2.mov"));
     EXPECT_EQ(p->exampleOutputFileName(), QStringLiteral("Recording-3.mov"));
     EXPECT_EQ(p->outputFileNameNumberCount(), 10u);
+    for (const char *other : {"Recording-03.mov", "Recording-+3.mov", "Recording-3.mp4", "Recording--3.mov"})
+        presettest::makeFile(folder.path(), QString::fromLatin1(other));
+    EXPECT_EQ(p->exampleOutputFileName(), QStringLiteral("Recording-3.mov")) << "other spellings of 3 leave it free";
 
     // Two recordings started together never share a name: each reserves its own.
     const QString first = p->outputFileNameForRecordingTime(when, true);
@@ -490,8 +493,9 @@ TEST(PresetFileNaming, EveryNameStaysOneFileInTheOutputFolder)
         p->setName(c.name);
         p->setOutputFileContainer(c.container);
         const QString example = p->exampleOutputFileName();
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(example, c.expected);
+        }
         plat::ErrorPtr error;
         const QString path = p->reserveOutputFilePathForRecordingTime(when, &error);
         ASSERT_FALSE(path.isEmpty()) << (error ? error->localizedDescription().toStdString() : std::string());
