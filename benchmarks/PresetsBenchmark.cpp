@@ -1,6 +1,7 @@
 // Saving and loading the presets file of 50 presets, each with a live
 // project of nine segments, beside a plain QSaveFile write and a QFile read
-// of the same bytes in the same run (the cost of the file alone). Run under
+// of the same bytes in the same run (the cost of the file alone); and the
+// example movie name in a folder of 10,000 taken names beside `ls -f`. Run under
 // scripts/with-test-services (presets ask the screen list for their screen).
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
@@ -8,10 +9,12 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 
@@ -113,5 +116,61 @@ void BM_ReadFileOfTheSameBytes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadFileOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+// The example file name of the default pattern in a folder that already
+// holds 10,000 movies "Recording.mov", "Recording-2.mov" … (token
+// expansion and the search for a free number), beside `ls -f` of the same
+// folder in the same run (one listing of it, unsorted). Wall time: the
+// listing runs in a child process.
+constexpr int kTakenNames = 10000;
+
+struct TakenNamesFolder
+{
+    QTemporaryDir folder;
+    PresetPtr preset;
+
+    TakenNamesFolder()
+    {
+        for (int i = 1; i <= kTakenNames; ++i) {
+            QFile file(
+                folder.filePath(i == 1 ? QStringLiteral("Recording.mov") : QStringLiteral("Recording-%1.mov").arg(i)));
+            file.open(QIODevice::WriteOnly);
+        }
+        preset = Preset::initWithName(QStringLiteral("Benchmark"));
+        preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
+    }
+};
+
+TakenNamesFolder &takenNamesFolder()
+{
+    static auto *folder = new TakenNamesFolder; // kept for the run, as the presets above
+    return *folder;
+}
+
+void BM_ExampleFileNameAmongTakenNames(benchmark::State &state)
+{
+    auto &s = takenNamesFolder();
+    const QString expected = QStringLiteral("Recording-%1.mov").arg(kTakenNames + 1);
+    for (auto _ : state) {
+        const QString name = s.preset->exampleOutputFileName();
+        if (name != expected)
+            state.SkipWithError("the example name is not the first free one");
+        benchmark::DoNotOptimize(name);
+    }
+}
+BENCHMARK(BM_ExampleFileNameAmongTakenNames)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ListTakenNamesWithLs(benchmark::State &state)
+{
+    auto &s = takenNamesFolder();
+    for (auto _ : state) {
+        QProcess ls;
+        ls.setStandardOutputFile(QProcess::nullDevice());
+        ls.start(QStringLiteral("ls"), {QStringLiteral("-f"), s.folder.path()});
+        if (!ls.waitForFinished(10000) || ls.exitCode() != 0)
+            state.SkipWithError("ls -f failed");
+    }
+}
+BENCHMARK(BM_ListTakenNamesWithLs)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

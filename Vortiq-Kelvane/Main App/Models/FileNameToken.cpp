@@ -8,6 +8,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <bitset>
+#include <memory>
+#include <mutex>
+
 const QString kPasteboardFileNameTokenType = QStringLiteral("com.quillobrantex.fileNameTokenType");
 const QString FileNameToken::kClassName = QStringLiteral("FileNameToken");
 const QString FileNameToken::kTypeKey = QStringLiteral("self.type");
@@ -100,39 +104,60 @@ bool FileNameToken::initWithCoder(plat::KeyedUnarchiver &coder)
 namespace ValidFileName {
 
 namespace {
-bool isInvalidFileNameCharacter(char32_t c)
+
+constexpr char32_t kFileNameCodePointCount = 0x110000;
+
+// Built once, on the first use from any thread, and only read afterwards.
+const std::bitset<kFileNameCodePointCount> &invalidFileNameCharacters()
 {
-    switch (c) {
-    case U'/':
-    case U':':
-    case U'\\':
-    case U'?':
-    case U'%':
-    case U'*':
-    case U'|':
-    case U'"':
-    case U'<':
-    case U'>':
-    case U'^': return true;
-    default: break;
-    }
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Other_NotAssigned
-           || category == QChar::Other_Surrogate || QChar::isNonCharacter(c);
+    static std::once_flag once;
+    static std::unique_ptr<std::bitset<kFileNameCodePointCount>> set;
+    std::call_once(once, [] {
+        set = std::make_unique<std::bitset<kFileNameCodePointCount>>();
+        for (char32_t c = 0; c < kFileNameCodePointCount; ++c) {
+            const QChar::Category category = QChar::category(c);
+            const QChar::UnicodeVersion version = QChar::unicodeVersion(c);
+            if (category == QChar::Other_Control || category == QChar::Other_Format || QChar::isNonCharacter(c)
+                || version == QChar::Unicode_Unassigned || version > QChar::Unicode_3_2)
+                set->set(c);
+        }
+        for (char32_t c : U"/:\\?%*|\"<>^")
+            if (c != 0)
+                set->set(c);
+    });
+    return *set;
 }
+
 } // namespace
 
 QString filterInvalidFileNameCharacters(const QString &text)
 {
+    const auto &invalid = invalidFileNameCharacters();
     QString result;
     result.reserve(text.size());
-    const QList<uint> codePoints = text.toUcs4();
-    for (uint c : codePoints)
-        if (!isInvalidFileNameCharacter(static_cast<char32_t>(c))) {
-            const char32_t one = static_cast<char32_t>(c);
-            result.append(QString::fromUcs4(&one, 1));
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(unit, text.at(i + 1));
+            if (!invalid.test(c)) {
+                result.append(unit);
+                result.append(text.at(i + 1));
+            }
+            ++i;
+        } else if (!unit.isSurrogate() && !invalid.test(unit.unicode())) {
+            result.append(unit); // a lone half of a pair is no character: dropped
         }
+    }
     return result;
+}
+
+QString leftCharacters(const QString &text, int maxCharacters)
+{
+    qsizetype end = 0;
+    for (int n = 0; n < maxCharacters && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(end);
 }
 
 bool isConfinedFileName(const QString &name)

@@ -68,9 +68,14 @@ private:
 
 namespace ValidFileName {
 
-// The text without control characters (Cc, Cf), code points Unicode does not
-// define, and the characters / : \ ? % * | " < > ^. Nothing replaces them.
+// The text without control characters (Cc, Cf), non-characters, code points
+// Unicode 3.2 does not define (newer ones included), halves of surrogate
+// pairs standing alone, and the characters / : \ ? % * | " < > ^. Nothing
+// replaces them. The set is built once, on the first call from any thread.
 VORTIQKELVANEAPP_EXPORT QString filterInvalidFileNameCharacters(const QString &text);
+
+// The first `maxCharacters` characters (a surrogate pair is one character).
+VORTIQKELVANEAPP_EXPORT QString leftCharacters(const QString &text, int maxCharacters);
 
 // Whether a name can stand as one file in a folder: one path component, not
 // empty, not "." or "..", at most 255 bytes in UTF-8.

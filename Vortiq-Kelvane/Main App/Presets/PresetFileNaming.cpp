@@ -18,6 +18,14 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 constexpr int kPresetNamingMaxCharacters = 100;
@@ -47,12 +55,45 @@ PresetNamingProbe presetNamingProbe(const QString &path, bool reserve)
                                                                   : PresetNamingProbe::Failed;
 }
 
-QString presetNamingNumbered(const QString &pathWithoutExtension, int width, quint64 number, const QString &extension)
+QString presetNamingNumbered(const QString &stem, int width, quint64 number, const QString &extension)
 {
-    QString numbered = QStringLiteral("%1-%2").arg(pathWithoutExtension).arg(number, width, 10, QLatin1Char('0'));
+    QString numbered = QStringLiteral("%1-%2").arg(stem).arg(number, width, 10, QLatin1Char('0'));
     if (!extension.isEmpty())
         numbered += QLatin1Char('.') + extension;
     return numbered;
+}
+
+// The numbers n for which "<stem>-<n, at least `width` digits>.<extension>"
+// is in the folder: one reading of the folder's names (no look at each file)
+// when the first candidate is taken, so a folder of many numbered movies is
+// not asked name by name.
+std::vector<quint64> presetNamingTakenNumbers(const QString &folder, const QString &stem, int width,
+                                              const QString &extension)
+{
+    std::vector<quint64> numbers;
+    const QByteArray prefix = QFile::encodeName(stem + QLatin1Char('-'));
+    const QByteArray suffix = extension.isEmpty() ? QByteArray() : QFile::encodeName(QLatin1Char('.') + extension);
+    DIR *dir = opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return numbers;
+    const std::string_view head(prefix.constData(), static_cast<size_t>(prefix.size()));
+    const std::string_view tail(suffix.constData(), static_cast<size_t>(suffix.size()));
+    while (const dirent *entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail))
+            continue;
+        const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+        quint64 number = 0;
+        const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (failure != std::errc() || end != digits.data() + digits.size())
+            continue;
+        // Written with exactly the digits this number's name would have.
+        const size_t length = std::to_string(number).size();
+        if (digits.size() == std::max(static_cast<size_t>(width), length))
+            numbers.push_back(number);
+    }
+    closedir(dir);
+    return numbers;
 }
 
 } // namespace
@@ -123,7 +164,7 @@ QString Preset::outputFileNameForTokens(const QVariantList &pattern, const QDate
     for (const QVariant &element : pattern)
         text += tokenText(element, time);
     text = ValidFileName::filterInvalidFileNameCharacters(text).trimmed();
-    text = text.left(kPresetNamingMaxCharacters);
+    text = ValidFileName::leftCharacters(text, kPresetNamingMaxCharacters);
     const QString extension = QLXAVSystem::extensionForContainerType(outputFileContainer());
     // A name is one file in the output folder: at most 255 bytes with its
     // number and extension (100 characters of a script may take 400 bytes).
@@ -132,34 +173,53 @@ QString Preset::outputFileNameForTokens(const QVariantList &pattern, const QDate
     QString fileName = text;
     if (!extension.isEmpty())
         fileName += QLatin1Char('.') + extension;
-    if (text.isEmpty())
-        return fileName; // nothing usable: the caller falls back to the default pattern
+    // Nothing usable: the caller falls back to the default pattern.
+    if (text.isEmpty() || (extension.isEmpty() && (text == QLatin1String(".") || text == QLatin1String(".."))))
+        return fileName;
 
-    const QString folder = resolvedOutputFolder();
-    const QString unnumbered = QDir(folder).filePath(fileName);
-    const QString stem = extension.isEmpty() ? unnumbered : unnumbered.left(unnumbered.size() - extension.size() - 1);
+    const QDir folder(resolvedOutputFolder());
     const bool sequential = sequentiallyNumberRecordings();
     const int width = sequential ? static_cast<int>(qBound<quint64>(1, outputFileNameNumberPadding(), 20)) : 1;
-    QString path = sequential ? presetNamingNumbered(stem, width, outputFileNameNumberCount(), extension) : unnumbered;
+    QString candidate = sequential ? presetNamingNumbered(text, width, outputFileNameNumberCount(), extension)
+                                   : fileName;
 
     // Only a real recording reserves its name.
     const bool reserve = recording;
     quint64 n = sequential ? outputFileNameNumberCount() + 1 : 2;
-    for (PresetNamingProbe probe = presetNamingProbe(path, reserve); probe == PresetNamingProbe::Taken;
-         probe = presetNamingProbe(path, reserve)) {
-        path = presetNamingNumbered(stem, width, n, extension);
-        ++n;
+    if (presetNamingProbe(folder.filePath(candidate), reserve) == PresetNamingProbe::Taken) {
+        // Which of the numbers from n on are taken: the first free one lies
+        // within as many places as the folder has taken numbers.
+        const std::vector<quint64> numbers = presetNamingTakenNumbers(folder.path(), text, width, extension);
+        std::vector<bool> taken(numbers.size() + 1);
+        for (quint64 number : numbers)
+            if (number >= n && number - n < taken.size())
+                taken[number - n] = true;
+        const quint64 first = n;
+        size_t next = 0;
+        for (;;) {
+            while (next < taken.size() && taken[next])
+                ++next;
+            n = first + next + 1;
+            candidate = presetNamingNumbered(text, width, n - 1, extension);
+            ++next;
+            // Asked again: the folder may have changed since it was read.
+            if (presetNamingProbe(folder.filePath(candidate), reserve) != PresetNamingProbe::Taken)
+                break;
+        }
     }
     if (recording && sequential)
         setOutputFileNameNumberCount(n);
-    return QFileInfo(path).fileName();
+    return candidate;
 }
 
 QString Preset::outputFileNameForRecordingTime(const QDateTime &time, bool recording)
 {
     const QString name = outputFileNameForTokens(outputFileNamePattern(), time, recording);
-    const QFileInfo info(name);
-    if (!info.completeBaseName().isEmpty() && !info.suffix().isEmpty())
+    const QString extension = QLXAVSystem::extensionForContainerType(outputFileContainer());
+    // Nothing of the pattern is left (only the extension), or the name is no
+    // file of its own ("." or ".." with a container without extension).
+    const bool noStem = name.isEmpty() || (!extension.isEmpty() && name == QLatin1Char('.') + extension);
+    if (!noStem && ValidFileName::isConfinedFileName(name))
         return name;
     return outputFileNameForTokens(defaultOutputFileNamePattern(), time, recording);
 }

@@ -15,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 
@@ -338,6 +339,9 @@ TEST(PresetFileNaming, PatternsNumbersAndCollisionsUnderAPinnedLocale)
     presettest::makeFile(folder.path(), QStringLiteral("Recording-2.mov"));
     EXPECT_EQ(p->exampleOutputFileName(), QStringLiteral("Recording-3.mov"));
     EXPECT_EQ(p->outputFileNameNumberCount(), 10u);
+    for (const char *other : {"Recording-03.mov", "Recording-+3.mov", "Recording-3.mp4", "Recording--3.mov"})
+        presettest::makeFile(folder.path(), QString::fromLatin1(other));
+    EXPECT_EQ(p->exampleOutputFileName(), QStringLiteral("Recording-3.mov")) << "other spellings of 3 leave it free";
 
     // Two recordings started together never share a name: each reserves its own.
     const QString first = p->outputFileNameForRecordingTime(when, true);
@@ -395,6 +399,128 @@ TEST(PresetFileNaming, TheFilterAndTheConfinementCheck)
     EXPECT_NE(back, token);
     EXPECT_EQ(back->type(), FileNameToken::Extension);
     EXPECT_TRUE(FileNameToken::tokenWithType(11)->typeName().isNull());
+}
+
+TEST(PresetFileNaming, GermanContributionsTheRandomAlphabetAndAMissingType)
+{
+    VK_REQUIRE_DISPLAY();
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    QTemporaryDir folder;
+    const PresetPtr p = Preset::initWithName(QStringLiteral("Demo"));
+    p->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
+    const QDateTime when(QDate(2019, 12, 12), QTime(14, 5, 9));
+    const auto nameFor = [&](quint64 type) {
+        p->setOutputFileNamePattern({plat::variantFromObject(FileNameToken::tokenWithType(type))});
+        return p->outputFileNameForRecordingTime(when, false);
+    };
+    EXPECT_EQ(nameFor(FileNameToken::Date), QStringLiteral("12. Dez. 2019.mov"));
+    EXPECT_EQ(nameFor(FileNameToken::ReverseDate), QStringLiteral("2019.12.12.mov"));
+    EXPECT_EQ(nameFor(FileNameToken::Time), QStringLiteral("14.05.09.mov"));
+    EXPECT_EQ(nameFor(FileNameToken::Preset), QStringLiteral("Demo.mov"));
+    QLocale::setDefault(QLocale::c());
+
+    // Six characters of the alphabet, drawn anew for every name: 200 names
+    // use every one of its 36 characters and nothing else.
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXZY0123456789");
+    QSet<QChar> seen;
+    QSet<QString> names;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = nameFor(FileNameToken::Random);
+        ASSERT_EQ(name.size(), 10) << name.toStdString();
+        names.insert(name);
+        for (QChar c : name.left(6)) {
+            EXPECT_TRUE(alphabet.contains(c)) << name.toStdString();
+            seen.insert(c);
+        }
+    }
+    EXPECT_EQ(seen.size(), 36);
+    EXPECT_GT(names.size(), 190);
+
+    // An archive without "self.type" gives a Date token.
+    QByteArray archive = FileNameToken::tokenWithType(FileNameToken::Extension)->pasteboardPropertyList();
+    ASSERT_TRUE(archive.contains("self.type"));
+    archive.replace("self.type", "self.kind");
+    const auto typeless = FileNameToken::tokenFromPasteboardPropertyList(archive);
+    ASSERT_TRUE(typeless);
+    EXPECT_EQ(typeless->type(), FileNameToken::Date);
+}
+
+// Whatever the preset's name, a recording's movie is one file directly in
+// the output folder, at most 255 bytes long, and names it could not use fall
+// back to the default pattern.
+TEST(PresetFileNaming, EveryNameStaysOneFileInTheOutputFolder)
+{
+    VK_REQUIRE_DISPLAY();
+    QTemporaryDir root;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const PresetPtr p = Preset::initWithName(QStringLiteral("Demo"));
+    p->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder));
+    p->setOutputFileNamePattern({plat::variantFromObject(FileNameToken::tokenWithType(FileNameToken::Preset))});
+    const QDateTime when(QDate(2019, 12, 12), QTime(14, 5, 9));
+    QString emoji;
+    for (int i = 0; i < 100; ++i)
+        emoji += QString::fromUcs4(U"\U0001F600", 1);
+    QString supplementary; // characters Unicode 3.1 already had, in surrogate pairs
+    for (int i = 0; i < 150; ++i)
+        supplementary += QString::fromUcs4(U"\U0001D400", 1);
+    struct Case
+    {
+        const char *label;
+        QString name;
+        QString container;
+        QString expected; // the movie's name; empty: only checked for confinement
+    };
+    const QString mov = plat::kFileTypeQuickTimeMovie;
+    const QString none = QStringLiteral("public.data"); // a container without an extension
+    const Case cases[] = {
+        {"../../x", QStringLiteral("../../x"), mov, QStringLiteral("....x.mov")},
+        {"..", QStringLiteral(".."), mov, QStringLiteral("...mov")},
+        {".", QStringLiteral("."), mov, QStringLiteral("..mov")},
+        {"a/b", QStringLiteral("a/b"), mov, QStringLiteral("ab.mov")},
+        {"NUL", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), mov, QStringLiteral("ab.mov")},
+        {"300 e-acute", QString(300, QChar(0x00E9)), mov, QString(100, QChar(0x00E9)) + QStringLiteral(".mov")},
+        {"100 emoji (newer than Unicode 3.2)", emoji, mov, QStringLiteral("Recording.mov")},
+        {"150 mathematical letters", supplementary, mov, QString()},
+        {"direction override", QStringLiteral("evil\u202Evom.exe"), mov, QStringLiteral("evilvom.exe.mov")},
+        {"no extension", QStringLiteral("Take"), none, QStringLiteral("Take")},
+        {"no extension, ..", QStringLiteral(".."), none, QStringLiteral("Recording")},
+        {"no extension, .", QStringLiteral("."), none, QStringLiteral("Recording")},
+        {"no extension, ../..", QStringLiteral("../.."), none, QStringLiteral("....")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        p->setName(c.name);
+        p->setOutputFileContainer(c.container);
+        const QString example = p->exampleOutputFileName();
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(example, c.expected);
+        }
+        plat::ErrorPtr error;
+        const QString path = p->reserveOutputFilePathForRecordingTime(when, &error);
+        ASSERT_FALSE(path.isEmpty()) << (error ? error->localizedDescription().toStdString() : std::string());
+        const QFileInfo info(path);
+        EXPECT_EQ(info.absolutePath(), QFileInfo(folder).absoluteFilePath());
+        EXPECT_TRUE(info.isFile());
+        EXPECT_EQ(info.fileName(), example) << "the reserved movie has the name shown";
+        EXPECT_LE(info.fileName().toUtf8().size(), 255);
+        EXPECT_FALSE(info.fileName().isEmpty());
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"out"})
+        << "nothing was written beside the output folder";
+
+    // The cut counts characters and never splits a pair: 100 letters of two
+    // UTF-16 units each (400 bytes) are cut to what 255 bytes hold.
+    p->setName(supplementary);
+    p->setOutputFileContainer(mov);
+    const QString cut = p->exampleOutputFileName();
+    EXPECT_FALSE(cut.contains(QChar(0xFFFD)));
+    EXPECT_TRUE(cut.endsWith(QLatin1String(".mov")));
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    const QString stem = cut.chopped(4);
+    EXPECT_EQ(stem.size() % 2, 0);
+    EXPECT_EQ(stem.toUcs4().size(), stem.size() / 2);
 }
 
 // --- Output -------------------------------------------------------------------------------------

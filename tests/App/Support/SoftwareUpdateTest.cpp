@@ -4,6 +4,8 @@
 // are two or five, and the dialogs are relayed.
 #include "Support/SoftwareUpdater.h"
 
+#include "Preferences/SoftwareUpdatePreferencesTabController.h"
+
 #include "Platform/Desktop/Opener.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -11,6 +13,7 @@
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QUrlQuery>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +48,9 @@ protected:
         ASSERT_TRUE(server.start());
         plat::UserDefaults::standardUserDefaults().setObject(server.url(QStringLiteral("/feed.xml")).toString(),
                                                              SoftwareUpdater::kFeedURLKey);
-        plat::UserDefaults::standardUserDefaults().removeObjectForKey(
-            QLXUpdateControllerClassic::kCheckForBetaUpdatesKey);
+        for (const QString &key : {QLXUpdateControllerClassic::kCheckForBetaUpdatesKey,
+                                   SoftwareUpdater::kAutomaticChecksKey, SoftwareUpdater::kLastCheckTimeKey})
+            plat::UserDefaults::standardUserDefaults().removeObjectForKey(key);
         plat::Opener::setShared(opener);
         updater.setCurrentVersion(QStringLiteral("120"), QStringLiteral("2.3.0"));
         updater.setPrompt([this](const QString &message, const QString &, const QStringList &buttons) {
@@ -61,7 +65,8 @@ protected:
     {
         plat::Opener::setShared(nullptr);
         for (const QString &key : {SoftwareUpdater::kFeedURLKey, SoftwareUpdater::kSendProfileInfoKey,
-                                   QLXUpdateControllerClassic::kCheckForBetaUpdatesKey})
+                                   QLXUpdateControllerClassic::kCheckForBetaUpdatesKey,
+                                   SoftwareUpdater::kAutomaticChecksKey, SoftwareUpdater::kLastCheckTimeKey})
             plat::UserDefaults::standardUserDefaults().removeObjectForKey(key);
     }
     void checkAndWait()
@@ -180,3 +185,47 @@ TEST_F(SoftwareUpdateTest, AutomaticChecksAreOffUntilTurnedOnAndNeverPostponeARe
 }
 
 } // namespace
+
+// The preferences page: its boxes switch the updater's settings, "Check Now"
+// runs one check at a time, and the last check's date and finding show.
+TEST_F(SoftwareUpdateTest, ThePreferencesPageSwitchesTheSettingsAndChecksNow)
+{
+    server.handler = [](const vktest::TestRequest &) {
+        return vktest::TestReply {200, {}, feedWith({{"131", "2.4.0"}})};
+    };
+    SoftwareUpdatePreferencesTabController page(&controller);
+    page.view()->resize(640, 200);
+    page.view()->show();
+    vktest::spinEventLoop(30);
+    EXPECT_EQ(page.updateController(), &controller);
+    EXPECT_FALSE(page.checkboxCheckForUpdates()->isChecked()) << "automatic checks are off until turned on";
+    EXPECT_FALSE(page.checkboxCheckForBeta()->isChecked());
+    EXPECT_EQ(page.labelLastCheckMessage()->text(), QStringLiteral("Never"));
+
+    QTest::mouseClick(page.checkboxCheckForUpdates(), Qt::LeftButton);
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    QTest::mouseClick(page.checkboxCheckForBeta(), Qt::LeftButton);
+    EXPECT_TRUE(controller.checkForBetaUpdates());
+    QTest::mouseClick(page.checkboxIncludeProfile(), Qt::LeftButton);
+    EXPECT_TRUE(updater.sendsSystemProfile());
+
+    int finished = 0;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        kSoftwareUpdaterDidFinishUpdateCycle, {}, [&finished](const plat::Notification &) { ++finished; });
+    QTest::mouseClick(page.buttonCheckNow(), Qt::LeftButton);
+    EXPECT_FALSE(page.buttonCheckNow()->isEnabled()) << "one check at a time";
+    ASSERT_TRUE(vktest::waitUntil([&] { return finished == 1; }, 15000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return page.buttonCheckNow()->isEnabled(); }));
+    EXPECT_TRUE(page.labelLastCheckMessage()->text().contains(QStringLiteral("2.4.0")))
+        << page.labelLastCheckMessage()->text().toStdString();
+    EXPECT_NE(page.labelLastCheckMessage()->text(), QStringLiteral("Never"));
+    const QUrlQuery query = server.requests.last().query;
+    EXPECT_EQ(query.queryItems().size(), 2) << "the profile is sent, so the versions are not";
+    EXPECT_EQ(query.queryItemValue("checkbeta"), "1");
+    plat::NotificationCenter::removeObserver(token);
+
+    // Settings changed elsewhere show when the page appears again.
+    updater.setAutomaticallyChecksForUpdates(false);
+    page.viewWillAppear();
+    EXPECT_FALSE(page.checkboxCheckForUpdates()->isChecked());
+}

@@ -11,3 +11,11 @@ vk_add_gtest(NAME AppProgressViewsTest
   LIBS VortiqKelvaneApp
   LABELS unit ui
   GUI)
+
+# The developer statistics window over small projects of the shared preset
+# manager (kept in the test's own data folder).
+vk_add_gtest(NAME AppDeveloperWindowTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/DeveloperStatisticsWindowTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit ui
+  GUI)
