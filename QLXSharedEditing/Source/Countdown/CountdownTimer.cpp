@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Countdown/CountdownWindow.h"
 
 #include "Platform/Audio/Sound/Sound.h"
+#include "Platform/Audio/Sound/SoundStream.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
@@ -125,9 +126,10 @@ void CountdownTimer::go()
     m_stopRequested = false;
     m_finished = false;
     m_startedAt = QDateTime::currentDateTimeUtc();
-    // The beep is read from its file now, not when the first tick plays it.
+    // The beep is read from its file and its stream opened now, not when
+    // the first tick plays it.
     if (plat::UserDefaults::standardUserDefaults().boolForKey(kPlayCountdownSoundsKey))
-        countdownBeepSound();
+        openBeepStream();
 
     std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
     plat::DispatchQueue::main()->async([weakSelf] {
@@ -227,14 +229,25 @@ void CountdownTimer::tick()
     }
 }
 
+void CountdownTimer::openBeepStream()
+{
+    if (m_beepStream)
+        return;
+    if (auto sound = countdownBeepSound())
+        m_beepStream = std::make_unique<plat::SoundStream>(std::move(sound));
+}
+
 void CountdownTimer::beep()
 {
     {
         std::lock_guard lock(m_tickLock);
         ++m_beepCount;
     }
-    if (const auto sound = countdownBeepSound())
-        sound->play();
+    // One stream for all the beeps: each is heard the same short time after
+    // its tick.
+    openBeepStream();
+    if (m_beepStream)
+        m_beepStream->play();
 }
 
 void CountdownTimer::stop()
@@ -287,6 +300,8 @@ void CountdownTimer::finish()
     m_completionHandler = nullptr;
     const std::shared_ptr<CountdownTimerFeedback> delegate = m_delegate.lock();
     m_delegate.reset();
+    // No more beeps: the stream closes once the last one has been heard.
+    m_beepStream.reset();
     auto keepAlive = shared_from_this();
     if (handler)
         handler();
@@ -302,6 +317,7 @@ void CountdownTimer::cancel()
     m_completionHandler = nullptr;
     m_delegate.reset();
     m_finished = true;
+    m_beepStream.reset();
     ++m_stopGeneration;
     std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
     plat::DispatchQueue::main()->async([weakSelf] {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct ControlPanelTestParts
@@ -348,34 +350,68 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     panel.show();
     ASSERT_TRUE(vktest::waitUntil([&] { return panel.window()->isVisible(); }));
 
-    for (int width : {0, 700, 900}) {
-        SCOPED_TRACE(width);
-        if (width > 0) {
-            panel.window()->setFixedWidth(width);
-            vktest::spinEventLoop(50);
-        }
+    // The panel at the size its constraints need: the set-up box 300 and the
+    // running figures 200 points wide, I apart; the sound box under the
+    // figures from the camera icon to the right margin; the buttons I inside
+    // the bottom.
+    {
+        ASSERT_EQ(content.horizontalLayoutConstraints().empty(), false);
+        ASSERT_EQ(content.verticalLayoutConstraints().empty(), false);
+        EXPECT_TRUE(content.horizontalLayoutConstraints().front()->isActive());
+        EXPECT_FALSE(content.verticalLayoutConstraints().front()->isActive());
+        EXPECT_EQ(panel.window()->size(), content.preferredContentSize());
+        const QRect status = panelRectInContent(content.recordingStatusLabel, root);
+        const QRect light = panelRectInContent(content.recordingStatusImageView, root);
         const QRect setUp = panelRectInContent(content.initialPropertiesView, root);
         const QRect figures = panelRectInContent(content.recordingPropertiesView, root);
         const QRect sound = panelRectInContent(content.audioLevelsView, root);
+        const QRect buttons = panelRectInContent(content.actionsButtonsView, root);
         const QRect abort = panelRectInContent(content.abortRecordingButton, root);
         const QRect pause = panelRectInContent(content.pauseRecordingButton, root);
+        const QRect retake = panelRectInContent(content.retakeRecordingButton, root);
         const QRect cameraIcon = panelRectInContent(content.cameraIcon, root);
+        const QRect camera = panelRectInContent(content.cameraStatusButtons, root);
+        EXPECT_EQ(status.top(), 8);
+        EXPECT_NEAR(status.center().x() + 0.5, root->width() / 2.0, 1.0);
+        EXPECT_EQ(light.right() + 1, status.left());
+        EXPECT_EQ(light.width(), 16);
         EXPECT_EQ(setUp.width(), 300);
         EXPECT_EQ(setUp.left(), 20);
+        EXPECT_EQ(setUp.top() - (status.bottom() + 1), 8);
         EXPECT_EQ(figures.width(), 200);
-        EXPECT_EQ(figures.left() - (setUp.right() + 1), 20);
+        // I apart, or further when the button row is wider than the boxes.
+        EXPECT_GE(figures.left() - (setUp.right() + 1), 20);
+        EXPECT_EQ(root->width() - (figures.right() + 1), 20);
+        EXPECT_EQ(figures.top(), setUp.top());
+        EXPECT_EQ(sound.top() - (figures.bottom() + 1), 8);
         EXPECT_EQ(sound.left(), cameraIcon.left());
         EXPECT_EQ(root->width() - (sound.right() + 1), 20);
+        EXPECT_EQ(buttons.top() - (sound.bottom() + 1), 8);
+        EXPECT_GE(buttons.top(), setUp.bottom() + 1);
+        EXPECT_EQ(buttons.left(), 20);
+        EXPECT_EQ(root->width() - (buttons.right() + 1), 20);
+        EXPECT_EQ(root->height() - (buttons.bottom() + 1), 20);
+        EXPECT_EQ(camera.right(), buttons.right());
+        EXPECT_EQ(camera.left() - (cameraIcon.right() + 1), 8);
+        EXPECT_GE(cameraIcon.left() - (retake.right() + 1), 20);
         EXPECT_GE(abort.left() - (pause.right() + 1), 20);
-        if (abort.left() - (pause.right() + 1) > 20) {
-            EXPECT_NEAR(abort.center().x() + 0.5, root->width() / 2.0 - 40, 1.0);
-        }
+        EXPECT_EQ(retake.left() - (abort.right() + 1), 8);
         EXPECT_EQ(panelAlpha(content.recordingPropertiesView), 1.0);
     }
-    // At 900 points the abort button sits 40 points left of the centre.
+    // A wider panel has room: the abort button's centre goes 40 points left
+    // of the content's centre, still at least I after pause.
+    panel.window()->setFixedWidth(panel.window()->width() + 200);
+    ASSERT_TRUE(vktest::waitUntil([&] {
+        const QRect abort = panelRectInContent(content.abortRecordingButton, root);
+        return std::fabs(abort.center().x() + 0.5 - (root->width() / 2.0 - 40)) <= 1.0;
+    })) << panelRectInContent(content.abortRecordingButton, root).center().x() << " of " << root->width();
     {
         const QRect abort = panelRectInContent(content.abortRecordingButton, root);
-        EXPECT_NEAR(abort.center().x() + 0.5, root->width() / 2.0 - 40, 1.0);
+        const QRect pause = panelRectInContent(content.pauseRecordingButton, root);
+        const QRect retake = panelRectInContent(content.retakeRecordingButton, root);
+        const QRect cameraIcon = panelRectInContent(content.cameraIcon, root);
+        EXPECT_GT(abort.left() - (pause.right() + 1), 20);
+        EXPECT_GE(cameraIcon.left() - (retake.right() + 1), 20);
     }
 
     // Without the right-hand side.
@@ -398,6 +434,8 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
         EXPECT_EQ(sound.top() - (setUp.bottom() + 1), 8);
         EXPECT_EQ(buttons.top() - (sound.bottom() + 1), 20);
         EXPECT_EQ(abort.left() - (pause.right() + 1), 20);
+        EXPECT_EQ(panelRectInContent(content.retakeRecordingButton, root).right(), buttons.right());
+        EXPECT_EQ(panel.window()->size(), content.preferredContentSize());
     }
     // A long set-up line widens the box to at least 340 points, and it stays.
     parts.setUp({{"captureFromDisplay", true},
