@@ -139,7 +139,9 @@ SoundStream::~SoundStream()
     m_queue->after(heard, [state = m_state] { state->close(); });
 }
 
-void SoundStream::play()
+void SoundStream::play() { playAsOf(HostClock::now()); }
+
+void SoundStream::playAsOf(quint64 requestedAt)
 {
     if (!m_state)
         return;
@@ -151,7 +153,7 @@ void SoundStream::play()
             return;
         }
     }
-    m_state->request(HostClock::now() + quint64(kLeadSeconds * double(HostClock::kTicksPerSecond)));
+    m_state->request(requestedAt + quint64(kLeadSeconds * double(HostClock::kTicksPerSecond)));
 }
 
 bool SoundStream::waitUntilOpen(int timeoutMs) const

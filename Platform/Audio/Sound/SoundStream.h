@@ -43,6 +43,10 @@ public:
 
     // Plays the sound once, kLeadSeconds from now (see above).
     void play();
+    // The same as play() called at requestedAt (a HostClock time): for a
+    // play decided on one thread and asked for on another, so that the hop
+    // between them does not move it.
+    void playAsOf(quint64 requestedAt);
     // Waits until the stream runs or could not be opened; true when it runs.
     // Not for the main thread of a busy program: it may wait for the server.
     bool waitUntilOpen(int timeoutMs) const;

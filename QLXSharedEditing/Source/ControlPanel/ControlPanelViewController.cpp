@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -80,6 +81,18 @@ LayoutConstraintPtr panelRelation(QWidget *first, LayoutAttribute firstAttribute
 {
     return LayoutConstraint::constraintWithItem(first, firstAttribute, relation, second, secondAttribute, 1.0,
                                                 constant);
+}
+
+// The camera switch wide enough for its titles: each segment fits its
+// widest title with S on both sides.
+double panelSwitchWidth(const QLXSegmentedControl &control)
+{
+    const QFontMetrics metrics(control.font());
+    int widest = 0;
+    for (int i = 0; i < control.segmentCount(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(control.label(i)));
+    return std::max(double(control.sizeHint().width()),
+                    double(std::max(1, control.segmentCount())) * (widest + 2 * kPanelSpacing));
 }
 
 // Geometry of a widget in its container's coordinates, as the layout left it.
@@ -169,8 +182,8 @@ void ControlPanelViewController::loadView()
     abortRecordingButton = new QPushButton(actionsButtonsView);
     retakeRecordingButton = new QPushButton(actionsButtonsView);
     // Hugging 750: a button keeps its own width.
-    for (QPushButton *button :
-         {startRecordingButton, stopRecordingButton, pauseRecordingButton, abortRecordingButton, retakeRecordingButton}) {
+    for (QPushButton *button : {startRecordingButton, stopRecordingButton, pauseRecordingButton, abortRecordingButton,
+                                retakeRecordingButton}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -280,8 +293,9 @@ void ControlPanelViewController::addStatusConstraints(ConstraintsHelper &helper)
     helper.addConstraint(QStringLiteral("V:|-S-[status]"));
     helper.addConstraint(QStringLiteral("H:|-(>=I)-[status]-(>=I)-|"));
     // The holder's centre lies half a light left of the line's.
-    helper.addLayoutConstraint(panelRelation(recordingStatusView, LayoutAttribute::CenterX, recordingStatusView->parentWidget(),
-                                             LayoutAttribute::CenterX, -kIconSide / 2.0));
+    helper.addLayoutConstraint(panelRelation(recordingStatusView, LayoutAttribute::CenterX,
+                                             recordingStatusView->parentWidget(), LayoutAttribute::CenterX,
+                                             -kIconSide / 2.0));
 }
 
 // Titles stacked h apart with their trailing edges aligned; each label S
@@ -289,11 +303,15 @@ void ControlPanelViewController::addStatusConstraints(ConstraintsHelper &helper)
 void ControlPanelViewController::addRowConstraints(ConstraintsHelper &helper, const Rows &rows) const
 {
     QString column = QStringLiteral("V:|");
+    // The labels are stacked too: the engine puts a view that is only
+    // aligned with another across every row.
+    QString labels = QStringLiteral("V:|");
     const auto dictionary = viewDictionary();
     auto nameOf = [&](QWidget *widget) { return dictionary.key(widget); };
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto &[title, label] = rows[i];
         column += (i == 0 ? QString() : QStringLiteral("-h-")) + QStringLiteral("[%1]").arg(nameOf(title));
+        labels += (i == 0 ? QString() : QStringLiteral("-h-")) + QStringLiteral("[%1]").arg(nameOf(label));
         helper.addConstraint(QStringLiteral("H:|[%1]-S-[%2]|").arg(nameOf(title), nameOf(label)));
         helper.addLayoutConstraint(panelRelation(label, LayoutAttribute::Baseline, title, LayoutAttribute::Baseline));
         if (i > 0)
@@ -301,6 +319,7 @@ void ControlPanelViewController::addRowConstraints(ConstraintsHelper &helper, co
                 panelRelation(title, LayoutAttribute::Trailing, rows[0].first, LayoutAttribute::Trailing));
     }
     helper.addConstraint(column + QStringLiteral("|"));
+    helper.addConstraint(labels + QStringLiteral("|"));
 }
 
 LayoutConstraintList ControlPanelViewController::buildHorizontalLayoutConstraints() const
@@ -326,6 +345,7 @@ LayoutConstraintList ControlPanelViewController::buildHorizontalLayoutConstraint
             panelRelation(button, LayoutAttribute::Baseline, startRecordingButton, LayoutAttribute::Baseline));
     helper.addLayoutConstraint(
         panelRelation(cameraStatusButtons, LayoutAttribute::Top, startRecordingButton, LayoutAttribute::Top, -1.0));
+    helper.addConstraint(QStringLiteral("H:[camera(%1)]").arg(panelSwitchWidth(*cameraStatusButtons)));
 
     // The sound meters: icon, meter, icon, meter on one line, S apart.
     helper.addConstraint(QStringLiteral("H:|[appIcon(icon)]-S-[appMeter]-S-[micIcon(icon)]-S-[micMeter(==appMeter)]|"));
@@ -357,9 +377,9 @@ LayoutConstraintList ControlPanelViewController::buildVerticalLayoutConstraints(
             titles = std::max(titles, double(row.first->sizeHint().width()));
     for (const Rows &rows : {setUpRows(), figureRows()})
         for (const auto &row : rows)
-            helper.addLayoutConstraint(LayoutConstraint::constraintWithItem(
-                row.first, LayoutAttribute::Width, LayoutRelation::Equal, nullptr, LayoutAttribute::NotAnAttribute,
-                1.0, std::ceil(titles)));
+            helper.addLayoutConstraint(
+                LayoutConstraint::constraintWithItem(row.first, LayoutAttribute::Width, LayoutRelation::Equal, nullptr,
+                                                     LayoutAttribute::NotAnAttribute, 1.0, std::ceil(titles)));
 
     // Buttons: start, stop, pause equally wide; abort and retake below,
     // equally wide; the camera switch below them.
@@ -374,8 +394,8 @@ LayoutConstraintList ControlPanelViewController::buildVerticalLayoutConstraints(
     helper.addLayoutConstraint(
         panelRelation(abortRecordingButton, LayoutAttribute::Leading, startRecordingButton, LayoutAttribute::Leading));
     helper.addConstraint(QStringLiteral("H:[abort]-S-[retake(==abort)]|"));
-    helper.addLayoutConstraint(
-        panelRelation(retakeRecordingButton, LayoutAttribute::Baseline, abortRecordingButton, LayoutAttribute::Baseline));
+    helper.addLayoutConstraint(panelRelation(retakeRecordingButton, LayoutAttribute::Baseline, abortRecordingButton,
+                                             LayoutAttribute::Baseline));
     helper.addConstraint(QStringLiteral("H:|[cameraIcon(icon)]-S-[camera]|"));
     helper.addConstraint(QStringLiteral("V:[cameraIcon(icon)]"));
     helper.addLayoutConstraint(
@@ -417,7 +437,7 @@ LayoutConstraintList ControlPanelViewController::buildRightHandSideConstraints()
         // From the camera icon's leading edge to the right margin: the icon,
         // S and the switch, which ends on the button box's trailing edge,
         // itself I inside the content.
-        const double soundWidth = kIconSide + kPanelSpacing + cameraStatusButtons->sizeHint().width();
+        const double soundWidth = kIconSide + kPanelSpacing + panelSwitchWidth(*cameraStatusButtons);
         helper.addConstraint(QStringLiteral("H:[sound(%1)]-I-|").arg(soundWidth));
         helper.addConstraint(QStringLiteral("H:[retake]-(>=I)-[cameraIcon(icon)]-S-[camera]|"));
         helper.addConstraint(QStringLiteral("V:[cameraIcon(icon)]"));
@@ -429,6 +449,10 @@ LayoutConstraintList ControlPanelViewController::buildRightHandSideConstraints()
         helper.addConstraint(QStringLiteral("V:[setUp]-S-[sound]-I-[buttons]"));
         helper.addConstraint(QStringLiteral("H:[retake]|"));
     }
+    // Without the right-hand side the retake button reaches the box's
+    // trailing edge: its hugging gives way there, so it takes the spare width.
+    retakeRecordingButton->setSizePolicy(m_showRightHandSide ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                                         QSizePolicy::Fixed);
     return takeConstraints(helper);
 }
 
@@ -532,12 +556,12 @@ void ControlPanelViewController::placeAbortButton()
     double gap = kPanelInset;
     if (m_horizontalLayout && m_showRightHandSide) {
         const double boxLeft = actionsButtonsView->x();
-        const double wantedLeft
-            = view()->width() / 2.0 - kAbortCentreOffset - abortRecordingButton->width() / 2.0 - boxLeft;
+        const double wantedLeft = view()->width() / 2.0 - kAbortCentreOffset - abortRecordingButton->width() / 2.0
+                                  - boxLeft;
         const double shownGap = abortRecordingButton->x() - panelRight(pauseRecordingButton);
         const double room = cameraIcon->x() - panelRight(retakeRecordingButton) - kPanelInset;
-        gap = std::max(kPanelInset, std::min(wantedLeft - panelRight(pauseRecordingButton) + 0.0,
-                                             shownGap + std::max(0.0, room)));
+        gap = std::max(kPanelInset,
+                       std::min(wantedLeft - panelRight(pauseRecordingButton) + 0.0, shownGap + std::max(0.0, room)));
         gap = std::round(gap);
     }
     if (std::fabs(gap - current) < 0.5)

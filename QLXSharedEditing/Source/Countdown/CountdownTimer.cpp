@@ -195,6 +195,7 @@ void CountdownTimer::tick()
 {
     bool shouldBeep = false;
     bool shouldStop = false;
+    std::uint64_t tickTicks = 0;
     {
         std::lock_guard lock(m_tickLock);
         --m_timeToGo;
@@ -202,6 +203,7 @@ void CountdownTimer::tick()
         // milliseconds a timed tick 1000.3 ms after the first beep would look
         // exactly one interval late and skip its beep.
         const std::uint64_t nowTicks = plat::HostClock::now();
+        tickTicks = nowTicks;
         const bool tooSoon = m_lastBeepHostTicks
                              && std::llabs(std::int64_t(nowTicks - *m_lastBeepHostTicks))
                                     <= kCountdownBeepSpacingMs * std::int64_t(plat::HostClock::kTicksPerMillisecond);
@@ -215,9 +217,11 @@ void CountdownTimer::tick()
     // The setting is read on every tick.
     if (shouldBeep && plat::UserDefaults::standardUserDefaults().boolForKey(kPlayCountdownSoundsKey)) {
         std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
-        plat::DispatchQueue::main()->async([weakSelf] {
+        // The beep is heard a fixed time after this tick, however long the
+        // hop to the main queue takes.
+        plat::DispatchQueue::main()->async([weakSelf, tickTicks] {
             if (auto self = weakSelf.lock())
-                self->beep();
+                self->beep(tickTicks);
         });
     }
     if (shouldStop) {
@@ -237,7 +241,7 @@ void CountdownTimer::openBeepStream()
         m_beepStream = std::make_unique<plat::SoundStream>(std::move(sound));
 }
 
-void CountdownTimer::beep()
+void CountdownTimer::beep(std::uint64_t tickTicks)
 {
     {
         std::lock_guard lock(m_tickLock);
@@ -247,7 +251,7 @@ void CountdownTimer::beep()
     // its tick.
     openBeepStream();
     if (m_beepStream)
-        m_beepStream->play();
+        m_beepStream->playAsOf(tickTicks);
 }
 
 void CountdownTimer::stop()

@@ -121,7 +121,8 @@ private:
     void makeWindow(QScreen *screen, const QString &stopRecordingShortcut);
     void tick();
     void openBeepStream();
-    void beep();
+    // tickTicks: the host time of the tick that asked for it.
+    void beep(std::uint64_t tickTicks);
     void showWindow();
     void finish();
 

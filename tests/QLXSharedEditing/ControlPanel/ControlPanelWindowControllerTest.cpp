@@ -14,6 +14,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
+#include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -404,7 +405,8 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     ASSERT_TRUE(vktest::waitUntil([&] {
         const QRect abort = panelRectInContent(content.abortRecordingButton, root);
         return std::fabs(abort.center().x() + 0.5 - (root->width() / 2.0 - 40)) <= 1.0;
-    })) << panelRectInContent(content.abortRecordingButton, root).center().x() << " of " << root->width();
+    })) << panelRectInContent(content.abortRecordingButton, root).center().x()
+        << " of " << root->width();
     {
         const QRect abort = panelRectInContent(content.abortRecordingButton, root);
         const QRect pause = panelRectInContent(content.pauseRecordingButton, root);
@@ -453,4 +455,96 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     EXPECT_EQ(content.layoutRequests(), requests);
     content.setShowRightHandSide(true);
     EXPECT_EQ(content.layoutRequests(), requests + 1);
+}
+
+namespace {
+
+// Pixels of two pictures that differ by more than `tolerance` in a channel.
+int panelPixelsApart(const QImage &a, const QImage &b, int tolerance)
+{
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance
+                || std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
+                ++apart;
+        }
+    }
+    return apart;
+}
+
+} // namespace
+
+// The panel's picture in four states against the references in
+// tests/fixtures/control-panel, drawn with a pinned font: the same size, and
+// at most 1 % of the pixels more than 40 apart in a channel. With
+// VK_WRITE_PANEL_REFERENCES set to a folder the pictures are written there
+// instead (a tool for when the panel's look changes on purpose).
+TEST(ControlPanelLayout, PicturesMatchTheirReferences)
+{
+    VK_REQUIRE_DISPLAY();
+    const QFont savedFont = QApplication::font();
+    QFont pinned(QStringLiteral("DejaVu Sans"));
+    pinned.setPixelSize(12);
+    QApplication::setFont(pinned);
+    const QString writeTo = qEnvironmentVariable("VK_WRITE_PANEL_REFERENCES");
+    const QVariantMap setUp {{"captureFromDisplay", true},        {"recordApplicationAudio", true},
+                             {"cameraName", "Front Camera"},      {"microphoneName", "Built-in"},
+                             {"captureSize", QSizeF(1920, 1080)}, {"outputSize", QSizeF(1280, 720)},
+                             {"captureFrameRate", 60.0},          {"targetOutputFrameRate", 30.0}};
+    struct Shot
+    {
+        const char *name;
+        unsigned status;
+        bool rightHandSide;
+    };
+    const Shot shots[] = {
+        {"not-recording", 0, true},
+        {"recording", 3, true},
+        {"paused", 4, true},
+        {"no-right-hand-side", 0, false},
+    };
+    for (const Shot &shot : shots) {
+        SCOPED_TRACE(shot.name);
+        ControlPanelTestParts parts(shot.rightHandSide);
+        auto &panel = *parts.panel;
+        auto &source = *parts.source;
+        source.duration = plat::MediaTime::makeWithSeconds(75, 600);
+        source.writingRate = 29.97;
+        source.sizeInBytes = 123'456'789;
+        source.freeSpace = 98'765'432'100ULL;
+        source.applicationAudio = true;
+        source.display = false;
+        source.iosLevels = 0.6;
+        parts.setUp(setUp);
+        parts.camera(2);
+        parts.status(shot.status);
+        if (shot.status != 0) {
+            panel.pollForRecordingProperties();
+            panel.pollForAudioLevels();
+        }
+        panel.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return panel.window()->isVisible(); }));
+        vktest::spinEventLoop(100);
+        const QImage picture = panel.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        panel.hide();
+        const QString file = QStringLiteral("control-panel/%1.png").arg(QLatin1String(shot.name));
+        if (!writeTo.isEmpty()) {
+            QDir().mkpath(writeTo + QStringLiteral("/control-panel"));
+            ASSERT_TRUE(picture.save(writeTo + QLatin1Char('/') + file));
+            continue;
+        }
+        const QImage reference = QImage(vktest::fixturePath(file)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(reference.isNull()) << file.toStdString();
+        const QString actualPath = QDir::temp().filePath(
+            QStringLiteral("vk-panel-%1.png").arg(QLatin1String(shot.name)));
+        ASSERT_EQ(picture.size(), reference.size())
+            << "this run's picture: " << (picture.save(actualPath), actualPath.toStdString());
+        const int apart = panelPixelsApart(picture, reference, 40);
+        EXPECT_LE(apart, picture.width() * picture.height() / 100)
+            << "this run's picture: " << (picture.save(actualPath), actualPath.toStdString());
+    }
+    QApplication::setFont(savedFont);
 }

@@ -156,11 +156,9 @@ TEST(CountdownSound, TheSpeakersHearTwoBeepsASecondApartOnlyWhenAsked)
         const auto onsets = recording.onsets(0.05);
         if (sounds) {
             ASSERT_EQ(onsets.size(), 2u) << recording.loudness();
-            EXPECT_GE(onsets[1] - onsets[0], 600) << recording.loudness();
-            // Each beep opens its own connection to the sound server, and on
-            // a busy two-core machine the second was heard 0.66 s late; two
-            // seconds apart (a beep skipped or doubled) still fails.
-            EXPECT_LE(onsets[1] - onsets[0], 1800);
+            // Both beeps go through one stream, each heard a fixed time
+            // after its tick: a second apart, to a few monitor windows.
+            EXPECT_NEAR(onsets[1] - onsets[0], 1000, 100) << recording.loudness();
         } else {
             EXPECT_TRUE(onsets.empty());
             EXPECT_LT(recording.loudest(), 0.01);
@@ -181,8 +179,8 @@ TEST(CountdownSound, OneStreamKeepsTheSpacingOfItsPlays)
     ASSERT_TRUE(vktest::waitUntil([&] { return recording.windowsRead() >= 5; }, 5000))
         << "the speakers' monitor delivers nothing";
     plat::SoundStream stream(beep);
-    ASSERT_TRUE(stream.waitUntilOpen(5000)) << (stream.openError() ? stream.openError()->description().toStdString()
-                                                                    : std::string("no answer"));
+    ASSERT_TRUE(stream.waitUntilOpen(5000))
+        << (stream.openError() ? stream.openError()->description().toStdString() : std::string("no answer"));
     constexpr int kSpacingMs = 800;
     const auto first = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
