@@ -28,6 +28,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -123,7 +124,7 @@ void BM_CountdownRunGoToCompletion(benchmark::State &state)
         while (!finished && run.elapsed() < 10'000) {
             QElapsedTimer pass;
             pass.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents();
             longestStallMs = std::max(longestStallMs, double(pass.nsecsElapsed()) / 1e6);
         }
         goToCompletionS = double(run.nsecsElapsed()) / 1e9;
@@ -232,8 +233,10 @@ void BM_PanelShownCpuPerSecond(benchmark::State &state)
         const double cpuBefore = benchProcessCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        while (wall.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The event loop sleeps between events, as the application's does.
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
         percent = (benchProcessCpuSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9) * 100.0;
     }
     panel->hide();
