@@ -363,6 +363,16 @@ TEST(CountdownView, PictureAtGivenInstants)
         }
     }
 
+    // The ring is W / 15 wide: across its right-hand side, level with its centre.
+    {
+        const QImage ringImage = renderCountdownLayerAt(*ring, resetAt + 0.5);
+        const int row = int(std::lround(side - (side / 2.0 + 25.0)));
+        int opaque = 0;
+        for (int x = int(side / 2.0); x < int(side); ++x)
+            opaque += qAlpha(ringImage.pixel(x, row)) > 128 ? 1 : 0;
+        EXPECT_NEAR(opaque, side / 15.0, 2.0);
+    }
+
     // The background: a rounded square, transparent in its corners.
     QImage background(QSize(540, 540), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::transparent);
@@ -373,6 +383,10 @@ TEST(CountdownView, PictureAtGivenInstants)
         view->drawLayer(*backing, painter);
     }
     EXPECT_EQ(qAlpha(background.pixel(3, 3)), 0);
+    // Corners of radius 35: (8, 8) lies outside the arc, (12, 12) inside.
+    EXPECT_LT(qAlpha(background.pixel(8, 8)), 40);
+    EXPECT_GT(qAlpha(background.pixel(12, 12)), 200);
+    EXPECT_LT(qAlpha(background.pixel(int(side) - 9, int(side) - 9)), 40);
     EXPECT_GT(qAlpha(background.pixel(270, 3)), 240);
     EXPECT_GT(qAlpha(background.pixel(270, 270)), 240);
 }
