@@ -22,7 +22,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 
@@ -293,6 +295,33 @@ TEST(CountdownTimer, RefusesATimeBelowOneAndPlacesItsWindow)
     EXPECT_FALSE(mask.contains(QPoint(area.width() - 3, area.height() - 3)));
     EXPECT_TRUE(mask.contains(QPoint(area.width() / 2, 2)));
     EXPECT_TRUE(mask.contains(QPoint(area.width() / 2, area.height() / 2)));
+
+    // On the screen, over a normal window: the countdown's square in the
+    // middle, the normal window (not black) in the cut-off corners.
+    {
+        QWidget normal;
+        normal.setAutoFillBackground(true);
+        QPalette palette = normal.palette();
+        palette.setColor(QPalette::Window, QColor(200, 30, 30));
+        normal.setPalette(palette);
+        normal.setGeometry(area.adjusted(-40, -40, 40, 40));
+        normal.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return normal.isVisible(); }));
+        vktest::spinEventLoop(100);
+        countdown->go();
+        ASSERT_TRUE(vktest::waitUntil([&] { return window->isVisible(); }, 2000));
+        vktest::spinEventLoop(300);
+        const QImage grab = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        countdown->cancel();
+        ASSERT_EQ(grab.size(), area.size());
+        auto isNormalWindow = [](QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 70 && qBlue(pixel) < 70; };
+        for (const QPoint corner : {QPoint(2, 2), QPoint(area.width() - 3, 2), QPoint(2, area.height() - 3),
+                                    QPoint(area.width() - 3, area.height() - 3)})
+            EXPECT_TRUE(isNormalWindow(grab.pixel(corner))) << corner.x() << "," << corner.y();
+        for (const QPoint inside : {QPoint(area.width() / 2, 3), QPoint(area.width() / 2, area.height() / 2)})
+            EXPECT_FALSE(isNormalWindow(grab.pixel(inside))) << inside.x() << "," << inside.y();
+        vktest::spinEventLoop(100);
+    }
     auto disabled = [&] {
         setCountdownSettings(false, false);
         return CountdownTimer::initWithTime(3, screen, QString(), [] {});
