@@ -19,6 +19,7 @@
 #include "Platform/Layers/TextLayer.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -350,6 +351,9 @@ TEST(CountdownView, PictureAtGivenInstants)
     auto shortcut = std::static_pointer_cast<plat::TextLayer>(layers[1]);
     EXPECT_EQ(shortcut->string(), "Press ⌥⌘2 to stop recording");
     EXPECT_EQ(shortcut->frame(), QRectF(0, 15, side, 50));
+    // The whole line fits the view's width, however wide the font runs.
+    EXPECT_LE(shortcut->preferredTextSize().width(), side - 16);
+    EXPECT_GT(shortcut->fontSize(), 12.0);
     for (int n = 3; n >= 1; --n)
         EXPECT_EQ(layers[size_t(5 - n)]->mask()->name(), QStringLiteral("number-%1").arg(n));
     EXPECT_EQ(layers[0]->mask()->sublayers().size(), 3u);
@@ -436,4 +440,48 @@ TEST(CountdownView, SelfRemovingLayerLeavesWhenItsAnimationStops)
     // A layer that is not the animation's delegate stays.
     EXPECT_EQ(other->superlayer(), host);
     EXPECT_EQ(host->sublayers().size(), 1u);
+}
+
+// The whole picture of a 3-second countdown on a 1920 x 1080 screen at three
+// instants (number 3, 2 and 1 each fully shown) against the references in
+// tests/fixtures/countdown: the same size, and at most 1 % of the pixels more
+// than 40 apart in a channel. With VK_WRITE_COUNTDOWN_REFERENCES set to a
+// folder the pictures are written there instead (a tool for when the
+// countdown's look changes on purpose).
+TEST(CountdownView, PicturesMatchTheirReferences)
+{
+    VK_REQUIRE_DISPLAY();
+    setCountdownSettings(true, false);
+    const QString writeTo = qEnvironmentVariable("VK_WRITE_COUNTDOWN_REFERENCES");
+    const double resetAt = plat::Layer::currentMediaTime();
+    auto countdown = CountdownTimer::initWithTime(3, QGuiApplication::primaryScreen(), "⌥⌘2", [] {});
+    auto *view = static_cast<CountdownView *>(countdown->window()->contentView());
+    auto backing = view->backingLayer();
+    ASSERT_EQ(view->width(), 540);
+    for (const double t : {0.5, 1.5, 2.5}) {
+        SCOPED_TRACE(t);
+        const QImage picture = renderCountdownLayerAt(*backing, resetAt + t).convertToFormat(QImage::Format_ARGB32);
+        const QString file = QStringLiteral("countdown/at-%1.png").arg(t, 0, 'f', 1);
+        if (!writeTo.isEmpty()) {
+            QDir().mkpath(writeTo + QStringLiteral("/countdown"));
+            ASSERT_TRUE(picture.save(writeTo + QLatin1Char('/') + file));
+            continue;
+        }
+        const QImage reference = QImage(vktest::fixturePath(file)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(reference.isNull()) << file.toStdString();
+        ASSERT_EQ(picture.size(), reference.size());
+        int apart = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                const QRgb q = reference.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40
+                    || std::abs(qBlue(p) - qBlue(q)) > 40 || std::abs(qAlpha(p) - qAlpha(q)) > 40)
+                    ++apart;
+            }
+        }
+        const QString actualPath = QDir::temp().filePath(QStringLiteral("vk-countdown-at-%1.png").arg(t, 0, 'f', 1));
+        EXPECT_LE(apart, picture.width() * picture.height() / 100)
+            << "this run's picture: " << (picture.save(actualPath), actualPath.toStdString());
+    }
 }
