@@ -393,6 +393,9 @@ LayoutConstraintList ControlPanelViewController::buildVerticalLayoutConstraints(
             panelRelation(button, LayoutAttribute::Baseline, startRecordingButton, LayoutAttribute::Baseline));
     helper.addLayoutConstraint(
         panelRelation(abortRecordingButton, LayoutAttribute::Leading, startRecordingButton, LayoutAttribute::Leading));
+    // The same edge said as a gap, which the engine needs to start the
+    // second row where the first starts.
+    helper.addConstraint(QStringLiteral("H:[videoIcon]-S-[abort]"));
     helper.addConstraint(QStringLiteral("H:[abort]-S-[retake(==abort)]|"));
     helper.addLayoutConstraint(panelRelation(retakeRecordingButton, LayoutAttribute::Baseline, abortRecordingButton,
                                              LayoutAttribute::Baseline));
@@ -472,6 +475,20 @@ void ControlPanelViewController::updateViewConstraints()
     LayoutConstraint::deactivateConstraints(m_rightHandSideConstraints);
     m_rightHandSideConstraints = buildRightHandSideConstraints();
     LayoutConstraint::activateConstraints(m_rightHandSideConstraints);
+    // In the vertical arrangement the buttons of a row share its width and
+    // the camera switch reaches the box's trailing edge: their hugging gives
+    // way there. In the horizontal one each keeps its own width.
+    if (!m_horizontalLayout) {
+        for (QWidget *control :
+             std::initializer_list<QWidget *> {startRecordingButton, stopRecordingButton, pauseRecordingButton,
+                                               abortRecordingButton, retakeRecordingButton, cameraStatusButtons})
+            control->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        for (QWidget *control :
+             std::initializer_list<QWidget *> {startRecordingButton, stopRecordingButton, pauseRecordingButton,
+                                               abortRecordingButton, cameraStatusButtons})
+            control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
     if (m_horizontalLayout) {
         LayoutConstraint::deactivateConstraints(m_verticalLayoutConstraints);
         LayoutConstraint::activateConstraints(m_horizontalLayoutConstraints);

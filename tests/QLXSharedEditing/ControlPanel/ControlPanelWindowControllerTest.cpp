@@ -455,6 +455,39 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     EXPECT_EQ(content.layoutRequests(), requests);
     content.setShowRightHandSide(true);
     EXPECT_EQ(content.layoutRequests(), requests + 1);
+
+    // The vertical arrangement, built with the horizontal one, installed in
+    // its place: boxes stacked inside I, the set-up box 300 wide, buttons in
+    // three rows.
+    content.setHorizontalLayout(false);
+    panel.window()->setFixedSize(content.preferredContentSize());
+    content.layoutContent();
+    vktest::spinEventLoop(50);
+    EXPECT_FALSE(content.horizontalLayoutConstraints().front()->isActive());
+    EXPECT_TRUE(content.verticalLayoutConstraints().front()->isActive());
+    EXPECT_TRUE(content.rightHandSideConstraints().empty());
+    {
+        const QRect setUp = panelRectInContent(content.initialPropertiesView, root);
+        const QRect figures = panelRectInContent(content.recordingPropertiesView, root);
+        const QRect sound = panelRectInContent(content.audioLevelsView, root);
+        const QRect buttons = panelRectInContent(content.actionsButtonsView, root);
+        const QRect start = panelRectInContent(content.startRecordingButton, root);
+        const QRect abort = panelRectInContent(content.abortRecordingButton, root);
+        const QRect camera = panelRectInContent(content.cameraStatusButtons, root);
+        EXPECT_EQ(setUp.width(), 300);
+        EXPECT_EQ(setUp.left(), 20);
+        EXPECT_EQ(root->width(), 340);
+        EXPECT_EQ(figures.top() - (setUp.bottom() + 1), 4);
+        EXPECT_EQ(figures.left(), 20);
+        EXPECT_EQ(sound.top() - (figures.bottom() + 1), 8);
+        EXPECT_EQ(buttons.top() - (sound.bottom() + 1), 8);
+        EXPECT_EQ(root->height() - (buttons.bottom() + 1), 20);
+        EXPECT_EQ(abort.left(), start.left());
+        EXPECT_EQ(abort.top() - (start.bottom() + 1), 8);
+        EXPECT_EQ(camera.top() - (abort.bottom() + 1), 8);
+        EXPECT_EQ(camera.right(), buttons.right());
+    }
+    content.setHorizontalLayout(true);
 }
 
 namespace {
