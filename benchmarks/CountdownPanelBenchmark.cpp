@@ -112,6 +112,7 @@ void BM_CountdownRunGoToCompletion(benchmark::State &state)
     defaults.setBool(true, CountdownTimer::kEnableCountdownKey);
     defaults.setBool(false, CountdownTimer::kPlayCountdownSoundsKey);
     double longestStallMs = 0;
+    double longestStallAtS = 0; // when, after go()
     double goToCompletionS = 0;
     for (auto _ : state) {
         bool finished = false;
@@ -122,10 +123,15 @@ void BM_CountdownRunGoToCompletion(benchmark::State &state)
         run.start();
         countdown->go();
         while (!finished && run.elapsed() < 10'000) {
+            const double passStartS = double(run.nsecsElapsed()) / 1e9;
             QElapsedTimer pass;
             pass.start();
             QCoreApplication::processEvents();
-            longestStallMs = std::max(longestStallMs, double(pass.nsecsElapsed()) / 1e6);
+            const double passMs = double(pass.nsecsElapsed()) / 1e6;
+            if (passMs > longestStallMs) {
+                longestStallMs = passMs;
+                longestStallAtS = passStartS;
+            }
         }
         goToCompletionS = double(run.nsecsElapsed()) / 1e9;
         if (!finished)
@@ -134,6 +140,7 @@ void BM_CountdownRunGoToCompletion(benchmark::State &state)
     state.counters["go_to_completion_s"] = goToCompletionS;
     state.counters["meant_s"] = 1.5;
     state.counters["longest_stall_ms"] = longestStallMs;
+    state.counters["longest_stall_at_s"] = longestStallAtS;
 }
 BENCHMARK(BM_CountdownRunGoToCompletion)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
