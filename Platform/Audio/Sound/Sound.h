@@ -11,6 +11,9 @@
 // stream when they have been heard. Each call plays the sound once more, also
 // while an earlier play is still running (the two are mixed by the server).
 //
+// A sound played again and again at set moments keeps one stream open
+// instead: see SoundStream.
+//
 // Threads: any thread. The samples are immutable after loading and are shared
 // with every running play, so a Sound may be freed while it plays.
 #include "PlatformAudioExport.h"
@@ -23,6 +26,8 @@
 #include <memory>
 
 namespace plat {
+
+class SoundStreamState;
 
 class PLAT_AUDIO_EXPORT Sound
 {
@@ -50,6 +55,7 @@ public:
     ErrorPtr playAndWait() const;
 
 private:
+    friend class SoundStreamState;
     Sound(quint32 rate, quint32 channels, std::shared_ptr<const QByteArray> samples);
 
     quint32 m_rate;

@@ -1,8 +1,12 @@
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelViewController.h"
 
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+#include "QLXSharedModern/Constraints/ConstraintLayoutEngine.h"
 #include "QLXSharedModern/UI/UIConstants.h"
 
+#include "Platform/Foundation/Exception.h"
+
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -13,7 +17,8 @@
 
 namespace {
 
-// The content widget: lays its controller's controls out whenever it resizes.
+// The content widget: after each resize its controller places the abort
+// button and latches the set-up box's width (the layout pass's end).
 class ControlPanelContentView : public QWidget
 {
 public:
@@ -32,30 +37,32 @@ private:
     ControlPanelViewController *m_controller;
 };
 
-double panelSpacing() { return UIConstants::standardSpacing(); }
-double panelHalfSpacing() { return UIConstants::standardSpacing() / 2.0; }
-double panelInset() { return UIConstants::standardInset(); }
+constexpr double kPanelSpacing = UIConstants::kStandardSpacing;
+constexpr double kPanelHalfSpacing = UIConstants::kStandardSpacing / 2.0;
+constexpr double kPanelInset = UIConstants::kStandardInset;
 
-QSizeF panelHint(const QWidget *widget) { return QSizeF(widget->sizeHint()); }
-
-void panelPlace(QWidget *widget, double x, double y, double w, double h)
+QLabel *makePanelLabel(QWidget *parent, Qt::Alignment alignment, QSizePolicy::Policy horizontal)
 {
-    widget->setGeometry(QRectF(x, y, w, h).toRect());
-}
-
-QLabel *makePanelLabel(QWidget *parent, const QString &text = QString(), Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
     label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setSizePolicy(horizontal, QSizePolicy::Fixed);
     return label;
 }
 
 QLabel *makePanelIcon(QWidget *parent)
 {
     auto *icon = new QLabel(parent);
-    icon->setFixedSize(16, 16);
     icon->setScaledContents(true);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return icon;
+}
+
+QWidget *makePanelBox(QWidget *parent, const char *name)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return box;
 }
 
 void setPanelAlpha(QWidget *widget, double alpha)
@@ -67,6 +74,29 @@ void setPanelAlpha(QWidget *widget, double alpha)
     }
     effect->setOpacity(alpha);
 }
+
+LayoutConstraintPtr panelRelation(QWidget *first, LayoutAttribute firstAttribute, QWidget *second,
+                                  LayoutAttribute secondAttribute, double constant = 0.0,
+                                  LayoutRelation relation = LayoutRelation::Equal)
+{
+    return LayoutConstraint::constraintWithItem(first, firstAttribute, relation, second, secondAttribute, 1.0,
+                                                constant);
+}
+
+// The camera switch wide enough for its titles: each segment fits its
+// widest title with S on both sides.
+double panelSwitchWidth(const QLXSegmentedControl &control)
+{
+    const QFontMetrics metrics(control.font());
+    int widest = 0;
+    for (int i = 0; i < control.segmentCount(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(control.label(i)));
+    return std::max(double(control.sizeHint().width()),
+                    double(std::max(1, control.segmentCount())) * (widest + 2 * kPanelSpacing));
+}
+
+// Geometry of a widget in its container's coordinates, as the layout left it.
+double panelRight(const QWidget *widget) { return widget->x() + widget->width(); }
 
 } // namespace
 
@@ -112,42 +142,57 @@ ControlPanelViewController::~ControlPanelViewController() = default;
 void ControlPanelViewController::loadView()
 {
     auto *content = new ControlPanelContentView(this);
-    recordingStatusImageView = makePanelIcon(content);
-    recordingStatusLabel = makePanelLabel(content, QString(), Qt::AlignHCenter);
+    content->setObjectName(QStringLiteral("controlPanelContent"));
+    recordingStatusView = new QWidget(content);
+    recordingStatusView->setObjectName(QStringLiteral("recordingStatusView"));
+    recordingStatusImageView = makePanelIcon(recordingStatusView);
+    recordingStatusLabel = makePanelLabel(recordingStatusView, Qt::AlignHCenter, QSizePolicy::Preferred);
+    // The line fills its holder's height, so its top is the holder's.
+    recordingStatusLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
-    initialPropertiesView = new QWidget(content);
-    videoTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    videoLabel = makePanelLabel(initialPropertiesView);
-    audioTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    audioLabel = makePanelLabel(initialPropertiesView);
-    sizeTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    sizeLabel = makePanelLabel(initialPropertiesView);
-    targetFrameRateTitle = makePanelLabel(initialPropertiesView, QString(), Qt::AlignRight);
-    targetFrameRateLabel = makePanelLabel(initialPropertiesView);
+    initialPropertiesView = makePanelBox(content, "initialPropertiesView");
+    videoTitle = makePanelLabel(initialPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    videoLabel = makePanelLabel(initialPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
+    audioTitle = makePanelLabel(initialPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    audioLabel = makePanelLabel(initialPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
+    sizeTitle = makePanelLabel(initialPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    sizeLabel = makePanelLabel(initialPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
+    targetFrameRateTitle = makePanelLabel(initialPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    targetFrameRateLabel = makePanelLabel(initialPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
 
-    recordingPropertiesView = new QWidget(content);
-    encodingRateTitle = makePanelLabel(recordingPropertiesView, QString(), Qt::AlignRight);
-    encodingRateLabel = makePanelLabel(recordingPropertiesView);
-    recordingSizeTitle = makePanelLabel(recordingPropertiesView, QString(), Qt::AlignRight);
-    recordingSizeLabel = makePanelLabel(recordingPropertiesView);
-    freeSpaceTitle = makePanelLabel(recordingPropertiesView, QString(), Qt::AlignRight);
-    freeSpaceLabel = makePanelLabel(recordingPropertiesView);
+    recordingPropertiesView = makePanelBox(content, "recordingPropertiesView");
+    encodingRateTitle = makePanelLabel(recordingPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    encodingRateLabel = makePanelLabel(recordingPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
+    recordingSizeTitle = makePanelLabel(recordingPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    recordingSizeLabel = makePanelLabel(recordingPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
+    freeSpaceTitle = makePanelLabel(recordingPropertiesView, Qt::AlignRight, QSizePolicy::Fixed);
+    freeSpaceLabel = makePanelLabel(recordingPropertiesView, Qt::AlignLeft, QSizePolicy::Expanding);
+    // A hidden running-figure line keeps its row.
+    for (QLabel *label : {encodingRateLabel, recordingSizeLabel, freeSpaceLabel}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+    }
 
-    actionsButtonsView = new QWidget(content);
+    actionsButtonsView = makePanelBox(content, "actionsButtonsView");
     videoIcon = makePanelIcon(actionsButtonsView);
     startRecordingButton = new QPushButton(actionsButtonsView);
     stopRecordingButton = new QPushButton(actionsButtonsView);
     pauseRecordingButton = new QPushButton(actionsButtonsView);
     abortRecordingButton = new QPushButton(actionsButtonsView);
     retakeRecordingButton = new QPushButton(actionsButtonsView);
-    for (QPushButton *button :
-         {startRecordingButton, stopRecordingButton, pauseRecordingButton, abortRecordingButton, retakeRecordingButton})
+    // Hugging 750: a button keeps its own width.
+    for (QPushButton *button : {startRecordingButton, stopRecordingButton, pauseRecordingButton, abortRecordingButton,
+                                retakeRecordingButton}) {
         button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
     cameraIcon = makePanelIcon(actionsButtonsView);
     cameraStatusButtons = new QLXSegmentedControl(actionsButtonsView);
     cameraStatusButtons->setFocusPolicy(Qt::NoFocus);
+    cameraStatusButtons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    audioLevelsView = new QWidget(content);
+    audioLevelsView = makePanelBox(content, "audioLevelsView");
     appAudioIcon = makePanelIcon(audioLevelsView);
     appAudioLevelIndicator = new ControlPanelLevelIndicator(audioLevelsView);
     micAudioIcon = makePanelIcon(audioLevelsView);
@@ -158,21 +203,309 @@ void ControlPanelViewController::loadView()
 void ControlPanelViewController::viewDidLoad()
 {
     m_horizontalLayout = true;
+    m_rightHandSideConstraints.clear();
     m_showRightHandSide = true;
     BaseViewController::viewDidLoad();
 }
 
+ControlPanelViewController::Rows ControlPanelViewController::setUpRows() const
+{
+    return {{videoTitle, videoLabel},
+            {audioTitle, audioLabel},
+            {sizeTitle, sizeLabel},
+            {targetFrameRateTitle, targetFrameRateLabel}};
+}
+
+ControlPanelViewController::Rows ControlPanelViewController::figureRows() const
+{
+    return {{encodingRateTitle, encodingRateLabel},
+            {recordingSizeTitle, recordingSizeLabel},
+            {freeSpaceTitle, freeSpaceLabel}};
+}
+
+ConstraintsHelper::ViewDictionary ControlPanelViewController::viewDictionary() const
+{
+    return {{QStringLiteral("status"), recordingStatusView},
+            {QStringLiteral("statusLine"), recordingStatusLabel},
+            {QStringLiteral("statusLight"), recordingStatusImageView},
+            {QStringLiteral("setUp"), initialPropertiesView},
+            {QStringLiteral("videoTitle"), videoTitle},
+            {QStringLiteral("videoLabel"), videoLabel},
+            {QStringLiteral("audioTitle"), audioTitle},
+            {QStringLiteral("audioLabel"), audioLabel},
+            {QStringLiteral("sizeTitle"), sizeTitle},
+            {QStringLiteral("sizeLabel"), sizeLabel},
+            {QStringLiteral("rateTitle"), targetFrameRateTitle},
+            {QStringLiteral("rateLabel"), targetFrameRateLabel},
+            {QStringLiteral("figures"), recordingPropertiesView},
+            {QStringLiteral("encodingTitle"), encodingRateTitle},
+            {QStringLiteral("encodingLabel"), encodingRateLabel},
+            {QStringLiteral("fileSizeTitle"), recordingSizeTitle},
+            {QStringLiteral("fileSizeLabel"), recordingSizeLabel},
+            {QStringLiteral("freeTitle"), freeSpaceTitle},
+            {QStringLiteral("freeLabel"), freeSpaceLabel},
+            {QStringLiteral("buttons"), actionsButtonsView},
+            {QStringLiteral("videoIcon"), videoIcon},
+            {QStringLiteral("start"), startRecordingButton},
+            {QStringLiteral("stop"), stopRecordingButton},
+            {QStringLiteral("pause"), pauseRecordingButton},
+            {QStringLiteral("abort"), abortRecordingButton},
+            {QStringLiteral("retake"), retakeRecordingButton},
+            {QStringLiteral("cameraIcon"), cameraIcon},
+            {QStringLiteral("camera"), cameraStatusButtons},
+            {QStringLiteral("sound"), audioLevelsView},
+            {QStringLiteral("appIcon"), appAudioIcon},
+            {QStringLiteral("appMeter"), appAudioLevelIndicator},
+            {QStringLiteral("micIcon"), micAudioIcon},
+            {QStringLiteral("micMeter"), micAudioLevelIndicator}};
+}
+
+QVariantMap ControlPanelViewController::metrics() const
+{
+    return {{QStringLiteral("S"), kPanelSpacing},
+            {QStringLiteral("h"), kPanelHalfSpacing},
+            {QStringLiteral("I"), kPanelInset},
+            {QStringLiteral("icon"), kIconSide},
+            {QStringLiteral("setUpWidth"), kSetUpBoxWidth},
+            {QStringLiteral("figuresWidth"), kRunningFiguresBoxWidth}};
+}
+
+LayoutConstraintList ControlPanelViewController::takeConstraints(ConstraintsHelper &helper)
+{
+    LayoutConstraintList constraints = helper.constraintsCopy();
+    if (!helper.deferredConstraintStrings().isEmpty())
+        plat::Exception::raise(QStringLiteral("ConsistencyProblem"), "Control panel constraints not understood: %@",
+                               helper.deferredConstraintStrings().join(QStringLiteral("; ")));
+    helper.clearConstraints();
+    return constraints;
+}
+
+// The status light on the status line's leading edge, centred with it; the
+// line centred in the content (the light hangs off it), S from the top, at
+// least I from both sides.
+void ControlPanelViewController::addStatusConstraints(ConstraintsHelper &helper) const
+{
+    helper.addConstraint(QStringLiteral("H:|[statusLight(icon)][statusLine]|"));
+    helper.addConstraint(QStringLiteral("V:|[statusLine]|"));
+    helper.addConstraint(QStringLiteral("V:[statusLight(icon)]"));
+    helper.addLayoutConstraint(panelRelation(recordingStatusImageView, LayoutAttribute::CenterY, recordingStatusLabel,
+                                             LayoutAttribute::CenterY));
+    helper.addConstraint(QStringLiteral("V:|-S-[status]"));
+    helper.addConstraint(QStringLiteral("H:|-(>=I)-[status]-(>=I)-|"));
+    // The holder's centre lies half a light left of the line's.
+    helper.addLayoutConstraint(panelRelation(recordingStatusView, LayoutAttribute::CenterX,
+                                             recordingStatusView->parentWidget(), LayoutAttribute::CenterX,
+                                             -kIconSide / 2.0));
+}
+
+// Titles stacked h apart with their trailing edges aligned; each label S
+// after its title, on its baseline, to the box's trailing edge.
+void ControlPanelViewController::addRowConstraints(ConstraintsHelper &helper, const Rows &rows) const
+{
+    QString column = QStringLiteral("V:|");
+    // The labels are stacked too: the engine puts a view that is only
+    // aligned with another across every row.
+    QString labels = QStringLiteral("V:|");
+    const auto dictionary = viewDictionary();
+    auto nameOf = [&](QWidget *widget) { return dictionary.key(widget); };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto &[title, label] = rows[i];
+        column += (i == 0 ? QString() : QStringLiteral("-h-")) + QStringLiteral("[%1]").arg(nameOf(title));
+        labels += (i == 0 ? QString() : QStringLiteral("-h-")) + QStringLiteral("[%1]").arg(nameOf(label));
+        helper.addConstraint(QStringLiteral("H:|[%1]-S-[%2]|").arg(nameOf(title), nameOf(label)));
+        helper.addLayoutConstraint(panelRelation(label, LayoutAttribute::Baseline, title, LayoutAttribute::Baseline));
+        if (i > 0)
+            helper.addLayoutConstraint(
+                panelRelation(title, LayoutAttribute::Trailing, rows[0].first, LayoutAttribute::Trailing));
+    }
+    helper.addConstraint(column + QStringLiteral("|"));
+    helper.addConstraint(labels + QStringLiteral("|"));
+}
+
+LayoutConstraintList ControlPanelViewController::buildHorizontalLayoutConstraints() const
+{
+    ConstraintsHelper helper(viewDictionary(), metrics());
+    addStatusConstraints(helper);
+    helper.addConstraint(QStringLiteral("V:[status]-S-[setUp]"));
+    helper.addConstraint(QStringLiteral("H:|-I-[setUp]"));
+    helper.addConstraint(QStringLiteral("H:|-I-[buttons]-I-|"));
+    helper.addConstraint(QStringLiteral("V:[buttons]-I-|"));
+    addRowConstraints(helper, setUpRows());
+    addRowConstraints(helper, figureRows());
+
+    // The button row: all on the start button's baseline.
+    helper.addConstraint(QStringLiteral("H:|[videoIcon(icon)]-S-[start]-S-[stop]-S-[pause]"));
+    helper.addConstraint(QStringLiteral("H:[abort]-S-[retake]"));
+    helper.addConstraint(QStringLiteral("V:|[start]|"));
+    helper.addConstraint(QStringLiteral("V:[videoIcon(icon)]"));
+    helper.addLayoutConstraint(
+        panelRelation(videoIcon, LayoutAttribute::CenterY, startRecordingButton, LayoutAttribute::CenterY));
+    for (QPushButton *button : {stopRecordingButton, pauseRecordingButton, abortRecordingButton, retakeRecordingButton})
+        helper.addLayoutConstraint(
+            panelRelation(button, LayoutAttribute::Baseline, startRecordingButton, LayoutAttribute::Baseline));
+    helper.addLayoutConstraint(
+        panelRelation(cameraStatusButtons, LayoutAttribute::Top, startRecordingButton, LayoutAttribute::Top, -1.0));
+    helper.addConstraint(QStringLiteral("H:[camera(%1)]").arg(panelSwitchWidth(*cameraStatusButtons)));
+
+    // The sound meters: icon, meter, icon, meter on one line, S apart.
+    helper.addConstraint(QStringLiteral("H:|[appIcon(icon)]-S-[appMeter]-S-[micIcon(icon)]-S-[micMeter(==appMeter)]|"));
+    helper.addConstraint(QStringLiteral("V:|[appMeter]|"));
+    helper.addConstraint(QStringLiteral("V:[appIcon(icon)]"));
+    helper.addConstraint(QStringLiteral("V:[micIcon(icon)]"));
+    for (QWidget *widget : std::initializer_list<QWidget *> {appAudioIcon, micAudioIcon, micAudioLevelIndicator})
+        helper.addLayoutConstraint(
+            panelRelation(widget, LayoutAttribute::CenterY, appAudioLevelIndicator, LayoutAttribute::CenterY));
+    return takeConstraints(helper);
+}
+
+LayoutConstraintList ControlPanelViewController::buildVerticalLayoutConstraints() const
+{
+    ConstraintsHelper helper(viewDictionary(), metrics());
+    addStatusConstraints(helper);
+    helper.addConstraint(QStringLiteral("V:[status]-S-[setUp]-h-[figures]-S-[sound]-S-[buttons]-I-|"));
+    helper.addConstraint(QStringLiteral("H:|-I-[setUp(setUpWidth)]-I-|"));
+    helper.addConstraint(QStringLiteral("H:|-I-[figures]-I-|"));
+    helper.addConstraint(QStringLiteral("H:|-I-[sound]-I-|"));
+    helper.addConstraint(QStringLiteral("H:|-I-[buttons]-I-|"));
+    addRowConstraints(helper, setUpRows());
+    addRowConstraints(helper, figureRows());
+    // One title column for both boxes: the boxes are siblings, so the
+    // column's width is given to every title.
+    double titles = 0;
+    for (const Rows &rows : {setUpRows(), figureRows()})
+        for (const auto &row : rows)
+            titles = std::max(titles, double(row.first->sizeHint().width()));
+    for (const Rows &rows : {setUpRows(), figureRows()})
+        for (const auto &row : rows)
+            helper.addLayoutConstraint(
+                LayoutConstraint::constraintWithItem(row.first, LayoutAttribute::Width, LayoutRelation::Equal, nullptr,
+                                                     LayoutAttribute::NotAnAttribute, 1.0, std::ceil(titles)));
+
+    // Buttons: start, stop, pause equally wide; abort and retake below,
+    // equally wide; the camera switch below them.
+    helper.addConstraint(QStringLiteral("H:|[videoIcon(icon)]-S-[start]-S-[stop(==start)]-S-[pause(==start)]|"));
+    helper.addConstraint(QStringLiteral("V:|[start]-S-[abort]-S-[camera]|"));
+    helper.addConstraint(QStringLiteral("V:[videoIcon(icon)]"));
+    helper.addLayoutConstraint(
+        panelRelation(startRecordingButton, LayoutAttribute::CenterY, videoIcon, LayoutAttribute::CenterY));
+    for (QPushButton *button : {stopRecordingButton, pauseRecordingButton})
+        helper.addLayoutConstraint(
+            panelRelation(button, LayoutAttribute::Baseline, startRecordingButton, LayoutAttribute::Baseline));
+    helper.addLayoutConstraint(
+        panelRelation(abortRecordingButton, LayoutAttribute::Leading, startRecordingButton, LayoutAttribute::Leading));
+    // The same edge said as a gap, which the engine needs to start the
+    // second row where the first starts.
+    helper.addConstraint(QStringLiteral("H:[videoIcon]-S-[abort]"));
+    helper.addConstraint(QStringLiteral("H:[abort]-S-[retake(==abort)]|"));
+    helper.addLayoutConstraint(panelRelation(retakeRecordingButton, LayoutAttribute::Baseline, abortRecordingButton,
+                                             LayoutAttribute::Baseline));
+    helper.addConstraint(QStringLiteral("H:|[cameraIcon(icon)]-S-[camera]|"));
+    helper.addConstraint(QStringLiteral("V:[cameraIcon(icon)]"));
+    helper.addLayoutConstraint(
+        panelRelation(cameraIcon, LayoutAttribute::CenterY, cameraStatusButtons, LayoutAttribute::CenterY));
+
+    // Sound meters on two lines.
+    helper.addConstraint(QStringLiteral("H:|[appIcon(icon)]-S-[appMeter]|"));
+    helper.addConstraint(QStringLiteral("H:|[micIcon(icon)]-S-[micMeter]|"));
+    helper.addConstraint(QStringLiteral("V:|[appMeter]-S-[micMeter]|"));
+    helper.addConstraint(QStringLiteral("V:[appIcon(icon)]"));
+    helper.addConstraint(QStringLiteral("V:[micIcon(icon)]"));
+    helper.addLayoutConstraint(
+        panelRelation(appAudioIcon, LayoutAttribute::CenterY, appAudioLevelIndicator, LayoutAttribute::CenterY));
+    helper.addLayoutConstraint(
+        panelRelation(micAudioIcon, LayoutAttribute::CenterY, micAudioLevelIndicator, LayoutAttribute::CenterY));
+    return takeConstraints(helper);
+}
+
+LayoutConstraintList ControlPanelViewController::buildRightHandSideConstraints()
+{
+    m_abortGapConstraint.reset();
+    // The right-hand side belongs to the horizontal arrangement.
+    if (!m_horizontalLayout)
+        return {};
+    ConstraintsHelper helper(viewDictionary(), metrics());
+    m_abortGapConstraint = panelRelation(abortRecordingButton, LayoutAttribute::Leading, pauseRecordingButton,
+                                         LayoutAttribute::Trailing, kPanelInset);
+    helper.addLayoutConstraint(m_abortGapConstraint);
+    if (m_showRightHandSide) {
+        helper.addConstraint(QStringLiteral("H:[setUp(setUpWidth)]"));
+        // I apart when the buttons are no wider than the two boxes; a wider
+        // button row leaves the extra width between them, so the figures
+        // stay on the right margin above the sound box.
+        helper.addConstraint(QStringLiteral("H:[setUp]-(>=I)-[figures(figuresWidth)]-I-|"));
+        helper.addConstraint(QStringLiteral("V:[status]-S-[figures]-S-[sound]-S-[buttons]"));
+        // The set-up box beside the running figures and the sound box; it
+        // stays above the buttons.
+        helper.addConstraint(QStringLiteral("V:[setUp]-(>=I)-|"));
+        // From the camera icon's leading edge to the right margin: the icon,
+        // S and the switch, which ends on the button box's trailing edge,
+        // itself I inside the content.
+        const double soundWidth = kIconSide + kPanelSpacing + panelSwitchWidth(*cameraStatusButtons);
+        helper.addConstraint(QStringLiteral("H:[sound(%1)]-I-|").arg(soundWidth));
+        helper.addConstraint(QStringLiteral("H:[retake]-(>=I)-[cameraIcon(icon)]-S-[camera]|"));
+        helper.addConstraint(QStringLiteral("V:[cameraIcon(icon)]"));
+        helper.addLayoutConstraint(
+            panelRelation(cameraIcon, LayoutAttribute::CenterY, cameraStatusButtons, LayoutAttribute::CenterY));
+    } else {
+        helper.addConstraint(QStringLiteral("H:|-I-[setUp]-I-|"));
+        helper.addConstraint(QStringLiteral("H:|-I-[sound]-I-|"));
+        helper.addConstraint(QStringLiteral("V:[setUp]-S-[sound]-I-[buttons]"));
+        helper.addConstraint(QStringLiteral("H:[retake]|"));
+    }
+    // Without the right-hand side the retake button reaches the box's
+    // trailing edge: its hugging gives way there, so it takes the spare width.
+    retakeRecordingButton->setSizePolicy(m_showRightHandSide ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                                         QSizePolicy::Fixed);
+    return takeConstraints(helper);
+}
+
 void ControlPanelViewController::setupConstraints()
 {
-    // The arrangements are computed geometry (layoutHorizontal and
-    // layoutVertical); nothing to install.
+    m_horizontalLayoutConstraints = buildHorizontalLayoutConstraints();
+    m_verticalLayoutConstraints = buildVerticalLayoutConstraints();
 }
 
 void ControlPanelViewController::updateViewConstraints()
 {
+    m_needsConstraintUpdate = false;
     BaseViewController::updateViewConstraints();
+    if (!haveSetConstraints())
+        return;
     setRightHandSideAlpha();
-    layoutContent();
+    LayoutConstraint::deactivateConstraints(m_rightHandSideConstraints);
+    m_rightHandSideConstraints = buildRightHandSideConstraints();
+    LayoutConstraint::activateConstraints(m_rightHandSideConstraints);
+    // In the vertical arrangement the buttons of a row share its width and
+    // the camera switch reaches the box's trailing edge: their hugging gives
+    // way there. In the horizontal one each keeps its own width.
+    if (!m_horizontalLayout) {
+        for (QWidget *control :
+             std::initializer_list<QWidget *> {startRecordingButton, stopRecordingButton, pauseRecordingButton,
+                                               abortRecordingButton, retakeRecordingButton, cameraStatusButtons})
+            control->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        for (QWidget *control :
+             std::initializer_list<QWidget *> {startRecordingButton, stopRecordingButton, pauseRecordingButton,
+                                               abortRecordingButton, cameraStatusButtons})
+            control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    if (m_horizontalLayout) {
+        LayoutConstraint::deactivateConstraints(m_verticalLayoutConstraints);
+        LayoutConstraint::activateConstraints(m_horizontalLayoutConstraints);
+    } else {
+        LayoutConstraint::deactivateConstraints(m_horizontalLayoutConstraints);
+        LayoutConstraint::activateConstraints(m_verticalLayoutConstraints);
+    }
+    // The latch only holds in the horizontal arrangement without the
+    // right-hand side.
+    if (m_minimumFrameWidthConstraint)
+        m_minimumFrameWidthConstraint->setActive(m_horizontalLayout && !m_showRightHandSide);
+}
+
+void ControlPanelViewController::updateConstraintsIfNeeded()
+{
+    if (m_needsConstraintUpdate || !haveSetConstraints())
+        updateViewConstraints();
 }
 
 void ControlPanelViewController::setRightHandSideAlpha()
@@ -193,9 +526,8 @@ void ControlPanelViewController::setShowRightHandSide(bool show)
         return;
     m_showRightHandSide = show;
     ++m_layoutRequests;
-    setRightHandSideAlpha();
-    if (recordingPropertiesView)
-        layoutContent();
+    m_needsConstraintUpdate = true;
+    setNeedsUpdateConstraints();
 }
 
 void ControlPanelViewController::setHorizontalLayout(bool horizontal)
@@ -204,60 +536,17 @@ void ControlPanelViewController::setHorizontalLayout(bool horizontal)
         return;
     m_horizontalLayout = horizontal;
     ++m_layoutRequests;
-    if (recordingPropertiesView)
-        layoutContent();
-}
-
-std::vector<std::pair<QLabel *, QLabel *>> ControlPanelViewController::setUpRows() const
-{
-    return {{videoTitle, videoLabel},
-            {audioTitle, audioLabel},
-            {sizeTitle, sizeLabel},
-            {targetFrameRateTitle, targetFrameRateLabel}};
-}
-
-std::vector<std::pair<QLabel *, QLabel *>> ControlPanelViewController::figureRows() const
-{
-    return {{encodingRateTitle, encodingRateLabel},
-            {recordingSizeTitle, recordingSizeLabel},
-            {freeSpaceTitle, freeSpaceLabel}};
-}
-
-double ControlPanelViewController::titleColumnWidth(const std::vector<std::pair<QLabel *, QLabel *>> &rows)
-{
-    double width = 0;
-    for (const auto &[title, label] : rows)
-        width = std::max(width, panelHint(title).width());
-    return width;
-}
-
-double ControlPanelViewController::naturalRowsWidth(const std::vector<std::pair<QLabel *, QLabel *>> &rows,
-                                                    double titleColumn)
-{
-    double width = 0;
-    for (const auto &[title, label] : rows)
-        width = std::max(width, titleColumn + panelSpacing() + panelHint(label).width());
-    return std::ceil(width);
-}
-
-double ControlPanelViewController::layoutRows(const std::vector<std::pair<QLabel *, QLabel *>> &rows, double width,
-                                              double titleColumn)
-{
-    double y = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto &[title, label] = rows[i];
-        const double height = std::max(panelHint(title).height(), panelHint(label).height());
-        panelPlace(title, 0, y, titleColumn, height);
-        const double labelX = titleColumn + panelSpacing();
-        panelPlace(label, labelX, y, std::max(0.0, width - labelX), height);
-        y += height + (i + 1 < rows.size() ? panelHalfSpacing() : 0.0);
-    }
-    return y;
+    m_needsConstraintUpdate = true;
+    setNeedsUpdateConstraints();
 }
 
 QSize ControlPanelViewController::preferredContentSize()
 {
-    return m_horizontalLayout ? layoutHorizontal(false) : layoutVertical(false);
+    QWidget *content = view();
+    updateConstraintsIfNeeded();
+    ConstraintLayoutEngine::layoutSubtreeIfNeeded(content);
+    QLayout *layout = content->layout();
+    return layout ? layout->sizeHint().expandedTo(layout->minimumSize()) : content->sizeHint();
 }
 
 QSize ControlPanelViewController::layoutContent()
@@ -265,215 +554,55 @@ QSize ControlPanelViewController::layoutContent()
     if (!recordingPropertiesView || m_inLayout)
         return {};
     m_inLayout = true;
-    const QSize size = m_horizontalLayout ? layoutHorizontal(true) : layoutVertical(true);
+    updateConstraintsIfNeeded();
+    ConstraintLayoutEngine::layoutSubtreeIfNeeded(view());
+    placeAbortButton();
+    latchMinimumFrameWidth();
     m_inLayout = false;
-    return size;
+    return view()->size();
 }
 
-QSize ControlPanelViewController::layoutHorizontal(bool placeControls)
+// With the right-hand side shown the abort button's centre goes 2 I left of
+// the content's centre, but its gap after pause stays at least I and the
+// camera icon keeps at least I after retake; without it the gap is I.
+void ControlPanelViewController::placeAbortButton()
 {
-    QWidget *content = view();
-    const double S = panelSpacing();
-    const double h = panelHalfSpacing();
-    const double I = panelInset();
-    const bool rhs = m_showRightHandSide;
-
-    // Set-up rows; the latch only without the right-hand side.
-    const double setUpTitles = titleColumnWidth(setUpRows());
-    const double setUpNatural = naturalRowsWidth(setUpRows(), setUpTitles);
-    double setUpHeight = 0;
-    const double figuresTitles = titleColumnWidth(figureRows());
-
-    // Buttons.
-    const QSizeF startHint = panelHint(startRecordingButton), stopHint = panelHint(stopRecordingButton);
-    const QSizeF pauseHint = panelHint(pauseRecordingButton), abortHint = panelHint(abortRecordingButton);
-    const QSizeF retakeHint = panelHint(retakeRecordingButton), switchHint = panelHint(cameraStatusButtons);
-    const double buttonHeight = std::max(
-        {startHint.height(), stopHint.height(), pauseHint.height(), abortHint.height(), retakeHint.height()});
-    const double buttonsBoxHeight = std::max(buttonHeight, switchHint.height() - 1.0);
-    const double pauseRight = kIconSide + S + startHint.width() + S + stopHint.width() + S + pauseHint.width();
-    const double levelsHeight = std::max({kIconSide, panelHint(appAudioLevelIndicator).height()});
-
-    double width = content->width();
-    double contentMinimumWidth = 0;
-    if (rhs) {
-        contentMinimumWidth = I + kSetUpBoxWidth + I + kRunningFiguresBoxWidth + I;
-        // The buttons need: pause, at least I, abort, retake, at least I, icon, switch.
-        const double buttonsNeed = pauseRight + I + abortHint.width() + S + retakeHint.width() + I + kIconSide + S
-                                   + switchHint.width();
-        contentMinimumWidth = std::max(contentMinimumWidth, buttonsNeed + 2 * I);
-    } else {
-        const double setUpWidthNeeded = std::max(setUpNatural, m_minimumFrameWidth);
-        const double buttonsNeed = pauseRight + I + abortHint.width() + S + retakeHint.width();
-        contentMinimumWidth = std::max(setUpWidthNeeded + 2 * I, buttonsNeed + 2 * I);
+    if (!m_abortGapConstraint)
+        return;
+    const double current = m_abortGapConstraint->constant();
+    double gap = kPanelInset;
+    if (m_horizontalLayout && m_showRightHandSide) {
+        const double boxLeft = actionsButtonsView->x();
+        const double wantedLeft = view()->width() / 2.0 - kAbortCentreOffset - abortRecordingButton->width() / 2.0
+                                  - boxLeft;
+        const double shownGap = abortRecordingButton->x() - panelRight(pauseRecordingButton);
+        const double room = cameraIcon->x() - panelRight(retakeRecordingButton) - kPanelInset;
+        gap = std::max(kPanelInset,
+                       std::min(wantedLeft - panelRight(pauseRecordingButton) + 0.0, shownGap + std::max(0.0, room)));
+        gap = std::round(gap);
     }
-    contentMinimumWidth = std::ceil(contentMinimumWidth);
-    width = std::max(width, contentMinimumWidth);
-    if (!placeControls)
-        width = contentMinimumWidth;
-
-    // Status line at the top, centred, at least I from both sides.
-    const QSizeF statusHint = panelHint(recordingStatusLabel);
-    const double statusWidth = std::min(statusHint.width(), width - 2 * I);
-    const double statusX = (width - statusWidth) / 2.0;
-    const double statusY = S;
-    const double statusBottom = statusY + statusHint.height();
-
-    // Set-up box.
-    const double setUpTop = statusBottom + S;
-    double setUpWidth = rhs ? kSetUpBoxWidth : std::max(width - 2 * I, m_minimumFrameWidth);
-    if (placeControls)
-        setUpHeight = layoutRows(setUpRows(), setUpWidth, setUpTitles);
-    else
-        for (size_t i = 0; i < setUpRows().size(); ++i)
-            setUpHeight += std::max(panelHint(setUpRows()[i].first).height(), panelHint(setUpRows()[i].second).height())
-                           + (i + 1 < setUpRows().size() ? h : 0.0);
-
-    // Running figures (laid out in both states; transparent without the rhs).
-    const double figuresTop = statusBottom + S;
-    const double figuresX = I + kSetUpBoxWidth + I;
-    const double figuresWidth = kRunningFiguresBoxWidth;
-    double figuresHeight = 0;
-    if (placeControls)
-        figuresHeight = layoutRows(figureRows(), figuresWidth, figuresTitles);
-    else
-        for (size_t i = 0; i < figureRows().size(); ++i)
-            figuresHeight += std::max(panelHint(figureRows()[i].first).height(),
-                                      panelHint(figureRows()[i].second).height())
-                             + (i + 1 < figureRows().size() ? h : 0.0);
-
-    // Heights: sound box and button box from the bottom up.
-    double soundTop = 0;
-    double height = 0;
-    if (rhs) {
-        soundTop = figuresTop + figuresHeight + S;
-        const double buttonsTop = std::max(soundTop + levelsHeight + S, setUpTop + setUpHeight + S);
-        height = buttonsTop + buttonsBoxHeight + I;
-    } else {
-        soundTop = setUpTop + setUpHeight + S;
-        height = soundTop + levelsHeight + I + buttonsBoxHeight + I;
-    }
-    height = std::ceil(height);
-    if (placeControls)
-        height = std::max(height, double(content->height()));
-    if (!placeControls)
-        return QSize(int(width), int(height));
-
-    panelPlace(recordingStatusLabel, statusX, statusY, statusWidth, statusHint.height());
-    panelPlace(recordingStatusImageView, statusX - kIconSide, statusY + (statusHint.height() - kIconSide) / 2.0,
-               kIconSide, kIconSide);
-    panelPlace(initialPropertiesView, I, setUpTop, setUpWidth, setUpHeight);
-    panelPlace(recordingPropertiesView, figuresX, figuresTop, figuresWidth, figuresHeight);
-
-    // Button box: I inside left, right and bottom.
-    const double boxTop = height - I - buttonsBoxHeight;
-    const double boxWidth = width - 2 * I;
-    panelPlace(actionsButtonsView, I, boxTop, boxWidth, buttonsBoxHeight);
-    const double buttonTop = buttonsBoxHeight - buttonHeight;
-    double x = 0;
-    panelPlace(videoIcon, x, buttonTop + (buttonHeight - kIconSide) / 2.0, kIconSide, kIconSide);
-    x += kIconSide + S;
-    panelPlace(startRecordingButton, x, buttonTop, startHint.width(), buttonHeight);
-    x += startHint.width() + S;
-    panelPlace(stopRecordingButton, x, buttonTop, stopHint.width(), buttonHeight);
-    x += stopHint.width() + S;
-    panelPlace(pauseRecordingButton, x, buttonTop, pauseHint.width(), buttonHeight);
-    x += pauseHint.width();
-    // Abort: centred 2 I left of the content's centre (in box coordinates),
-    // at least I after pause; without the rhs exactly I after pause.
-    double abortX = x + I;
-    if (rhs)
-        abortX = std::max(abortX, width / 2.0 - 2 * I - I - abortHint.width() / 2.0);
-    panelPlace(abortRecordingButton, abortX, buttonTop, abortHint.width(), buttonHeight);
-    const double retakeX = abortX + abortHint.width() + S;
-    const double retakeWidth = rhs ? retakeHint.width() : std::max(retakeHint.width(), boxWidth - retakeX);
-    panelPlace(retakeRecordingButton, retakeX, buttonTop, retakeWidth, buttonHeight);
-    const double switchTop = buttonTop - 1.0;
-    const double switchX = boxWidth - switchHint.width();
-    panelPlace(cameraStatusButtons, switchX, std::max(0.0, switchTop), switchHint.width(), switchHint.height());
-    const double cameraIconX = std::max(retakeX + retakeWidth + I, switchX - S - kIconSide);
-    panelPlace(cameraIcon, cameraIconX, std::max(0.0, switchTop) + (switchHint.height() - kIconSide) / 2.0, kIconSide,
-               kIconSide);
-
-    // Sound box.
-    const double soundX = rhs ? I + cameraIconX : I;
-    const double soundWidth = rhs ? width - I - soundX : width - 2 * I;
-    const double soundHeight = rhs ? std::max(levelsHeight, boxTop - S - soundTop) : levelsHeight;
-    panelPlace(audioLevelsView, soundX, soundTop, soundWidth, soundHeight);
-    const double meterWidth = std::max(0.0, (soundWidth - 2 * kIconSide - 3 * S) / 2.0);
-    const double meterHeight = panelHint(appAudioLevelIndicator).height();
-    const double midY = soundHeight / 2.0;
-    double mx = 0;
-    panelPlace(appAudioIcon, mx, midY - kIconSide / 2.0, kIconSide, kIconSide);
-    mx += kIconSide + S;
-    panelPlace(appAudioLevelIndicator, mx, midY - meterHeight / 2.0, meterWidth, meterHeight);
-    mx += meterWidth + S;
-    panelPlace(micAudioIcon, mx, midY - kIconSide / 2.0, kIconSide, kIconSide);
-    mx += kIconSide + S;
-    panelPlace(micAudioLevelIndicator, mx, midY - meterHeight / 2.0, meterWidth, meterHeight);
-
-    // The set-up box never gets narrower without the right-hand side.
-    if (!rhs && setUpWidth > m_minimumFrameWidth)
-        m_minimumFrameWidth = setUpWidth;
-    return QSize(int(width), int(height));
+    if (std::fabs(gap - current) < 0.5)
+        return;
+    m_abortGapConstraint->setConstant(gap);
+    ConstraintLayoutEngine::layoutSubtreeIfNeeded(view());
 }
 
-QSize ControlPanelViewController::layoutVertical(bool placeControls)
+// In the horizontal arrangement without the right-hand side the set-up box
+// never gets narrower than the widest it has been.
+void ControlPanelViewController::latchMinimumFrameWidth()
 {
-    QWidget *content = view();
-    const double S = panelSpacing();
-    const double I = panelInset();
-    const double width = placeControls ? std::max(double(content->width()), kSetUpBoxWidth + 2 * I)
-                                       : kSetUpBoxWidth + 2 * I;
-    const double inner = width - 2 * I;
-    const QSizeF statusHint = panelHint(recordingStatusLabel);
-    const double statusBottom = S + statusHint.height();
-    // One title column for both boxes.
-    auto allRows = setUpRows();
-    for (const auto &row : figureRows())
-        allRows.push_back(row);
-    const double titles = titleColumnWidth(allRows);
-    double y = statusBottom + S;
-    const double setUpHeight = layoutRows(setUpRows(), inner, titles);
-    if (placeControls)
-        panelPlace(initialPropertiesView, I, y, inner, setUpHeight);
-    y += setUpHeight + S / 2.0;
-    const double figuresHeight = layoutRows(figureRows(), inner, titles);
-    if (placeControls)
-        panelPlace(recordingPropertiesView, I, y, inner, figuresHeight);
-    y += figuresHeight + S;
-    const double meterHeight = std::max(kIconSide, panelHint(appAudioLevelIndicator).height());
-    const double soundHeight = 2 * meterHeight + S;
-    if (placeControls) {
-        panelPlace(audioLevelsView, I, y, inner, soundHeight);
-        panelPlace(appAudioIcon, 0, 0, kIconSide, kIconSide);
-        panelPlace(appAudioLevelIndicator, kIconSide + S, 0, inner - kIconSide - S, meterHeight);
-        panelPlace(micAudioIcon, 0, meterHeight + S, kIconSide, kIconSide);
-        panelPlace(micAudioLevelIndicator, kIconSide + S, meterHeight + S, inner - kIconSide - S, meterHeight);
+    if (!m_horizontalLayout || m_showRightHandSide)
+        return;
+    const double width = initialPropertiesView->width();
+    if (width <= m_minimumFrameWidth)
+        return;
+    m_minimumFrameWidth = width;
+    if (m_minimumFrameWidthConstraint) {
+        m_minimumFrameWidthConstraint->setConstant(width);
+    } else {
+        m_minimumFrameWidthConstraint = LayoutConstraint::constraintWithItem(
+            initialPropertiesView, LayoutAttribute::Width, LayoutRelation::GreaterThanOrEqual, nullptr,
+            LayoutAttribute::NotAnAttribute, 1.0, width);
+        m_minimumFrameWidthConstraint->setActive(true);
     }
-    y += soundHeight + S;
-    const double buttonHeight = panelHint(startRecordingButton).height();
-    const double switchHeight = panelHint(cameraStatusButtons).height();
-    const double buttonsHeight = 2 * buttonHeight + S + S + switchHeight;
-    if (placeControls) {
-        panelPlace(actionsButtonsView, I, y, inner, buttonsHeight);
-        panelPlace(videoIcon, 0, (buttonHeight - kIconSide) / 2.0, kIconSide, kIconSide);
-        const double rowX = kIconSide + S;
-        const double third = (inner - rowX - 2 * S) / 3.0;
-        panelPlace(startRecordingButton, rowX, 0, third, buttonHeight);
-        panelPlace(stopRecordingButton, rowX + third + S, 0, third, buttonHeight);
-        panelPlace(pauseRecordingButton, rowX + 2 * (third + S), 0, third, buttonHeight);
-        const double half = (inner - rowX - S) / 2.0;
-        panelPlace(abortRecordingButton, rowX, buttonHeight + S, half, buttonHeight);
-        panelPlace(retakeRecordingButton, rowX + half + S, buttonHeight + S, half, buttonHeight);
-        const double switchTop = 2 * (buttonHeight + S);
-        panelPlace(cameraIcon, 0, switchTop + (switchHeight - kIconSide) / 2.0, kIconSide, kIconSide);
-        panelPlace(cameraStatusButtons, rowX, switchTop, inner - rowX, switchHeight);
-        panelPlace(recordingStatusLabel, (width - statusHint.width()) / 2.0, S, statusHint.width(),
-                   statusHint.height());
-        panelPlace(recordingStatusImageView, (width - statusHint.width()) / 2.0 - kIconSide,
-                   S + (statusHint.height() - kIconSide) / 2.0, kIconSide, kIconSide);
-    }
-    y += buttonsHeight + I;
-    return QSize(int(std::ceil(width)), int(std::ceil(y)));
 }

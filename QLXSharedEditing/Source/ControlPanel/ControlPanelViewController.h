@@ -5,7 +5,8 @@
 //   status light and status line centred at the top, S below the top;
 //   the set-up box (video, sound, size, frame-rate rows) S below the status
 //   line, I from the left, 300 wide; with the right-hand side shown the
-//   running-figures box (encoding rate, file size, free space) I after it,
+//   running-figures box (encoding rate, file size, free space) at least I
+//   after it (exactly I unless the button row is wider than the two boxes),
 //   200 wide, I from the right, and the sound box under it from the camera
 //   icon's left edge to the right margin; the button box I inside the left,
 //   right and bottom edges: video icon, start, stop, pause S apart, the abort
@@ -23,9 +24,21 @@
 // The vertical arrangement is kept for a panel that is taller than wide
 // (horizontalLayout false); the product uses the horizontal one.
 //
+// How: each arrangement is one list of constraints made once through the
+// ConstraintsHelper from visual-format strings, installed when chosen; the
+// right-hand side's list is made anew at every constraint update. The
+// constraint engine lays each box out as a grid, so what a grid cannot say
+// is given to it as numbers: the sound box's width reaches from the camera
+// icon to the switch, the abort button's gap after pause is set after each
+// layout so that the button sits 40 points left of the centre while staying
+// at least I after pause and leaving the camera icon its I, and the latch is
+// a minimum-width constraint whose constant grows after a layout.
+//
 // Threads: main thread only.
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedModern/Constraints/ConstraintsHelper.h"
+#include "QLXSharedModern/Constraints/LayoutConstraint.h"
 #include "QLXSharedModern/ViewControllers/BaseViewController.h"
 
 #include <QtCore/QRect>
@@ -60,33 +73,50 @@ public:
     static constexpr double kSetUpBoxWidth = 300.0;
     static constexpr double kRunningFiguresBoxWidth = 200.0;
     static constexpr double kIconSide = 16.0;
+    // How far left of the content's centre the abort button sits when the
+    // right-hand side is shown (2 I).
+    static constexpr double kAbortCentreOffset = 40.0;
 
     ControlPanelViewController();
     ~ControlPanelViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
+    // Builds both arrangements once, without installing them.
     void setupConstraints() override;
+    // The alphas of the right-hand side, a new right-hand-side list, and the
+    // chosen arrangement installed.
     void updateViewConstraints() override;
+    // Runs the constraint update now when one was asked for (or none ran yet).
+    void updateConstraintsIfNeeded();
 
     bool showRightHandSide() const { return m_showRightHandSide; }
-    // A changed value asks for a new layout; an equal one does nothing.
+    // A changed value asks for a constraint update; an equal one does nothing.
     void setShowRightHandSide(bool show);
     bool horizontalLayout() const { return m_horizontalLayout; }
     void setHorizontalLayout(bool horizontal);
-    // How many times the layout was asked for since loading.
+    // How many constraint updates were asked for since loading.
     int layoutRequests() const { return m_layoutRequests; }
 
-    // Places every control for the view's current width (and height) and
-    // answers the content size the arrangement needs.
+    // Lays the content out now from its constraints, then places the abort
+    // button and keeps the set-up box from getting narrower (viewDidLayout);
+    // answers the content's size.
     QSize layoutContent();
-    // The content size the current arrangement needs, with the latch.
+    // The size the installed constraints need (with the latch).
     QSize preferredContentSize();
     double minimumFrameWidth() const { return m_minimumFrameWidth; }
+
+    const LayoutConstraintList &horizontalLayoutConstraints() const { return m_horizontalLayoutConstraints; }
+    const LayoutConstraintList &verticalLayoutConstraints() const { return m_verticalLayoutConstraints; }
+    const LayoutConstraintList &rightHandSideConstraints() const { return m_rightHandSideConstraints; }
+    const LayoutConstraintPtr &minimumFrameWidthConstraint() const { return m_minimumFrameWidthConstraint; }
 
     // The controls (the layout file's outlets).
     QLabel *recordingStatusLabel = nullptr;
     QLabel *recordingStatusImageView = nullptr;
+    // Holds the status light and the status line, so that the line can be
+    // centred with the light hanging off its leading edge.
+    QWidget *recordingStatusView = nullptr;
     QWidget *initialPropertiesView = nullptr;
     QLabel *videoTitle = nullptr, *videoLabel = nullptr;
     QLabel *audioTitle = nullptr, *audioLabel = nullptr;
@@ -112,24 +142,35 @@ public:
     ControlPanelLevelIndicator *micAudioLevelIndicator = nullptr;
 
 private:
-    struct Rows
-    {
-        std::vector<std::pair<QLabel *, QLabel *>> rows;
-    };
-    // Lays the rows out in a box of the given width; answers its height.
-    static double layoutRows(const std::vector<std::pair<QLabel *, QLabel *>> &rows, double width, double titleColumn);
-    static double titleColumnWidth(const std::vector<std::pair<QLabel *, QLabel *>> &rows);
-    static double naturalRowsWidth(const std::vector<std::pair<QLabel *, QLabel *>> &rows, double titleColumn);
-    QSize layoutHorizontal(bool place);
-    QSize layoutVertical(bool place);
+    using Rows = std::vector<std::pair<QLabel *, QLabel *>>;
+    Rows setUpRows() const;
+    Rows figureRows() const;
+    ConstraintsHelper::ViewDictionary viewDictionary() const;
+    QVariantMap metrics() const;
+    // The constraints of the helper's queued strings and held constraints;
+    // a string the helper cannot read is a programming error here.
+    static LayoutConstraintList takeConstraints(ConstraintsHelper &helper);
+    void addStatusConstraints(ConstraintsHelper &helper) const;
+    void addRowConstraints(ConstraintsHelper &helper, const Rows &rows) const;
+    LayoutConstraintList buildHorizontalLayoutConstraints() const;
+    LayoutConstraintList buildVerticalLayoutConstraints() const;
+    LayoutConstraintList buildRightHandSideConstraints();
     void setRightHandSideAlpha();
-
-    std::vector<std::pair<QLabel *, QLabel *>> setUpRows() const;
-    std::vector<std::pair<QLabel *, QLabel *>> figureRows() const;
+    // viewDidLayout: the abort button's place and the minimum-width latch.
+    void placeAbortButton();
+    void latchMinimumFrameWidth();
 
     bool m_showRightHandSide = true;
     bool m_horizontalLayout = true;
+    bool m_needsConstraintUpdate = true;
     double m_minimumFrameWidth = 0.0;
     int m_layoutRequests = 0;
     bool m_inLayout = false;
+    LayoutConstraintList m_horizontalLayoutConstraints;
+    LayoutConstraintList m_verticalLayoutConstraints;
+    LayoutConstraintList m_rightHandSideConstraints;
+    LayoutConstraintPtr m_minimumFrameWidthConstraint;
+    // The pause-to-abort gap of the right-hand-side list: I, or more to
+    // bring the abort button to its place left of the centre.
+    LayoutConstraintPtr m_abortGapConstraint;
 };

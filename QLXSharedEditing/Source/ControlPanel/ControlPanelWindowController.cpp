@@ -151,7 +151,7 @@ void ControlPanelWindowController::awakeFromNib(const QString &windowTitle)
 {
     m_window = new ControlPanelWindow(this);
     m_window->setWindowTitle(windowTitle);
-    m_viewController = std::make_unique<ControlPanelViewController>();
+    m_viewController = std::make_shared<ControlPanelViewController>();
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_viewController->view());

@@ -185,5 +185,5 @@ private:
     double m_appAudioLevel = 0.0;
     double m_micAudioLevel = 0.0;
     QPointer<ControlPanelWindow> m_window;
-    std::unique_ptr<ControlPanelViewController> m_viewController;
+    std::shared_ptr<ControlPanelViewController> m_viewController;
 };

@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Countdown/CountdownWindow.h"
 
 #include "Platform/Audio/Sound/Sound.h"
+#include "Platform/Audio/Sound/SoundStream.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
@@ -125,9 +126,10 @@ void CountdownTimer::go()
     m_stopRequested = false;
     m_finished = false;
     m_startedAt = QDateTime::currentDateTimeUtc();
-    // The beep is read from its file now, not when the first tick plays it.
+    // The beep is read from its file and its stream opened now, not when
+    // the first tick plays it.
     if (plat::UserDefaults::standardUserDefaults().boolForKey(kPlayCountdownSoundsKey))
-        countdownBeepSound();
+        openBeepStream();
 
     std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
     plat::DispatchQueue::main()->async([weakSelf] {
@@ -193,6 +195,7 @@ void CountdownTimer::tick()
 {
     bool shouldBeep = false;
     bool shouldStop = false;
+    std::uint64_t tickTicks = 0;
     {
         std::lock_guard lock(m_tickLock);
         --m_timeToGo;
@@ -200,6 +203,7 @@ void CountdownTimer::tick()
         // milliseconds a timed tick 1000.3 ms after the first beep would look
         // exactly one interval late and skip its beep.
         const std::uint64_t nowTicks = plat::HostClock::now();
+        tickTicks = nowTicks;
         const bool tooSoon = m_lastBeepHostTicks
                              && std::llabs(std::int64_t(nowTicks - *m_lastBeepHostTicks))
                                     <= kCountdownBeepSpacingMs * std::int64_t(plat::HostClock::kTicksPerMillisecond);
@@ -213,9 +217,11 @@ void CountdownTimer::tick()
     // The setting is read on every tick.
     if (shouldBeep && plat::UserDefaults::standardUserDefaults().boolForKey(kPlayCountdownSoundsKey)) {
         std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
-        plat::DispatchQueue::main()->async([weakSelf] {
+        // The beep is heard a fixed time after this tick, however long the
+        // hop to the main queue takes.
+        plat::DispatchQueue::main()->async([weakSelf, tickTicks] {
             if (auto self = weakSelf.lock())
-                self->beep();
+                self->beep(tickTicks);
         });
     }
     if (shouldStop) {
@@ -227,14 +233,25 @@ void CountdownTimer::tick()
     }
 }
 
-void CountdownTimer::beep()
+void CountdownTimer::openBeepStream()
+{
+    if (m_beepStream)
+        return;
+    if (auto sound = countdownBeepSound())
+        m_beepStream = std::make_unique<plat::SoundStream>(std::move(sound));
+}
+
+void CountdownTimer::beep(std::uint64_t tickTicks)
 {
     {
         std::lock_guard lock(m_tickLock);
         ++m_beepCount;
     }
-    if (const auto sound = countdownBeepSound())
-        sound->play();
+    // One stream for all the beeps: each is heard the same short time after
+    // its tick.
+    openBeepStream();
+    if (m_beepStream)
+        m_beepStream->playAsOf(tickTicks);
 }
 
 void CountdownTimer::stop()
@@ -287,6 +304,8 @@ void CountdownTimer::finish()
     m_completionHandler = nullptr;
     const std::shared_ptr<CountdownTimerFeedback> delegate = m_delegate.lock();
     m_delegate.reset();
+    // No more beeps: the stream closes once the last one has been heard.
+    m_beepStream.reset();
     auto keepAlive = shared_from_this();
     if (handler)
         handler();
@@ -302,6 +321,7 @@ void CountdownTimer::cancel()
     m_completionHandler = nullptr;
     m_delegate.reset();
     m_finished = true;
+    m_beepStream.reset();
     ++m_stopGeneration;
     std::weak_ptr<CountdownTimer> weakSelf = weak_from_this();
     plat::DispatchQueue::main()->async([weakSelf] {

@@ -16,6 +16,9 @@
 // completion. While a NotifyingAlert runs modally the countdown hides its
 // window and halts; when the alert ends it counts the full time again with
 // fresh animations (unless it was stopped or cancelled meanwhile).
+// The beeps share one playback stream, opened by go() when sounds are on
+// (or by the first beep) and closed when the countdown ends, so each is
+// heard the same short time after its tick.
 //
 // Threads: made and driven on the main thread. Ticks after the first run on
 // the default-priority global queue and hand everything but the count to
@@ -39,6 +42,9 @@
 
 class QScreen;
 class QLXDispatchTimer;
+namespace plat {
+class SoundStream;
+}
 class CountdownTimer;
 
 // The delegate of a countdown: told once when it has finished.
@@ -114,7 +120,9 @@ public:
 private:
     void makeWindow(QScreen *screen, const QString &stopRecordingShortcut);
     void tick();
-    void beep();
+    void openBeepStream();
+    // tickTicks: the host time of the tick that asked for it.
+    void beep(std::uint64_t tickTicks);
     void showWindow();
     void finish();
 
@@ -136,6 +144,9 @@ private:
     quint64 m_stopGeneration = 0;
     QPointer<CountdownWindow> m_window;
     CompletionHandler m_completionHandler;
+    // The beeps' one playback stream, from the first go() with sounds on
+    // until the countdown ends (main thread).
+    std::unique_ptr<plat::SoundStream> m_beepStream;
     bool m_observingAlerts = false;
     plat::ObservationToken m_alertWillRun;
     plat::ObservationToken m_alertDidStop;

@@ -20,7 +20,10 @@
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/Selection/ScaleAwareLayer.h"
 
+#include "QLXSharedModern/UI/UIConstants.h"
+
 #include <QtGui/QFontDatabase>
+#include <cmath>
 #include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -246,6 +249,13 @@ std::shared_ptr<plat::Layer> CountdownView::shortcutNotificationLayer(const QRec
         shortcut.isEmpty()
             ? QString()
             : countdownLocalized(QStringLiteral("Press %@ to stop recording")).replace(QStringLiteral("%@"), shortcut));
+    // The text layer's own size, unless the line would then not fit the
+    // view's width (fonts here run wider than the size was chosen for): then
+    // as large as fits, so that the shortcut is never cut off.
+    const double lineWidth = text->preferredTextSize().width();
+    const double room = rect.width() - 2 * UIConstants::kStandardSpacing;
+    if (lineWidth > room && room > 0)
+        text->setFontSize(std::floor(text->fontSize() * room / lineWidth));
     return text;
 }
 

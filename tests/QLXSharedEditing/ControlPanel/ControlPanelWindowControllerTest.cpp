@@ -14,6 +14,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
+#include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
@@ -21,6 +22,8 @@
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -348,34 +351,69 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     panel.show();
     ASSERT_TRUE(vktest::waitUntil([&] { return panel.window()->isVisible(); }));
 
-    for (int width : {0, 700, 900}) {
-        SCOPED_TRACE(width);
-        if (width > 0) {
-            panel.window()->setFixedWidth(width);
-            vktest::spinEventLoop(50);
-        }
+    // The panel at the size its constraints need: the set-up box 300 and the
+    // running figures 200 points wide, I apart; the sound box under the
+    // figures from the camera icon to the right margin; the buttons I inside
+    // the bottom.
+    {
+        ASSERT_EQ(content.horizontalLayoutConstraints().empty(), false);
+        ASSERT_EQ(content.verticalLayoutConstraints().empty(), false);
+        EXPECT_TRUE(content.horizontalLayoutConstraints().front()->isActive());
+        EXPECT_FALSE(content.verticalLayoutConstraints().front()->isActive());
+        EXPECT_EQ(panel.window()->size(), content.preferredContentSize());
+        const QRect status = panelRectInContent(content.recordingStatusLabel, root);
+        const QRect light = panelRectInContent(content.recordingStatusImageView, root);
         const QRect setUp = panelRectInContent(content.initialPropertiesView, root);
         const QRect figures = panelRectInContent(content.recordingPropertiesView, root);
         const QRect sound = panelRectInContent(content.audioLevelsView, root);
+        const QRect buttons = panelRectInContent(content.actionsButtonsView, root);
         const QRect abort = panelRectInContent(content.abortRecordingButton, root);
         const QRect pause = panelRectInContent(content.pauseRecordingButton, root);
+        const QRect retake = panelRectInContent(content.retakeRecordingButton, root);
         const QRect cameraIcon = panelRectInContent(content.cameraIcon, root);
+        const QRect camera = panelRectInContent(content.cameraStatusButtons, root);
+        EXPECT_EQ(status.top(), 8);
+        EXPECT_NEAR(status.center().x() + 0.5, root->width() / 2.0, 1.0);
+        EXPECT_EQ(light.right() + 1, status.left());
+        EXPECT_EQ(light.width(), 16);
         EXPECT_EQ(setUp.width(), 300);
         EXPECT_EQ(setUp.left(), 20);
+        EXPECT_EQ(setUp.top() - (status.bottom() + 1), 8);
         EXPECT_EQ(figures.width(), 200);
-        EXPECT_EQ(figures.left() - (setUp.right() + 1), 20);
+        // I apart, or further when the button row is wider than the boxes.
+        EXPECT_GE(figures.left() - (setUp.right() + 1), 20);
+        EXPECT_EQ(root->width() - (figures.right() + 1), 20);
+        EXPECT_EQ(figures.top(), setUp.top());
+        EXPECT_EQ(sound.top() - (figures.bottom() + 1), 8);
         EXPECT_EQ(sound.left(), cameraIcon.left());
         EXPECT_EQ(root->width() - (sound.right() + 1), 20);
+        EXPECT_EQ(buttons.top() - (sound.bottom() + 1), 8);
+        EXPECT_GE(buttons.top(), setUp.bottom() + 1);
+        EXPECT_EQ(buttons.left(), 20);
+        EXPECT_EQ(root->width() - (buttons.right() + 1), 20);
+        EXPECT_EQ(root->height() - (buttons.bottom() + 1), 20);
+        EXPECT_EQ(camera.right(), buttons.right());
+        EXPECT_EQ(camera.left() - (cameraIcon.right() + 1), 8);
+        EXPECT_GE(cameraIcon.left() - (retake.right() + 1), 20);
         EXPECT_GE(abort.left() - (pause.right() + 1), 20);
-        if (abort.left() - (pause.right() + 1) > 20) {
-            EXPECT_NEAR(abort.center().x() + 0.5, root->width() / 2.0 - 40, 1.0);
-        }
+        EXPECT_EQ(retake.left() - (abort.right() + 1), 8);
         EXPECT_EQ(panelAlpha(content.recordingPropertiesView), 1.0);
     }
-    // At 900 points the abort button sits 40 points left of the centre.
+    // A wider panel has room: the abort button's centre goes 40 points left
+    // of the content's centre, still at least I after pause.
+    panel.window()->setFixedWidth(panel.window()->width() + 200);
+    ASSERT_TRUE(vktest::waitUntil([&] {
+        const QRect abort = panelRectInContent(content.abortRecordingButton, root);
+        return std::fabs(abort.center().x() + 0.5 - (root->width() / 2.0 - 40)) <= 1.0;
+    })) << panelRectInContent(content.abortRecordingButton, root).center().x()
+        << " of " << root->width();
     {
         const QRect abort = panelRectInContent(content.abortRecordingButton, root);
-        EXPECT_NEAR(abort.center().x() + 0.5, root->width() / 2.0 - 40, 1.0);
+        const QRect pause = panelRectInContent(content.pauseRecordingButton, root);
+        const QRect retake = panelRectInContent(content.retakeRecordingButton, root);
+        const QRect cameraIcon = panelRectInContent(content.cameraIcon, root);
+        EXPECT_GT(abort.left() - (pause.right() + 1), 20);
+        EXPECT_GE(cameraIcon.left() - (retake.right() + 1), 20);
     }
 
     // Without the right-hand side.
@@ -398,6 +436,8 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
         EXPECT_EQ(sound.top() - (setUp.bottom() + 1), 8);
         EXPECT_EQ(buttons.top() - (sound.bottom() + 1), 20);
         EXPECT_EQ(abort.left() - (pause.right() + 1), 20);
+        EXPECT_EQ(panelRectInContent(content.retakeRecordingButton, root).right(), buttons.right());
+        EXPECT_EQ(panel.window()->size(), content.preferredContentSize());
     }
     // A long set-up line widens the box to at least 340 points, and it stays.
     parts.setUp({{"captureFromDisplay", true},
@@ -415,4 +455,129 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     EXPECT_EQ(content.layoutRequests(), requests);
     content.setShowRightHandSide(true);
     EXPECT_EQ(content.layoutRequests(), requests + 1);
+
+    // The vertical arrangement, built with the horizontal one, installed in
+    // its place: boxes stacked inside I, the set-up box 300 wide, buttons in
+    // three rows.
+    content.setHorizontalLayout(false);
+    panel.window()->setFixedSize(content.preferredContentSize());
+    content.layoutContent();
+    vktest::spinEventLoop(50);
+    EXPECT_FALSE(content.horizontalLayoutConstraints().front()->isActive());
+    EXPECT_TRUE(content.verticalLayoutConstraints().front()->isActive());
+    EXPECT_TRUE(content.rightHandSideConstraints().empty());
+    {
+        const QRect setUp = panelRectInContent(content.initialPropertiesView, root);
+        const QRect figures = panelRectInContent(content.recordingPropertiesView, root);
+        const QRect sound = panelRectInContent(content.audioLevelsView, root);
+        const QRect buttons = panelRectInContent(content.actionsButtonsView, root);
+        const QRect start = panelRectInContent(content.startRecordingButton, root);
+        const QRect abort = panelRectInContent(content.abortRecordingButton, root);
+        const QRect camera = panelRectInContent(content.cameraStatusButtons, root);
+        EXPECT_EQ(setUp.width(), 300);
+        EXPECT_EQ(setUp.left(), 20);
+        EXPECT_EQ(root->width(), 340);
+        EXPECT_EQ(figures.top() - (setUp.bottom() + 1), 4);
+        EXPECT_EQ(figures.left(), 20);
+        EXPECT_EQ(sound.top() - (figures.bottom() + 1), 8);
+        EXPECT_EQ(buttons.top() - (sound.bottom() + 1), 8);
+        EXPECT_EQ(root->height() - (buttons.bottom() + 1), 20);
+        EXPECT_EQ(abort.left(), start.left());
+        EXPECT_EQ(abort.top() - (start.bottom() + 1), 8);
+        EXPECT_EQ(camera.top() - (abort.bottom() + 1), 8);
+        EXPECT_EQ(camera.right(), buttons.right());
+    }
+    content.setHorizontalLayout(true);
+}
+
+namespace {
+
+// Pixels of two pictures that differ by more than `tolerance` in a channel.
+int panelPixelsApart(const QImage &a, const QImage &b, int tolerance)
+{
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance
+                || std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
+                ++apart;
+        }
+    }
+    return apart;
+}
+
+} // namespace
+
+// The panel's picture in four states against the references in
+// tests/fixtures/control-panel, drawn with a pinned font: the same size, and
+// at most 1 % of the pixels more than 40 apart in a channel. With
+// VK_WRITE_PANEL_REFERENCES set to a folder the pictures are written there
+// instead (a tool for when the panel's look changes on purpose).
+TEST(ControlPanelLayout, PicturesMatchTheirReferences)
+{
+    VK_REQUIRE_DISPLAY();
+    const QFont savedFont = QApplication::font();
+    QFont pinned(QStringLiteral("DejaVu Sans"));
+    pinned.setPixelSize(12);
+    QApplication::setFont(pinned);
+    const QString writeTo = qEnvironmentVariable("VK_WRITE_PANEL_REFERENCES");
+    const QVariantMap setUp {{"captureFromDisplay", true},        {"recordApplicationAudio", true},
+                             {"cameraName", "Front Camera"},      {"microphoneName", "Built-in"},
+                             {"captureSize", QSizeF(1920, 1080)}, {"outputSize", QSizeF(1280, 720)},
+                             {"captureFrameRate", 60.0},          {"targetOutputFrameRate", 30.0}};
+    struct Shot
+    {
+        const char *name;
+        unsigned status;
+        bool rightHandSide;
+    };
+    const Shot shots[] = {
+        {"not-recording", 0, true},
+        {"recording", 3, true},
+        {"paused", 4, true},
+        {"no-right-hand-side", 0, false},
+    };
+    for (const Shot &shot : shots) {
+        SCOPED_TRACE(shot.name);
+        ControlPanelTestParts parts(shot.rightHandSide);
+        auto &panel = *parts.panel;
+        auto &source = *parts.source;
+        source.duration = plat::MediaTime::makeWithSeconds(75, 600);
+        source.writingRate = 29.97;
+        source.sizeInBytes = 123'456'789;
+        source.freeSpace = 98'765'432'100ULL;
+        source.applicationAudio = true;
+        source.display = false;
+        source.iosLevels = 0.6;
+        parts.setUp(setUp);
+        parts.camera(2);
+        parts.status(shot.status);
+        if (shot.status != 0) {
+            panel.pollForRecordingProperties();
+            panel.pollForAudioLevels();
+        }
+        panel.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return panel.window()->isVisible(); }));
+        vktest::spinEventLoop(100);
+        const QImage picture = panel.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        panel.hide();
+        const QString file = QStringLiteral("control-panel/%1.png").arg(QLatin1String(shot.name));
+        if (!writeTo.isEmpty()) {
+            QDir().mkpath(writeTo + QStringLiteral("/control-panel"));
+            ASSERT_TRUE(picture.save(writeTo + QLatin1Char('/') + file));
+            continue;
+        }
+        const QImage reference = QImage(vktest::fixturePath(file)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(reference.isNull()) << file.toStdString();
+        const QString actualPath = QDir::temp().filePath(
+            QStringLiteral("vk-panel-%1.png").arg(QLatin1String(shot.name)));
+        ASSERT_EQ(picture.size(), reference.size())
+            << "this run's picture: " << (picture.save(actualPath), actualPath.toStdString());
+        const int apart = panelPixelsApart(picture, reference, 40);
+        EXPECT_LE(apart, picture.width() * picture.height() / 100)
+            << "this run's picture: " << (picture.save(actualPath), actualPath.toStdString());
+    }
+    QApplication::setFont(savedFont);
 }

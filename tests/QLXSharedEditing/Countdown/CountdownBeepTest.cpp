@@ -6,6 +6,7 @@
 #include "tests/support/VkTest.h"
 
 #include "Platform/Audio/Sound/Sound.h"
+#include "Platform/Audio/Sound/SoundStream.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -17,6 +18,7 @@
 #include <pulse/simple.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -154,14 +156,41 @@ TEST(CountdownSound, TheSpeakersHearTwoBeepsASecondApartOnlyWhenAsked)
         const auto onsets = recording.onsets(0.05);
         if (sounds) {
             ASSERT_EQ(onsets.size(), 2u) << recording.loudness();
-            EXPECT_GE(onsets[1] - onsets[0], 600) << recording.loudness();
-            // Each beep opens its own connection to the sound server, and on
-            // a busy two-core machine the second was heard 0.66 s late; two
-            // seconds apart (a beep skipped or doubled) still fails.
-            EXPECT_LE(onsets[1] - onsets[0], 1800);
+            // Both beeps go through one stream, each heard a fixed time
+            // after its tick: a second apart, to a few monitor windows.
+            EXPECT_NEAR(onsets[1] - onsets[0], 1000, 100) << recording.loudness();
         } else {
             EXPECT_TRUE(onsets.empty());
             EXPECT_LT(recording.loudest(), 0.01);
         }
     }
+}
+
+// One stream for many plays: each is heard the same time after its call, so
+// the plays keep their spacing at the speakers.
+TEST(CountdownSound, OneStreamKeepsTheSpacingOfItsPlays)
+{
+    VK_REQUIRE_PULSE();
+    const auto beep = plat::Sound::soundWithContentsOfFile(
+        plat::Bundle::main().pathForResource(CountdownTimer::kBeepResource));
+    ASSERT_NE(beep, nullptr);
+    SpeakersMonitorRecording recording(3200);
+    ASSERT_TRUE(recording.isOpen()) << recording.error();
+    ASSERT_TRUE(vktest::waitUntil([&] { return recording.windowsRead() >= 5; }, 5000))
+        << "the speakers' monitor delivers nothing";
+    plat::SoundStream stream(beep);
+    ASSERT_TRUE(stream.waitUntilOpen(5000))
+        << (stream.openError() ? stream.openError()->description().toStdString() : std::string("no answer"));
+    constexpr int kSpacingMs = 800;
+    const auto first = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_until(first + std::chrono::milliseconds(i * kSpacingMs));
+        stream.play();
+    }
+    ASSERT_TRUE(vktest::waitUntil([&] { return recording.done(); }, 8000));
+    EXPECT_EQ(stream.playsStarted(), 3);
+    const auto onsets = recording.onsets(0.05);
+    ASSERT_EQ(onsets.size(), 3u) << recording.loudness();
+    for (size_t i = 1; i < onsets.size(); ++i)
+        EXPECT_NEAR(onsets[i] - onsets[i - 1], kSpacingMs, 2 * kBeepWindowMs) << recording.loudness();
 }

@@ -19,10 +19,13 @@
 #include "Platform/Layers/TextLayer.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPalette>
 #include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 
@@ -293,6 +296,33 @@ TEST(CountdownTimer, RefusesATimeBelowOneAndPlacesItsWindow)
     EXPECT_FALSE(mask.contains(QPoint(area.width() - 3, area.height() - 3)));
     EXPECT_TRUE(mask.contains(QPoint(area.width() / 2, 2)));
     EXPECT_TRUE(mask.contains(QPoint(area.width() / 2, area.height() / 2)));
+
+    // On the screen, over a normal window: the countdown's square in the
+    // middle, the normal window (not black) in the cut-off corners.
+    {
+        QWidget normal;
+        normal.setAutoFillBackground(true);
+        QPalette palette = normal.palette();
+        palette.setColor(QPalette::Window, QColor(200, 30, 30));
+        normal.setPalette(palette);
+        normal.setGeometry(area.adjusted(-40, -40, 40, 40));
+        normal.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return normal.isVisible(); }));
+        vktest::spinEventLoop(100);
+        countdown->go();
+        ASSERT_TRUE(vktest::waitUntil([&] { return window->isVisible(); }, 2000));
+        vktest::spinEventLoop(300);
+        const QImage grab = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        countdown->cancel();
+        ASSERT_EQ(grab.size(), area.size());
+        auto isNormalWindow = [](QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 70 && qBlue(pixel) < 70; };
+        for (const QPoint corner : {QPoint(2, 2), QPoint(area.width() - 3, 2), QPoint(2, area.height() - 3),
+                                    QPoint(area.width() - 3, area.height() - 3)})
+            EXPECT_TRUE(isNormalWindow(grab.pixel(corner))) << corner.x() << "," << corner.y();
+        for (const QPoint inside : {QPoint(area.width() / 2, 3), QPoint(area.width() / 2, area.height() / 2)})
+            EXPECT_FALSE(isNormalWindow(grab.pixel(inside))) << inside.x() << "," << inside.y();
+        vktest::spinEventLoop(100);
+    }
     auto disabled = [&] {
         setCountdownSettings(false, false);
         return CountdownTimer::initWithTime(3, screen, QString(), [] {});
@@ -321,6 +351,9 @@ TEST(CountdownView, PictureAtGivenInstants)
     auto shortcut = std::static_pointer_cast<plat::TextLayer>(layers[1]);
     EXPECT_EQ(shortcut->string(), "Press ⌥⌘2 to stop recording");
     EXPECT_EQ(shortcut->frame(), QRectF(0, 15, side, 50));
+    // The whole line fits the view's width, however wide the font runs.
+    EXPECT_LE(shortcut->preferredTextSize().width(), side - 16);
+    EXPECT_GT(shortcut->fontSize(), 12.0);
     for (int n = 3; n >= 1; --n)
         EXPECT_EQ(layers[size_t(5 - n)]->mask()->name(), QStringLiteral("number-%1").arg(n));
     EXPECT_EQ(layers[0]->mask()->sublayers().size(), 3u);
@@ -363,6 +396,16 @@ TEST(CountdownView, PictureAtGivenInstants)
         }
     }
 
+    // The ring is W / 15 wide: across its right-hand side, level with its centre.
+    {
+        const QImage ringImage = renderCountdownLayerAt(*ring, resetAt + 0.5);
+        const int row = int(std::lround(side - (side / 2.0 + 25.0)));
+        int opaque = 0;
+        for (int x = int(side / 2.0); x < int(side); ++x)
+            opaque += qAlpha(ringImage.pixel(x, row)) > 128 ? 1 : 0;
+        EXPECT_NEAR(opaque, side / 15.0, 2.0);
+    }
+
     // The background: a rounded square, transparent in its corners.
     QImage background(QSize(540, 540), QImage::Format_ARGB32_Premultiplied);
     background.fill(Qt::transparent);
@@ -373,6 +416,10 @@ TEST(CountdownView, PictureAtGivenInstants)
         view->drawLayer(*backing, painter);
     }
     EXPECT_EQ(qAlpha(background.pixel(3, 3)), 0);
+    // Corners of radius 35: (8, 8) lies outside the arc, (12, 12) inside.
+    EXPECT_LT(qAlpha(background.pixel(8, 8)), 40);
+    EXPECT_GT(qAlpha(background.pixel(12, 12)), 200);
+    EXPECT_LT(qAlpha(background.pixel(int(side) - 9, int(side) - 9)), 40);
     EXPECT_GT(qAlpha(background.pixel(270, 3)), 240);
     EXPECT_GT(qAlpha(background.pixel(270, 270)), 240);
 }
@@ -393,4 +440,48 @@ TEST(CountdownView, SelfRemovingLayerLeavesWhenItsAnimationStops)
     // A layer that is not the animation's delegate stays.
     EXPECT_EQ(other->superlayer(), host);
     EXPECT_EQ(host->sublayers().size(), 1u);
+}
+
+// The whole picture of a 3-second countdown on a 1920 x 1080 screen at three
+// instants (number 3, 2 and 1 each fully shown) against the references in
+// tests/fixtures/countdown: the same size, and at most 1 % of the pixels more
+// than 40 apart in a channel. With VK_WRITE_COUNTDOWN_REFERENCES set to a
+// folder the pictures are written there instead (a tool for when the
+// countdown's look changes on purpose).
+TEST(CountdownView, PicturesMatchTheirReferences)
+{
+    VK_REQUIRE_DISPLAY();
+    setCountdownSettings(true, false);
+    const QString writeTo = qEnvironmentVariable("VK_WRITE_COUNTDOWN_REFERENCES");
+    const double resetAt = plat::Layer::currentMediaTime();
+    auto countdown = CountdownTimer::initWithTime(3, QGuiApplication::primaryScreen(), "⌥⌘2", [] {});
+    auto *view = static_cast<CountdownView *>(countdown->window()->contentView());
+    auto backing = view->backingLayer();
+    ASSERT_EQ(view->width(), 540);
+    for (const double t : {0.5, 1.5, 2.5}) {
+        SCOPED_TRACE(t);
+        const QImage picture = renderCountdownLayerAt(*backing, resetAt + t).convertToFormat(QImage::Format_ARGB32);
+        const QString file = QStringLiteral("countdown/at-%1.png").arg(t, 0, 'f', 1);
+        if (!writeTo.isEmpty()) {
+            QDir().mkpath(writeTo + QStringLiteral("/countdown"));
+            ASSERT_TRUE(picture.save(writeTo + QLatin1Char('/') + file));
+            continue;
+        }
+        const QImage reference = QImage(vktest::fixturePath(file)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(reference.isNull()) << file.toStdString();
+        ASSERT_EQ(picture.size(), reference.size());
+        int apart = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                const QRgb q = reference.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40
+                    || std::abs(qBlue(p) - qBlue(q)) > 40 || std::abs(qAlpha(p) - qAlpha(q)) > 40)
+                    ++apart;
+            }
+        }
+        const QString actualPath = QDir::temp().filePath(QStringLiteral("vk-countdown-at-%1.png").arg(t, 0, 'f', 1));
+        EXPECT_LE(apart, picture.width() * picture.height() / 100)
+            << "this run's picture: " << (picture.save(actualPath), actualPath.toStdString());
+    }
 }
