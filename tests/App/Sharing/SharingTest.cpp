@@ -205,6 +205,16 @@ TEST_F(SharingTest, TheListEndsWithTheOwnServicesAndNamesFindTheFirstService)
     EXPECT_EQ(manager->sharingServiceForName(QStringLiteral("Nothing")), nullptr);
     // No temporary probe file is left behind.
     EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("TempVideo*.mov")}).isEmpty());
+    // The own services show their pictures in menus: drawn, not blank.
+    for (const QString &title : titles.mid(titles.size() - 3)) {
+        const QImage image = manager->sharingServiceForName(title)->image();
+        ASSERT_EQ(image.size(), QSize(16, 16)) << title.toStdString();
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(drawn, 60) << title.toStdString();
+    }
 
     // A registered service of the desktop stands before the own services,
     // and the first of two equal titles wins.

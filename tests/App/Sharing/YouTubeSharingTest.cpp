@@ -170,6 +170,9 @@ TEST_F(YouTubeSharingTest, SignsInUploadsTheMovieBytesAndReportsTheLink)
     ASSERT_TRUE(details);
     EXPECT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(details->accountName(), QStringLiteral("ada@example.org"));
+    const auto *logo = details->view()->findChild<QLabel *>(QStringLiteral("logoImage"));
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->pixmap().isNull()) << "the sheet shows the service's picture";
     EXPECT_EQ(details->recordingTitle(), QStringLiteral("Holiday"));
     // Sorted by title; the not-assignable one is left out; the service's first is chosen.
     ASSERT_EQ(details->categories().size(), 2);
