@@ -23,7 +23,7 @@
 namespace vktest {
 
 inline ::testing::AssertionResult matchesReferenceImage(const QImage &drawn, const QString &relative,
-                                                         int channelTolerance = 40, double allowedShare = 0.005)
+                                                        int channelTolerance = 40, double allowedShare = 0.005)
 {
     if (drawn.isNull())
         return ::testing::AssertionFailure() << "nothing was drawn for " << relative.toStdString();
@@ -44,8 +44,8 @@ inline ::testing::AssertionResult matchesReferenceImage(const QImage &drawn, con
     };
     QImage reference(referencePath);
     if (reference.isNull())
-        return ::testing::AssertionFailure() << "no reference picture " << referencePath.toStdString()
-                                             << " (drawn one kept as " << keep() << ")";
+        return ::testing::AssertionFailure()
+               << "no reference picture " << referencePath.toStdString() << " (drawn one kept as " << keep() << ")";
     reference = reference.convertToFormat(QImage::Format_ARGB32);
     if (reference.size() != actual.size())
         return ::testing::AssertionFailure()

@@ -6,6 +6,7 @@
 
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
+#include "QLXSharedEditing/Source/Properties2/XIBPropertiesPanelViewController.h"
 #include "QLXSharedEditing/Source/Undo/QLXUndoManager.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 
@@ -18,6 +19,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,10 @@ void expectPanelLooksAsCommitted(const QString &look)
     if (QWidget *focused = window->focusWidget())
         focused->clearFocus();
     QApplication::processEvents();
+
+    // Every row fits: nothing is cut off at the window's right edge.
+    XIBPropertiesPanelViewController *inspector = panel->propertiesViewController().get();
+    EXPECT_LE(inspector->stackView()->width(), inspector->scrollView()->viewport()->width());
 
     for (const int scale : {1, 2}) {
         QImage picture(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
