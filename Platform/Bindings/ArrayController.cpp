@@ -6,9 +6,17 @@ namespace plat {
 
 struct ArrayController::Watcher
 {
-    QString keyPath;
     Callback callback;
+};
+
+// One observation of a key path on every selected object, shared by every
+// watcher of that key path (a text field and its stepper, the components
+// of one vector): a change calls each of them, in the order they came.
+struct ArrayController::Channel
+{
+    QString keyPath;
     std::vector<ObservationToken> tokens;
+    std::vector<std::weak_ptr<Watcher>> watchers;
 };
 
 namespace {
@@ -135,24 +143,52 @@ ObservationToken ArrayController::observeSelection(const QString &keyPath, Callb
 {
     const quint64 id = ++m_nextWatcher;
     auto watcher = std::make_shared<Watcher>();
-    watcher->keyPath = accessHandles(keyPath) && m_access.observedKeyPath ? m_access.observedKeyPath(keyPath) : keyPath;
     watcher->callback = std::move(callback);
-    rewatch(watcher);
+    const QString observed = accessHandles(keyPath) && m_access.observedKeyPath ? m_access.observedKeyPath(keyPath)
+                                                                                : keyPath;
+    std::shared_ptr<Channel> &channel = m_channels[observed];
+    if (!channel) {
+        channel = std::make_shared<Channel>();
+        channel->keyPath = observed;
+        rewatch(channel);
+    }
+    channel->watchers.push_back(watcher);
     m_watchers.emplace(id, watcher);
-    return ObservationToken(std::make_shared<WatcherRegistration>([this, id] { m_watchers.erase(id); }, m_alive));
+    const std::weak_ptr<Channel> weakChannel = channel;
+    return ObservationToken(std::make_shared<WatcherRegistration>(
+        [this, id, observed, weakChannel] {
+            m_watchers.erase(id);
+            const std::shared_ptr<Channel> held = weakChannel.lock();
+            if (!held)
+                return;
+            std::erase_if(held->watchers, [](const std::weak_ptr<Watcher> &w) { return w.expired(); });
+            // The last watcher gone: so are the observations of the objects.
+            if (held->watchers.empty()) {
+                const auto it = m_channels.find(observed);
+                if (it != m_channels.end() && it->second == held)
+                    m_channels.erase(it);
+            }
+        },
+        m_alive));
 }
 
-void ArrayController::rewatch(const std::shared_ptr<Watcher> &watcher)
+void ArrayController::rewatch(const std::shared_ptr<Channel> &channel)
 {
-    watcher->tokens.clear();
-    const std::weak_ptr<Watcher> weakWatcher = watcher;
+    channel->tokens.clear();
+    const std::weak_ptr<Channel> weakChannel = channel;
     for (const ObservablePtr &object : m_selection) {
-        watcher->tokens.push_back(
-            object->observe(watcher->keyPath, ObservingOption::New, [weakWatcher](const KeyValueChange &) {
-                // Held for the call: the callback may end its own observation.
-                if (const std::shared_ptr<Watcher> held = weakWatcher.lock())
-                    if (held->callback)
-                        held->callback();
+        channel->tokens.push_back(
+            object->observe(channel->keyPath, ObservingOption::New, [weakChannel](const KeyValueChange &) {
+                // Copies, held for the calls: a callback may end its own
+                // observation or another's.
+                const std::shared_ptr<Channel> held = weakChannel.lock();
+                if (!held)
+                    return;
+                const std::vector<std::weak_ptr<Watcher>> watchers = held->watchers;
+                for (const std::weak_ptr<Watcher> &weak : watchers)
+                    if (const std::shared_ptr<Watcher> watcher = weak.lock())
+                        if (watcher->callback)
+                            watcher->callback();
             }));
     }
 }
@@ -160,11 +196,14 @@ void ArrayController::rewatch(const std::shared_ptr<Watcher> &watcher)
 void ArrayController::selectionChanged()
 {
     // Copies: a callback may add or remove watchers.
+    std::vector<std::shared_ptr<Channel>> channels;
+    for (auto &[keyPath, channel] : m_channels)
+        channels.push_back(channel);
     std::vector<std::shared_ptr<Watcher>> watchers;
     for (auto &[id, watcher] : m_watchers)
         watchers.push_back(watcher);
-    for (const std::shared_ptr<Watcher> &watcher : watchers)
-        rewatch(watcher);
+    for (const std::shared_ptr<Channel> &channel : channels)
+        rewatch(channel);
     for (const std::shared_ptr<Watcher> &watcher : watchers)
         if (watcher->callback)
             watcher->callback();

@@ -87,7 +87,8 @@ public:
 
 private:
     struct Watcher;
-    void rewatch(const std::shared_ptr<Watcher> &watcher);
+    struct Channel;
+    void rewatch(const std::shared_ptr<Channel> &channel);
     void selectionChanged();
 
     bool accessHandles(const QString &keyPath) const { return m_access.handles && m_access.handles(keyPath); }
@@ -99,6 +100,7 @@ private:
     std::vector<ObservablePtr> m_content;
     std::vector<ObservablePtr> m_selection;
     std::map<quint64, std::shared_ptr<Watcher>> m_watchers;
+    std::map<QString, std::shared_ptr<Channel>> m_channels; // by observed key path
     quint64 m_nextWatcher = 0;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -9,7 +9,9 @@
 #                     pictures (handle, handle_flat, each also "@2x"), the
 #                     rotation ring (rotation_handle) and the timeline's still
 #                     thumbnails of shapes and pan and zoom (line, arrow,
-#                     rectangle, oval, text, pan_and_zoom)
+#                     rectangle, oval, text, pan_and_zoom), and the editing
+#                     window's tool icons ("icon_*.png", each also "_active";
+#                     drawn by make-tool-icons.py)
 #   TransitionPreviews/ each transition kind's still "<name>.png" and one-second
 #                     preview "<name>.mov" (made by the preview tool,
 #                     vortiq-kelvane-transition-previews, from the kinds' renderers)

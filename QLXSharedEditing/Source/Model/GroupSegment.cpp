@@ -93,7 +93,14 @@ void GroupSegment::encodeWithCoder(plat::KeyedArchiver &coder) const
     BasicSegment::encodeWithCoder(coder);
     ModelLockGuard lock;
     coder.encodeString(uid(), kUidKey);
-    coder.encodeObjectArray(m_allSegments, kSegmentsKey);
+    // The crop context's temporary segment is never saved: the editor saves
+    // on a timer, also while a crop area is being edited.
+    SegmentList saved;
+    saved.reserve(m_allSegments.size());
+    for (const SegmentPtr &member : m_allSegments)
+        if (!isKindOf(member, QStringLiteral("SetCropAreaSegment")))
+            saved.push_back(member);
+    coder.encodeObjectArray(saved, kSegmentsKey);
     coder.encodeObjectArray(m_segmentCollections, kCollectionsKey);
 }
 

@@ -2,10 +2,13 @@
 
 #include "QLXSharedEditing/Source/Properties2/PropertiesPanelUndoManager.h"
 
+#include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
+
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QtGui/QKeySequence>
+#include <QtGui/QPalette>
 #include <QtGui/QShortcut>
 
 PropertiesPanelUndoManager::~PropertiesPanelUndoManager() = default;
@@ -15,6 +18,19 @@ PropertiesPanelWindow::PropertiesPanelWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("xib-properties"));
     setTitle(QStringLiteral("Zephro"));
+    // With the dark window theme on, the panel is as dark as its converted
+    // controls, whose light labels would not show on the standard colour;
+    // with it off (as the application runs) it keeps the standard colours.
+    if (QLXWindowTheme::enabled())
+        if (const auto theme = QLXWindowTheme::theme()) {
+            QColor background = theme->propertiesBackgroundColour();
+            background.setAlphaF(1.0f);
+            QPalette colours = palette();
+            colours.setColor(QPalette::Window, background);
+            colours.setColor(QPalette::WindowText, theme->textColor());
+            setPalette(colours);
+            setAutoFillBackground(true);
+        }
     // Undo and Redo in the panel act on the project.
     auto *undo = new QShortcut(QKeySequence::Undo, this);
     QObject::connect(undo, &QShortcut::activated, this, [this] {

@@ -7,7 +7,10 @@
 
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 XIBPropertiesPanelWindowController::XIBPropertiesPanelWindowController()
     : m_window(new PropertiesPanelWindow)
@@ -77,11 +80,19 @@ void XIBPropertiesPanelWindowController::sizeLargerIfRequired()
 {
     if (!m_window || !m_viewController || !m_viewController->stackView())
         return;
+    QWidget *stack = m_viewController->stackView();
     // Compared with the content height: the title bar is not room for sections.
-    const int fitting = m_viewController->stackView()->sizeHint().height();
-    if (fitting <= m_window->height())
-        return;
+    const int fitting = stack->sizeHint().height();
+    // The widest row with the scroll bar's room beside it: narrower, the
+    // rows' ends (amounts, the shadow's pad) would be cut off.
+    int fittingWidth = stack->minimumSizeHint().width();
+    if (QScrollArea *scroller = m_viewController->scrollView())
+        fittingWidth += scroller->verticalScrollBar()->sizeHint().width() + 2 * scroller->frameWidth();
     const QRect frame = m_window->geometry();
-    // The bottom edge stays; the top moves up.
-    m_window->setGeometry(frame.x(), frame.bottom() + 1 - fitting, frame.width(), fitting);
+    const int width = std::max(frame.width(), fittingWidth);
+    if (fitting <= m_window->height() && width == frame.width())
+        return;
+    // Never shrinks; the bottom edge stays and the top moves up.
+    const int height = std::max(fitting, frame.height());
+    m_window->setGeometry(frame.x(), frame.bottom() + 1 - height, width, height);
 }

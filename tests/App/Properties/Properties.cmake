@@ -7,3 +7,12 @@ vk_add_gtest(NAME AppPropertiesPanelTest
   LABELS ui x11 media
   GUI
   TIMEOUT 180)
+
+# How the properties panel looks, themes on and off, at scale 1 and 2,
+# against committed pictures (tests/fixtures/references).
+vk_add_gtest(NAME AppPropertiesPanelLookTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PropertiesPanelLookTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS ui x11
+  GUI
+  TIMEOUT 120)

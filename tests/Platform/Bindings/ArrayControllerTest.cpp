@@ -114,3 +114,39 @@ TEST(ArrayControllerTest, ObservesTheSelectionUntilTheTokenGoes)
     a->setValueForKey(7.0, "level");
     EXPECT_EQ(calls, 3);
 }
+
+// Watchers of one key path share the objects' observation: each is called
+// once per change, in the order they came; one that goes (even from inside
+// another's call) is not called again, and the rest go on.
+TEST(ArrayControllerTest, WatchersOfOneKeyPathShareTheObservation)
+{
+    auto a = std::make_shared<Level>(1);
+    plat::ArrayController controller;
+    controller.setSelectsInsertedObjects(true);
+    controller.setContent({a});
+    QStringList calls;
+    plat::ObservationToken second;
+    plat::ObservationToken first = controller.observeSelection("level", [&] {
+        calls << "first";
+        if (calls.size() == 3)
+            second.cancel();
+    });
+    second = controller.observeSelection("level", [&] { calls << "second"; });
+    a->setValueForKey(4.0, "level");
+    EXPECT_EQ(calls, (QStringList {"first", "second"}));
+    a->setValueForKey(5.0, "level");
+    EXPECT_EQ(calls, (QStringList {"first", "second", "first"})) << "the second went inside the first's call";
+    plat::ObservationToken third = controller.observeSelection("level", [&] { calls << "third"; });
+    calls.clear();
+    controller.setContent({a}); // a new selection calls every watcher
+    EXPECT_EQ(calls, (QStringList {"first", "third"}));
+    first.cancel();
+    third.cancel();
+    calls.clear();
+    a->setValueForKey(6.0, "level");
+    EXPECT_TRUE(calls.isEmpty());
+    // A new watcher after all had gone observes afresh.
+    plat::ObservationToken fourth = controller.observeSelection("level", [&] { calls << "fourth"; });
+    a->setValueForKey(7.0, "level");
+    EXPECT_EQ(calls, QStringList {"fourth"});
+}

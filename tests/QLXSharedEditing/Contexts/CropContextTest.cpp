@@ -7,6 +7,8 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include "tests/QLXSharedEditing/OSG/OSGSceneViewTestSupport.h"
@@ -112,6 +114,23 @@ TEST_F(CropContextTest, OkAppliesTheScaledAndMovedAreaAsOneStep)
     // OK again without a segment changes nothing.
     context->setCropOnProject();
     EXPECT_EQ(crop(), QRectF(0, 0, 64, 48));
+}
+
+// The editor saves on a timer: a save while the crop area is edited keeps
+// the project's own segments and leaves the temporary one out.
+TEST_F(CropContextTest, ASaveWhileEditingLeavesTheCropSegmentOut)
+{
+    ASSERT_TRUE(cropSegmentInProject());
+    plat::ErrorPtr error;
+    const QByteArray data = plat::KeyedArchiver::archivedDataWithRootObject(fixture->project, &error);
+    ASSERT_FALSE(data.isEmpty()) << (error ? error->localizedDescription().toStdString() : std::string());
+    EXPECT_FALSE(data.contains("SetCropAreaSegment"));
+    const auto saved = plat::KeyedUnarchiver::unarchivedObjectOfClass<Project>(data, &error);
+    ASSERT_TRUE(saved);
+    const std::size_t others = fixture->project->segments().size() - 1;
+    ASSERT_GT(others, 0u);
+    EXPECT_EQ(saved->segments().size(), others);
+    EXPECT_TRUE(cropSegmentInProject()) << "editing goes on";
 }
 
 TEST_F(CropContextTest, CancelLeavesTheCropAndRemovesTheSegment)

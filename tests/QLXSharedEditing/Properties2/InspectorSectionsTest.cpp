@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/Properties2/AudioLevelSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/BackgroundSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/BorderSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/GeometrySectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/KeypressSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/LegacyAudio/LegacyAudioLevelSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/MouseAnimationSectionViewController.h"
@@ -19,6 +20,7 @@
 #include "QLXSharedEditing/Source/Properties2/ReflectionSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/ShadowSectionViewController.h"
 #include "QLXSharedEditing/Source/Properties2/ShapesSectionViewController.h"
+#include "QLXSharedEditing/Source/Properties2/UI/CustomNSTextField.h"
 #include "QLXSharedEditing/Source/Properties2/UI/CustomUndoColorWell.h"
 #include "QLXSharedEditing/Source/Properties2/UI/PositionEditorView.h"
 #include "QLXSharedEditing/Source/Properties2/UI/SelectedObjectPopUpButton.h"
@@ -28,6 +30,7 @@
 
 #include "QLXSharedModern/BlackWindow/QLXStepper.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/support/VkTest.h"
@@ -578,4 +581,239 @@ TEST_F(InspectorSectionsTest, FadeEnableRowWithThemesOff)
     undo->undo();
     EXPECT_TRUE(clip->opacityEffect()->ramp()->enabled());
     EXPECT_TRUE(box->isChecked());
+}
+
+namespace {
+
+// Its own suite, so its own process: it switches window themes off.
+class InspectorEditsTable : public InspectorSectionsTest
+{};
+
+SegmentPtr editsTableAt(double x, double y)
+{
+    SegmentPtr segment = sectionsTestSegment<BasicSegment>();
+    segment->setTranslation(QLXVector3::vectorWithX(x, y, 0));
+    return segment;
+}
+
+QVariantList editsTableValues(const std::vector<SegmentPtr> &segments, const QString &key)
+{
+    QVariantList values;
+    for (const SegmentPtr &segment : segments)
+        values << segment->valueForKey(key);
+    return values;
+}
+
+QVariantList editsTablePositions(const std::vector<SegmentPtr> &segments)
+{
+    QVariantList values;
+    for (const SegmentPtr &segment : segments)
+        values << segment->translation()->x() << segment->translation()->y();
+    return values;
+}
+
+} // namespace
+
+// One table of edits on real sections over a small project, run with window
+// themes on and then off (the application's look): the steps each edit
+// adds, their action name, and the values after undo, redo and undo again.
+TEST_F(InspectorEditsTable, EditsUndoRedoAndUndoAgainWithThemesOnAndOff)
+{
+    using Factories = std::vector<XIBPropertiesPanelControllerDelegate::SectionFactory>;
+    using T = InspectorSectionsTest;
+    struct Row
+    {
+        const char *name;
+        Factories sections;
+        std::function<std::vector<SegmentPtr>()> make;
+        std::function<void(T &)> edit;
+        std::function<QVariantList(const std::vector<SegmentPtr> &)> read;
+        int steps;
+        const char *action;
+    };
+    const auto border = [](T &t) { return t.section<BorderSectionViewController>(); };
+    const auto geometry = [](T &t) { return t.section<GeometrySectionViewController>(); };
+    const auto borderColours = [](const std::vector<SegmentPtr> &s) {
+        return editsTableValues(s, kSegmentBorderColorKey);
+    };
+    const Row rows[] = {
+        {"slider drag over three segments",
+         {sectionsTestMake<BorderSectionViewController>()},
+         [] {
+             std::vector<SegmentPtr> three;
+             for (int radius : {1, 2, 3}) {
+                 three.push_back(sectionsTestSegment<BasicSegment>());
+                 three.back()->setValueForKey(radius, kSegmentCornerRadiusKey);
+             }
+             return three;
+         },
+         [&](T &t) { T::drag(border(t)->radiusSlider, 12); },
+         [](const auto &s) { return editsTableValues(s, kSegmentCornerRadiusKey); },
+         1,
+         "Edit"},
+        {"stepper click",
+         {sectionsTestMake<GeometrySectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {editsTableAt(10, 20), editsTableAt(30, 20)};
+         },
+         [&](T &t) {
+             QLXStepper *stepper = geometry(t)->positionStepper[1];
+             QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(stepper->width() / 2, 2));
+         },
+         editsTablePositions,
+         1,
+         "Edit"},
+        {"typed X over differing values",
+         {sectionsTestMake<GeometrySectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {editsTableAt(10, 20), editsTableAt(30, 20)};
+         },
+         [&](T &t) { T::type(geometry(t)->positionText[0], QStringLiteral("100")); },
+         editsTablePositions,
+         1,
+         "Edit"},
+        {"retyped X",
+         {sectionsTestMake<GeometrySectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {editsTableAt(100, 20), editsTableAt(100, 40)};
+         },
+         [&](T &t) { T::type(geometry(t)->positionText[0], QStringLiteral("100")); },
+         editsTablePositions,
+         0,
+         ""},
+        {"check box",
+         {sectionsTestMake<ReflectionSectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {sectionsTestSegment<BasicSegment>(), sectionsTestShape(2)};
+         },
+         [](T &t) {
+             QCheckBox *box = t.section<ReflectionSectionViewController>()->enabledCheckbox;
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+         },
+         [](const auto &s) { return editsTableValues(s, kSegmentReflectionEnabled); },
+         1,
+         "Edit"},
+        {"pop-up",
+         {sectionsTestMake<ShapesSectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {sectionsTestShape(2), sectionsTestShape(3)};
+         },
+         [](T &t) { T::choose(t.section<ShapesSectionViewController>()->joinStylePopup, 2); },
+         [](const auto &s) { return editsTableValues(s, kShapeLineJoinStyle); },
+         1,
+         "Edit"},
+        {"pad drag",
+         {sectionsTestMake<ShadowSectionViewController>()},
+         [] {
+             std::vector<SegmentPtr> two {sectionsTestSegment<BasicSegment>(), sectionsTestSegment<BasicSegment>()};
+             two[0]->setValueForKey(QSizeF(3, -5), kSegmentShadowOffsetKey);
+             two[1]->setValueForKey(QSizeF(-4, 2), kSegmentShadowOffsetKey);
+             return two;
+         },
+         [](T &t) {
+             PositionEditorView *pad = t.section<ShadowSectionViewController>()->offsetControl;
+             const QPoint end(pad->width() + 30, pad->height() / 2);
+             QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(pad->width() / 2, pad->height() / 2));
+             QTest::mouseMove(pad, end);
+             QTest::mouseRelease(pad, Qt::LeftButton, {}, end);
+         },
+         [](const auto &s) { return editsTableValues(s, kSegmentShadowOffsetKey); },
+         1,
+         "Edit"},
+        // The burst's 0.25 s delay has not passed between changes 0.1 s
+        // apart; it has between changes 0.4 s apart.
+        {"colour burst 0.1 s apart",
+         {sectionsTestMake<BorderSectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {sectionsTestSegment<BasicSegment>(), sectionsTestShape(2)};
+         },
+         [&](T &t) {
+             border(t)->colourWell->setColorValue(Qt::red);
+             border(t)->colourWell->setColorValue(Qt::blue);
+             t.fireColourDelays();
+         },
+         borderColours,
+         1,
+         "Edit"},
+        {"colour burst 0.4 s apart",
+         {sectionsTestMake<BorderSectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {sectionsTestSegment<BasicSegment>(), sectionsTestShape(2)};
+         },
+         [&](T &t) {
+             border(t)->colourWell->setColorValue(Qt::red);
+             t.fireColourDelays();
+             border(t)->colourWell->setColorValue(Qt::blue);
+             t.fireColourDelays();
+         },
+         borderColours,
+         2,
+         "Edit"},
+        {"vector reset on two segments",
+         {sectionsTestMake<GeometrySectionViewController>()},
+         [] {
+             return std::vector<SegmentPtr> {editsTableAt(10, 20), editsTableAt(30, 40)};
+         },
+         [&](T &t) { QTest::mouseClick(geometry(t)->positionResetButton, Qt::LeftButton); },
+         editsTablePositions,
+         1,
+         "Reset"},
+        {"fade-in 3 to 8 s on a 10 s clip",
+         {sectionsTestMake<OpacitySectionViewController>()},
+         [] {
+             SegmentPtr clip = sectionsTestSegment<BasicSegment>(10);
+             clip->setOpacityEffectInDuration(3);
+             clip->setOpacityEffectOutDuration(4);
+             return std::vector<SegmentPtr> {clip};
+         },
+         [](T &t) {
+             T::drag(t.section<OpacitySectionViewController>()->inSlider,
+                     8 * OpacitySectionViewController::kDurationSliderSteps);
+         },
+         [](const auto &s) {
+             return QVariantList {s[0]->opacityEffectInDuration(), s[0]->opacityEffectOutDuration()};
+         },
+         1,
+         "Edit"},
+    };
+
+    for (const bool themes : {true, false}) {
+        if (!themes)
+            QLXWindowTheme::disableAllThemes();
+        ASSERT_EQ(QLXWindowTheme::enabled(), themes);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (themes ? ", themes on" : ", themes off"));
+            undo->removeAllActions();
+            freshPanel();
+            const std::vector<SegmentPtr> made = row.make();
+            show(row.sections, made);
+            const QVariantList before = row.read(made);
+            row.edit(*this);
+            const QVariantList after = row.read(made);
+            ASSERT_EQ(steps(), row.steps);
+            if (row.steps == 0) {
+                EXPECT_EQ(after, before);
+                continue;
+            }
+            EXPECT_NE(after, before);
+            EXPECT_EQ(undo->undoActionName(), QString::fromLatin1(row.action));
+            for (int i = 0; i < row.steps; ++i)
+                undo->undo();
+            EXPECT_EQ(row.read(made), before) << "after undo";
+            for (int i = 0; i < row.steps; ++i)
+                undo->redo();
+            EXPECT_EQ(row.read(made), after) << "after redo";
+            for (int i = 0; i < row.steps; ++i)
+                undo->undo();
+            EXPECT_EQ(row.read(made), before) << "after undo again";
+            // A reset gives each segment a vector of its own, never a shared
+            // default that a later edit of one would change for all.
+            if (std::string_view(row.action) == "Reset") {
+                undo->redo();
+                EXPECT_NE(made[0]->translation(), made[1]->translation());
+                made[0]->translation()->setX(7);
+                EXPECT_NE(made[1]->translation()->x(), 7.0);
+            }
+        }
+    }
 }

@@ -236,9 +236,21 @@ TEST_F(XIBPropertiesPanelTest, WindowGrowsToFitAndCollapsingHidesASection)
     ASSERT_GT(fitting, 40);
     EXPECT_EQ(window.window()->height(), fitting);
     EXPECT_EQ(window.window()->geometry().bottom(), bottom);
+    EXPECT_EQ(window.window()->width(), 300) << "rows that fit leave the width";
+    // A row wider than the window widens it at the next selection, keeping
+    // the scroll bar's room.
+    chooser->made["Text"]->label->setFixedWidth(500);
+    QTest::qWait(20);
+    panel->setSelectedObjects({std::make_shared<TextSegment>()});
+    EXPECT_GT(window.window()->width(), 500);
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return panel->scrollView()->viewport()->width() >= panel->stackView()->minimumSizeHint().width(); },
+        2000));
+    const int wide = window.window()->width();
     // Fewer sections never shrink it.
     panel->setSelectedObjects({});
     EXPECT_EQ(window.window()->height(), fitting);
+    EXPECT_EQ(window.window()->width(), wide);
 
     panel->setSelectedObjects({std::make_shared<TextSegment>()});
     const auto wrapper = panel->findWrapperFor(chooser->made["Text"]);

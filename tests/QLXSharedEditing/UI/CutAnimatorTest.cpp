@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/UI/Animators/CutAnimator.h"
 
+#include "QLXSharedEditing/Source/Mapping/TimelineMapper.h"
+
 #include "Platform/Layers/AnimationGroup.h"
 #include "Platform/Layers/BasicAnimation.h"
 #include "Platform/Layers/KeyframeAnimation.h"
@@ -52,6 +54,32 @@ TEST(CutAnimatorTest, SpinLimitFollowsTheCutsShareOfTheWindow)
         animator.setMainContentWidth(c.width);
         EXPECT_DOUBLE_EQ(animator.spinLimit(), c.limit) << c.pixels << " of " << c.width;
     }
+}
+
+// The cut's width comes from its two ends on screen, also when the timeline
+// is scrolled away from zero: 800 pixels showing 20 s from 30 s on.
+TEST(CutAnimatorTest, CutWidthIsMeasuredBetweenItsEnds)
+{
+    auto mapper = std::make_shared<TimelineMapper>();
+    mapper->setViewWidth(800);
+    const auto seconds = [](double s) { return plat::MediaTime::makeWithSeconds(s, 600); };
+    const plat::MediaTimeRange visualised(seconds(30), seconds(20));
+    struct Case
+    {
+        double start, duration;
+        int pixels;
+    };
+    for (const Case &c :
+         {Case {35, 5, 200}, Case {30, 20, 800}, Case {20, 40, 1600}, Case {49, 0.5, 20}, Case {0, 3, 120}}) {
+        EXPECT_EQ(CutAnimator::cutRangeWidthInPixels(*mapper, visualised,
+                                                     plat::MediaTimeRange(seconds(c.start), seconds(c.duration))),
+                  c.pixels)
+            << c.start << " + " << c.duration;
+    }
+    EXPECT_EQ(CutAnimator::cutRangeWidthInPixels(*mapper, visualised, plat::MediaTimeRange()), 0);
+    EXPECT_EQ(CutAnimator::cutRangeWidthInPixels(*mapper, plat::MediaTimeRange(),
+                                                 plat::MediaTimeRange(seconds(1), seconds(2))),
+              0);
 }
 
 TEST(CutAnimatorTest, LeavesHopFallDriftAndTumbleWithinTheirLimits)

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Layers/LayerHostWidget.h"
 
+#include "tests/support/ReferenceImage.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -381,6 +382,67 @@ TEST_F(ToolPaletteTest, ItemsDrawIconEtchAndBarByState)
     empty->setEnabled(false);
     const QColor barDisabled = renderToolItem(*empty, 1).pixelColor(16, 32 - 26);
     EXPECT_NE(barEnabled, barDisabled) << "a disabled bar uses the outer gradient";
+}
+
+// The editing window's tools as it makes them (its icons from the bundle,
+// the shape tools' colour bars, the first tool on, one tool off), each drawn
+// by its layers at scale 1 and 2 on the heads-up background, against the
+// committed pictures.
+TEST_F(ToolPaletteTest, EditorToolsLookAsCommittedAtScalesOneAndTwo)
+{
+    struct EditorTool
+    {
+        const char *identifier;
+        const char *icon;
+        SegmentColorPtr (*colour)();
+    };
+    const EditorTool tools[] = {
+        {"arrow", "icon_cursor", nullptr},
+        {"regionCut", "icon_remove_area", nullptr},
+        {"createLineShape", "icon_add_shape_line", &SegmentColor::shapeLine},
+        {"createArrowShape", "icon_add_shape_arrow", &SegmentColor::shapeArrow},
+        {"createRectShape", "icon_add_shape_rect", &SegmentColor::shapeRect},
+        {"createOvalShape", "icon_add_shape_oval", &SegmentColor::shapeOval},
+        {"createTextShape", "icon_add_text", &SegmentColor::shapeText},
+        {"showProperties", "icon_info", nullptr},
+    };
+    std::unique_ptr<ToolPalette> palette(ToolPalette::paletteWithColumns(12));
+    for (const EditorTool &t : tools) {
+        ToolPaletteItem *item = tool(QString::fromLatin1(t.identifier), true, QString::fromLatin1(t.icon));
+        ASSERT_FALSE(item->currentImage().isNull()) << t.icon << " is missing from the bundle's images";
+        EXPECT_EQ(item->currentImage().devicePixelRatio(), 2.0) << "drawn for scale 2";
+        if (t.colour)
+            item->setColourBar(t.colour());
+        palette->addPaletteItem(item);
+    }
+    palette->itemWithIdentifier(QStringLiteral("showProperties"))->setEnabled(false);
+    palette->reconstructConstraints();
+    palette->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette.get()));
+    LayoutAdditions::layoutSubtreeIfNeeded(palette.get());
+    ASSERT_EQ(palette->itemWithIdentifier(QStringLiteral("arrow"))->state(), 1);
+
+    const QColor background = ZephroColouring::defaultColouring()->hudBackgroundColour();
+    for (const int scale : {1, 2}) {
+        QImage picture(palette->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(background);
+        QPainter painter(&picture);
+        for (QAbstractButton *button : palette->items()) {
+            auto *item = qobject_cast<ToolPaletteItem *>(button);
+            ASSERT_TRUE(item);
+            auto backing = item->backingLayer();
+            backing->setBounds(QRectF(QPointF(), QSizeF(item->size())));
+            ScaleAwareLayer::setScaleOnLayer(*backing, scale, true);
+            backing->layoutIfNeeded();
+            QImage layers = backing->renderToImage(scale);
+            layers.setDevicePixelRatio(scale);
+            painter.drawImage(QPointF(item->geometry().topLeft()), layers);
+        }
+        painter.end();
+        EXPECT_TRUE(vktest::matchesReferenceImage(picture,
+                                                  QStringLiteral("references/editor-tool-palette@%1x.png").arg(scale)));
+    }
 }
 
 TEST(ZephroColouringTest, TableHoldsItsGreys)

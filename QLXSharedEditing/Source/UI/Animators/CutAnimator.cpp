@@ -67,11 +67,8 @@ std::shared_ptr<CutAnimator> CutAnimator::cutAnimationFor(const std::vector<std:
                 copies.push_back(std::move(copy));
 
     int pixels = 0;
-    if (const auto mapper = trackViewController.timelineMapper()) {
-        const double measured = mapper->convertTimeToPixelLocation(range.duration(), mapper->viewRange());
-        if (std::isfinite(measured))
-            pixels = int(std::trunc(std::clamp(measured, -1e9, 1e9)));
-    }
+    if (const auto mapper = trackViewController.timelineMapper())
+        pixels = cutRangeWidthInPixels(*mapper, trackViewController.currentTimeRangeBeingVisualized(), range);
     int contentWidth = 0;
     double scale = 1.0;
     if (QWidget *view = trackViewController.view()) {
@@ -84,6 +81,20 @@ std::shared_ptr<CutAnimator> CutAnimator::cutAnimationFor(const std::vector<std:
                             [&trackViewController, copies](const auto &into, const LayerHandler &handler) {
                                 trackViewController.constructSegmentLayersFor(copies, into, handler);
                             });
+}
+
+int CutAnimator::cutRangeWidthInPixels(const TimelineMapper &mapper, const plat::MediaTimeRange &visualised,
+                                       const plat::MediaTimeRange &cut)
+{
+    // From the cut's start pixel to its end pixel; its duration converted as
+    // a time would be measured from the visible range's start instead.
+    if (!cut.isValid() || !visualised.isValid())
+        return 0;
+    const double measured = mapper.convertTimeToPixelLocation(cut.end(), visualised)
+                            - mapper.convertTimeToPixelLocation(cut.start(), visualised);
+    if (!std::isfinite(measured))
+        return 0;
+    return int(std::trunc(std::clamp(measured, -1e9, 1e9)));
 }
 
 std::shared_ptr<CutAnimator> CutAnimator::cutAnimationWith(const QRectF &frame, int cutRangeInPixels,

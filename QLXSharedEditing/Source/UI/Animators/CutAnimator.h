@@ -22,6 +22,7 @@
 #include <vector>
 
 class BasicSegment;
+class TimelineMapper;
 class TopLevelTrackViewController;
 
 namespace plat {
@@ -51,6 +52,10 @@ public:
     static std::shared_ptr<CutAnimator> cutAnimationFor(const std::vector<std::shared_ptr<BasicSegment>> &segments,
                                                         const plat::MediaTimeRange &range,
                                                         TopLevelTrackViewController &trackViewController);
+    // The cut's width on screen in whole pixels, for the timeline showing the
+    // visualised range; 0 for an invalid range.
+    static int cutRangeWidthInPixels(const TimelineMapper &mapper, const plat::MediaTimeRange &visualised,
+                                     const plat::MediaTimeRange &cut);
     // The same from measured inputs: the frame of the timeline's segments
     // view, the cut's width in pixels, the main window's content width and
     // backing scale, and the builder of the pieces.
