@@ -1,5 +1,6 @@
 #include "Presets/Capabilities.h"
 
+#include "Models/SharingManager.h"
 #include "Presets/Preset.h"
 
 #include "Platform/Bundle/Bundle.h"
@@ -449,6 +450,66 @@ QVariantMap Capabilities::defaultVideoViewerApp() const
 QString Capabilities::defaultVideoSharingServiceTitle() const
 {
     return QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty() ? QString() : QStringLiteral("Mail");
+}
+
+std::vector<plat::SharingServicePtr> Capabilities::videoSharingServices() const
+{
+    return SharingManager::sharedManager()->videoSharingServices();
+}
+
+plat::SharingServicePtr Capabilities::defaultVideoSharingService() const
+{
+    return plat::SharingService::sharingServiceNamed(plat::kSharingServiceNameComposeEmail);
+}
+
+namespace {
+
+// The desktop's settings programs that open on a named page, tried in order:
+// (program, arguments for the online accounts page, for the sharing page).
+struct CapabilitiesSettingsProgram
+{
+    const char *program;
+    const char *accountsPage;
+    const char *sharingPage; // null: the program has no such page
+};
+constexpr CapabilitiesSettingsProgram kCapabilitiesSettingsPrograms[] = {
+    {"gnome-control-center", "online-accounts", "sharing"},
+    {"systemsettings", "kcm_kaccounts", nullptr},
+};
+
+// Starts the first installed settings program that has the page; false when
+// none was started.
+bool capabilitiesOpenSettingsPage(bool accounts)
+{
+    for (const CapabilitiesSettingsProgram &entry : kCapabilitiesSettingsPrograms) {
+        const char *page = accounts ? entry.accountsPage : entry.sharingPage;
+        if (!page)
+            continue;
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(entry.program));
+        if (!program.isEmpty() && QProcess::startDetached(program, {QString::fromLatin1(page)}))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Capabilities::openInternetAccounts()
+{
+    if (capabilitiesOpenSettingsPage(true))
+        return true;
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to open internet accounts: %@",
+           QStringLiteral("the desktop has no settings page for online accounts"));
+    return false;
+}
+
+bool Capabilities::openShareMenuExtensions()
+{
+    if (capabilitiesOpenSettingsPage(false))
+        return true;
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to open extensions: %@",
+           QStringLiteral("the desktop has no settings page for sharing"));
+    return false;
 }
 
 QString Capabilities::verifyMouseClickAnimationIdentifier(const QString &identifier)

@@ -52,6 +52,7 @@ class Project;
 class QLXAudioChannelLayout;
 class QLXAudioFormat;
 class QLXVector3;
+class ScheduledKelvaneRecording;
 class ZephroRect;
 class ZephroSize;
 
@@ -397,6 +398,14 @@ public:
     bool startRecordingTimeInFuture() const;
     bool stopRecordingTimeAfterStart() const;
     bool recordingTooShortForHintSound() const;
+    // A new schedule of one recording made from the timer choices and the
+    // capture target (screen, area, application sound; scaling 1.0; a screen
+    // no longer attached leaves the main screen): a start
+    // after the delay or at the clock time, else none; a finish after the
+    // duration (counted from the real start) or at the clock time, else none.
+    // A clock stop before the start is refused by the schedule: it then
+    // stops by hand. Made afresh at every call (each start of a recording).
+    std::shared_ptr<ScheduledKelvaneRecording> schedule() const;
     // The clock the timing reads ("now"); tests pin it. Null: the system clock.
     static void setClockForTesting(std::function<QDateTime()> clock);
     static QDateTime now();

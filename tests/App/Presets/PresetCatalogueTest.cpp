@@ -2,6 +2,7 @@
 // applications, and the project of a finished recording.
 #include "PresetTestSupport.h"
 
+#include "Models/SharingManager.h"
 #include "Presets/BuiltInPresetFarm.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetsArrayController.h"
@@ -13,6 +14,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -355,4 +357,60 @@ TEST(PresetCapabilities, TheFileManagerAndTheDefaultHandlerLeadTheApplications)
     ASSERT_EQ(recording->requests().size(), 1u);
     EXPECT_EQ(recording->requests().front().kind, plat::RecordingOpener::Kind::Reveal);
     plat::Opener::setShared(nullptr);
+}
+
+TEST(PresetCapabilities, SharingServicesAndTheDesktopSettingsPages)
+{
+    VK_REQUIRE_DISPLAY();
+    Capabilities &c = Capabilities::sharedCapabilities();
+    QStringList titles;
+    for (const plat::SharingServicePtr &service : c.videoSharingServices())
+        titles << service->title();
+    EXPECT_EQ(titles, SharingManager::sharedManager()->videoSharingServiceTitles());
+    ASSERT_GE(titles.size(), 4);
+    EXPECT_EQ(titles.mid(titles.size() - 3), (QStringList {"YouTube", "Animated GIF", "Animated PNG"}));
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty()) << "xdg-utils is missing";
+    const plat::SharingServicePtr mail = c.defaultVideoSharingService();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->name(), plat::kSharingServiceNameComposeEmail);
+    EXPECT_EQ(mail->title(), c.defaultVideoSharingServiceTitle());
+    EXPECT_TRUE(titles.contains(mail->title()));
+
+    // The settings pages: the desktop's settings programs found on the path
+    // (stand-ins that write down their arguments), started without a shell.
+    QTemporaryDir bin;
+    const QString argsFile = QDir(bin.path()).filePath(QStringLiteral("args"));
+    const auto install = [&](const char *program) {
+        const QString path = QDir(bin.path()).filePath(QString::fromLatin1(program));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '") + argsFile.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto ranWith = [&]() -> QStringList {
+        if (!vktest::waitUntil([&] { return QFileInfo(argsFile).size() > 0; }, 10000))
+            return {};
+        QFile file(argsFile);
+        file.open(QIODevice::ReadOnly);
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        file.remove();
+        if (!lines.isEmpty())
+            lines.first() = QFileInfo(lines.first()).fileName();
+        return lines;
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    EXPECT_FALSE(Capabilities::openInternetAccounts());
+    EXPECT_FALSE(Capabilities::openShareMenuExtensions());
+    install("systemsettings");
+    EXPECT_TRUE(Capabilities::openInternetAccounts());
+    EXPECT_EQ(ranWith(), (QStringList {"systemsettings", "kcm_kaccounts"}));
+    EXPECT_FALSE(Capabilities::openShareMenuExtensions()); // no sharing page there
+    install("gnome-control-center");
+    EXPECT_TRUE(Capabilities::openInternetAccounts());
+    EXPECT_EQ(ranWith(), (QStringList {"gnome-control-center", "online-accounts"}));
+    EXPECT_TRUE(Capabilities::openShareMenuExtensions());
+    EXPECT_EQ(ranWith(), (QStringList {"gnome-control-center", "sharing"}));
+    qputenv("PATH", path);
 }
