@@ -65,8 +65,9 @@ protected:
     {
         VK_REQUIRE_DISPLAY();
         ASSERT_TRUE(s_ready) << "the test X server could not be split into two monitors";
-        if (!presetScreensAre({kPresetLeft, kPresetRight}))
+        if (!presetScreensAre({kPresetLeft, kPresetRight})) {
             ASSERT_TRUE(addRightMonitor());
+        }
         const plat::DisplayConfigurationPtr screens = plat::ScreenList::shared().current();
         left = screens->screenNamed(kPresetLeft);
         right = screens->screenNamed(kPresetRight);
