@@ -277,11 +277,8 @@ TEST(PresetTiming, SchedulesFollowTheTimerChoicesAndTheCaptureTarget)
         bool finishAfter;
     };
     const Case cases[] = {
-        {0, 0, {}, {}, false},
-        {1, 1, now.addSecs(120), {}, true},
-        {2, 2, startAt, stopAt, false},
-        {0, 2, {}, stopAt, false},
-        {1, 0, now.addSecs(120), {}, false},
+        {0, 0, {}, {}, false},     {1, 1, now.addSecs(120), {}, true},  {2, 2, startAt, stopAt, false},
+        {0, 2, {}, stopAt, false}, {1, 0, now.addSecs(120), {}, false},
     };
     for (const Case &c : cases) {
         p->setStartRecordingTimerType(c.start);

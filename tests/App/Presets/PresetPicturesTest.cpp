@@ -84,8 +84,8 @@ void expectPicture(QWidget *view, const QString &name)
     ASSERT_TRUE(c.sameSize) << name.toStdString() << ": drawn " << shown.width() << " x " << shown.height()
                             << ", committed " << committed.width() << " x " << committed.height();
     EXPECT_LE(double(c.differing), kPictureDifferingShare * double(c.total))
-        << name.toStdString() << ": " << c.differing << " of " << c.total << " pixels differ, within ("
-        << c.region.x() << ", " << c.region.y() << ", " << c.region.width() << " x " << c.region.height() << ")";
+        << name.toStdString() << ": " << c.differing << " of " << c.total << " pixels differ, within (" << c.region.x()
+        << ", " << c.region.y() << ", " << c.region.width() << " x " << c.region.height() << ")";
 }
 
 class PresetPictures : public ::testing::Test

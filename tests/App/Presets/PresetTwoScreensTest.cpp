@@ -39,7 +39,11 @@ bool addRightMonitor()
 {
     return presetXrandr({QStringLiteral("--setmonitor"), kPresetRight, QStringLiteral("960/254x600/158+960+0"),
                          QStringLiteral("none")})
-           && vktest::waitUntil([] { return presetScreensAre({kPresetLeft, kPresetRight}); }, 10000);
+           && vktest::waitUntil(
+               [] {
+                   return presetScreensAre({kPresetLeft, kPresetRight});
+               },
+               10000);
 }
 
 class PresetTwoScreens : public testing::Test
