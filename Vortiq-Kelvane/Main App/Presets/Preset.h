@@ -27,6 +27,7 @@
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Desktop/SharingService.h"
 #include "Platform/Display/Screen.h"
 #include "Platform/Media/MediaTime.h"
 
@@ -498,6 +499,11 @@ public:
     void setEnterEditingModeAfterRecord(bool on);
     void setOpenWithAppAfterRecord(bool on);
     void setShareToServicesAfterRecord(bool on);
+    // The sharing service chosen for after recording: the shared sharing
+    // manager's first movie service titled nsSharingServiceNameToShareTo
+    // (null when none); writing stores the service's title (none: no title).
+    plat::SharingServicePtr nsSharingService() const;
+    void setNsSharingService(const plat::SharingServicePtr &service);
     bool recordCameraWithCheck() const { return recordCamera(); }
     bool recordApplicationAudioWithCheck() const { return recordApplicationAudio(); }
     bool recordAudioInputDeviceWithCheck() const { return recordAudioInputDevice(); }

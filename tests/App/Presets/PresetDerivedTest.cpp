@@ -3,6 +3,7 @@
 // sizes, codecs and size estimates, summaries, picture-in-picture state.
 #include "PresetTestSupport.h"
 
+#include "Models/SharingManager.h"
 #include "Presets/PresetAudioFormat.h"
 #include "tests/support/VkTest.h"
 
@@ -688,6 +689,17 @@ TEST(PresetSummaries, WordsForTheListAndTheControls)
     EXPECT_TRUE(p->doNothingAfterRecord());
     p->setShareToServicesAfterRecord(true);
     EXPECT_EQ(p->postRecordingAction(), 3u);
+    // The chosen service is the sharing manager's very object of that title.
+    const auto services = SharingManager::sharedManager()->videoSharingServices();
+    ASSERT_FALSE(services.empty());
+    p->setNsSharingService(services.back());
+    EXPECT_EQ(p->nsSharingServiceNameToShareTo(), services.back()->title());
+    EXPECT_EQ(p->nsSharingService(), services.back());
+    p->setNsSharingServiceNameToShareTo(QStringLiteral("No such service"));
+    EXPECT_FALSE(p->nsSharingService());
+    p->setNsSharingService(nullptr);
+    EXPECT_TRUE(p->nsSharingServiceNameToShareTo().isEmpty());
+    EXPECT_FALSE(p->nsSharingService());
     p->setVisualiseKeyPresses(true);
     EXPECT_TRUE(p->requiresAccessibility());
     p->disableFeaturesRequiringAccessibility();
