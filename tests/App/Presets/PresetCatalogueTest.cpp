@@ -414,3 +414,49 @@ TEST(PresetCapabilities, SharingServicesAndTheDesktopSettingsPages)
     EXPECT_EQ(ranWith(), (QStringList {"gnome-control-center", "sharing"}));
     qputenv("PATH", path);
 }
+
+// The default movie handler is read from the desktop's lists in xdg-mime's
+// order, without starting a program.
+TEST(PresetCapabilities, TheDefaultMovieHandlerComesFromTheDesktopsListsInOrder)
+{
+    VK_REQUIRE_DISPLAY();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString apps = QDir(data).filePath(QStringLiteral("applications"));
+    QDir().mkpath(apps);
+    QDir().mkpath(config);
+    for (const char *id : {"org.example.Cached", "org.example.Listed", "org.example.Common", "org.example.Mine"}) {
+        QFile file(QDir(apps).filePath(QString::fromLatin1(id) + QStringLiteral(".desktop")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Desktop Entry]\nType=Application\nName=") + id
+                   + "\nExec=/bin/true %f\nMimeType=video/quicktime;\n");
+    }
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto viewer = [] {
+        QVariantMap app;
+        Capabilities::scanVideoEditingApps(&app);
+        return app.value(QStringLiteral("identifier")).toString();
+    };
+    qputenv("XDG_CURRENT_DESKTOP", "Test:Other");
+    // Each step adds a list that comes before the ones already there.
+    write(QDir(apps).filePath(QStringLiteral("mimeinfo.cache")),
+          "[MIME Cache]\nvideo/mp4=org.example.Listed.desktop;\nvideo/quicktime=org.example.Cached.desktop;"
+          "org.example.Listed.desktop;\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Cached"));
+    write(QDir(apps).filePath(QStringLiteral("mimeapps.list")),
+          "[Added Associations]\nvideo/quicktime=org.example.Mine.desktop;\n"
+          "[Default Applications]\nvideo/quicktime=org.example.Listed.desktop;org.example.Cached.desktop;\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Listed"));
+    write(QDir(config).filePath(QStringLiteral("mimeapps.list")),
+          "[Default Applications]\nvideo/mp4=org.example.Mine.desktop\nvideo/quicktime=org.example.Common.desktop\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Common"));
+    write(QDir(config).filePath(QStringLiteral("test-mimeapps.list")),
+          "# the desktop's own list\n[Default Applications]\nvideo/quicktime = org.example.Mine.desktop;\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Mine"));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Common"));
+}
