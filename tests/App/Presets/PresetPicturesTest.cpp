@@ -21,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTimeZone>
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -93,6 +94,14 @@ class PresetPictures : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Whether the window is the active one depends on the other tests
+        // on the X server: draw both states alike.
+        QPalette palette = QApplication::palette();
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            palette.setColor(QPalette::Inactive, r, palette.color(QPalette::Active, r));
+        }
+        QApplication::setPalette(palette);
         PresetViewShell &shell = PresetViewShell::shared();
         shell = PresetViewShell {};
         shell.videoSharingServices = [] { return QStringList {QStringLiteral("Mail"), QStringLiteral("Clips")}; };
