@@ -4,6 +4,7 @@
 
 #include "Models/SharingManager.h"
 #include "Presets/BuiltInPresetFarm.h"
+#include "Presets/CapabilitiesController.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetsArrayController.h"
 #include "tests/support/VkTest.h"
@@ -459,4 +460,22 @@ TEST(PresetCapabilities, TheDefaultMovieHandlerComesFromTheDesktopsListsInOrder)
     EXPECT_EQ(viewer(), QStringLiteral("org.example.Mine"));
     qunsetenv("XDG_CURRENT_DESKTOP");
     EXPECT_EQ(viewer(), QStringLiteral("org.example.Common"));
+}
+
+TEST(PresetCapabilities, TheControllerOffersTheSharedCapabilitiesToBindings)
+{
+    VK_REQUIRE_DISPLAY();
+    CapabilitiesController controller;
+    ASSERT_EQ(controller.selectedObjects().size(), 1u);
+    EXPECT_EQ(controller.selectedObjects().front().get(), &Capabilities::sharedCapabilities());
+    Capabilities &c = Capabilities::sharedCapabilities();
+    EXPECT_EQ(controller.value(QStringLiteral("canSelectCamera")).toBool(), c.canSelectCamera());
+    EXPECT_EQ(controller.value(QStringLiteral("canSelectScreen")).toBool(), c.canSelectScreen());
+    // A device announcement reaches an observer of a flag through its list.
+    int calls = 0;
+    const plat::ObservationToken token = controller.observeSelection(QStringLiteral("canSelectCamera"),
+                                                                     [&calls] { ++calls; });
+    c.willChange(QStringLiteral("cameras"));
+    c.didChange(QStringLiteral("cameras"));
+    EXPECT_GE(calls, 1);
 }
