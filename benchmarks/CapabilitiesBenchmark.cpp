@@ -1,7 +1,7 @@
 // What the capabilities read once at start-up, with 200 desktop entries (100
 // of them opening movies) and 500 sounds in the user's data folder: the
-// applications that open movies (with the two xdg-mime questions), and the
-// sound names. Beside each, a plain listing of the same files.
+// applications that open movies (with the default handlers read from the
+// desktop's lists), and the sound names. Beside each, a plain listing of the same files.
 #include "Presets/Capabilities.h"
 
 #include <benchmark/benchmark.h>

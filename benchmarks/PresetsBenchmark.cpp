@@ -95,6 +95,10 @@ void BM_LoadPresets(benchmark::State &state)
         if (!manager || manager->presets().size() != kPresetCount)
             state.SkipWithError("the presets file did not read back");
         benchmark::DoNotOptimize(manager);
+        // Tearing the presets down again is not part of loading them.
+        state.PauseTiming();
+        manager.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadPresets)->Arg(9)->Arg(0)->Unit(benchmark::kMillisecond);

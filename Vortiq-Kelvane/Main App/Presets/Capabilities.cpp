@@ -1,5 +1,6 @@
 #include "Presets/Capabilities.h"
 
+#include "Models/SharingManager.h"
 #include "Presets/Preset.h"
 
 #include "Platform/Bundle/Bundle.h"
@@ -42,8 +43,9 @@ QVariantMap capabilitiesRow(const QString &name, const QString &valueKey, const 
     return {{QStringLiteral("name"), name}, {valueKey, value}};
 }
 
-// The [Desktop Entry] group of a desktop file: key -> value (untranslated keys).
-QHash<QString, QString> capabilitiesReadDesktopEntry(const QString &path)
+// One group of a desktop file or MIME applications list: key -> value
+// (untranslated keys; the first of repeated keys).
+QHash<QString, QString> capabilitiesReadGroup(const QString &path, QLatin1String group)
 {
     QHash<QString, QString> entry;
     QFile file(path);
@@ -54,16 +56,24 @@ QHash<QString, QString> capabilitiesReadDesktopEntry(const QString &path)
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();
         if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1String("[Desktop Entry]");
+            inGroup = line == group;
             continue;
         }
         if (!inGroup || line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            entry.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+        if (equals > 0) {
+            const QString key = line.left(equals).trimmed();
+            if (!entry.contains(key))
+                entry.insert(key, line.mid(equals + 1).trimmed());
+        }
     }
     return entry;
+}
+
+QHash<QString, QString> capabilitiesReadDesktopEntry(const QString &path)
+{
+    return capabilitiesReadGroup(path, QLatin1String("[Desktop Entry]"));
 }
 
 QStringList capabilitiesApplicationFolders()
@@ -71,22 +81,58 @@ QStringList capabilitiesApplicationFolders()
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
-QString capabilitiesDefaultHandler(const QString &mimeType)
+// The first desktop id of a list value ("a.desktop;b.desktop;"), less ".desktop".
+QString capabilitiesFirstListedID(const QString &value)
 {
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return QString();
-    QProcess process;
-    process.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return QString();
-    }
-    QString id = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    QString id = value.section(QLatin1Char(';'), 0, 0).trimmed();
     if (id.endsWith(QLatin1String(".desktop")))
         id.chop(8);
     return id;
+}
+
+// The default application of a MIME type as the desktop's lists name it,
+// read the way xdg-mime reads them on a generic desktop (without starting
+// it): the MIME applications lists of the configuration folders, then of the
+// application folders (each desktop's own list before the common one; the
+// "Default Applications" group), then the application folders' defaults
+// lists and MIME caches. The first entry listed; empty when no list names
+// one.
+QString capabilitiesDefaultHandler(const QString &mimeType)
+{
+    QStringList listNames;
+    for (const QString &desktop :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        listNames << desktop.toLower() + QStringLiteral("-mimeapps.list");
+    listNames << QStringLiteral("mimeapps.list");
+    const QStringList applicationFolders = capabilitiesApplicationFolders();
+    QStringList listFolders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    listFolders << applicationFolders;
+    for (const QString &folder : listFolders) {
+        for (const QString &name : listNames) {
+            const QString value = capabilitiesReadGroup(QDir(folder).filePath(name),
+                                                        QLatin1String("[Default Applications]"))
+                                      .value(mimeType);
+            if (!value.isEmpty())
+                return capabilitiesFirstListedID(value);
+        }
+    }
+    const QString prefix = qEnvironmentVariable("XDG_MENU_PREFIX");
+    for (const QString &folder : applicationFolders) {
+        std::vector<std::pair<QString, QLatin1String>> lists;
+        // The menu prefix's own lists first, then the plain ones.
+        for (const QString &menu : {prefix, QString()}) {
+            lists.emplace_back(menu + QStringLiteral("defaults.list"), QLatin1String("[Default Applications]"));
+            lists.emplace_back(menu + QStringLiteral("mimeinfo.cache"), QLatin1String("[MIME Cache]"));
+            if (prefix.isEmpty())
+                break;
+        }
+        for (const auto &[name, group] : lists) {
+            const QString value = capabilitiesReadGroup(QDir(folder).filePath(name), group).value(mimeType);
+            if (!value.isEmpty())
+                return capabilitiesFirstListedID(value);
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -449,6 +495,66 @@ QVariantMap Capabilities::defaultVideoViewerApp() const
 QString Capabilities::defaultVideoSharingServiceTitle() const
 {
     return QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty() ? QString() : QStringLiteral("Mail");
+}
+
+std::vector<plat::SharingServicePtr> Capabilities::videoSharingServices() const
+{
+    return SharingManager::sharedManager()->videoSharingServices();
+}
+
+plat::SharingServicePtr Capabilities::defaultVideoSharingService() const
+{
+    return plat::SharingService::sharingServiceNamed(plat::kSharingServiceNameComposeEmail);
+}
+
+namespace {
+
+// The desktop's settings programs that open on a named page, tried in order:
+// (program, arguments for the online accounts page, for the sharing page).
+struct CapabilitiesSettingsProgram
+{
+    const char *program;
+    const char *accountsPage;
+    const char *sharingPage; // null: the program has no such page
+};
+constexpr CapabilitiesSettingsProgram kCapabilitiesSettingsPrograms[] = {
+    {"gnome-control-center", "online-accounts", "sharing"},
+    {"systemsettings", "kcm_kaccounts", nullptr},
+};
+
+// Starts the first installed settings program that has the page; false when
+// none was started.
+bool capabilitiesOpenSettingsPage(bool accounts)
+{
+    for (const CapabilitiesSettingsProgram &entry : kCapabilitiesSettingsPrograms) {
+        const char *page = accounts ? entry.accountsPage : entry.sharingPage;
+        if (!page)
+            continue;
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(entry.program));
+        if (!program.isEmpty() && QProcess::startDetached(program, {QString::fromLatin1(page)}))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Capabilities::openInternetAccounts()
+{
+    if (capabilitiesOpenSettingsPage(true))
+        return true;
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to open internet accounts: %@",
+           QStringLiteral("the desktop has no settings page for online accounts"));
+    return false;
+}
+
+bool Capabilities::openShareMenuExtensions()
+{
+    if (capabilitiesOpenSettingsPage(false))
+        return true;
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to open extensions: %@",
+           QStringLiteral("the desktop has no settings page for sharing"));
+    return false;
 }
 
 QString Capabilities::verifyMouseClickAnimationIdentifier(const QString &identifier)

@@ -21,6 +21,7 @@
 #include "VortiqKelvaneAppExport.h"
 
 #include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Desktop/SharingService.h"
 #include "Platform/Display/Screen.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
@@ -90,6 +91,19 @@ public:
     // Title of the default sharing service: "Mail" where e-mail can be
     // composed (xdg-email exists), else empty.
     QString defaultVideoSharingServiceTitle() const;
+    // The services a movie can be shared with, from the sharing manager: the
+    // desktop's services for a movie file, then the application's own video,
+    // animated-GIF and animated-PNG services.
+    std::vector<plat::SharingServicePtr> videoSharingServices() const;
+    // The desktop's compose-mail service; null where xdg-email is missing.
+    plat::SharingServicePtr defaultVideoSharingService() const;
+    // Show the desktop's settings of online accounts, or of sharing (the
+    // desktop's settings program on that page, started with an argument
+    // list). A desktop without such a page is logged ("Failed to open
+    // internet accounts: %@", "Failed to open extensions: %@") and answers
+    // false.
+    static bool openInternetAccounts();
+    static bool openShareMenuExtensions();
     static QString verifyMouseClickAnimationIdentifier(const QString &identifier);
     // Opens the movie with the chosen application entry only (no shell); the
     // file manager shows it selected instead.

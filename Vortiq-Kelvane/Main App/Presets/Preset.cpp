@@ -848,6 +848,7 @@ const plat::PropertyTable *Preset::propertyTable() const
         for (const char *key : {"doNothingAfterRecord", "enterEditingModeAfterRecord", "openWithAppAfterRecord",
                                 "shareToServicesAfterRecord"})
             t.dependsOn(QString::fromLatin1(key), {"postRecordingAction"});
+        t.dependsOn(QStringLiteral("nsSharingService"), {"nsSharingServiceNameToShareTo"});
         t.dependsOn(QStringLiteral("requiresAccessibility"),
                     {"animateMouseClicks", "showMouseClickName", "showMouseClickCount", "showMouseClickModifiers",
                      "showKeypressesNearMouse", "makeSoundOnMouseClick", "visualiseKeyPresses"});

@@ -27,6 +27,7 @@
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Desktop/SharingService.h"
 #include "Platform/Display/Screen.h"
 #include "Platform/Media/MediaTime.h"
 
@@ -52,6 +53,7 @@ class Project;
 class QLXAudioChannelLayout;
 class QLXAudioFormat;
 class QLXVector3;
+class ScheduledKelvaneRecording;
 class ZephroRect;
 class ZephroSize;
 
@@ -397,6 +399,14 @@ public:
     bool startRecordingTimeInFuture() const;
     bool stopRecordingTimeAfterStart() const;
     bool recordingTooShortForHintSound() const;
+    // A new schedule of one recording made from the timer choices and the
+    // capture target (screen, area, application sound; scaling 1.0; a screen
+    // no longer attached leaves the main screen): a start
+    // after the delay or at the clock time, else none; a finish after the
+    // duration (counted from the real start) or at the clock time, else none.
+    // A clock stop before the start is refused by the schedule: it then
+    // stops by hand. Made afresh at every call (each start of a recording).
+    std::shared_ptr<ScheduledKelvaneRecording> schedule() const;
     // The clock the timing reads ("now"); tests pin it. Null: the system clock.
     static void setClockForTesting(std::function<QDateTime()> clock);
     static QDateTime now();
@@ -489,6 +499,11 @@ public:
     void setEnterEditingModeAfterRecord(bool on);
     void setOpenWithAppAfterRecord(bool on);
     void setShareToServicesAfterRecord(bool on);
+    // The sharing service chosen for after recording: the shared sharing
+    // manager's first movie service titled nsSharingServiceNameToShareTo
+    // (null when none); writing stores the service's title (none: no title).
+    plat::SharingServicePtr nsSharingService() const;
+    void setNsSharingService(const plat::SharingServicePtr &service);
     bool recordCameraWithCheck() const { return recordCamera(); }
     bool recordApplicationAudioWithCheck() const { return recordApplicationAudio(); }
     bool recordAudioInputDeviceWithCheck() const { return recordAudioInputDevice(); }

@@ -4,6 +4,8 @@
 
 #include "Presets/PresetManager.h"
 
+#include "Models/SharingManager.h"
+
 #include "Platform/Media/AssetWriterSettings.h"
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 #include "QLXSharedModern/Audio/Format/QLXAudioFormat.h"
@@ -65,6 +67,17 @@ void Preset::setShareToServicesAfterRecord(bool on)
 {
     if (on)
         setPostRecordingAction(3);
+}
+
+plat::SharingServicePtr Preset::nsSharingService() const
+{
+    const QString title = nsSharingServiceNameToShareTo();
+    return title.isEmpty() ? nullptr : SharingManager::sharedManager()->sharingServiceForName(title);
+}
+
+void Preset::setNsSharingService(const plat::SharingServicePtr &service)
+{
+    setNsSharingServiceNameToShareTo(service ? service->title() : QString());
 }
 
 bool Preset::requiresAccessibility() const

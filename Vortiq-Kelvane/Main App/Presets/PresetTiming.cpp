@@ -1,6 +1,9 @@
 // When a recording starts and stops: the timer switches, durations, clock
 // times and the checks the timer tab warns with.
 #include "Presets/Preset.h"
+
+#include "Recording/ScheduledKelvaneRecording.h"
+
 #include <QtCore/QTimeZone>
 
 namespace {
@@ -95,4 +98,27 @@ bool Preset::recordingTooShortForHintSound() const
 {
     return playStopRecordingHintSound() && stopRecordingTimerType() == 1
            && stopRecordingDuration() < stopRecordingHintSecondsBefore();
+}
+
+std::shared_ptr<ScheduledKelvaneRecording> Preset::schedule() const
+{
+    std::shared_ptr<ScheduledKelvaneRecording> schedule;
+    switch (startRecordingTimerType()) {
+    case 1: schedule = ScheduledKelvaneRecording::scheduleForSecondsFromNow(startRecordingDuration()); break;
+    case 2: schedule = ScheduledKelvaneRecording::scheduleWithStartTime(startRecordingTime()); break;
+    default: schedule = ScheduledKelvaneRecording::scheduleWithStartTime(QDateTime()); break;
+    }
+    switch (stopRecordingTimerType()) {
+    case 1: schedule->setFinishTimeInSeconds(stopRecordingDuration()); break;
+    case 2: schedule->setFinishTime(stopRecordingTime()); break;
+    default: break;
+    }
+    // A screen no longer attached leaves the schedule's main screen: a
+    // missing screen would make every area empty.
+    if (const plat::ScreenPtr screen = selectedScreen())
+        schedule->setScreen(screen);
+    schedule->setSelectedRectOnScreen(selectedArea());
+    schedule->setRecordApplicationAudio(recordApplicationAudio());
+    schedule->setScalingFactor(1.0);
+    return schedule;
 }

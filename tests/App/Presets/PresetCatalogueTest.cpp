@@ -2,7 +2,9 @@
 // applications, and the project of a finished recording.
 #include "PresetTestSupport.h"
 
+#include "Models/SharingManager.h"
 #include "Presets/BuiltInPresetFarm.h"
+#include "Presets/CapabilitiesController.h"
 #include "Presets/PresetManager.h"
 #include "Presets/PresetsArrayController.h"
 #include "tests/support/VkTest.h"
@@ -13,6 +15,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -355,4 +358,124 @@ TEST(PresetCapabilities, TheFileManagerAndTheDefaultHandlerLeadTheApplications)
     ASSERT_EQ(recording->requests().size(), 1u);
     EXPECT_EQ(recording->requests().front().kind, plat::RecordingOpener::Kind::Reveal);
     plat::Opener::setShared(nullptr);
+}
+
+TEST(PresetCapabilities, SharingServicesAndTheDesktopSettingsPages)
+{
+    VK_REQUIRE_DISPLAY();
+    Capabilities &c = Capabilities::sharedCapabilities();
+    QStringList titles;
+    for (const plat::SharingServicePtr &service : c.videoSharingServices())
+        titles << service->title();
+    EXPECT_EQ(titles, SharingManager::sharedManager()->videoSharingServiceTitles());
+    ASSERT_GE(titles.size(), 4);
+    EXPECT_EQ(titles.mid(titles.size() - 3), (QStringList {"YouTube", "Animated GIF", "Animated PNG"}));
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty()) << "xdg-utils is missing";
+    const plat::SharingServicePtr mail = c.defaultVideoSharingService();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->name(), plat::kSharingServiceNameComposeEmail);
+    EXPECT_EQ(mail->title(), c.defaultVideoSharingServiceTitle());
+    EXPECT_TRUE(titles.contains(mail->title()));
+
+    // The settings pages: the desktop's settings programs found on the path
+    // (stand-ins that write down their arguments), started without a shell.
+    QTemporaryDir bin;
+    const QString argsFile = QDir(bin.path()).filePath(QStringLiteral("args"));
+    const auto install = [&](const char *program) {
+        const QString path = QDir(bin.path()).filePath(QString::fromLatin1(program));
+        QFile script(path);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '") + argsFile.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto ranWith = [&]() -> QStringList {
+        if (!vktest::waitUntil([&] { return QFileInfo(argsFile).size() > 0; }, 10000))
+            return {};
+        QFile file(argsFile);
+        file.open(QIODevice::ReadOnly);
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        file.remove();
+        if (!lines.isEmpty())
+            lines.first() = QFileInfo(lines.first()).fileName();
+        return lines;
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    EXPECT_FALSE(Capabilities::openInternetAccounts());
+    EXPECT_FALSE(Capabilities::openShareMenuExtensions());
+    install("systemsettings");
+    EXPECT_TRUE(Capabilities::openInternetAccounts());
+    EXPECT_EQ(ranWith(), (QStringList {"systemsettings", "kcm_kaccounts"}));
+    EXPECT_FALSE(Capabilities::openShareMenuExtensions()); // no sharing page there
+    install("gnome-control-center");
+    EXPECT_TRUE(Capabilities::openInternetAccounts());
+    EXPECT_EQ(ranWith(), (QStringList {"gnome-control-center", "online-accounts"}));
+    EXPECT_TRUE(Capabilities::openShareMenuExtensions());
+    EXPECT_EQ(ranWith(), (QStringList {"gnome-control-center", "sharing"}));
+    qputenv("PATH", path);
+}
+
+// The default movie handler is read from the desktop's lists in xdg-mime's
+// order, without starting a program.
+TEST(PresetCapabilities, TheDefaultMovieHandlerComesFromTheDesktopsListsInOrder)
+{
+    VK_REQUIRE_DISPLAY();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString apps = QDir(data).filePath(QStringLiteral("applications"));
+    QDir().mkpath(apps);
+    QDir().mkpath(config);
+    for (const char *id : {"org.example.Cached", "org.example.Listed", "org.example.Common", "org.example.Mine"}) {
+        QFile file(QDir(apps).filePath(QString::fromLatin1(id) + QStringLiteral(".desktop")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Desktop Entry]\nType=Application\nName=") + id
+                   + "\nExec=/bin/true %f\nMimeType=video/quicktime;\n");
+    }
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto viewer = [] {
+        QVariantMap app;
+        Capabilities::scanVideoEditingApps(&app);
+        return app.value(QStringLiteral("identifier")).toString();
+    };
+    qputenv("XDG_CURRENT_DESKTOP", "Test:Other");
+    // Each step adds a list that comes before the ones already there.
+    write(QDir(apps).filePath(QStringLiteral("mimeinfo.cache")),
+          "[MIME Cache]\nvideo/mp4=org.example.Listed.desktop;\nvideo/quicktime=org.example.Cached.desktop;"
+          "org.example.Listed.desktop;\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Cached"));
+    write(QDir(apps).filePath(QStringLiteral("mimeapps.list")),
+          "[Added Associations]\nvideo/quicktime=org.example.Mine.desktop;\n"
+          "[Default Applications]\nvideo/quicktime=org.example.Listed.desktop;org.example.Cached.desktop;\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Listed"));
+    write(QDir(config).filePath(QStringLiteral("mimeapps.list")),
+          "[Default Applications]\nvideo/mp4=org.example.Mine.desktop\nvideo/quicktime=org.example.Common.desktop\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Common"));
+    write(QDir(config).filePath(QStringLiteral("test-mimeapps.list")),
+          "# the desktop's own list\n[Default Applications]\nvideo/quicktime = org.example.Mine.desktop;\n");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Mine"));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_EQ(viewer(), QStringLiteral("org.example.Common"));
+}
+
+TEST(PresetCapabilities, TheControllerOffersTheSharedCapabilitiesToBindings)
+{
+    VK_REQUIRE_DISPLAY();
+    CapabilitiesController controller;
+    ASSERT_EQ(controller.selectedObjects().size(), 1u);
+    EXPECT_EQ(controller.selectedObjects().front().get(), &Capabilities::sharedCapabilities());
+    Capabilities &c = Capabilities::sharedCapabilities();
+    EXPECT_EQ(controller.value(QStringLiteral("canSelectCamera")).toBool(), c.canSelectCamera());
+    EXPECT_EQ(controller.value(QStringLiteral("canSelectScreen")).toBool(), c.canSelectScreen());
+    // A device announcement reaches an observer of a flag through its list.
+    int calls = 0;
+    const plat::ObservationToken token = controller.observeSelection(QStringLiteral("canSelectCamera"),
+                                                                     [&calls] { ++calls; });
+    c.willChange(QStringLiteral("cameras"));
+    c.didChange(QStringLiteral("cameras"));
+    EXPECT_GE(calls, 1);
 }

@@ -3,6 +3,7 @@
 // sizes, codecs and size estimates, summaries, picture-in-picture state.
 #include "PresetTestSupport.h"
 
+#include "Models/SharingManager.h"
 #include "Presets/PresetAudioFormat.h"
 #include "tests/support/VkTest.h"
 
@@ -11,6 +12,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
+#include "Recording/ScheduledKelvaneRecording.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -42,13 +44,19 @@ void derivedAnnounceDevices()
     }
 }
 
+// Pins the presets' and the schedules' clock.
 struct PinnedClock
 {
     explicit PinnedClock(const QDateTime &now)
     {
         Preset::setClockForTesting([now] { return now; });
+        ScheduledKelvaneRecording::setClockForTesting([now] { return now; });
     }
-    ~PinnedClock() { Preset::setClockForTesting(nullptr); }
+    ~PinnedClock()
+    {
+        Preset::setClockForTesting(nullptr);
+        ScheduledKelvaneRecording::setClockForTesting(nullptr);
+    }
 };
 
 } // namespace
@@ -242,6 +250,76 @@ TEST(PresetTiming, DurationsClockTimesAndChecksOnAPinnedClock)
     EXPECT_FALSE(p->recordingTooShortForHintSound());
     p->setStopRecordingAtTime(true);
     EXPECT_FALSE(p->recordingTooShortForHintSound());
+}
+
+TEST(PresetTiming, SchedulesFollowTheTimerChoicesAndTheCaptureTarget)
+{
+    VK_REQUIRE_DISPLAY();
+    const QTimeZone zone(QByteArrayLiteral("Europe/Berlin"));
+    const QDateTime now(QDate(2026, 6, 1), QTime(22, 0, 0), zone);
+    const PinnedClock clock(now);
+    const PresetPtr p = Preset::initWithName(QStringLiteral("Schedule"));
+    p->setSelectedAreaIsFullscreen(false);
+    p->setSelectedArea(QRectF(40, 30, 640, 480));
+    p->setRecordApplicationAudio(true);
+    p->setStartRecordingDurationQuantity(2);
+    p->setStartRecordingDurationMultiplier(60);
+    p->setStopRecordingDurationQuantity(90);
+    p->setStopRecordingDurationMultiplier(1);
+    p->setStartRecordingTimeTime(QDateTime(QDate(2000, 1, 1), QTime(23, 30), zone));
+    p->setStopRecordingTimeTime(QDateTime(QDate(2000, 1, 1), QTime(0, 15), zone));
+    p->setStopRecordingTimeDay(1);
+
+    const QDateTime startAt(QDate(2026, 6, 1), QTime(23, 30), zone);
+    const QDateTime stopAt(QDate(2026, 6, 2), QTime(0, 15), zone);
+    struct Case
+    {
+        quint32 start, stop;
+        QDateTime startTime, finishTime; // invalid: none
+        bool finishAfter;
+    };
+    const Case cases[] = {
+        {0, 0, {}, {}, false},     {1, 1, now.addSecs(120), {}, true},  {2, 2, startAt, stopAt, false},
+        {0, 2, {}, stopAt, false}, {1, 0, now.addSecs(120), {}, false},
+    };
+    for (const Case &c : cases) {
+        p->setStartRecordingTimerType(c.start);
+        p->setStopRecordingTimerType(c.stop);
+        const std::shared_ptr<ScheduledKelvaneRecording> s = p->schedule();
+        ASSERT_TRUE(s);
+        SCOPED_TRACE(testing::Message() << c.start << "/" << c.stop);
+        EXPECT_EQ(s->startTime(), c.startTime);
+        EXPECT_EQ(s->finishTime(), c.finishTime);
+        EXPECT_EQ(s->hasFinishAfterSeconds(), c.finishAfter);
+        if (c.finishAfter) {
+            EXPECT_EQ(s->finishAfterSeconds(), 90);
+            s->updateFinishTimeForStartTime(now.addSecs(120));
+            EXPECT_EQ(s->finishTime(), now.addSecs(210));
+        }
+        EXPECT_EQ(s->screen(), p->selectedScreen());
+        EXPECT_EQ(s->selectedRectOnScreen(), QRectF(40, 30, 640, 480));
+        EXPECT_FALSE(s->recordFullScreen());
+        EXPECT_TRUE(s->recordApplicationAudio());
+        EXPECT_EQ(s->scalingFactor(), 1.0);
+        EXPECT_EQ(s->hasScheduleThatNeedsToBeWaitedUpon(), c.startTime.isValid());
+    }
+
+    // Each call makes a new schedule.
+    EXPECT_NE(p->schedule(), p->schedule());
+
+    // A clock stop before the clock start is refused: the recording stops by hand.
+    p->setStartRecordingAtTime(true);
+    p->setStopRecordingAtTime(true);
+    p->setStopRecordingTimeDay(0);
+    const std::shared_ptr<ScheduledKelvaneRecording> refused = p->schedule();
+    EXPECT_EQ(refused->startTime(), startAt);
+    EXPECT_FALSE(refused->hasFinishTime());
+    EXPECT_FALSE(refused->hasFinishAfterSeconds());
+
+    // The whole screen stays a full-screen recording.
+    p->setSelectedAreaIsFullscreen(true);
+    p->setSelectedArea(QRectF(QPointF(0, 0), derivedScreenSize()));
+    EXPECT_TRUE(p->schedule()->recordFullScreen());
 }
 
 TEST(PresetTiming, ValidatorsReplaceBadInputAndNeverRefuse)
@@ -737,6 +815,17 @@ TEST(PresetSummaries, WordsForTheListAndTheControls)
     EXPECT_TRUE(p->doNothingAfterRecord());
     p->setShareToServicesAfterRecord(true);
     EXPECT_EQ(p->postRecordingAction(), 3u);
+    // The chosen service is the sharing manager's very object of that title.
+    const auto services = SharingManager::sharedManager()->videoSharingServices();
+    ASSERT_FALSE(services.empty());
+    p->setNsSharingService(services.back());
+    EXPECT_EQ(p->nsSharingServiceNameToShareTo(), services.back()->title());
+    EXPECT_EQ(p->nsSharingService(), services.back());
+    p->setNsSharingServiceNameToShareTo(QStringLiteral("No such service"));
+    EXPECT_FALSE(p->nsSharingService());
+    p->setNsSharingService(nullptr);
+    EXPECT_TRUE(p->nsSharingServiceNameToShareTo().isEmpty());
+    EXPECT_FALSE(p->nsSharingService());
     p->setVisualiseKeyPresses(true);
     EXPECT_TRUE(p->requiresAccessibility());
     p->disableFeaturesRequiringAccessibility();

@@ -74,3 +74,20 @@ vk_add_gtest(NAME FileNameTokenEditorTest
   LABELS unit ui x11
   GUI
   RUN_SERIAL)
+
+# Splits the X server's output into two monitors (runs alone with the other
+# tests that change the monitors, tests/CMakeLists.txt).
+vk_add_gtest(NAME PresetTwoScreensTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetTwoScreensTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS unit x11
+  TIMEOUT 120)
+
+# The settings views drawn and compared with the committed pictures under
+# tests/fixtures/presets/views.
+vk_add_gtest(NAME PresetPicturesTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetPicturesTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
+  TIMEOUT 120)

@@ -4,12 +4,9 @@
 #include "Presets/Preset.h"
 #include "Presets/Views/PresetViewServices.h"
 
-#include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/UI/UIConstants.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -26,13 +23,6 @@ constexpr int kSharingInset = static_cast<int>(UIConstants::kStandardInset);
 constexpr int kSharingIndent = static_cast<int>(UIConstants::kStandardSpacing);
 
 QString sharingText(const char *text) { return QCoreApplication::translate("AdvancedSharingViewController", text); }
-
-// The desktop's settings program on one of its pages; false when there is none.
-bool openDesktopSettingsPage(const QString &page)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    return !program.isEmpty() && QProcess::startDetached(program, {page});
-}
 
 } // namespace
 
@@ -158,9 +148,7 @@ void AdvancedSharingViewController::openInternetAccounts()
         open();
         return;
     }
-    if (!openDesktopSettingsPage(QStringLiteral("online-accounts")))
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to open internet accounts: %@",
-               QStringLiteral("the desktop has no settings page for online accounts"));
+    Capabilities::openInternetAccounts();
 }
 
 void AdvancedSharingViewController::openShareMenuExtensions()
@@ -169,7 +157,5 @@ void AdvancedSharingViewController::openShareMenuExtensions()
         open();
         return;
     }
-    if (!openDesktopSettingsPage(QStringLiteral("sharing")))
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to open extensions: %@",
-               QStringLiteral("the desktop has no settings page for sharing"));
+    Capabilities::openShareMenuExtensions();
 }

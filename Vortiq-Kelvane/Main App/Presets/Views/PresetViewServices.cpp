@@ -1,6 +1,6 @@
 #include "Presets/Views/PresetViewServices.h"
 
-#include "Models/SharingManager.h"
+#include "Presets/Capabilities.h"
 
 #include "QLXSharedModern/UI/NSOpenPanelUtils.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
@@ -90,8 +90,11 @@ QStringList PresetViewShell::sharingServiceTitles() const
 {
     if (videoSharingServices)
         return videoSharingServices();
-    // The sharing manager's list: the desktop's services, then our own.
-    return SharingManager::sharedManager()->videoSharingServiceTitles();
+    // The capabilities' list: the desktop's services, then our own.
+    QStringList titles;
+    for (const plat::SharingServicePtr &service : Capabilities::sharedCapabilities().videoSharingServices())
+        titles << service->title();
+    return titles;
 }
 
 std::optional<QString> PresetViewShell::askForImage(const QString &startFolder, const QString &title,
