@@ -161,8 +161,7 @@ void BM_LaunchToFirstPaintBesideBareWindow(benchmark::State &state)
     std::vector<double> bare;
     for (auto _ : state) {
         const double p = shellBenchLaunch(screen, QStringLiteral(VK_PROGRAM),
-                                          {QStringLiteral("-enableCountdown"), QStringLiteral("NO")},
-                                          "Vortiq Kelvane");
+                                          {QStringLiteral("-enableCountdown"), QStringLiteral("NO")}, "Vortiq Kelvane");
         const double b = shellBenchLaunch(screen, QStringLiteral(VK_BARE_WINDOW), {}, "Bare Window");
         if (p < 0 || b < 0) {
             state.SkipWithError("a window never showed");

@@ -64,8 +64,7 @@ public:
 
 ApplicationStatusBus::ApplicationStatusBus()
     : m_object(std::make_unique<Object>())
-{
-}
+{}
 
 ApplicationStatusBus::~ApplicationStatusBus() = default;
 
@@ -104,8 +103,8 @@ void ApplicationStatusBus::setRecordingStatus(int status)
     m_object->status = status;
     if (!m_published)
         return;
-    QDBusMessage changed =
-        QDBusMessage::createSignal(kObjectPath, kStatusBusProperties, QStringLiteral("PropertiesChanged"));
+    QDBusMessage changed = QDBusMessage::createSignal(kObjectPath, kStatusBusProperties,
+                                                      QStringLiteral("PropertiesChanged"));
     changed << kInterface << QVariantMap {{kRecordingStatus, status}} << QStringList();
     QDBusConnection::sessionBus().send(changed);
 }

@@ -128,14 +128,13 @@ int runApplication(int argc, char **argv)
         // Kept to the end of the process (never torn down at exit).
         static auto *statusToken = new plat::ObservationToken;
         if (plat::Observable *status = controller->statusObservable())
-            *statusToken = status->observe(QStringLiteral("recordingStatus"), plat::ObservingOption::New,
-                                          [weak](const plat::KeyValueChange &) {
-                                              Serializer::asyncOnMain([weak] {
-                                                  if (const auto recorder = weak.lock())
-                                                      plat::ApplicationStatusBus::shared().setRecordingStatus(
-                                                          recorder->recordingStatus());
-                                              });
-                                          });
+            *statusToken = status->observe(
+                QStringLiteral("recordingStatus"), plat::ObservingOptions {}, [weak](const plat::KeyValueChange &) {
+                    Serializer::asyncOnMain([weak] {
+                        if (const auto recorder = weak.lock())
+                            plat::ApplicationStatusBus::shared().setRecordingStatus(recorder->recordingStatus());
+                    });
+                });
         return controller;
     };
     // The live preview window, made with the recording controller.

@@ -5,15 +5,18 @@
 //      that the program publishes on the session bus reads 2 (recording), its
 //      change signal says so, and the movie appears in the videos folder.
 //   3. Three seconds on, Shift+Super+2 stops it: the status reads 0 again, the
-//      movie's "screen" track decodes and lasts 3 s ± 0.5, and the program's
-//      recent-recordings list names the movie.
-//   4. Quit (Ctrl+Q): the program ends with 0 within 10 s, having stored the
-//      window's frame and the mode.
+//      movie's "screen" track decodes and lasts at least 2.5 s and no longer
+//      than from press to press (+0.5 s), and the program's recent-recordings
+//      list names the movie.
+//   4. Advanced mode from the View menu (reached by the keyboard), then Quit
+//      (Ctrl+Q): the program ends with 0 within 10 s, having stored the mode
+//      and the window's frame for it.
 //   5. Quit while recording, answered "Yes": the program stops the recording,
 //      the movie decodes, and the next start lists it.
-#include "Platform/Foundation/PropertyListCodec.h"
-
+#include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
+
+#include <QtDBus/QDBusUnixFileDescriptor>
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -35,6 +38,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,8 +88,8 @@ bool programKey(const QString &keys)
 QList<quint64> programWindows(const QString &title)
 {
     const QString found = programRun(QStringLiteral("xdotool"),
-                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                      QStringLiteral("^%1$").arg(title)});
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
     QList<quint64> windows;
     for (const QString &line : found.split('\n', Qt::SkipEmptyParts))
         windows << line.trimmed().toULongLong();
@@ -140,9 +146,10 @@ std::vector<ProgramTrack> programTracks(const QString &movie)
 bool programMovieDecodes(const QString &movie, QString *errors)
 {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie,
-                                             QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-f"),
-                                             QStringLiteral("null"), QStringLiteral("-")});
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-map"),
+                   QStringLiteral("0:v:0"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!process.waitForFinished(60000)) {
         process.kill();
         *errors = QStringLiteral("ffmpeg did not finish");
@@ -150,6 +157,40 @@ bool programMovieDecodes(const QString &movie, QString *errors)
     }
     *errors = QString::fromUtf8(process.readAllStandardError());
     return process.exitCode() == 0 && errors->trimmed().isEmpty();
+}
+
+// The desktop's power services, which the test services lack: the screen
+// saver and the login manager take the program's sleep inhibitions (the
+// login manager's lock is the write end of a pipe), so the program records
+// as on a desktop instead of warning that sleep cannot be prevented.
+std::unique_ptr<FakeBusService> programScreenSaver()
+{
+    return std::make_unique<FakeBusService>(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                            QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                            [](const QDBusMessage &call) {
+                                                if (call.member() == QLatin1String("Inhibit"))
+                                                    return call.createReply(QVariantList {uint(7)});
+                                                return call.createReply();
+                                            });
+}
+
+std::unique_ptr<FakeBusService> programLoginManager()
+{
+    return std::make_unique<FakeBusService>(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        [](const QDBusMessage &call) {
+            if (call.member() != QLatin1String("Inhibit"))
+                return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0)
+                return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                             QStringLiteral("pipe"));
+            const QDBusUnixFileDescriptor lock(ends[1]);
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return call.createReply(QVariantList {QVariant::fromValue(lock)});
+        },
+        true);
 }
 
 class ProgramEndToEnd : public ::testing::Test
@@ -161,10 +202,17 @@ protected:
         VK_REQUIRE_PULSE();
         ASSERT_TRUE(home.isValid());
         ASSERT_EQ(programRecordingStatus(), -1) << "another instance of the program is running on the test bus";
+        screenSaver = programScreenSaver();
+        login = programLoginManager();
+        ASSERT_TRUE(screenSaver->isRegistered() && login->isRegistered());
     }
 
     void TearDown() override
     {
+        if (client.state() != QProcess::NotRunning) {
+            client.kill();
+            client.waitForFinished(5000);
+        }
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
@@ -175,6 +223,16 @@ protected:
         }
     }
 
+    // Something moving on the screen (the screen grabber writes a frame
+    // when the picture changes): the signal client's window in a corner.
+    void startMovingPicture()
+    {
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(VK_E2E_SIGNAL_CLIENT),
+                     {QStringLiteral("--geometry"), QStringLiteral("320x180+1500+800"), QStringLiteral("--no-app")});
+        ASSERT_TRUE(client.waitForStarted(10000));
+    }
+
     QString videos() const { return home.filePath(QStringLiteral("Videos")); }
 
     // Starts the program and waits until it publishes its status.
@@ -182,6 +240,9 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home.path());
+        // The login manager is the fake one on the session bus.
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             environment.remove(QString::fromLatin1(name));
         program.setProcessEnvironment(environment);
@@ -192,24 +253,52 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 60000))
             << "the program never published its status: " << output();
+        m_mainWindow = 0;
+        ASSERT_TRUE(vktest::waitUntil([&] { return mainWindow() != 0; }, 20000)) << "no main window: " << output();
     }
 
     // Follows the status object's change signals.
     void watchStatusSignals()
     {
         monitor.setProcessChannelMode(QProcess::MergedChannels);
-        monitor.start(QStringLiteral("gdbus"), {QStringLiteral("monitor"), QStringLiteral("--session"),
-                                                QStringLiteral("--dest"), kProgramBusName,
-                                                QStringLiteral("--object-path"), kProgramStatusPath});
+        monitor.start(QStringLiteral("gdbus"),
+                      {QStringLiteral("monitor"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                       kProgramBusName, QStringLiteral("--object-path"), kProgramStatusPath});
         ASSERT_TRUE(monitor.waitForStarted(5000));
         QThread::msleep(300);
     }
 
-    // The main window (the first window with the program's name).
+    // The main window: the program's one window of its name after launch
+    // (its alerts have the same name).
     quint64 mainWindow()
     {
-        const QList<quint64> windows = programWindows(QStringLiteral("Vortiq Kelvane"));
-        return windows.isEmpty() ? 0 : windows.front();
+        if (m_mainWindow == 0) {
+            const QList<quint64> windows = programWindows(QStringLiteral("Vortiq Kelvane"));
+            if (windows.size() == 1)
+                m_mainWindow = windows.front();
+        }
+        return m_mainWindow;
+    }
+
+    // The program's alerts now showing.
+    QList<quint64> alerts()
+    {
+        QList<quint64> shown = programWindows(QStringLiteral("Vortiq Kelvane"));
+        shown.removeAll(mainWindow());
+        return shown;
+    }
+
+    // Answers each alert with its default button; the number answered.
+    int answerAlertsWithTheirDefault()
+    {
+        int answered = 0;
+        for (const quint64 alert : alerts()) {
+            programFocus(alert);
+            QThread::msleep(200);
+            programKey(QStringLiteral("Return"));
+            ++answered;
+        }
+        return answered;
     }
 
     // Ends the program through its menu's Quit (Ctrl+Q in the main window);
@@ -230,18 +319,50 @@ protected:
         return m_output.right(4000).toStdString();
     }
 
-    QVariantMap storedSettings() const
+    // The stored settings (an XML property list).
+    QString storedSettings() const
     {
         QFile file(home.filePath(QStringLiteral(".config/Vortiq Kelvane/Vortiq Kelvane.plist")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return plat::PropertyListCodec::decode(file.readAll()).toMap();
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The integer stored under the key; -1 when there is none.
+    int storedInteger(const QString &key) const
+    {
+        const QRegularExpression pattern(
+            QStringLiteral("<key>%1</key>\\s*<integer>(-?[0-9]+)</integer>").arg(QRegularExpression::escape(key)));
+        const QRegularExpressionMatch match = pattern.match(storedSettings());
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
     }
 
     QByteArray recentList() const
     {
         QFile file(home.filePath(QStringLiteral(".local/share/Vortiq Kelvane/recentrecordings")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Whether the recent-recordings list holds a recording of the movie: the
+    // list names recordings by identifier, and each recording's files under
+    // the support folder (named with the identifier) name its movie.
+    bool listed(const QString &movie) const
+    {
+        static const QRegularExpression uuid(
+            QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"));
+        const QString list = QString::fromLatin1(recentList());
+        const QString support = home.filePath(QStringLiteral(".local/share/Vortiq Kelvane"));
+        for (auto match = uuid.globalMatch(list); match.hasNext();) {
+            const QString id = match.next().captured(0);
+            QDirIterator it(support, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!path.contains(id, Qt::CaseInsensitive))
+                    continue;
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly) && names(file.readAll(), movie))
+                    return true;
+            }
+        }
+        return false;
     }
 
     static bool names(const QByteArray &list, const QString &movie)
@@ -256,9 +377,13 @@ protected:
     }
 
     QTemporaryDir home;
+    std::unique_ptr<FakeBusService> screenSaver;
+    std::unique_ptr<FakeBusService> login;
+    QProcess client;
     QProcess program;
     QProcess monitor;
     QByteArray m_output;
+    quint64 m_mainWindow = 0;
 };
 
 } // namespace
@@ -267,9 +392,7 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
 {
     launch();
     // 1. The main window, by its title, shows the red record button.
-    quint64 window = 0;
-    ASSERT_TRUE(vktest::waitUntil([&] { return (window = mainWindow()) != 0; }, 20000))
-        << "no main window: " << output();
+    const quint64 window = mainWindow();
     QThread::msleep(1000);
     const QImage picture = QGuiApplication::primaryScreen()->grabWindow(WId(window)).toImage();
     ASSERT_FALSE(picture.isNull());
@@ -283,13 +406,16 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     EXPECT_GT(red, 50) << "the record button's red dot is not in the main window";
 
     // 2. Start by the global shortcut.
+    startMovingPicture();
     watchStatusSignals();
     const QStringList before = programMovies(videos());
+    QElapsedTimer recording;
+    recording.start();
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+1")));
     ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 2; }, 20000))
         << "status " << programRecordingStatus() << ": " << output();
-    QElapsedTimer recording;
-    recording.start();
+    QElapsedTimer recordingShown;
+    recordingShown.start();
     QString movie;
     ASSERT_TRUE(vktest::waitUntil(
         [&] {
@@ -302,8 +428,9 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
         10000))
         << "no movie appeared under " << videos().toStdString();
 
-    // 3. Stop three seconds on.
-    QThread::msleep(std::max<qint64>(0, 3000 - recording.elapsed()));
+    // 3. Stop three seconds after the status said "recording".
+    QThread::msleep(std::max<qint64>(0, 3000 - recordingShown.elapsed()));
+    const double pressToPress = double(recording.elapsed()) / 1000.0;
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+2")));
     ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 30000)) << output();
     monitor.kill();
@@ -312,42 +439,65 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     EXPECT_TRUE(announced.contains(QStringLiteral("PropertiesChanged"))
                 && announced.contains(QStringLiteral("'recordingStatus': <2>")))
         << announced.toStdString();
-    ASSERT_TRUE(vktest::waitUntil([&] { return names(recentList(), movie); }, 20000))
+    ASSERT_TRUE(vktest::waitUntil([&] { return listed(movie); }, 20000))
         << "the recent recordings do not name " << movie.toStdString();
     const std::vector<ProgramTrack> tracks = programTracks(movie);
     const auto screen = std::find_if(tracks.begin(), tracks.end(),
                                      [](const ProgramTrack &t) { return t.name == QStringLiteral("screen"); });
     ASSERT_NE(screen, tracks.end()) << "no screen track in " << movie.toStdString();
     EXPECT_EQ(screen->type, QStringLiteral("video"));
-    EXPECT_NEAR(screen->duration, 3.0, 0.5);
+    // Three seconds, less half a second at most; never longer than from
+    // press to press.
+    EXPECT_GE(screen->duration, 2.5);
+    EXPECT_LE(screen->duration, pressToPress + 0.5)
+        << programRun(QStringLiteral("ffprobe"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                       QStringLiteral("packet=stream_index,pts_time"), QStringLiteral("-of"), QStringLiteral("csv"),
+                       movie})
+               .left(3000)
+               .toStdString()
+        << output();
     QString errors;
     EXPECT_TRUE(programMovieDecodes(movie, &errors)) << errors.toStdString();
 
-    // 4. Quit: exit 0 within 10 s with the frame and the mode stored.
+    // 4. Advanced mode from the View menu, by the keyboard: Alt reaches the
+    // menu bar, View is the fifth menu, its first enabled item (Simple Mode
+    // is disabled in simple mode) is Advanced Mode.
+    ASSERT_TRUE(programFocus(window));
+    QThread::msleep(200);
+    for (const char *key : {"alt", "Right", "Right", "Right", "Right", "Down"}) {
+        ASSERT_TRUE(programKey(QString::fromLatin1(key)));
+        QThread::msleep(150);
+    }
+    QThread::msleep(300);
+    ASSERT_TRUE(programKey(QStringLiteral("Return")));
+    QThread::msleep(500);
+
+    // Quit: exit 0 within 10 s with the frame and the mode stored.
+    EXPECT_TRUE(alerts().isEmpty()) << "an alert came while recording: " << output();
+    answerAlertsWithTheirDefault();
     EXPECT_EQ(quitWithin(10000), 0) << output();
-    const QVariantMap settings = storedSettings();
-    EXPECT_TRUE(settings.contains(QStringLiteral("NSWindow Frame VortiqKelvaneWindow"))) << output();
-    EXPECT_TRUE(settings.contains(QStringLiteral("lastSelectedMode")));
+    EXPECT_EQ(storedInteger(QStringLiteral("lastSelectedMode")), 1) << output();
+    EXPECT_TRUE(storedSettings().contains(QStringLiteral("<key>lastAdvancedFrame.width</key>")));
 }
 
 TEST_F(ProgramEndToEnd, YesToQuitWhileRecordingKeepsTheMovie)
 {
     launch();
+    startMovingPicture();
     const QStringList before = programMovies(videos());
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+1")));
     ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 2; }, 20000)) << output();
     QThread::msleep(2000);
+    ASSERT_TRUE(alerts().isEmpty()) << "an alert came while recording: " << output();
     // The quit alert: "No" is the default button and has the focus; Tab
     // moves it to "Yes", which the space bar presses.
-    const quint64 window = mainWindow();
-    ASSERT_NE(window, 0u);
     ::kill(pid_t(program.processId()), SIGTERM);
     quint64 alert = 0;
     ASSERT_TRUE(vktest::waitUntil(
         [&] {
-            for (const quint64 shown : programWindows(QStringLiteral("Vortiq Kelvane")))
-                if (shown != window)
-                    alert = shown;
+            const QList<quint64> shown = alerts();
+            alert = shown.isEmpty() ? 0 : shown.front();
             return alert != 0;
         },
         10000))
@@ -367,12 +517,14 @@ TEST_F(ProgramEndToEnd, YesToQuitWhileRecordingKeepsTheMovie)
     QString errors;
     EXPECT_TRUE(programMovieDecodes(movie, &errors)) << errors.toStdString();
     const std::vector<ProgramTrack> tracks = programTracks(movie);
-    ASSERT_FALSE(tracks.empty());
-    EXPECT_GT(tracks.front().duration, 1.0);
+    const auto screen = std::find_if(tracks.begin(), tracks.end(),
+                                     [](const ProgramTrack &t) { return t.name == QStringLiteral("screen"); });
+    ASSERT_NE(screen, tracks.end()) << "no screen track in " << movie.toStdString();
+    EXPECT_GT(screen->duration, 1.0);
 
     // The next start lists it.
     m_output.clear();
     launch();
-    EXPECT_TRUE(names(recentList(), movie)) << output();
+    EXPECT_TRUE(listed(movie)) << output();
     EXPECT_EQ(quitWithin(10000), 0) << output();
 }

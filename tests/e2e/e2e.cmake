@@ -55,12 +55,13 @@ target_compile_definitions(EditorEndToEndTest PRIVATE
 # alone.
 vk_add_gtest(NAME ProgramEndToEndTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ProgramEndToEndTest.cpp"
-  LIBS PlatformFoundation
+  LIBS Qt6::DBus
   LABELS e2e
   GUI
   RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors vk_url_events_bus_name
   TIMEOUT 300
   OWN_TARGET
   RUN_SERIAL)
-add_dependencies(ProgramEndToEndTest vortiq-kelvane)
-target_compile_definitions(ProgramEndToEndTest PRIVATE VK_PROGRAM="$<TARGET_FILE:vortiq-kelvane>")
+add_dependencies(ProgramEndToEndTest vortiq-kelvane vk_e2e_signal_client)
+target_compile_definitions(ProgramEndToEndTest PRIVATE VK_PROGRAM="$<TARGET_FILE:vortiq-kelvane>"
+  VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")

@@ -160,11 +160,13 @@ void Sound::play(std::function<void(ErrorPtr)> completion) const
 
 ErrorPtr Sound::playAndWait() const { return platSoundPlaySamples(m_rate, m_channels, *m_samples); }
 
-void Sound::playToOutput(const QString &sinkName, double durationSeconds, std::function<void(ErrorPtr)> completion) const
+void Sound::playToOutput(const QString &sinkName, double durationSeconds,
+                         std::function<void(ErrorPtr)> completion) const
 {
-    const qint64 totalFrames = durationSeconds > 0 ? std::max<qint64>(1, qint64(std::llround(durationSeconds * m_rate))) : 0;
-    DispatchQueue::global()->async([rate = m_rate, channels = m_channels, samples = m_samples,
-                                    sink = sinkName.toUtf8(), totalFrames, completion = std::move(completion)] {
+    const qint64 totalFrames = durationSeconds > 0 ? std::max<qint64>(1, qint64(std::llround(durationSeconds * m_rate)))
+                                                   : 0;
+    DispatchQueue::global()->async([rate = m_rate, channels = m_channels, samples = m_samples, sink = sinkName.toUtf8(),
+                                    totalFrames, completion = std::move(completion)] {
         ErrorPtr error = platSoundPlaySamples(rate, channels, *samples, sink, totalFrames);
         if (completion)
             completion(error);

@@ -317,6 +317,6 @@ void RecordingController::playHintSound()
         return;
     // One second on the output the user monitors on.
     if (const std::shared_ptr<plat::Sound> sound = plat::Sound::soundWithContentsOfFile(path))
-        SoundCoreAudio::playToAudioDeviceForDuration(*sound, m_audioSetup ? m_audioSetup->audioPreviewDevice() : nullptr,
-                                                     1.0);
+        SoundCoreAudio::playToAudioDeviceForDuration(*sound,
+                                                     m_audioSetup ? m_audioSetup->audioPreviewDevice() : nullptr, 1.0);
 }

@@ -591,7 +591,7 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
 // An editor that cannot open the recording is never made current: its
 // error is shown and the window that was current stays (the main window,
 // also when another editor was open before).
-TEST_F(EditingWindowTest, ARefusedRecordingLeavesTheCurrentWindowAndTheControlPanel)
+TEST_F(EditingWindowTest, ARefusedRecordingLeavesTheCurrentWindow)
 {
     const auto manager = RecentRecordingsManager::sharedManager();
     ASSERT_TRUE(vktest::waitUntil([&] { return !manager->isLoadingRecordings(); }, 20000));

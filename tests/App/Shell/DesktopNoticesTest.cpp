@@ -166,8 +166,7 @@ TEST_F(DesktopNoticesTest, ADesktopButtonRunsTheBannersHandlerAndOnlyTheServerIs
     EXPECT_TRUE(vktest::waitUntil(
         [&] {
             for (const FakeBusService::Call &call : server.calls())
-                if (call.member == QLatin1String("CloseNotification")
-                    && call.arguments.value(0).toUInt() == nextId)
+                if (call.member == QLatin1String("CloseNotification") && call.arguments.value(0).toUInt() == nextId)
                     return true;
             return false;
         },

@@ -146,13 +146,13 @@ TEST(DeviceSound, PlaysOnTheChosenOutputOnlyForTheTimeAsked)
              SoundCoreAudio::playToAudioDeviceForDuration(*tone, feed, 0.6, std::move(done));
          },
          600},
-        {"three times", [&](SoundCoreAudio::Completion done) {
+        {"three times",
+         [&](SoundCoreAudio::Completion done) {
              SoundCoreAudio::playToAudioDeviceNumberOfTimes(*tone, feed, 3, std::move(done));
          },
          300},
-        {"once", [&](SoundCoreAudio::Completion done) {
-             SoundCoreAudio::playToAudioDevice(*tone, feed, std::move(done));
-         },
+        {"once",
+         [&](SoundCoreAudio::Completion done) { SoundCoreAudio::playToAudioDevice(*tone, feed, std::move(done)); },
          100},
     };
     for (const Case &row : cases) {

@@ -34,8 +34,8 @@ VORTIQKELVANEAPP_EXPORT void playToAudioDevice(const plat::Sound &sound, const s
                                                Completion completion = {});
 // Looping, ended after the duration (seconds); no time plays nothing.
 VORTIQKELVANEAPP_EXPORT void playToAudioDeviceForDuration(const plat::Sound &sound,
-                                                          const std::shared_ptr<AudioDevice> &device,
-                                                          double seconds, Completion completion = {});
+                                                          const std::shared_ptr<AudioDevice> &device, double seconds,
+                                                          Completion completion = {});
 // Looping for the sound's duration times the count.
 VORTIQKELVANEAPP_EXPORT void playToAudioDeviceNumberOfTimes(const plat::Sound &sound,
                                                             const std::shared_ptr<AudioDevice> &device, int count,
