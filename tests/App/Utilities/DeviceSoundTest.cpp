@@ -18,6 +18,7 @@
 #include <pulse/simple.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <numbers>
@@ -79,7 +80,7 @@ public:
             return;
         m_thread = std::thread([this, milliseconds] {
             std::vector<float> block(kDeviceSoundRate * kDeviceSoundWindowMs / 1000);
-            for (int i = 0; i < milliseconds / kDeviceSoundWindowMs; ++i) {
+            for (int i = 0; i < milliseconds / kDeviceSoundWindowMs && !m_stop.load(); ++i) {
                 int error = 0;
                 if (pa_simple_read(m_stream, block.data(), block.size() * sizeof(float), &error) < 0)
                     break;
@@ -93,8 +94,14 @@ public:
         });
     }
     ~DeviceSoundMonitor() { finish(); }
+    // Reads on for a moment (what was heard last reaches the monitor) and
+    // stops.
     void finish()
     {
+        if (m_thread.joinable() && !m_stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            m_stop.store(true);
+        }
         if (m_thread.joinable())
             m_thread.join();
         if (m_stream)
@@ -107,6 +114,7 @@ public:
 private:
     pa_simple *m_stream = nullptr;
     std::thread m_thread;
+    std::atomic<bool> m_stop {false};
     std::atomic<int> m_read {0};
     std::atomic<int> m_loud {0};
 };
@@ -157,8 +165,8 @@ TEST(DeviceSound, PlaysOnTheChosenOutputOnlyForTheTimeAsked)
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.what);
-        DeviceSoundMonitor chosen("microphone_feed.monitor", 1500);
-        DeviceSoundMonitor speakers("speakers.monitor", 1500);
+        DeviceSoundMonitor chosen("microphone_feed.monitor", 8000);
+        DeviceSoundMonitor speakers("speakers.monitor", 8000);
         ASSERT_TRUE(chosen.isOpen() && speakers.isOpen());
         ASSERT_TRUE(vktest::waitUntil([&] { return chosen.started() && speakers.started(); }, 5000));
         EXPECT_FALSE(deviceSoundPlayAndWait(row.play));
@@ -169,7 +177,7 @@ TEST(DeviceSound, PlaysOnTheChosenOutputOnlyForTheTimeAsked)
     }
 
     // No time: nothing is heard, and the completion still runs.
-    DeviceSoundMonitor chosen("microphone_feed.monitor", 600);
+    DeviceSoundMonitor chosen("microphone_feed.monitor", 8000);
     ASSERT_TRUE(vktest::waitUntil([&] { return chosen.started(); }, 5000));
     EXPECT_FALSE(deviceSoundPlayAndWait([&](SoundCoreAudio::Completion done) {
         SoundCoreAudio::playToAudioDeviceNumberOfTimes(*tone, feed, 0, std::move(done));
