@@ -155,7 +155,12 @@ bool programMovieDecodes(const QString &movie, QString *errors)
         *errors = QStringLiteral("ffmpeg did not finish");
         return false;
     }
-    *errors = QString::fromUtf8(process.readAllStandardError());
+    // The null muxer's own complaint about frames closer than its time base
+    // is no decoding error.
+    QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    lines.removeIf(
+        [](const QString &line) { return line.contains(QStringLiteral("non monotonically increasing dts")); });
+    *errors = lines.join('\n');
     return process.exitCode() == 0 && errors->trimmed().isEmpty();
 }
 
