@@ -1,6 +1,8 @@
 // Entry point of the application.
 #include "App/AppDelegate.h"
+#include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingController.h"
+#include "Utilities/Categories/SoundCoreAudio.h"
 #include "Support/KelvaneErrorRecoveryAttempter.h"
 #include "Support/SoftwareUpdater.h"
 #include "App/KelvaneApp.h"
@@ -11,9 +13,14 @@
 #include "UI/Preview/ProjectPreviewWindowController.h"
 #include "Presets/Views/PresetViewServices.h"
 
+#include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/Logging.h"
 
+#include "Platform/Audio/Sound/Sound.h"
 #include "Platform/Bundle/Bundle.h"
+#include "Platform/Desktop/ApplicationStatusBus.h"
+#include "Platform/Foundation/Observable.h"
+#include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Network/UrlSchemeEvents.h"
 
 #include <QtCore/QDebug>
@@ -22,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -113,6 +121,20 @@ int runApplication(int argc, char **argv)
             }
             return state;
         });
+        // The status, read-only on the session bus for other programs.
+        plat::ApplicationStatusBus &statusBus = plat::ApplicationStatusBus::shared();
+        statusBus.publish();
+        statusBus.setRecordingStatus(controller->recordingStatus());
+        // Kept to the end of the process (never torn down at exit).
+        static auto *statusToken = new plat::ObservationToken;
+        if (plat::Observable *status = controller->statusObservable())
+            *statusToken = status->observe(
+                QStringLiteral("recordingStatus"), plat::ObservingOptions {}, [weak](const plat::KeyValueChange &) {
+                    Serializer::asyncOnMain([weak] {
+                        if (const auto recorder = weak.lock())
+                            plat::ApplicationStatusBus::shared().setRecordingStatus(recorder->recordingStatus());
+                    });
+                });
         return controller;
     };
     // The live preview window, made with the recording controller.
@@ -138,6 +160,15 @@ int runApplication(int argc, char **argv)
     };
     shell.setPreviewViewHost = [](const std::shared_ptr<PreviewViewHost> &host) {
         ProjectPreviewWindowController::sharedPreviewWindow()->setPreviewViewHost(host);
+    };
+    // The timer settings' sound plays on the output the user monitors on.
+    shell.playSound = [](const QString &path, double seconds) {
+        const std::shared_ptr<plat::Sound> sound = plat::Sound::soundWithContentsOfFile(path);
+        if (!sound)
+            return;
+        const std::shared_ptr<RecordingAudioSetup> audio = RecordingController::sharedController()->audioSetup();
+        SoundCoreAudio::playToAudioDeviceForDuration(*sound, audio ? audio->audioPreviewDevice() : nullptr,
+                                                     std::min(seconds, sound->duration()));
     };
     services.connectSoftwareUpdate = [] {
         auto &updates = static_cast<QLXUpdateControllerClassic &>(QLXUpdateController::updateController());

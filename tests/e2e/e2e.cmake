@@ -47,3 +47,21 @@ vk_add_gtest(NAME EditorEndToEndTest
 add_dependencies(EditorEndToEndTest vk_e2e_signal_client)
 target_compile_definitions(EditorEndToEndTest PRIVATE
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
+
+# The real program from outside, on the test services: its global shortcuts
+# pressed through XTest, its status read on the session bus, its movie read
+# back with ffprobe and ffmpeg, its quit and settings. It takes the
+# program's bus name, records the screen and switches the default output:
+# alone.
+vk_add_gtest(NAME ProgramEndToEndTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/ProgramEndToEndTest.cpp"
+  LIBS Qt6::DBus
+  LABELS e2e
+  GUI
+  RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors vk_url_events_bus_name
+  TIMEOUT 300
+  OWN_TARGET
+  RUN_SERIAL)
+add_dependencies(ProgramEndToEndTest vortiq-kelvane vk_e2e_signal_client)
+target_compile_definitions(ProgramEndToEndTest PRIVATE VK_PROGRAM="$<TARGET_FILE:vortiq-kelvane>"
+  VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")

@@ -8,6 +8,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plat {
@@ -112,21 +114,32 @@ double Sound::duration() const { return double(frameCount()) / m_rate; }
 
 namespace {
 
-ErrorPtr platSoundPlaySamples(quint32 rate, quint32 channels, const QByteArray &samples)
+// Writes the samples to a playback stream on the sink (null: the default
+// output): once when totalFrames is 0, else looped up to totalFrames frames.
+ErrorPtr platSoundPlaySamples(quint32 rate, quint32 channels, const QByteArray &samples, const QByteArray &sink = {},
+                              qint64 totalFrames = 0)
 {
     pa_sample_spec spec {};
     spec.format = PA_SAMPLE_FLOAT32LE;
     spec.rate = rate;
     spec.channels = quint8(channels);
     int status = 0;
-    pa_simple *stream = pa_simple_new(nullptr, "Vortiq Kelvane", PA_STREAM_PLAYBACK, nullptr, "Sound", &spec, nullptr,
-                                      nullptr, &status);
+    pa_simple *stream = pa_simple_new(nullptr, "Vortiq Kelvane", PA_STREAM_PLAYBACK,
+                                      sink.isEmpty() ? nullptr : sink.constData(), "Sound", &spec, nullptr, nullptr,
+                                      &status);
     if (!stream)
         return platSoundError(
             3, QStringLiteral("Unable to open a playback stream: %1").arg(QString::fromUtf8(pa_strerror(status))));
+    const qint64 frameBytes = qint64(channels) * qint64(sizeof(float));
+    qint64 remaining = totalFrames > 0 ? totalFrames * frameBytes : qint64(samples.size());
+    int written = 0;
+    while (remaining > 0 && written >= 0) {
+        const qint64 chunk = std::min<qint64>(remaining, samples.size());
+        written = pa_simple_write(stream, samples.constData(), size_t(chunk), &status);
+        remaining -= chunk;
+    }
     ErrorPtr error;
-    if (pa_simple_write(stream, samples.constData(), size_t(samples.size()), &status) < 0
-        || pa_simple_drain(stream, &status) < 0)
+    if (written < 0 || pa_simple_drain(stream, &status) < 0)
         error = platSoundError(
             4, QStringLiteral("Unable to play the sound: %1").arg(QString::fromUtf8(pa_strerror(status))));
     pa_simple_free(stream);
@@ -146,5 +159,18 @@ void Sound::play(std::function<void(ErrorPtr)> completion) const
 }
 
 ErrorPtr Sound::playAndWait() const { return platSoundPlaySamples(m_rate, m_channels, *m_samples); }
+
+void Sound::playToOutput(const QString &sinkName, double durationSeconds,
+                         std::function<void(ErrorPtr)> completion) const
+{
+    const qint64 totalFrames = durationSeconds > 0 ? std::max<qint64>(1, qint64(std::llround(durationSeconds * m_rate)))
+                                                   : 0;
+    DispatchQueue::global()->async([rate = m_rate, channels = m_channels, samples = m_samples, sink = sinkName.toUtf8(),
+                                    totalFrames, completion = std::move(completion)] {
+        ErrorPtr error = platSoundPlaySamples(rate, channels, *samples, sink, totalFrames);
+        if (completion)
+            completion(error);
+    });
+}
 
 } // namespace plat

@@ -1,6 +1,7 @@
 #pragma once
 // A short sound read whole from a WAV file (16-bit integer or 32-bit float
-// PCM, one or two channels) and played to the sound server's default output.
+// PCM, one or two channels) and played to the sound server's default output
+// or to a named one, once or looped for a time.
 //
 //   ErrorPtr error;
 //   auto beep = plat::Sound::soundWithContentsOfFile(path, &error);
@@ -53,6 +54,13 @@ public:
     // Plays once to the default output and returns when it has been heard
     // (or failed). Not for the main thread.
     ErrorPtr playAndWait() const;
+    // Plays to the named output (a PulseAudio sink name; empty: the default
+    // output). With a duration above zero the sound loops and ends after that
+    // many seconds (cut within its last loop); otherwise it plays once. The
+    // completion as for play(). An output that does not exist fails the
+    // play; nothing falls back to another output.
+    void playToOutput(const QString &sinkName, double durationSeconds = 0,
+                      std::function<void(ErrorPtr)> completion = {}) const;
 
 private:
     friend class SoundStreamState;

@@ -74,18 +74,31 @@ void AppDelegate::showEditingWindow(const std::shared_ptr<RecentRecording> &reco
     if (!editor)
         return;
     // An editor already open goes first (its edits are saved).
-    if (const auto previous = editingViewController())
+    const auto previous = editingViewController();
+    if (previous)
         previous->cleanUp();
     closeEditingWindow();
 
+    // An editor that cannot open the recording is never shown: its error is
+    // presented and the current window stays (the main window when the
+    // editor that was current has just been closed above).
+    plat::ErrorPtr error;
+    if (!editor->setRecentRecording(recording, &error)) {
+        editor->cleanUp();
+        if (QMainWindow *refused = controller->window())
+            refused->hide();
+        Serializer::asyncOnMain([controller] {});
+        presentError(error ? error
+                           : plat::Error::make(kErrorDomain, 0, appEditingTr("The recording cannot be edited.")));
+        if (previous)
+            showMainWindow();
+        return;
+    }
     QMainWindow *window = controller->window();
     // The menus live in every window's menu bar.
     for (QMenu *menu : std::as_const(m_menus))
         window->menuBar()->addMenu(menu);
     m_editingWindow = controller;
-    plat::ErrorPtr error;
-    if (!editor->setRecentRecording(recording, &error))
-        presentError(error);
     if (m_controlPanel)
         m_controlPanel->hide();
 

@@ -261,7 +261,7 @@ void AppDelegate::followStatusForMenus()
             *row.shortcutKey, plat::ObservingOption::New, [later](const plat::KeyValueChange &) { later(); }));
     if (m_recording)
         if (plat::Observable *status = m_recording->statusObservable())
-            m_menuTokens.push_back(status->observe(QStringLiteral("recordingStatus"), plat::ObservingOption::New,
+            m_menuTokens.push_back(status->observe(QStringLiteral("recordingStatus"), plat::ObservingOptions {},
                                                    [later](const plat::KeyValueChange &) { later(); }));
     m_menuTokens.push_back(PresetManager::sharedManager().observe(QStringLiteral("selectedPreset"),
                                                                   plat::ObservingOption::New,

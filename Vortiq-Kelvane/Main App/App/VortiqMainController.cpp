@@ -20,6 +20,7 @@
 #include "Presets/Views/AdvancedSettingsViewController.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
+#include "Platform/Desktop/DesktopNotifications.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QtCore/QTimer>
@@ -161,6 +162,9 @@ VortiqMainController::VortiqMainController(ModeViewFactory factory)
 VortiqMainController::~VortiqMainController()
 {
     *m_alive = false;
+    // The banners go, and their desktop notices with them.
+    for (const auto &[banner, notice] : m_desktopNotices)
+        plat::DesktopNotifications::shared().withdraw(notice);
     m_accessibilityToken = {};
     delete m_trustTimer.data();
     m_selectedToken = {};
@@ -504,6 +508,7 @@ void VortiqMainController::addNotification(const NotificationControllerPtr &noti
         m_notifications.append(notification);
     setHasNotificationsShown();
     hideNotifications();
+    postToDesktopIfHidden(notification);
 }
 
 void VortiqMainController::removeNotification(const NotificationControllerPtr &notification)
@@ -511,8 +516,37 @@ void VortiqMainController::removeNotification(const NotificationControllerPtr &n
     if (!m_notifications.contains(notification))
         return;
     m_notifications.removeAll(notification);
+    if (const auto posted = m_desktopNotices.find(notification.get()); posted != m_desktopNotices.end()) {
+        plat::DesktopNotifications::shared().withdraw(posted->second);
+        m_desktopNotices.erase(posted);
+    }
     setHasNotificationsShown();
     hideNotifications();
+}
+
+void VortiqMainController::postToDesktopIfHidden(const NotificationControllerPtr &notification)
+{
+    // While the main window is hidden or closed a new banner is also a
+    // desktop notice; its buttons are the notice's actions and run the
+    // banner's own handlers.
+    if (m_window && m_window->isVisible())
+        return;
+    QList<plat::DesktopNotifications::Action> actions;
+    for (const QPointer<QPushButton> &button : notification->buttons())
+        if (button)
+            actions.push_back({button->objectName(), button->text()});
+    const std::weak_ptr<NotificationController> weak = notification;
+    m_desktopNotices[notification.get()] = plat::DesktopNotifications::shared().post(
+        QStringLiteral("Vortiq Kelvane"), notification->text(), actions, [weak](const QString &key) {
+            const NotificationControllerPtr banner = weak.lock();
+            if (!banner)
+                return;
+            for (const QPointer<QPushButton> &button : banner->buttons())
+                if (button && button->objectName() == key) {
+                    banner->handleButton(button);
+                    return;
+                }
+        });
 }
 
 void VortiqMainController::showAccessibilityNotificationIfNeeded()

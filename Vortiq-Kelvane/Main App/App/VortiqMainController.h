@@ -26,6 +26,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class PresetTable;
@@ -153,6 +154,10 @@ private:
     std::weak_ptr<ViewController> m_presenting;
     QList<std::shared_ptr<NotificationController>> m_notifications;
     std::shared_ptr<NotificationController> m_trustNotification;
+    // Banners also posted to the desktop (the main window was hidden when
+    // they came), by the desktop notice that shows each.
+    std::map<const NotificationController *, quint64> m_desktopNotices;
+    void postToDesktopIfHidden(const std::shared_ptr<NotificationController> &notification);
     std::shared_ptr<NotificationsViewController> m_notificationsViewController;
     std::function<bool()> m_trustQuery;
     QPointer<QTimer> m_trustTimer;

@@ -12,12 +12,16 @@
 #include "Platform/Foundation/Progress.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPropertyAnimation>
 #include <QtCore/QParallelAnimationGroup>
 #include <QtCore/QSequentialAnimationGroup>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
+
+#include <algorithm>
 
 const QString VortiqMainWindowController::kFrameAutosaveName = QStringLiteral("VortiqKelvaneWindow");
 
@@ -44,6 +48,12 @@ VortiqMainWindowController::VortiqMainWindowController()
     const qint64 stored = plat::UserDefaults::standardUserDefaults().integerForKey(
         VortiqMainController::kLastSelectedModeKey);
     m_modeControl->setSelectedSegment(stored == VortiqMainController::kAdvancedMode ? 1 : 0);
+    // Equal segments, each wide enough for the longer title.
+    const QFontMetrics titles(m_modeControl->font());
+    const int segment = std::max(titles.horizontalAdvance(QCoreApplication::translate("MainWindow", "Simple")),
+                                 titles.horizontalAdvance(QCoreApplication::translate("MainWindow", "Advanced")))
+                        + 24;
+    m_modeControl->setMinimumWidth(2 * segment);
     toolbar->addWidget(m_modeControl);
     QObject::connect(m_modeControl.data(), &QLXSegmentedControl::segmentClicked, m_window.data(), [this](int segment) {
         m_mainController->switchToMode(segment != 0 ? VortiqMainController::kAdvancedMode

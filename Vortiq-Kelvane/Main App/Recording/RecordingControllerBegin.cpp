@@ -7,6 +7,8 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/BackgroundReplacer.h"
+#include "Recording/RecordingAudioSetup.h"
+#include "Utilities/Categories/SoundCoreAudio.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
@@ -313,6 +315,8 @@ void RecordingController::playHintSound()
         QStringLiteral("Sounds/%1.wav").arg(preset->stopRecordingHintSound()));
     if (path.isEmpty())
         return;
+    // One second on the output the user monitors on.
     if (const std::shared_ptr<plat::Sound> sound = plat::Sound::soundWithContentsOfFile(path))
-        sound->play();
+        SoundCoreAudio::playToAudioDeviceForDuration(*sound,
+                                                     m_audioSetup ? m_audioSetup->audioPreviewDevice() : nullptr, 1.0);
 }

@@ -588,6 +588,51 @@ TEST_F(EditingWindowTest, TheListsEditButtonOpensTheEditingWindowInTheApplicatio
     delegate.reset();
 }
 
+// An editor that cannot open the recording is never made current: its
+// error is shown and the window that was current stays (the main window,
+// also when another editor was open before).
+TEST_F(EditingWindowTest, ARefusedRecordingLeavesTheCurrentWindow)
+{
+    const auto manager = RecentRecordingsManager::sharedManager();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !manager->isLoadingRecordings(); }, 20000));
+    AppDelegate::Services services;
+    services.recentRecordings = [manager] { return manager; };
+    auto delegate = std::make_unique<AppDelegate>(services);
+    QStringList alerts;
+    delegate->setAlertRunner([&alerts](const QString &message, const QString &, const QStringList &) {
+        alerts << message;
+        return 1000;
+    });
+    delegate->applicationDidFinishLaunching();
+    VortiqMainWindowController *main = delegate->mainWindowController();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(vktest::waitUntil([&] { return main->isWindowVisible(); }, 3000));
+    // The editor refuses a recording whose project was never loaded.
+    const auto unloaded = RecentRecording::projectWithPreset(
+        preset, editorMovie(folder.path(), QStringLiteral("refused.mp4"), 1), QDateTime::currentDateTimeUtc());
+
+    delegate->showEditingWindow(unloaded, nullptr);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.front(), QStringLiteral("The recording's project is not loaded."));
+    EXPECT_TRUE(delegate->isInMainWindowMode());
+    EXPECT_TRUE(main->isWindowVisible());
+    EXPECT_FALSE(delegate->editingViewController());
+    EXPECT_FALSE(delegate->editingWindowController());
+    EXPECT_TRUE(delegate->menuItemWithTag(AppDelegate::kTagSimpleMode)->isVisible());
+
+    // From an open editor: the refused one is not shown and the main window
+    // comes back.
+    delegate->showEditingWindow(recording, recording->editingProject());
+    ASSERT_TRUE(delegate->editingViewController());
+    EXPECT_FALSE(delegate->isInMainWindowMode());
+    delegate->showEditingWindow(unloaded, nullptr);
+    EXPECT_EQ(alerts.size(), 2);
+    EXPECT_FALSE(delegate->editingViewController());
+    EXPECT_TRUE(delegate->isInMainWindowMode());
+    EXPECT_TRUE(main->isWindowVisible());
+    delegate.reset();
+}
+
 // The no-animation layout manager and the palettes' button cell.
 TEST(EditingWindowPiecesTest, TheLayoutManagerSuppressesAnimationForItsPassOnly)
 {

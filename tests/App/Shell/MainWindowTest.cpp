@@ -21,6 +21,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtGui/QPixmap>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
@@ -96,6 +97,10 @@ TEST_F(MainControllerTest, FirstLaunchOpensInSimpleModeWithTheDefaultPreset)
     VortiqMainController *main = controller.mainController();
     EXPECT_EQ(main->mode(), VortiqMainController::kSimpleMode);
     EXPECT_EQ(controller.modeSegmentedControl()->selectedSegment(), 0);
+    // Both titles fit their halves of the mode control.
+    const QFontMetrics titles(controller.modeSegmentedControl()->font());
+    EXPECT_GE(controller.modeSegmentedControl()->width(),
+              2 * (titles.horizontalAdvance(QStringLiteral("Advanced")) + 16));
     EXPECT_FALSE(main->presetTable()->isEnabled());
     EXPECT_FALSE(main->presetContainer()->isVisibleTo(main->view()));
     EXPECT_EQ(manager.selectedPreset(), manager.defaultPreset());

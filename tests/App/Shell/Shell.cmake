@@ -29,3 +29,14 @@ vk_add_gtest(NAME AppSingleInstanceTest
   GUI
   RUN_SERIAL
   TIMEOUT 120)
+
+# The main window's banners on the desktop: a real notification server
+# (dunst) on the test bus, and a fake one that presses a notice's button.
+# Both take the notifications name: one at a time.
+vk_add_gtest(NAME AppDesktopNoticesTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/DesktopNoticesTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::DBus
+  LABELS unit ui
+  GUI
+  RESOURCE_LOCK vk_desktop_notifications
+  TIMEOUT 120)

@@ -21,3 +21,13 @@ vk_add_gtest(NAME AppSaneTabBarTest
   LABELS unit ui x11
   GUI
   RUN_SERIAL)
+
+# A sound on a chosen output (the test services' sinks, read from their
+# monitors); the default output must stay quiet meanwhile.
+vk_add_gtest(NAME AppDeviceSoundTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/DeviceSoundTest.cpp"
+  LIBS VortiqKelvaneApp PkgConfig::PULSE
+  LABELS unit audio
+  GUI
+  RESOURCE_LOCK pulse_default_output pulse_microphone_feed
+  TIMEOUT 120)
