@@ -377,16 +377,20 @@ float AVOutputPlayer::playbackRate() const
 
 void AVOutputPlayer::setPlaybackRate(float rate)
 {
+    plat::PlayerPtr player;
     {
         std::lock_guard lock(m_lock);
-        if (m_player) {
-            m_player->setRate(rate);
-            if (rate == 0) {
-                std::lock_guard properties(m_propertyMutex);
-                m_lastScrubbedTime = MediaTime::invalid();
-            }
-            return;
+        player = m_player;
+    }
+    if (player) {
+        // Outside the lock: the player may wait for its own queue, where a
+        // frame pull may be waiting for this lock.
+        player->setRate(rate);
+        if (rate == 0) {
+            std::lock_guard properties(m_propertyMutex);
+            m_lastScrubbedTime = MediaTime::invalid();
         }
+        return;
     }
     // No media player yet: try again shortly, while somebody still holds the
     // player and it is not encoding (an encoding player never gets one).
@@ -585,7 +589,11 @@ bool AVOutputPlayer::scrubToTime(const MediaTime &playheadTime)
             informDelegateOfCompletedSeek(s, first);
         }
     }
-    std::lock_guard lock(m_lock);
+    plat::PlayerPtr player;
+    {
+        std::lock_guard lock(m_lock);
+        player = m_player;
+    }
     bool seek = false;
     {
         std::lock_guard properties(m_propertyMutex);
@@ -594,12 +602,14 @@ bool AVOutputPlayer::scrubToTime(const MediaTime &playheadTime)
             seek = true;
         }
     }
-    if (seek && m_player) {
+    // The seek goes to the player outside the lock (it may wait for the
+    // player's queue).
+    if (seek && player) {
         QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ User has requested time %@, for player %@", description(),
-               s.description(), QString::number(quintptr(m_player.get()), 16));
+               s.description(), QString::number(quintptr(player.get()), 16));
         const MediaTime around = tolerance - oneMillisecond();
         ++m_seekCount;
-        m_player->seekToTime(s, around, around);
+        player->seekToTime(s, around, around);
     }
     return true;
 }
