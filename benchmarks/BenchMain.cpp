@@ -14,6 +14,10 @@ using VkBenchApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+#ifdef VK_BENCH_GUI
+    // As in the application: every OpenGL context shares with the others.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     VkBenchApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

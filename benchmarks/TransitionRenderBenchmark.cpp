@@ -15,7 +15,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
-#include <QtWidgets/QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -146,15 +145,3 @@ VK_FFMPEG_XFADE(circleopen); // mod, ripple
 VK_FFMPEG_XFADE(diagtl); // page_curl
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
