@@ -4,6 +4,7 @@
 
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
+#include <QtGui/QSurfaceFormat>
 #include <QtGui/QVector2D>
 #include <QtGui/QVector4D>
 
@@ -40,6 +41,65 @@ vec4 kernel(vec2 p) {
     }
     return sum / n;
 })";
+
+// Running sums. Values are scaled by kSumScale (16 · 255: 8-bit values and
+// sixteenths of them are integers), so a sum of up to 4112 of them stays
+// below 2^24 and float32 holds it exactly.
+constexpr float kSumScale = 4080.0f;
+
+// One pass of a scan along uAxis: the sum of uTaps pixels uStride apart
+// ending at p (none before the domain's start). The first pass reads the
+// input (scaled and rounded), the next ones the previous pass; after passes
+// of strides 1, k, k², … each pixel holds the sum of everything up to it.
+const char *kBoxScan = R"(
+uniform vec2 uAxis;
+uniform float uStride;
+uniform float uTaps;
+uniform float uScale;
+vec4 kernel(vec2 p) {
+    float i = dot(floor(p - uDomain.xy), uAxis);
+    vec4 sum = vec4(0.0);
+    for (int j = 0; j < 64; ++j) {
+        float o = float(j) * uStride;
+        if (float(j) >= uTaps || o > i)
+            break;
+        sum += floor(s0(p - uAxis * o) * uScale + 0.5);
+    }
+    return sum;
+})";
+
+// The box along uAxis from the prefix sums S of the domain (n pixels): the
+// in-range part S[min(i + R, n - 1)] - S[max(i - R, 0) - 1], plus the first
+// pixel once for each position clamped below 0 and the last for each
+// clamped above n - 1. Rounded to an integer (a first axis, still scaled)
+// or scaled back by uOutScale (the last).
+const char *kBoxSums = R"(
+uniform vec2 uAxis;
+uniform float uRadius;
+uniform float uRound;
+uniform float uOutScale;
+vec4 prefix(vec2 base, float i) {
+    return i < 0.0 ? vec4(0.0) : texture2DRect(uTex0, base + uAxis * i);
+}
+vec4 kernel(vec2 p) {
+    vec2 size = uDomain.zw;
+    vec2 cell = clamp(floor(p - uDomain.xy), vec2(0.0), size - 1.0);
+    float i = dot(cell, uAxis);
+    float n = dot(size, uAxis);
+    vec2 base = cell - uAxis * i + 0.5;
+    float lo = i - uRadius;
+    float hi = i + uRadius;
+    vec4 sum = prefix(base, min(hi, n - 1.0)) - prefix(base, max(lo, 0.0) - 1.0);
+    if (lo < 0.0)
+        sum += -lo * prefix(base, 0.0);
+    if (hi > n - 1.0)
+        sum += (hi - n + 1.0) * (prefix(base, n - 1.0) - prefix(base, n - 2.0));
+    vec4 mean = sum / (2.0 * uRadius + 1.0);
+    return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
+})";
+
+// Pixels summed per scan pass: passes = ceil(log_k(length)).
+constexpr int kScanTaps = 8;
 
 QVector4D premultiplied(const QColor &colour)
 {
@@ -207,6 +267,10 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     QString body;
     if (kernelName == QStringLiteral("boxPass"))
         body = QString::fromLatin1(kBoxPass);
+    else if (kernelName == QStringLiteral("boxScan"))
+        body = QString::fromLatin1(kBoxScan);
+    else if (kernelName == QStringLiteral("boxSums"))
+        body = QString::fromLatin1(kBoxSums);
     else if (const Kernel *kernel = kernelNamed(kernelName))
         body = kernel->body;
     QString uniforms;
@@ -277,26 +341,36 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     return m_programs.emplace(kernelName, std::move(made)).first->second.get();
 }
 
-unsigned ImageFilterContext::acquireTexture(int width, int height)
+unsigned ImageFilterContext::acquireTexture(int width, int height, bool floating)
 {
     for (PooledTexture &texture : m_pool) {
-        if (!texture.inUse && texture.width == width && texture.height == height) {
+        if (!texture.inUse && texture.width == width && texture.height == height && texture.floating == floating) {
             texture.inUse = true;
             return texture.name;
         }
     }
     QOpenGLFunctions *gl = m_context->functions();
-    PooledTexture texture {0, width, height, true};
+    PooledTexture texture {0, width, height, floating, true};
     gl->glGenTextures(1, &texture.name);
     gl->glBindTexture(GL_TEXTURE_RECTANGLE, texture.name);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (floating)
+        gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    else
+        gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     ++m_texturesMade;
     m_pool.push_back(texture);
     return texture.name;
+}
+
+void ImageFilterContext::releaseTexture(unsigned name)
+{
+    for (PooledTexture &texture : m_pool)
+        if (texture.name == name)
+            texture.inUse = false;
 }
 
 void ImageFilterContext::releaseAll()
@@ -308,10 +382,16 @@ void ImageFilterContext::releaseAll()
 bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area,
                                            unsigned &texture, ErrorPtr *error)
 {
-    QOpenGLFunctions *gl = m_context->functions();
     const int width = std::max(1, int(std::ceil(area.width())));
     const int height = std::max(1, int(std::ceil(area.height())));
     texture = acquireTexture(width, height);
+    return renderInto(texture, width, height, draw, error);
+}
+
+bool ImageFilterContext::renderInto(unsigned texture, int width, int height,
+                                    const std::function<bool(const QRectF &ndc)> &draw, ErrorPtr *error)
+{
+    QOpenGLFunctions *gl = m_context->functions();
     // A framebuffer of its own for each level, so an inner render (a blur
     // feeding a dissolve) leaves the outer one's attachment alone.
     while (int(m_fbos.size()) <= m_depth) {
@@ -340,6 +420,34 @@ bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
     gl->glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
     return complete && drawn;
+}
+
+bool ImageFilterContext::floatTargetsUsable(unsigned texture)
+{
+    if (m_floatTargets != 0)
+        return m_floatTargets > 0;
+    // Float textures (OpenGL 3.0 or ARB_texture_float) that a framebuffer
+    // accepts as its colour attachment.
+    const QSurfaceFormat format = m_context->format();
+    const bool textures = m_context->hasExtension(QByteArrayLiteral("GL_ARB_texture_float"))
+                          || (!m_context->isOpenGLES() && format.version() >= qMakePair(3, 0));
+    bool complete = false;
+    if (textures) {
+        QOpenGLFunctions *gl = m_context->functions();
+        while (int(m_fbos.size()) <= m_depth) {
+            GLuint fbo = 0;
+            gl->glGenFramebuffers(1, &fbo);
+            m_fbos.push_back(fbo);
+        }
+        GLint previousFramebuffer = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[size_t(m_depth)]);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+        complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    }
+    m_floatTargets = complete ? 1 : -1;
+    return complete;
 }
 
 bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &region, Source &source, ErrorPtr *error)
@@ -450,9 +558,11 @@ bool ImageFilterContext::drawPass(Program &program, const std::vector<Source> &s
 bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,
                                      ErrorPtr *error)
 {
-    Program *pass = program(QStringLiteral("boxPass"), error);
-    if (!pass)
-        return false;
+    // Every blur program is made on the first blur, whichever method it
+    // takes, so later frames make none.
+    for (const char *name : {"boxPass", "boxScan", "boxSums"})
+        if (!program(QString::fromLatin1(name), error))
+            return false;
     const QVariantMap &inputs = image.filterInputs();
     const double requested = inputs.value(QStringLiteral("inputRadius")).toDouble();
     const float radius = float(std::clamp(std::floor((std::isnan(requested) ? 0.0 : requested) + 0.5), 0.0, 100.0));
@@ -460,6 +570,25 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     if (!resolve(FilterImage::fromVariant(inputs.value(QStringLiteral("inputImage"))), fromRect, input, error))
         return false;
     const QRectF area = input.box.width() >= kHuge ? fromRect : input.box;
+    const bool sums = m_boxBlurMethod == BoxBlurMethod::RunningSums
+                      || (m_boxBlurMethod == BoxBlurMethod::Automatic && radius > float(kDirectBlurRadius));
+    if (sums && std::max(area.width(), area.height()) <= double(kMaxRunningSumsSize) && m_floatTargets >= 0) {
+        m_lastBoxBlurMethod = BoxBlurMethod::RunningSums;
+        bool usable = true;
+        const bool drawn = drawBoxBlurBySums(input, radius, area, fromRect, ndc, usable, error);
+        if (usable)
+            return drawn;
+    }
+    m_lastBoxBlurMethod = BoxBlurMethod::Direct;
+    return drawBoxBlurDirect(input, radius, area, fromRect, ndc, error);
+}
+
+bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, const QRectF &area,
+                                           const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error)
+{
+    Program *pass = program(QStringLiteral("boxPass"), error);
+    if (!pass)
+        return false;
     auto uniforms = [&](float dx, float dy) {
         return [&, dx, dy](Program &p) {
             QOpenGLFunctions &gl = *m_context->functions();
@@ -478,6 +607,89 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     blurred.origin = area.topLeft();
     blurred.box = area;
     return drawPass(*pass, {blurred}, fromRect, ndc, area, uniforms(0, 1));
+}
+
+bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, const QRectF &area,
+                                           const QRectF &fromRect, const QRectF &ndc, bool &usable, ErrorPtr *error)
+{
+    Program *scan = program(QStringLiteral("boxScan"), error);
+    Program *sums = program(QStringLiteral("boxSums"), error);
+    if (!scan || !sums)
+        return false;
+    const int width = std::max(1, int(std::ceil(area.width())));
+    const int height = std::max(1, int(std::ceil(area.height())));
+    // Two textures the scans ping-pong between and one for the first axis's boxes.
+    const unsigned textures[3] = {acquireTexture(width, height, true), acquireTexture(width, height, true),
+                                  acquireTexture(width, height, true)};
+    const auto release = [&] {
+        for (const unsigned texture : textures)
+            releaseTexture(texture);
+    };
+    if (!floatTargetsUsable(textures[0])) {
+        release();
+        usable = false;
+        return false;
+    }
+    const QRectF domain(area.topLeft(), QSizeF(width, height));
+    const auto sourceOf = [&](unsigned texture) {
+        Source source;
+        source.mode = 0;
+        source.texture = texture;
+        source.origin = domain.topLeft();
+        source.box = domain;
+        return source;
+    };
+    QOpenGLFunctions &gl = *m_context->functions();
+    // The prefix sums of `from` (its values times `scale`) along the axis;
+    // which texture holds them.
+    const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, int length, unsigned &result) {
+        Source current = from;
+        int next = 0;
+        for (qint64 stride = 1;; stride *= kScanTaps) {
+            const unsigned target = textures[next];
+            const bool drawn = renderInto(
+                target, width, height,
+                [&](const QRectF &full) {
+                    return drawPass(*scan, {current}, domain, full, domain, [&](Program &p) {
+                        gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+                        gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), float(stride));
+                        gl.glUniform1f(p.location(gl, QStringLiteral("uTaps")), float(kScanTaps));
+                        gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
+                    });
+                },
+                error);
+            if (!drawn)
+                return false;
+            current = sourceOf(target);
+            result = target;
+            next = 1 - next;
+            scale = 1;
+            if (stride * kScanTaps >= length)
+                return true;
+        }
+    };
+    const auto sumUniforms = [&](float ax, float ay, bool round) {
+        return [&, ax, ay, round](Program &p) {
+            gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uRadius")), radius);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uRound")), round ? 1.0f : 0.0f);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uOutScale")), 1.0f / kSumScale);
+        };
+    };
+    unsigned rows = 0;
+    unsigned columns = 0;
+    const bool drawn =
+        scanAxis(input, kSumScale, 1, 0, width, rows)
+        && renderInto(
+            textures[2], width, height,
+            [&](const QRectF &full) {
+                return drawPass(*sums, {sourceOf(rows)}, domain, full, domain, sumUniforms(1, 0, true));
+            },
+            error)
+        && scanAxis(sourceOf(textures[2]), 1, 0, 1, height, columns)
+        && drawPass(*sums, {sourceOf(columns)}, fromRect, ndc, domain, sumUniforms(0, 1, false));
+    release();
+    return drawn;
 }
 
 bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,
