@@ -47,26 +47,30 @@ vec4 kernel(vec2 p) {
 // below 2^24 and float32 holds it exactly.
 constexpr float kSumScale = 4080.0f;
 
-// One pass of a scan along uAxis: the sum of uTaps pixels uStride apart
-// ending at p (none before the domain's start). The first pass reads the
-// input (scaled and rounded), the next ones the previous pass; after passes
-// of strides 1, k, k², … each pixel holds the sum of everything up to it.
-const char *kBoxScan = R"(
-uniform vec2 uAxis;
-uniform float uStride;
-uniform float uTaps;
-uniform float uScale;
-vec4 kernel(vec2 p) {
-    float i = dot(floor(p - uDomain.xy), uAxis);
-    vec4 sum = vec4(0.0);
-    for (int j = 0; j < 64; ++j) {
-        float o = float(j) * uStride;
-        if (float(j) >= uTaps || o > i)
-            break;
-        sum += floor(s0(p - uAxis * o) * uScale + 0.5);
+// Pixels summed per scan pass: passes = ceil(log_k(length)).
+constexpr int kScanTaps = 8;
+
+// One pass of a scan along uAxis: the sum of kScanTaps pixels uStride
+// apart ending at p (none before the domain's start). The first pass reads
+// the input through s0 (scaled and rounded), the next ones the previous
+// pass's texture directly; after passes of strides 1, k, k², … each pixel
+// holds the sum of everything up to it. Written out without a loop, which
+// a software renderer runs several times faster.
+QString boxScanBody(bool fromInput)
+{
+    QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uStride;\nuniform float uScale;\n"
+                                  "vec4 kernel(vec2 p) {\n"
+                                  "    float i = dot(floor(p - uDomain.xy), uAxis);\n"
+                                  "    vec2 d = uAxis * uStride;\n"
+                                  "    vec4 sum = vec4(0.0);\n");
+    for (int j = 0; j < kScanTaps; ++j) {
+        const QString q = QStringLiteral("p - d * %1.0").arg(j);
+        const QString fetch = fromInput ? QStringLiteral("floor(s0(%1) * uScale + 0.5)").arg(q)
+                                        : QStringLiteral("texture2DRect(uTex0, %1 - uOrigin0)").arg(q);
+        body += QStringLiteral("    sum += step(%1.0 * uStride, i) * %2;\n").arg(j).arg(fetch);
     }
-    return sum;
-})";
+    return body + QStringLiteral("    return sum;\n}\n");
+}
 
 // The box along uAxis from the prefix sums S of the domain (n pixels): the
 // in-range part S[min(i + R, n - 1)] - S[max(i - R, 0) - 1], plus the first
@@ -98,8 +102,6 @@ vec4 kernel(vec2 p) {
     return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
 })";
 
-// Pixels summed per scan pass: passes = ceil(log_k(length)).
-constexpr int kScanTaps = 8;
 
 QVector4D premultiplied(const QColor &colour)
 {
@@ -268,7 +270,9 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     if (kernelName == QStringLiteral("boxPass"))
         body = QString::fromLatin1(kBoxPass);
     else if (kernelName == QStringLiteral("boxScan"))
-        body = QString::fromLatin1(kBoxScan);
+        body = boxScanBody(true);
+    else if (kernelName == QStringLiteral("boxScanSums"))
+        body = boxScanBody(false);
     else if (kernelName == QStringLiteral("boxSums"))
         body = QString::fromLatin1(kBoxSums);
     else if (const Kernel *kernel = kernelNamed(kernelName))
@@ -560,7 +564,7 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
 {
     // Every blur program is made on the first blur, whichever method it
     // takes, so later frames make none.
-    for (const char *name : {"boxPass", "boxScan", "boxSums"})
+    for (const char *name : {"boxPass", "boxScan", "boxScanSums", "boxSums"})
         if (!program(QString::fromLatin1(name), error))
             return false;
     const QVariantMap &inputs = image.filterInputs();
@@ -612,9 +616,10 @@ bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, co
 bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, const QRectF &area,
                                            const QRectF &fromRect, const QRectF &ndc, bool &usable, ErrorPtr *error)
 {
-    Program *scan = program(QStringLiteral("boxScan"), error);
+    Program *scanInput = program(QStringLiteral("boxScan"), error);
+    Program *scanSums = program(QStringLiteral("boxScanSums"), error);
     Program *sums = program(QStringLiteral("boxSums"), error);
-    if (!scan || !sums)
+    if (!scanInput || !scanSums || !sums)
         return false;
     const int width = std::max(1, int(std::ceil(area.width())));
     const int height = std::max(1, int(std::ceil(area.height())));
@@ -650,10 +655,10 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
             const bool drawn = renderInto(
                 target, width, height,
                 [&](const QRectF &full) {
-                    return drawPass(*scan, {current}, domain, full, domain, [&](Program &p) {
+                    Program &scan = stride == 1 ? *scanInput : *scanSums;
+                    return drawPass(scan, {current}, domain, full, domain, [&](Program &p) {
                         gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
                         gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), float(stride));
-                        gl.glUniform1f(p.location(gl, QStringLiteral("uTaps")), float(kScanTaps));
                         gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
                     });
                 },
