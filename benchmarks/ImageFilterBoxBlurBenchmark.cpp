@@ -34,9 +34,8 @@ QImage framePicture(int seed)
 plat::FilterImagePtr blurOf(const plat::FilterImagePtr &image, int radius)
 {
     return plat::FilterImage::imageWithFilterOutput(
-        QStringLiteral("CIBoxBlur"),
-        {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(image)},
-         {QStringLiteral("inputRadius"), double(radius)}});
+        QStringLiteral("CIBoxBlur"), {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(image)},
+                                      {QStringLiteral("inputRadius"), double(radius)}});
 }
 
 // state.range(0): the radius; range(1): 0 direct, 1 running sums; range(2): 1 the cross-blur frame.
@@ -58,10 +57,10 @@ void BM_BoxBlur1080p(benchmark::State &state)
     const auto to = plat::FilterImage::imageWithPicture(framePicture(100));
     const plat::FilterImagePtr image =
         state.range(2) ? plat::FilterImage::imageWithFilterOutput(
-                             QStringLiteral("CIDissolveTransition"),
-                             {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(blurOf(to, radius))},
-                              {QStringLiteral("inputTargetImage"), plat::FilterImage::toVariant(blurOf(from, radius))},
-                              {QStringLiteral("inputTime"), 0.5}})
+            QStringLiteral("CIDissolveTransition"),
+            {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(blurOf(to, radius))},
+             {QStringLiteral("inputTargetImage"), plat::FilterImage::toVariant(blurOf(from, radius))},
+             {QStringLiteral("inputTime"), 0.5}})
                        : blurOf(from, radius);
     GLuint texture = 0, framebuffer = 0;
     gl.glGenTextures(1, &texture);

@@ -102,7 +102,6 @@ vec4 kernel(vec2 p) {
     return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
 })";
 
-
 QVector4D premultiplied(const QColor &colour)
 {
     const float a = float(colour.alphaF());
@@ -683,16 +682,15 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     };
     unsigned rows = 0;
     unsigned columns = 0;
-    const bool drawn =
-        scanAxis(input, kSumScale, 1, 0, width, rows)
-        && renderInto(
-            textures[2], width, height,
-            [&](const QRectF &full) {
-                return drawPass(*sums, {sourceOf(rows)}, domain, full, domain, sumUniforms(1, 0, true));
-            },
-            error)
-        && scanAxis(sourceOf(textures[2]), 1, 0, 1, height, columns)
-        && drawPass(*sums, {sourceOf(columns)}, fromRect, ndc, domain, sumUniforms(0, 1, false));
+    const bool drawn = scanAxis(input, kSumScale, 1, 0, width, rows)
+                       && renderInto(
+                           textures[2], width, height,
+                           [&](const QRectF &full) {
+                               return drawPass(*sums, {sourceOf(rows)}, domain, full, domain, sumUniforms(1, 0, true));
+                           },
+                           error)
+                       && scanAxis(sourceOf(textures[2]), 1, 0, 1, height, columns)
+                       && drawPass(*sums, {sourceOf(columns)}, fromRect, ndc, domain, sumUniforms(0, 1, false));
     release();
     return drawn;
 }

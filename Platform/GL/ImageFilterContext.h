@@ -80,8 +80,7 @@ public:
     // pixels each way and the radius is above kDirectBlurRadius, else the
     // direct mean. Direct or RunningSums force one (tests, benchmarks);
     // RunningSums still falls back to Direct where it cannot run.
-    enum class BoxBlurMethod
-    {
+    enum class BoxBlurMethod {
         Automatic,
         Direct,
         RunningSums,

@@ -98,8 +98,7 @@ protected:
         if (!target) {
             gl.glGenTextures(1, &target);
             gl.glBindTexture(GL_TEXTURE_2D, target);
-            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kBlurWidth, kBlurHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                            nullptr);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kBlurWidth, kBlurHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             gl.glGenFramebuffers(1, &framebuffer);
             gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
@@ -110,9 +109,8 @@ protected:
         gl.glClearColor(0, 0, 0, 0);
         gl.glClear(GL_COLOR_BUFFER_BIT);
         const auto blur = plat::FilterImage::imageWithFilterOutput(
-            QStringLiteral("CIBoxBlur"),
-            {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
-             {QStringLiteral("inputRadius"), double(radius)}});
+            QStringLiteral("CIBoxBlur"), {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
+                                          {QStringLiteral("inputRadius"), double(radius)}});
         const QRectF extent(0, 0, kBlurWidth, kBlurHeight);
         plat::ErrorPtr error;
         EXPECT_TRUE(filters.drawImage(blur, extent, extent, QRectF(), &error))
@@ -179,8 +177,8 @@ TEST_F(ImageFilterBoxBlurTest, BothMethodsMatchTheDefinitionAtEveryPixel)
                             const double g = got[size_t((y * kBlurWidth + x) * 4 + k)];
                             const double w = want[size_t(y * kBlurWidth + x)][size_t(k)];
                             if (std::abs(g - w) > m.tolerance) {
-                                ADD_FAILURE() << "at " << x << "," << y << " channel " << k << ": " << g
-                                              << " for " << w;
+                                ADD_FAILURE()
+                                    << "at " << x << "," << y << " channel " << k << ": " << g << " for " << w;
                                 ++failures;
                             }
                         }
