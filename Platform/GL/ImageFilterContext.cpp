@@ -47,43 +47,62 @@ vec4 kernel(vec2 p) {
 // below 2^24 and float32 holds it exactly.
 constexpr float kSumScale = 4080.0f;
 
-// Pixels summed per scan pass: passes = ceil(log_k(length)).
+// Pixels summed per scan pass, and the block of the first: a prefix sum S
+// along an axis is kept as L, the sums inside blocks of kScanTaps pixels
+// (one full-size pass), and B, the sums of the whole blocks up to each
+// block (scans of strides 1, k, k², … over a texture k times smaller):
+// S[i] = L[i] + B[i / k - 1].
 constexpr int kScanTaps = 8;
 
-// One pass of a scan along uAxis: the sum of kScanTaps pixels uStride
-// apart ending at p (none before the domain's start). The first pass reads
-// the input through s0 (scaled and rounded), the next ones the previous
-// pass's texture directly; after passes of strides 1, k, k², … each pixel
-// holds the sum of everything up to it. Written out without a loop, which
-// a software renderer runs several times faster.
-QString boxScanBody(bool fromInput)
+// One scan pass along uAxis, written out without a loop (a software
+// renderer runs that several times faster). Kind 0: L from the input read
+// through s0, scaled and rounded, summing back to the start of p's block;
+// kind 1: the first pass of B, summing the ends of blocks of L (uTex0);
+// kind 2: a later pass of B, summing pixels uStride apart.
+QString boxScanBody(int kind)
 {
     QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uStride;\nuniform float uScale;\n"
                                   "vec4 kernel(vec2 p) {\n"
-                                  "    float i = dot(floor(p - uDomain.xy), uAxis);\n"
-                                  "    vec2 d = uAxis * uStride;\n"
-                                  "    vec4 sum = vec4(0.0);\n");
+                                  "    vec2 c = floor(p - uDomain.xy);\n"
+                                  "    float i = dot(c, uAxis);\n"
+                                  "    float r = %1;\n"
+                                  "    vec2 base = c - uAxis * i + 0.5;\n"
+                                  "    vec4 sum = vec4(0.0);\n")
+                       .arg(kind == 0 ? QStringLiteral("mod(i, %1.0)").arg(kScanTaps) : QStringLiteral("i"));
     for (int j = 0; j < kScanTaps; ++j) {
-        const QString q = QStringLiteral("p - d * %1.0").arg(j);
-        const QString fetch = fromInput ? QStringLiteral("floor(s0(%1) * uScale + 0.5)").arg(q)
-                                        : QStringLiteral("texture2DRect(uTex0, %1 - uOrigin0)").arg(q);
-        body += QStringLiteral("    sum += step(%1.0 * uStride, i) * %2;\n").arg(j).arg(fetch);
+        QString fetch;
+        if (kind == 0)
+            fetch = QStringLiteral("floor(s0(p - uAxis * %1.0) * uScale + 0.5)").arg(j);
+        else if (kind == 1)
+            fetch = QStringLiteral("texture2DRect(uTex0, base + uAxis * (%1.0 * (i - %2.0) + %3.0))")
+                        .arg(kScanTaps)
+                        .arg(j)
+                        .arg(kScanTaps - 1);
+        else
+            fetch = QStringLiteral("texture2DRect(uTex0, base + uAxis * (i - %1.0 * uStride))").arg(j);
+        body += QStringLiteral("    sum += step(%1.0 * uStride, r) * %2;\n").arg(j).arg(fetch);
     }
     return body + QStringLiteral("    return sum;\n}\n");
 }
 
-// The box along uAxis from the prefix sums S of the domain (n pixels): the
-// in-range part S[min(i + R, n - 1)] - S[max(i - R, 0) - 1], plus the first
-// pixel once for each position clamped below 0 and the last for each
-// clamped above n - 1. Rounded to an integer (a first axis, still scaled)
-// or scaled back by uOutScale (the last).
-const char *kBoxSums = R"(
+// The box along uAxis from the prefix sums S (L in uTex0, B in uTex1) of the
+// domain (n pixels): the in-range part S[min(i + R, n - 1)] -
+// S[max(i - R, 0) - 1], plus the first pixel once for each position clamped
+// below 0 and the last for each clamped above n - 1. Rounded to an integer
+// (a first axis, still scaled) or scaled back by uOutScale (the last).
+QString boxSumsBody()
+{
+    return QStringLiteral(R"(
 uniform vec2 uAxis;
 uniform float uRadius;
 uniform float uRound;
 uniform float uOutScale;
 vec4 prefix(vec2 base, float i) {
-    return i < 0.0 ? vec4(0.0) : texture2DRect(uTex0, base + uAxis * i);
+    float k = max(i, 0.0);
+    float block = floor(k / %1.0);
+    vec4 s = texture2DRect(uTex0, base + uAxis * k)
+             + step(1.0, block) * texture2DRect(uTex1, base + uAxis * (block - 1.0));
+    return step(0.0, i) * s;
 }
 vec4 kernel(vec2 p) {
     vec2 size = uDomain.zw;
@@ -100,7 +119,9 @@ vec4 kernel(vec2 p) {
         sum += (hi - n + 1.0) * (prefix(base, n - 1.0) - prefix(base, n - 2.0));
     vec4 mean = sum / (2.0 * uRadius + 1.0);
     return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
-})";
+})")
+        .arg(kScanTaps);
+}
 
 QVector4D premultiplied(const QColor &colour)
 {
@@ -269,11 +290,13 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     if (kernelName == QStringLiteral("boxPass"))
         body = QString::fromLatin1(kBoxPass);
     else if (kernelName == QStringLiteral("boxScan"))
-        body = boxScanBody(true);
+        body = boxScanBody(0);
+    else if (kernelName == QStringLiteral("boxBlockScan"))
+        body = boxScanBody(1);
     else if (kernelName == QStringLiteral("boxScanSums"))
-        body = boxScanBody(false);
+        body = boxScanBody(2);
     else if (kernelName == QStringLiteral("boxSums"))
-        body = QString::fromLatin1(kBoxSums);
+        body = boxSumsBody();
     else if (const Kernel *kernel = kernelNamed(kernelName))
         body = kernel->body;
     QString uniforms;
@@ -563,7 +586,7 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
 {
     // Every blur program is made on the first blur, whichever method it
     // takes, so later frames make none.
-    for (const char *name : {"boxPass", "boxScan", "boxScanSums", "boxSums"})
+    for (const char *name : {"boxPass", "boxScan", "boxBlockScan", "boxScanSums", "boxSums"})
         if (!program(QString::fromLatin1(name), error))
             return false;
     const QVariantMap &inputs = image.filterInputs();
@@ -616,15 +639,21 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
                                            const QRectF &fromRect, const QRectF &ndc, bool &usable, ErrorPtr *error)
 {
     Program *scanInput = program(QStringLiteral("boxScan"), error);
+    Program *blockScan = program(QStringLiteral("boxBlockScan"), error);
     Program *scanSums = program(QStringLiteral("boxScanSums"), error);
     Program *sums = program(QStringLiteral("boxSums"), error);
-    if (!scanInput || !scanSums || !sums)
+    if (!scanInput || !blockScan || !scanSums || !sums)
         return false;
     const int width = std::max(1, int(std::ceil(area.width())));
     const int height = std::max(1, int(std::ceil(area.height())));
-    // Two textures the scans ping-pong between and one for the first axis's boxes.
-    const unsigned textures[3] = {acquireTexture(width, height, true), acquireTexture(width, height, true),
-                                  acquireTexture(width, height, true)};
+    const int blocksAcross = (width + kScanTaps - 1) / kScanTaps;
+    const int blocksDown = (height + kScanTaps - 1) / kScanTaps;
+    // L of either axis, the first axis's boxes, and B's two ping-pong
+    // textures for each axis.
+    const unsigned textures[6] = {
+        acquireTexture(width, height, true),        acquireTexture(width, height, true),
+        acquireTexture(blocksAcross, height, true), acquireTexture(blocksAcross, height, true),
+        acquireTexture(width, blocksDown, true),    acquireTexture(width, blocksDown, true)};
     const auto release = [&] {
         for (const unsigned texture : textures)
             releaseTexture(texture);
@@ -635,42 +664,45 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
         return false;
     }
     const QRectF domain(area.topLeft(), QSizeF(width, height));
-    const auto sourceOf = [&](unsigned texture) {
+    const auto sourceOf = [&](unsigned texture, const QRectF &box) {
         Source source;
         source.mode = 0;
         source.texture = texture;
-        source.origin = domain.topLeft();
-        source.box = domain;
+        source.origin = box.topLeft();
+        source.box = box;
         return source;
     };
     QOpenGLFunctions &gl = *m_context->functions();
-    // The prefix sums of `from` (its values times `scale`) along the axis;
-    // which texture holds them.
-    const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, int length, unsigned &result) {
-        Source current = from;
-        int next = 0;
-        for (qint64 stride = 1;; stride *= kScanTaps) {
-            const unsigned target = textures[next];
-            const bool drawn = renderInto(
-                target, width, height,
-                [&](const QRectF &full) {
-                    Program &scan = stride == 1 ? *scanInput : *scanSums;
-                    return drawPass(scan, {current}, domain, full, domain, [&](Program &p) {
-                        gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
-                        gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), float(stride));
-                        gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
-                    });
-                },
-                error);
-            if (!drawn)
+    const auto pass = [&](Program &program, const std::vector<Source> &sources, unsigned target, const QRectF &box,
+                          float ax, float ay, float stride, float scale) {
+        return renderInto(
+            target, int(box.width()), int(box.height()),
+            [&](const QRectF &full) {
+                return drawPass(program, sources, box, full, box, [&](Program &p) {
+                    gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+                    gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), stride);
+                    gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
+                });
+            },
+            error);
+    };
+    // L of `from` (its values times `scale`) along the axis into textures[0],
+    // and B into one of the pair; which one.
+    const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, const unsigned pair[2], int blocks,
+                              unsigned &blockSums) {
+        const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
+        if (!pass(*scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
+            || !pass(*blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1))
+            return false;
+        blockSums = pair[0];
+        int next = 1;
+        for (qint64 stride = kScanTaps; stride < blocks; stride *= kScanTaps) {
+            if (!pass(*scanSums, {sourceOf(blockSums, small)}, pair[next], small, ax, ay, float(stride), 1))
                 return false;
-            current = sourceOf(target);
-            result = target;
+            blockSums = pair[next];
             next = 1 - next;
-            scale = 1;
-            if (stride * kScanTaps >= length)
-                return true;
         }
+        return true;
     };
     const auto sumUniforms = [&](float ax, float ay, bool round) {
         return [&, ax, ay, round](Program &p) {
@@ -682,15 +714,19 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     };
     unsigned rows = 0;
     unsigned columns = 0;
-    const bool drawn = scanAxis(input, kSumScale, 1, 0, width, rows)
+    const QRectF rowBlocks(0, 0, blocksAcross, height);
+    const QRectF columnBlocks(0, 0, width, blocksDown);
+    const bool drawn = scanAxis(input, kSumScale, 1, 0, &textures[2], blocksAcross, rows)
                        && renderInto(
-                           textures[2], width, height,
+                           textures[1], width, height,
                            [&](const QRectF &full) {
-                               return drawPass(*sums, {sourceOf(rows)}, domain, full, domain, sumUniforms(1, 0, true));
+                               return drawPass(*sums, {sourceOf(textures[0], domain), sourceOf(rows, rowBlocks)},
+                                               domain, full, domain, sumUniforms(1, 0, true));
                            },
                            error)
-                       && scanAxis(sourceOf(textures[2]), 1, 0, 1, height, columns)
-                       && drawPass(*sums, {sourceOf(columns)}, fromRect, ndc, domain, sumUniforms(0, 1, false));
+                       && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, columns)
+                       && drawPass(*sums, {sourceOf(textures[0], domain), sourceOf(columns, columnBlocks)}, fromRect,
+                                   ndc, domain, sumUniforms(0, 1, false));
     release();
     return drawn;
 }

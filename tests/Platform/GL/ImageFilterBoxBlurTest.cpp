@@ -25,9 +25,9 @@
 
 namespace {
 
-// Odd sizes, wider than one scan pass of 8 and than 64, so the scans take
-// three passes each way.
-constexpr int kBlurWidth = 211;
+// Odd sizes: 76 blocks of 8 across (three passes over the block sums), 13
+// down (two), neither a whole number of blocks.
+constexpr int kBlurWidth = 601;
 constexpr int kBlurHeight = 97;
 
 // Premultiplied RGBA at (x, y), y counted from the bottom row as OpenGL does:
