@@ -4,6 +4,7 @@
 
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
+#include <QtGui/QSurfaceFormat>
 #include <QtGui/QVector2D>
 #include <QtGui/QVector4D>
 
@@ -40,6 +41,87 @@ vec4 kernel(vec2 p) {
     }
     return sum / n;
 })";
+
+// Running sums. Values are scaled by kSumScale (16 · 255: 8-bit values and
+// sixteenths of them are integers), so a sum of up to 4112 of them stays
+// below 2^24 and float32 holds it exactly.
+constexpr float kSumScale = 4080.0f;
+
+// Pixels summed per scan pass, and the block of the first: a prefix sum S
+// along an axis is kept as L, the sums inside blocks of kScanTaps pixels
+// (one full-size pass), and B, the sums of the whole blocks up to each
+// block (scans of strides 1, k, k², … over a texture k times smaller):
+// S[i] = L[i] + B[i / k - 1].
+constexpr int kScanTaps = 8;
+
+// One scan pass along uAxis, written out without a loop (a software
+// renderer runs that several times faster). Kind 0: L from the input read
+// through s0, scaled and rounded, summing back to the start of p's block;
+// kind 1: the first pass of B, summing the ends of blocks of L (uTex0);
+// kind 2: a later pass of B, summing pixels uStride apart.
+QString boxScanBody(int kind)
+{
+    QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uStride;\nuniform float uScale;\n"
+                                  "vec4 kernel(vec2 p) {\n"
+                                  "    vec2 c = floor(p - uDomain.xy);\n"
+                                  "    float i = dot(c, uAxis);\n"
+                                  "    float r = %1;\n"
+                                  "    vec2 base = c - uAxis * i + 0.5;\n"
+                                  "    vec4 sum = vec4(0.0);\n")
+                       .arg(kind == 0 ? QStringLiteral("mod(i, %1.0)").arg(kScanTaps) : QStringLiteral("i"));
+    for (int j = 0; j < kScanTaps; ++j) {
+        QString fetch;
+        if (kind == 0)
+            fetch = QStringLiteral("floor(s0(p - uAxis * %1.0) * uScale + 0.5)").arg(j);
+        else if (kind == 1)
+            fetch = QStringLiteral("texture2DRect(uTex0, base + uAxis * (%1.0 * (i - %2.0) + %3.0))")
+                        .arg(kScanTaps)
+                        .arg(j)
+                        .arg(kScanTaps - 1);
+        else
+            fetch = QStringLiteral("texture2DRect(uTex0, base + uAxis * (i - %1.0 * uStride))").arg(j);
+        body += QStringLiteral("    sum += step(%1.0 * uStride, r) * %2;\n").arg(j).arg(fetch);
+    }
+    return body + QStringLiteral("    return sum;\n}\n");
+}
+
+// The box along uAxis from the prefix sums S (L in uTex0, B in uTex1) of the
+// domain (n pixels): the in-range part S[min(i + R, n - 1)] -
+// S[max(i - R, 0) - 1], plus the first pixel once for each position clamped
+// below 0 and the last for each clamped above n - 1. Rounded to an integer
+// (a first axis, still scaled) or scaled back by uOutScale (the last).
+QString boxSumsBody()
+{
+    return QStringLiteral(R"(
+uniform vec2 uAxis;
+uniform float uRadius;
+uniform float uRound;
+uniform float uOutScale;
+vec4 prefix(vec2 base, float i) {
+    float k = max(i, 0.0);
+    float block = floor(k / %1.0);
+    vec4 s = texture2DRect(uTex0, base + uAxis * k)
+             + step(1.0, block) * texture2DRect(uTex1, base + uAxis * (block - 1.0));
+    return step(0.0, i) * s;
+}
+vec4 kernel(vec2 p) {
+    vec2 size = uDomain.zw;
+    vec2 cell = clamp(floor(p - uDomain.xy), vec2(0.0), size - 1.0);
+    float i = dot(cell, uAxis);
+    float n = dot(size, uAxis);
+    vec2 base = cell - uAxis * i + 0.5;
+    float lo = i - uRadius;
+    float hi = i + uRadius;
+    vec4 sum = prefix(base, min(hi, n - 1.0)) - prefix(base, max(lo, 0.0) - 1.0);
+    if (lo < 0.0)
+        sum += -lo * prefix(base, 0.0);
+    if (hi > n - 1.0)
+        sum += (hi - n + 1.0) * (prefix(base, n - 1.0) - prefix(base, n - 2.0));
+    vec4 mean = sum / (2.0 * uRadius + 1.0);
+    return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
+})")
+        .arg(kScanTaps);
+}
 
 QVector4D premultiplied(const QColor &colour)
 {
@@ -207,6 +289,14 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     QString body;
     if (kernelName == QStringLiteral("boxPass"))
         body = QString::fromLatin1(kBoxPass);
+    else if (kernelName == QStringLiteral("boxScan"))
+        body = boxScanBody(0);
+    else if (kernelName == QStringLiteral("boxBlockScan"))
+        body = boxScanBody(1);
+    else if (kernelName == QStringLiteral("boxScanSums"))
+        body = boxScanBody(2);
+    else if (kernelName == QStringLiteral("boxSums"))
+        body = boxSumsBody();
     else if (const Kernel *kernel = kernelNamed(kernelName))
         body = kernel->body;
     QString uniforms;
@@ -277,26 +367,36 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     return m_programs.emplace(kernelName, std::move(made)).first->second.get();
 }
 
-unsigned ImageFilterContext::acquireTexture(int width, int height)
+unsigned ImageFilterContext::acquireTexture(int width, int height, bool floating)
 {
     for (PooledTexture &texture : m_pool) {
-        if (!texture.inUse && texture.width == width && texture.height == height) {
+        if (!texture.inUse && texture.width == width && texture.height == height && texture.floating == floating) {
             texture.inUse = true;
             return texture.name;
         }
     }
     QOpenGLFunctions *gl = m_context->functions();
-    PooledTexture texture {0, width, height, true};
+    PooledTexture texture {0, width, height, floating, true};
     gl->glGenTextures(1, &texture.name);
     gl->glBindTexture(GL_TEXTURE_RECTANGLE, texture.name);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (floating)
+        gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    else
+        gl->glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     ++m_texturesMade;
     m_pool.push_back(texture);
     return texture.name;
+}
+
+void ImageFilterContext::releaseTexture(unsigned name)
+{
+    for (PooledTexture &texture : m_pool)
+        if (texture.name == name)
+            texture.inUse = false;
 }
 
 void ImageFilterContext::releaseAll()
@@ -308,10 +408,16 @@ void ImageFilterContext::releaseAll()
 bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area,
                                            unsigned &texture, ErrorPtr *error)
 {
-    QOpenGLFunctions *gl = m_context->functions();
     const int width = std::max(1, int(std::ceil(area.width())));
     const int height = std::max(1, int(std::ceil(area.height())));
     texture = acquireTexture(width, height);
+    return renderInto(texture, width, height, draw, error);
+}
+
+bool ImageFilterContext::renderInto(unsigned texture, int width, int height,
+                                    const std::function<bool(const QRectF &ndc)> &draw, ErrorPtr *error)
+{
+    QOpenGLFunctions *gl = m_context->functions();
     // A framebuffer of its own for each level, so an inner render (a blur
     // feeding a dissolve) leaves the outer one's attachment alone.
     while (int(m_fbos.size()) <= m_depth) {
@@ -340,6 +446,34 @@ bool ImageFilterContext::renderIntoTexture(const std::function<bool(const QRectF
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
     gl->glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
     return complete && drawn;
+}
+
+bool ImageFilterContext::floatTargetsUsable(unsigned texture)
+{
+    if (m_floatTargets != 0)
+        return m_floatTargets > 0;
+    // Float textures (OpenGL 3.0 or ARB_texture_float) that a framebuffer
+    // accepts as its colour attachment.
+    const QSurfaceFormat format = m_context->format();
+    const bool textures = m_context->hasExtension(QByteArrayLiteral("GL_ARB_texture_float"))
+                          || (!m_context->isOpenGLES() && format.version() >= qMakePair(3, 0));
+    bool complete = false;
+    if (textures) {
+        QOpenGLFunctions *gl = m_context->functions();
+        while (int(m_fbos.size()) <= m_depth) {
+            GLuint fbo = 0;
+            gl->glGenFramebuffers(1, &fbo);
+            m_fbos.push_back(fbo);
+        }
+        GLint previousFramebuffer = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[size_t(m_depth)]);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+        complete = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    }
+    m_floatTargets = complete ? 1 : -1;
+    return complete;
 }
 
 bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &region, Source &source, ErrorPtr *error)
@@ -450,9 +584,11 @@ bool ImageFilterContext::drawPass(Program &program, const std::vector<Source> &s
 bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,
                                      ErrorPtr *error)
 {
-    Program *pass = program(QStringLiteral("boxPass"), error);
-    if (!pass)
-        return false;
+    // Every blur program is made on the first blur, whichever method it
+    // takes, so later frames make none.
+    for (const char *name : {"boxPass", "boxScan", "boxBlockScan", "boxScanSums", "boxSums"})
+        if (!program(QString::fromLatin1(name), error))
+            return false;
     const QVariantMap &inputs = image.filterInputs();
     const double requested = inputs.value(QStringLiteral("inputRadius")).toDouble();
     const float radius = float(std::clamp(std::floor((std::isnan(requested) ? 0.0 : requested) + 0.5), 0.0, 100.0));
@@ -460,6 +596,25 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     if (!resolve(FilterImage::fromVariant(inputs.value(QStringLiteral("inputImage"))), fromRect, input, error))
         return false;
     const QRectF area = input.box.width() >= kHuge ? fromRect : input.box;
+    const bool sums = m_boxBlurMethod == BoxBlurMethod::RunningSums
+                      || (m_boxBlurMethod == BoxBlurMethod::Automatic && radius > float(kDirectBlurRadius));
+    if (sums && std::max(area.width(), area.height()) <= double(kMaxRunningSumsSize) && m_floatTargets >= 0) {
+        m_lastBoxBlurMethod = BoxBlurMethod::RunningSums;
+        bool usable = true;
+        const bool drawn = drawBoxBlurBySums(input, radius, area, fromRect, ndc, usable, error);
+        if (usable)
+            return drawn;
+    }
+    m_lastBoxBlurMethod = BoxBlurMethod::Direct;
+    return drawBoxBlurDirect(input, radius, area, fromRect, ndc, error);
+}
+
+bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, const QRectF &area,
+                                           const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error)
+{
+    Program *pass = program(QStringLiteral("boxPass"), error);
+    if (!pass)
+        return false;
     auto uniforms = [&](float dx, float dy) {
         return [&, dx, dy](Program &p) {
             QOpenGLFunctions &gl = *m_context->functions();
@@ -478,6 +633,102 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     blurred.origin = area.topLeft();
     blurred.box = area;
     return drawPass(*pass, {blurred}, fromRect, ndc, area, uniforms(0, 1));
+}
+
+bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, const QRectF &area,
+                                           const QRectF &fromRect, const QRectF &ndc, bool &usable, ErrorPtr *error)
+{
+    Program *scanInput = program(QStringLiteral("boxScan"), error);
+    Program *blockScan = program(QStringLiteral("boxBlockScan"), error);
+    Program *scanSums = program(QStringLiteral("boxScanSums"), error);
+    Program *sums = program(QStringLiteral("boxSums"), error);
+    if (!scanInput || !blockScan || !scanSums || !sums)
+        return false;
+    const int width = std::max(1, int(std::ceil(area.width())));
+    const int height = std::max(1, int(std::ceil(area.height())));
+    const int blocksAcross = (width + kScanTaps - 1) / kScanTaps;
+    const int blocksDown = (height + kScanTaps - 1) / kScanTaps;
+    // L of either axis, the first axis's boxes, and B's two ping-pong
+    // textures for each axis.
+    const unsigned textures[6] = {
+        acquireTexture(width, height, true),        acquireTexture(width, height, true),
+        acquireTexture(blocksAcross, height, true), acquireTexture(blocksAcross, height, true),
+        acquireTexture(width, blocksDown, true),    acquireTexture(width, blocksDown, true)};
+    const auto release = [&] {
+        for (const unsigned texture : textures)
+            releaseTexture(texture);
+    };
+    if (!floatTargetsUsable(textures[0])) {
+        release();
+        usable = false;
+        return false;
+    }
+    const QRectF domain(area.topLeft(), QSizeF(width, height));
+    const auto sourceOf = [&](unsigned texture, const QRectF &box) {
+        Source source;
+        source.mode = 0;
+        source.texture = texture;
+        source.origin = box.topLeft();
+        source.box = box;
+        return source;
+    };
+    QOpenGLFunctions &gl = *m_context->functions();
+    const auto pass = [&](Program &program, const std::vector<Source> &sources, unsigned target, const QRectF &box,
+                          float ax, float ay, float stride, float scale) {
+        return renderInto(
+            target, int(box.width()), int(box.height()),
+            [&](const QRectF &full) {
+                return drawPass(program, sources, box, full, box, [&](Program &p) {
+                    gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+                    gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), stride);
+                    gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
+                });
+            },
+            error);
+    };
+    // L of `from` (its values times `scale`) along the axis into textures[0],
+    // and B into one of the pair; which one.
+    const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, const unsigned pair[2], int blocks,
+                              unsigned &blockSums) {
+        const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
+        if (!pass(*scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
+            || !pass(*blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1))
+            return false;
+        blockSums = pair[0];
+        int next = 1;
+        for (qint64 stride = kScanTaps; stride < blocks; stride *= kScanTaps) {
+            if (!pass(*scanSums, {sourceOf(blockSums, small)}, pair[next], small, ax, ay, float(stride), 1))
+                return false;
+            blockSums = pair[next];
+            next = 1 - next;
+        }
+        return true;
+    };
+    const auto sumUniforms = [&](float ax, float ay, bool round) {
+        return [&, ax, ay, round](Program &p) {
+            gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uRadius")), radius);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uRound")), round ? 1.0f : 0.0f);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uOutScale")), 1.0f / kSumScale);
+        };
+    };
+    unsigned rows = 0;
+    unsigned columns = 0;
+    const QRectF rowBlocks(0, 0, blocksAcross, height);
+    const QRectF columnBlocks(0, 0, width, blocksDown);
+    const bool drawn = scanAxis(input, kSumScale, 1, 0, &textures[2], blocksAcross, rows)
+                       && renderInto(
+                           textures[1], width, height,
+                           [&](const QRectF &full) {
+                               return drawPass(*sums, {sourceOf(textures[0], domain), sourceOf(rows, rowBlocks)},
+                                               domain, full, domain, sumUniforms(1, 0, true));
+                           },
+                           error)
+                       && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, columns)
+                       && drawPass(*sums, {sourceOf(textures[0], domain), sourceOf(columns, columnBlocks)}, fromRect,
+                                   ndc, domain, sumUniforms(0, 1, false));
+    release();
+    return drawn;
 }
 
 bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,

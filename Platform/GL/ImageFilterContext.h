@@ -8,7 +8,15 @@
 // drawImage evaluates the image's recipe: textures are sampled in place,
 // colours become uniforms, the outputs of inner filters (a box blur feeding
 // a dissolve) are drawn first into pooled rectangle textures, and the outer
-// filter is drawn as one quad into the framebuffer bound at the call. The
+// filter is drawn as one quad into the framebuffer bound at the call.
+//
+// A box blur of radius R is the mean of the (2R + 1)² box, coordinates
+// clamped to the image. Drawn directly it fetches 2R + 1 texels per pixel
+// and axis; where the driver renders into float textures it goes through
+// running sums instead: per axis a prefix sum (a scan of a few passes, values
+// scaled to integers so float32 adds them exactly) and one pass taking the
+// difference of two sums plus the clamped edge's share, a cost that hardly
+// depends on the radius. The
 // OpenGL state it touches (program, framebuffer and texture bindings,
 // active unit, viewport, array buffer, the two vertex attributes it uses,
 // blending, depth, scissor, stencil and face culling) is put back as it
@@ -67,6 +75,22 @@ public:
     bool drawImage(const FilterImagePtr &image, const QRectF &inRect, const QRectF &fromRect,
                    const QRectF &viewportSpace = QRectF(), ErrorPtr *error = nullptr);
 
+    // How box blurs are drawn: Automatic takes running sums where the driver
+    // renders into float textures, the image is at most kMaxRunningSumsSize
+    // pixels each way and the radius is above kDirectBlurRadius, else the
+    // direct mean. Direct or RunningSums force one (tests, benchmarks);
+    // RunningSums still falls back to Direct where it cannot run.
+    enum class BoxBlurMethod {
+        Automatic,
+        Direct,
+        RunningSums,
+    };
+    static constexpr int kDirectBlurRadius = 2;
+    static constexpr int kMaxRunningSumsSize = 4096;
+    void setBoxBlurMethod(BoxBlurMethod method) { m_boxBlurMethod = method; }
+    // The method the last box blur drawn here took (Automatic before any).
+    BoxBlurMethod lastBoxBlurMethod() const { return m_lastBoxBlurMethod; }
+
     // What it has made so far (for benchmarks: nothing new after the first frame).
     int texturesMade() const { return m_texturesMade + int(m_pictures.size()); }
     int programsMade() const { return int(m_programs.size()); }
@@ -80,6 +104,7 @@ private:
         unsigned name = 0;
         int width = 0;
         int height = 0;
+        bool floating = false; // RGBA32F (running sums), else RGBA8
         bool inUse = false;
     };
 
@@ -87,11 +112,19 @@ private:
     bool resolve(const FilterImagePtr &image, const QRectF &region, Source &source, ErrorPtr *error);
     bool drawOutput(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
     bool drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
+    bool drawBoxBlurDirect(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
+                           const QRectF &ndc, ErrorPtr *error);
+    bool drawBoxBlurBySums(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
+                           const QRectF &ndc, bool &usable, ErrorPtr *error);
+    bool floatTargetsUsable(unsigned texture);
     bool drawPass(Program &program, const std::vector<Source> &sources, const QRectF &fromRect, const QRectF &ndc,
                   const QRectF &domain, const std::function<void(Program &)> &uniforms);
     bool renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area, unsigned &texture,
                            ErrorPtr *error);
-    unsigned acquireTexture(int width, int height);
+    bool renderInto(unsigned texture, int width, int height, const std::function<bool(const QRectF &ndc)> &draw,
+                    ErrorPtr *error);
+    unsigned acquireTexture(int width, int height, bool floating = false);
+    void releaseTexture(unsigned name);
     void releaseAll();
     void destroyObjects();
 
@@ -103,6 +136,9 @@ private:
     unsigned m_vbo = 0;
     int m_texturesMade = 0;
     int m_depth = 0; // nesting of intermediate renders
+    int m_floatTargets = 0; // float textures as render targets: 0 not yet known, 1 yes, -1 no
+    BoxBlurMethod m_boxBlurMethod = BoxBlurMethod::Automatic;
+    BoxBlurMethod m_lastBoxBlurMethod = BoxBlurMethod::Automatic;
 };
 
 } // namespace plat

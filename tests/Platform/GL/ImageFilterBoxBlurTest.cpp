@@ -1,0 +1,212 @@
+// The box blur of the image filters on the test X server's Mesa renderer:
+// both ways of drawing it (running sums in float textures, and the direct
+// mean) against the definition — the mean of the (2R + 1)² box, coordinates
+// clamped to the image — at every pixel of an odd-sized picture, edges and
+// corners included, for radii from none to wider than the picture; and no
+// object made after the first round.
+#include "Platform/GL/FilterImage.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLContextLock.h"
+#include "Platform/GL/ImageFilterContext.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Odd sizes: 76 blocks of 8 across (three passes over the block sums), 13
+// down (two), neither a whole number of blocks.
+constexpr int kBlurWidth = 601;
+constexpr int kBlurHeight = 97;
+
+// Premultiplied RGBA at (x, y), y counted from the bottom row as OpenGL does:
+// gradients, a sharp-edged block and a varying alpha.
+std::array<int, 4> blurPattern(int x, int y)
+{
+    const int alpha = 128 + (x * 3 + y * 5) % 128;
+    const bool block = x >= 150 && x < 180 && y >= 10 && y < 40;
+    const int r = block ? 255 : (x * 255) / (kBlurWidth - 1);
+    const int g = (y * 255) / (kBlurHeight - 1);
+    const int b = ((x / 7 + y / 5) % 2) ? 230 : 20;
+    return {r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha};
+}
+
+// The definition, separable: the row means, then the column means of those.
+std::vector<std::array<double, 4>> blurReference(int radius)
+{
+    std::vector<std::array<double, 4>> rows(size_t(kBlurWidth * kBlurHeight));
+    std::vector<std::array<double, 4>> out(rows.size());
+    const double n = 2.0 * radius + 1;
+    for (int y = 0; y < kBlurHeight; ++y)
+        for (int x = 0; x < kBlurWidth; ++x) {
+            std::array<double, 4> sum {};
+            for (int d = -radius; d <= radius; ++d) {
+                const auto c = blurPattern(std::clamp(x + d, 0, kBlurWidth - 1), y);
+                for (int k = 0; k < 4; ++k)
+                    sum[size_t(k)] += c[size_t(k)];
+            }
+            for (int k = 0; k < 4; ++k)
+                rows[size_t(y * kBlurWidth + x)][size_t(k)] = sum[size_t(k)] / n;
+        }
+    for (int y = 0; y < kBlurHeight; ++y)
+        for (int x = 0; x < kBlurWidth; ++x) {
+            std::array<double, 4> sum {};
+            for (int d = -radius; d <= radius; ++d) {
+                const auto &c = rows[size_t(std::clamp(y + d, 0, kBlurHeight - 1) * kBlurWidth + x)];
+                for (int k = 0; k < 4; ++k)
+                    sum[size_t(k)] += c[size_t(k)];
+            }
+            for (int k = 0; k < 4; ++k)
+                out[size_t(y * kBlurWidth + x)][size_t(k)] = sum[size_t(k)] / n;
+        }
+    return out;
+}
+
+class ImageFilterBoxBlurTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        plat::ErrorPtr error;
+        context = plat::GLContext::create(nullptr, nullptr, &error);
+        ASSERT_TRUE(context) << (error ? error->description().toStdString() : "");
+        QImage picture(kBlurWidth, kBlurHeight, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < kBlurHeight; ++y)
+            for (int x = 0; x < kBlurWidth; ++x) {
+                const auto c = blurPattern(x, y);
+                picture.setPixel(x, kBlurHeight - 1 - y, qRgba(c[0], c[1], c[2], c[3]));
+            }
+        source = plat::FilterImage::imageWithPicture(picture);
+    }
+
+    // The blur drawn into an RGBA8 framebuffer of the picture's size, read back.
+    std::vector<unsigned char> blurred(plat::ImageFilterContext &filters, int radius)
+    {
+        QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
+        if (!target) {
+            gl.glGenTextures(1, &target);
+            gl.glBindTexture(GL_TEXTURE_2D, target);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kBlurWidth, kBlurHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl.glGenFramebuffers(1, &framebuffer);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        }
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        gl.glViewport(0, 0, kBlurWidth, kBlurHeight);
+        gl.glClearColor(0, 0, 0, 0);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        const auto blur = plat::FilterImage::imageWithFilterOutput(
+            QStringLiteral("CIBoxBlur"), {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
+                                          {QStringLiteral("inputRadius"), double(radius)}});
+        const QRectF extent(0, 0, kBlurWidth, kBlurHeight);
+        plat::ErrorPtr error;
+        EXPECT_TRUE(filters.drawImage(blur, extent, extent, QRectF(), &error))
+            << (error ? error->description().toStdString() : "");
+        GLint bound = 0;
+        gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), framebuffer); // the caller's framebuffer put back
+        std::vector<unsigned char> pixels(size_t(kBlurWidth * kBlurHeight * 4));
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(0, 0, kBlurWidth, kBlurHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    void TearDown() override
+    {
+        if (!context || !QOpenGLContext::currentContext())
+            return;
+        QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.glDeleteFramebuffers(1, &framebuffer);
+        gl.glDeleteTextures(1, &target);
+    }
+
+    plat::GLContextPtr context;
+    plat::FilterImagePtr source;
+    GLuint target = 0;
+    GLuint framebuffer = 0;
+};
+
+TEST_F(ImageFilterBoxBlurTest, BothMethodsMatchTheDefinitionAtEveryPixel)
+{
+    plat::GLContextLock lock(context);
+    plat::ErrorPtr error;
+    const auto filters = plat::ImageFilterContext::contextForCurrentGLContext(&error);
+    ASSERT_TRUE(filters) << (error ? error->description().toStdString() : "");
+    using Method = plat::ImageFilterContext::BoxBlurMethod;
+    struct MethodCase
+    {
+        Method method;
+        const char *name;
+        double tolerance; // in 8-bit levels
+    };
+    // Running sums add exact integers (sixteenths of a level between the
+    // axes): only the output's rounding is left. The direct mean rounds its
+    // first axis to 8 bits too.
+    const MethodCase methods[] = {{Method::RunningSums, "running sums", 0.55}, {Method::Direct, "direct", 1.01}};
+    const int radii[] = {0, 1, 7, 100}; // 100: wider than the picture is high, clamped at both ends
+    int textures = 0, framebuffers = 0, programs = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const MethodCase &m : methods) {
+            filters->setBoxBlurMethod(m.method);
+            for (const int radius : radii) {
+                SCOPED_TRACE(std::string(m.name) + ", radius " + std::to_string(radius));
+                const std::vector<unsigned char> got = blurred(*filters, radius);
+                // On Mesa the float textures render: the method asked for is the one taken.
+                EXPECT_EQ(filters->lastBoxBlurMethod(), m.method);
+                if (round == 1)
+                    continue;
+                const auto want = blurReference(radius);
+                int failures = 0;
+                for (int y = 0; y < kBlurHeight && failures < 5; ++y)
+                    for (int x = 0; x < kBlurWidth && failures < 5; ++x)
+                        for (int k = 0; k < 4; ++k) {
+                            const double g = got[size_t((y * kBlurWidth + x) * 4 + k)];
+                            const double w = want[size_t(y * kBlurWidth + x)][size_t(k)];
+                            if (std::abs(g - w) > m.tolerance) {
+                                ADD_FAILURE()
+                                    << "at " << x << "," << y << " channel " << k << ": " << g << " for " << w;
+                                ++failures;
+                            }
+                        }
+            }
+        }
+        if (round == 0) {
+            textures = filters->texturesMade();
+            framebuffers = filters->framebuffersMade();
+            programs = filters->programsMade();
+        }
+    }
+    // The second round made nothing: the pool, the framebuffers and programs are reused.
+    EXPECT_EQ(filters->texturesMade(), textures);
+    EXPECT_EQ(filters->framebuffersMade(), framebuffers);
+    EXPECT_EQ(filters->programsMade(), programs);
+}
+
+TEST_F(ImageFilterBoxBlurTest, AutomaticTakesRunningSumsForWideBoxes)
+{
+    plat::GLContextLock lock(context);
+    const auto filters = plat::ImageFilterContext::contextForCurrentGLContext();
+    ASSERT_TRUE(filters);
+    using Method = plat::ImageFilterContext::BoxBlurMethod;
+    filters->setBoxBlurMethod(Method::Automatic);
+    blurred(*filters, 100);
+    EXPECT_EQ(filters->lastBoxBlurMethod(), Method::RunningSums);
+    blurred(*filters, plat::ImageFilterContext::kDirectBlurRadius);
+    EXPECT_EQ(filters->lastBoxBlurMethod(), Method::Direct);
+}
+
+} // namespace
