@@ -124,11 +124,15 @@ AVFPlayerPtr QLXPlayerFactory::playerForSegment(const std::shared_ptr<BasicSegme
         if (!candidate->isCompatibleWith(segment))
             continue;
         {
+            // The claim: taken from the available players under the same
+            // lock that saw it there, so two callers never both get it.
             std::lock_guard lock(m_mutex);
             const auto found = std::find_if(m_availablePlayers.begin(), m_availablePlayers.end(),
                                             [&](const auto &entry) { return entry.first == candidate; });
             if (found == m_availablePlayers.end())
                 continue;
+            m_availablePlayers.erase(found);
+            m_inUsePlayers.emplace_back(candidate, segment);
         }
         registerPlayer(candidate, segment);
         return candidate;
