@@ -15,6 +15,7 @@
 #include "PlatformMediaExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
 #include "Platform/Media/MediaTimeRange.h"
 #include "Platform/Media/SampleBuffer.h"
 
@@ -32,10 +33,10 @@ public:
     enum class Status { Unknown, Reading, Completed, Failed, Cancelled };
 
     // Codes of kPlatformErrorDomain.
-    static constexpr qint64 kCannotOpen = 4401; // not a file FFmpeg reads, or no such track
-    static constexpr qint64 kCannotDecode = 4402; // no decoder, or decoding or converting failed
-    static constexpr qint64 kBadRange = 4403; // a range that is not finite and of some duration
-    static constexpr qint64 kCannotRead = 4404; // reading the file failed part way
+    static constexpr qint64 kCannotOpen = PlatformErrorCode::kAssetReaderCannotOpen;
+    static constexpr qint64 kCannotDecode = PlatformErrorCode::kAssetReaderCannotDecode;
+    static constexpr qint64 kBadRange = PlatformErrorCode::kAssetReaderBadRange;
+    static constexpr qint64 kCannotRead = PlatformErrorCode::kAssetReaderCannotRead;
 
     struct AudioSettings
     {
