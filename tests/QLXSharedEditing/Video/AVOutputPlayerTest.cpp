@@ -17,12 +17,15 @@
 #include "Platform/Foundation/DispatchGroup.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Media/AssetReader.h"
 
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -151,6 +154,42 @@ TEST(AVOutputPlayerEncodingFailures, AMissingFileFailsThePreparationWithAnError)
     plat::ErrorPtr error;
     EXPECT_FALSE(s.player->prepareForEncoding(MediaTime::make(1, 30), MediaTime::zero(), &error));
     EXPECT_TRUE(error);
+}
+
+TEST(AVOutputPlayerEncodingFailures, AReaderFailingMidWayEndsTheEncodeWithItsError)
+{
+    // The movie loses its second half once the reader is open: each frame
+    // before the loss is still exactly its own, the first time whose frame
+    // is lost answers false with the read error (after one restart there),
+    // and so does every later time, without waiting.
+    PlayerSetup s("30", MediaTimeRange::make(MediaTime::zero(), outSeconds(4)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(4)));
+    ASSERT_TRUE(s.player);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(s.player->prepareForEncoding(MediaTime::make(1, 30), MediaTime::zero(), &error));
+    QFile file(s.asset->avasset()->path());
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    const auto started = std::chrono::steady_clock::now();
+    int failedAt = -1;
+    for (int k = 0; k < 120; ++k) {
+        plat::ErrorPtr failure;
+        const bool ok = s.player->syncForwardToTime(MediaTime::make(k, 30), &failure);
+        if (failedAt < 0 && ok) {
+            ASSERT_EQ(s.target->last(), k) << "output frame " << k;
+            continue;
+        }
+        EXPECT_FALSE(ok) << "frame " << k << " after the failure at " << failedAt;
+        ASSERT_TRUE(failure) << "frame " << k << ": false without an error";
+        EXPECT_EQ(failure->code(), plat::AssetReader::kCannotRead) << failure->localizedDescription().toStdString();
+        if (failedAt < 0)
+            failedAt = k;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("the first lost frame: %d of 120; all 120 requests took %.2f s\n", failedAt, seconds);
+    EXPECT_GT(failedAt, 15) << "the frames before the loss play";
+    EXPECT_LT(failedAt, 110) << "the loss is found";
+    EXPECT_LT(seconds, 30.0) << "a failed reader must not leave the requests waiting";
+    s.player->finishedEncoding(false);
 }
 
 TEST(AVOutputPlayerEncodingThreads, TwoPlayersSyncConcurrentlyOnTheGlobalQueue)

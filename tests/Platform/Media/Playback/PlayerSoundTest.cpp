@@ -237,8 +237,7 @@ double powerAt(const std::vector<float> &samples, double hz)
 }
 
 class PlayerSoundRates : public ::testing::TestWithParam<float>
-{
-};
+{};
 
 } // namespace
 
