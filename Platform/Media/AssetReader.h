@@ -22,6 +22,7 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -64,6 +65,10 @@ public:
     // failure (status Failed, error()) or once cancelled.
     SampleBufferPtr copyNextSampleBuffer();
     void cancelReading();
+    // Video, any thread: pictures that end at or before the (source) time
+    // are still decoded (later ones may need them) but neither converted
+    // nor handed out; for a player whose decoding fell behind its clock.
+    void setSkipPicturesEndingBefore(const MediaTime &time);
 
     Status status() const;
     ErrorPtr error() const;
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<Private> d;
     MediaTimeRange m_range;
     std::atomic<bool> m_cancelled {false};
+    std::atomic<std::int64_t> m_skipBeforeNs {INT64_MIN};
     mutable std::mutex m_stateMutex;
     Status m_status = Status::Unknown; // guarded by m_stateMutex
     ErrorPtr m_error; // guarded by m_stateMutex

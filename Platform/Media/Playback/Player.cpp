@@ -218,6 +218,19 @@ MediaTime Player::itemTimeForHostTime(HostClock::Ticks hostTime) const
     return fromNanoseconds(nowNsLocked(hostTime));
 }
 
+MediaTime Player::itemTimeForDisplayAtHostTime(HostClock::Ticks hostTime) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m->item)
+        return MediaTime::invalid();
+    const std::int64_t t = nowNsLocked(hostTime);
+    if (m->rate > 0) {
+        playback::VideoFeed &feed = m->item->videoFeed();
+        feed.noteClock(t, feed.generation());
+    }
+    return fromNanoseconds(t);
+}
+
 void Player::setAnchorLocked(std::int64_t itemNs, double rate)
 {
     playback::ClockAnchor anchor;

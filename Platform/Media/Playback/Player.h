@@ -115,6 +115,9 @@ public:
 
     // The playback layer's own.
     struct ObserverRecord;
+    // itemTimeForHostTime() for a pull output, which also tells the item's
+    // video decoder the time (for the pictures of the current start only).
+    MediaTime itemTimeForDisplayAtHostTime(HostClock::Ticks hostTime) const;
     void itemAudioMixChanged(const PlayerItem &item);
 
 private:
