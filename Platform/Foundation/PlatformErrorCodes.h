@@ -42,10 +42,18 @@ inline constexpr qint64 kCompositionCannotInsert = 4391; // a range outside its 
 inline constexpr qint64 kCompositionNoFrame = 4392; // no video segment at a time
 inline constexpr qint64 kCompositionCannotScale = 4393; // a range or duration not finite and positive
 inline constexpr qint64 kCompositionInvalidSegments = 4394; // a segment list that breaks the timing rules
+inline constexpr qint64 kAssetReaderCannotOpen = 4401; // not a file FFmpeg reads, or no such track
+inline constexpr qint64 kAssetReaderCannotDecode = 4402; // no decoder, or decoding or converting failed
+inline constexpr qint64 kAssetReaderBadRange = 4403; // a range that is not finite and of some duration
+inline constexpr qint64 kAssetReaderCannotRead = 4404; // reading the file failed part way
 inline constexpr qint64 kPlayerNoSoundOutput = 4411; // the sound output could not be opened or started
 inline constexpr qint64 kPlayerItemInvalid = 4412; // an item without a composition, or with broken timing
 inline constexpr qint64 kExportSessionFailed = 4421; // reading, encoding or writing an export failed
 inline constexpr qint64 kExportSessionCancelled = 4422; // the export was cancelled
+inline constexpr qint64 kMixdownCancelled = 4431; // a movie's sound mixdown was cancelled
+inline constexpr qint64 kMixdownUnreadableMovie = 4432; // the movie to mix cannot be read
+inline constexpr qint64 kMixdownVideoNotCopied = 4433; // the movie's pictures could not be copied
+inline constexpr qint64 kMixdownFailed = 4434; // decoding, mixing or writing the sound failed
 
 // OpenGL (46xx): pixel formats, contexts, texture transfers, YCbCr
 // conversion, pixel-buffer read-back.
@@ -99,10 +107,18 @@ inline constexpr qint64 kAll[] = {
     kCompositionNoFrame,
     kCompositionCannotScale,
     kCompositionInvalidSegments,
+    kAssetReaderCannotOpen,
+    kAssetReaderCannotDecode,
+    kAssetReaderBadRange,
+    kAssetReaderCannotRead,
     kPlayerNoSoundOutput,
     kPlayerItemInvalid,
     kExportSessionFailed,
     kExportSessionCancelled,
+    kMixdownCancelled,
+    kMixdownUnreadableMovie,
+    kMixdownVideoNotCopied,
+    kMixdownFailed,
     kGLBadAttribute,
     kGLBadDisplay,
     kGLBadPixelFormat,

@@ -287,6 +287,14 @@ SampleBufferPtr AssetReader::copyNextSampleBuffer()
     return d->isVideo ? nextVideo() : nextAudio();
 }
 
+void AssetReader::setSkipPicturesEndingBefore(const MediaTime &time)
+{
+    if (!time.isNumeric() || time.timescale() <= 0)
+        return;
+    const __int128 ns = static_cast<__int128>(time.value()) * 1'000'000'000 / time.timescale();
+    m_skipBeforeNs.store(static_cast<std::int64_t>(ns), std::memory_order_relaxed);
+}
+
 SampleBufferPtr AssetReader::nextVideo()
 {
     const bool ranged = m_range.isValid();
@@ -296,6 +304,13 @@ SampleBufferPtr AssetReader::nextVideo()
         if (!d->ready.empty()) {
             std::unique_ptr<AVFrame, ffmpeg::FrameCloser> frame = std::move(d->ready.front());
             d->ready.pop_front();
+            const std::int64_t skipBefore = m_skipBeforeNs.load(std::memory_order_relaxed);
+            if (skipBefore != INT64_MIN && frame->pkt_duration > 0) {
+                const MediaTime end = d->frameTime(*frame)
+                                      + MediaTime::make(frame->pkt_duration * d->timeBase.num, d->timeBase.den);
+                if (end <= MediaTime::make(skipBefore, 1'000'000'000))
+                    continue; // over before it could be shown
+            }
             const int width = frame->width;
             const int height = frame->height;
             ErrorPtr failure;

@@ -15,12 +15,14 @@
 #include "PlatformMediaExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
 #include "Platform/Media/MediaTimeRange.h"
 #include "Platform/Media/SampleBuffer.h"
 
 #include <QtCore/QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -32,10 +34,10 @@ public:
     enum class Status { Unknown, Reading, Completed, Failed, Cancelled };
 
     // Codes of kPlatformErrorDomain.
-    static constexpr qint64 kCannotOpen = 4401; // not a file FFmpeg reads, or no such track
-    static constexpr qint64 kCannotDecode = 4402; // no decoder, or decoding or converting failed
-    static constexpr qint64 kBadRange = 4403; // a range that is not finite and of some duration
-    static constexpr qint64 kCannotRead = 4404; // reading the file failed part way
+    static constexpr qint64 kCannotOpen = PlatformErrorCode::kAssetReaderCannotOpen;
+    static constexpr qint64 kCannotDecode = PlatformErrorCode::kAssetReaderCannotDecode;
+    static constexpr qint64 kBadRange = PlatformErrorCode::kAssetReaderBadRange;
+    static constexpr qint64 kCannotRead = PlatformErrorCode::kAssetReaderCannotRead;
 
     struct AudioSettings
     {
@@ -63,6 +65,10 @@ public:
     // failure (status Failed, error()) or once cancelled.
     SampleBufferPtr copyNextSampleBuffer();
     void cancelReading();
+    // Video, any thread: pictures that end at or before the (source) time
+    // are still decoded (later ones may need them) but neither converted
+    // nor handed out; for a player whose decoding fell behind its clock.
+    void setSkipPicturesEndingBefore(const MediaTime &time);
 
     Status status() const;
     ErrorPtr error() const;
@@ -80,6 +86,7 @@ private:
     std::unique_ptr<Private> d;
     MediaTimeRange m_range;
     std::atomic<bool> m_cancelled {false};
+    std::atomic<std::int64_t> m_skipBeforeNs {INT64_MIN};
     mutable std::mutex m_stateMutex;
     Status m_status = Status::Unknown; // guarded by m_stateMutex
     ErrorPtr m_error; // guarded by m_stateMutex

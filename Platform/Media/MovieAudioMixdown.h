@@ -10,6 +10,7 @@
 #include "PlatformMediaExport.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/PlatformErrorCodes.h"
 
 #include <QtCore/QString>
 
@@ -24,10 +25,10 @@ namespace plat {
 class PLAT_MEDIA_EXPORT MovieAudioMixdown
 {
 public:
-    static constexpr qint64 kCancelled = 4371;
-    static constexpr qint64 kUnreadableMovie = 4372;
-    static constexpr qint64 kVideoNotCopied = 4373;
-    static constexpr qint64 kMixFailed = 4374;
+    static constexpr qint64 kCancelled = PlatformErrorCode::kMixdownCancelled;
+    static constexpr qint64 kUnreadableMovie = PlatformErrorCode::kMixdownUnreadableMovie;
+    static constexpr qint64 kVideoNotCopied = PlatformErrorCode::kMixdownVideoNotCopied;
+    static constexpr qint64 kMixFailed = PlatformErrorCode::kMixdownFailed;
 
     struct Options
     {

@@ -10,7 +10,10 @@
 #include "Platform/Media/Playback/PlaybackTimePrivate.h"
 #include "Platform/Media/Playback/Player.h"
 
+#include <rubberband/RubberBandStretcher.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace plat::playback {
@@ -25,7 +28,94 @@ std::int64_t framesToNs(std::uint64_t frames)
     return static_cast<std::int64_t>(static_cast<__int128>(frames) * kNanosecondsPerSecond / kRate);
 }
 
+// The item time `frames` heard at `rate` after the ring's start.
+std::int64_t heardToItemNs(std::int64_t startNs, std::uint64_t frames, double rate)
+{
+    const std::int64_t heardNs = framesToNs(frames);
+    return startNs + (rate == 1.0 ? heardNs : static_cast<std::int64_t>(std::llround(double(heardNs) * rate)));
+}
+
 } // namespace
+
+// The composition's sound stretched to be heard at a rate other than 1 with
+// its pitch kept; the worker's alone.
+class AudioFeed::RateStretch
+{
+public:
+    explicit RateStretch(double rate)
+        : m_stretcher(std::size_t(kRate), 2,
+                      RubberBand::RubberBandStretcher::OptionProcessRealTime
+                          | RubberBand::RubberBandStretcher::OptionThreadingNever,
+                      1.0 / rate, 1.0)
+    {
+        m_stretcher.setMaxProcessSize(kChunk);
+        // Padded at the start and its delay dropped, so what is heard starts
+        // with the first sample rendered.
+        std::size_t pad = m_stretcher.getPreferredStartPad();
+        const std::vector<float> zeros(kChunk, 0.0f);
+        const float *silence[2] = {zeros.data(), zeros.data()};
+        while (pad > 0) {
+            const std::size_t n = std::min<std::size_t>(pad, kChunk);
+            m_stretcher.process(silence, n, false);
+            pad -= n;
+        }
+        m_discard = m_stretcher.getStartDelay();
+        drain();
+    }
+
+    // Interleaved stereo frames; `last` after the final ones.
+    void feed(const float *interleaved, std::uint32_t frames, bool last)
+    {
+        for (auto &plane : m_planes)
+            plane.resize(std::max<std::size_t>(frames, 1));
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            m_planes[0][i] = interleaved[2 * i];
+            m_planes[1][i] = interleaved[2 * i + 1];
+        }
+        const float *in[2] = {m_planes[0].data(), m_planes[1].data()};
+        m_stretcher.process(in, frames, last);
+        drain();
+    }
+
+    std::uint64_t ready() const { return m_out.size() / 2 - m_taken; }
+
+    // Moves `frames` (at most ready()) interleaved frames into `out`.
+    void take(float *out, std::uint32_t frames)
+    {
+        std::memcpy(out, m_out.data() + m_taken * 2, sizeof(float) * 2 * frames);
+        m_taken += frames;
+        if (m_taken > 16 * kChunk) {
+            m_out.erase(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_taken * 2));
+            m_taken = 0;
+        }
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            const int available = m_stretcher.available();
+            if (available <= 0)
+                return;
+            for (auto &plane : m_planes)
+                plane.resize(std::size_t(available));
+            float *out[2] = {m_planes[0].data(), m_planes[1].data()};
+            const std::size_t got = m_stretcher.retrieve(out, std::size_t(available));
+            const std::size_t from = std::min(got, m_discard);
+            m_discard -= from;
+            for (std::size_t i = from; i < got; ++i) {
+                m_out.push_back(m_planes[0][i]);
+                m_out.push_back(m_planes[1][i]);
+            }
+        }
+    }
+
+    RubberBand::RubberBandStretcher m_stretcher;
+    std::size_t m_discard = 0;
+    std::vector<float> m_planes[2];
+    std::vector<float> m_out; // interleaved; m_taken frames of it already in the ring
+    std::size_t m_taken = 0;
+};
 
 AudioFeed::AudioFeed(AnchorCell *heard, QByteArray sinkName)
     : m_heard(heard)
@@ -114,10 +204,10 @@ void AudioFeed::play(float *out, std::uint32_t frames, HostClock::Ticks hostTime
             ring->read.store(read + count, std::memory_order_release);
             ClockAnchor anchor;
             anchor.host = hostTime;
-            anchor.itemNs = ring->startNs + framesToNs(read);
-            anchor.rate = 1.0;
+            anchor.itemNs = heardToItemNs(ring->startNs, read, ring->rate);
+            anchor.rate = ring->rate;
             anchor.tag = ring->generation;
-            anchor.capNs = ring->startNs + framesToNs(read + count);
+            anchor.capNs = heardToItemNs(ring->startNs, read + count, ring->rate);
             m_heard->store(anchor);
             if (written - read - count < kRingFrames / 2)
                 m_changed.notify_one(); // room for the worker (notify takes no lock)
@@ -127,7 +217,7 @@ void AudioFeed::play(float *out, std::uint32_t frames, HostClock::Ticks hostTime
 }
 
 std::uint64_t AudioFeed::restart(const CompositionPtr &composition, AudioMixPtr mix, std::int64_t itemNs,
-                                 std::int64_t endNs)
+                                 std::int64_t endNs, double rate)
 {
     std::uint64_t generation;
     {
@@ -137,6 +227,7 @@ std::uint64_t AudioFeed::restart(const CompositionPtr &composition, AudioMixPtr 
         m_mix = std::move(mix);
         m_startNs = itemNs;
         m_endNs = endNs;
+        m_rate = rate > 0 && std::isfinite(rate) ? rate : 1.0;
         m_restartPending = true;
         m_current.store(nullptr, std::memory_order_release);
     }
@@ -195,6 +286,11 @@ void AudioFeed::run()
     std::unique_ptr<CompositionAudioRenderer> renderer;
     CompositionPtr rendered;
     std::vector<float> chunk(std::size_t(kChunk) * 2);
+    // At a rate other than 1: the stretcher, and the composition's frames
+    // fed to it of all there are to feed.
+    std::unique_ptr<RateStretch> stretch;
+    std::uint64_t fed = 0;
+    std::uint64_t toFeed = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
         Ring *ring = m_current.load(std::memory_order_acquire);
@@ -211,8 +307,13 @@ void AudioFeed::run()
             auto fresh = std::make_unique<Ring>();
             fresh->generation = m_generation;
             fresh->startNs = m_startNs;
+            fresh->rate = m_rate;
             const std::int64_t span = std::max<std::int64_t>(0, m_endNs - m_startNs);
-            fresh->endFrames = std::uint64_t(static_cast<__int128>(span) * kRate / kNanosecondsPerSecond);
+            const std::uint64_t spanFrames = std::uint64_t(static_cast<__int128>(span) * kRate / kNanosecondsPerSecond);
+            fresh->endFrames = m_rate == 1.0 ? spanFrames : std::uint64_t(std::ceil(double(spanFrames) / m_rate));
+            stretch = m_rate == 1.0 ? nullptr : std::make_unique<RateStretch>(m_rate);
+            fed = 0;
+            toFeed = spanFrames;
             ring = fresh.get();
             m_rings.push_back(std::move(fresh));
             m_current.store(ring, std::memory_order_release);
@@ -238,16 +339,32 @@ void AudioFeed::run()
             continue;
         }
         renderer->setAudioMix(m_mix);
-        const std::uint32_t frames = std::uint32_t(std::min<std::uint64_t>(kChunk, ring->endFrames - written));
+        std::uint32_t frames = std::uint32_t(std::min<std::uint64_t>(kChunk, ring->endFrames - written));
         const std::uint64_t generation = ring->generation;
         lock.unlock();
         ErrorPtr failure;
-        renderer->render(chunk.data(), int(frames), &failure);
+        if (!stretch) {
+            renderer->render(chunk.data(), int(frames), &failure);
+        } else {
+            // Enough of the stretched sound for a chunk, or all there is.
+            while (stretch->ready() < frames && fed < toFeed) {
+                const std::uint32_t in = std::uint32_t(std::min<std::uint64_t>(kChunk, toFeed - fed));
+                renderer->render(chunk.data(), int(in), failure ? nullptr : &failure);
+                fed += in;
+                stretch->feed(chunk.data(), in, fed >= toFeed);
+            }
+            frames = std::uint32_t(std::min<std::uint64_t>(frames, stretch->ready()));
+            stretch->take(chunk.data(), frames);
+        }
         lock.lock();
         if (failure && !m_renderError)
             m_renderError = failure;
         if (m_current.load(std::memory_order_acquire) != ring || ring->generation != generation)
             continue; // restarted meanwhile
+        if (frames == 0) {
+            ring->endFrames = written; // the stretcher gave all it had
+            continue;
+        }
         for (std::uint32_t i = 0; i < frames; ++i) {
             const std::size_t at = std::size_t((written + i) % kRingFrames) * 2;
             ring->data[at] = chunk[2 * i];

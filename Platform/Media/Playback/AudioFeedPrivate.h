@@ -1,6 +1,7 @@
 #pragma once
 // The sound of a player: a worker renders the item's composition
-// (CompositionAudioRenderer) from a start time into a ring; the hardware I/O
+// (CompositionAudioRenderer) from a start time into a ring, at a rate other
+// than 1 stretched to the rate with its pitch kept (librubberband); the hardware I/O
 // unit's render callback plays the ring while the player plays and stamps
 // each block it took with the host time the server will play it at.
 //
@@ -56,9 +57,11 @@ public:
     bool ensureOutput(ErrorPtr *error);
     bool hasOutput() const { return m_unit != nullptr; }
 
-    // Renders the composition from the item time on for a new generation
-    // (not played until setPlaying(true)); answers the generation.
-    std::uint64_t restart(const CompositionPtr &composition, AudioMixPtr mix, std::int64_t itemNs, std::int64_t endNs);
+    // Renders the composition from the item time on for a new generation,
+    // to be heard at `rate` (positive; not played until setPlaying(true));
+    // answers the generation.
+    std::uint64_t restart(const CompositionPtr &composition, AudioMixPtr mix, std::int64_t itemNs, std::int64_t endNs,
+                          double rate = 1.0);
     void stop();
     void setPlaying(bool playing) { m_playing.store(playing, std::memory_order_release); }
     void setAudioMix(AudioMixPtr mix);
@@ -67,11 +70,13 @@ public:
     ErrorPtr renderError() const;
 
 private:
+    class RateStretch;
     struct Ring
     {
         std::uint64_t generation = 0;
         std::int64_t startNs = 0;
-        std::uint64_t endFrames = 0; // frames to render in all
+        double rate = 1.0; // item time per time heard
+        std::uint64_t endFrames = 0; // frames to play in all
         std::vector<float> data = std::vector<float>(std::size_t(kRingFrames) * 2);
         std::atomic<std::uint64_t> written {0};
         std::atomic<std::uint64_t> read {0};
@@ -98,6 +103,7 @@ private:
     CompositionPtr m_composition; // m_mutex: what the next restart renders
     std::int64_t m_startNs = 0; // m_mutex
     std::int64_t m_endNs = 0; // m_mutex
+    double m_rate = 1.0; // m_mutex
     bool m_restartPending = false; // m_mutex
     AudioMixPtr m_mix; // m_mutex
     std::vector<std::unique_ptr<Ring>> m_rings; // m_mutex: the current one and those still to free

@@ -25,9 +25,7 @@ namespace plat {
 
 const QString ExportSession::kPresetAppleM4A = QStringLiteral("AVAssetExportPresetAppleM4A");
 const QString ExportSession::kPresetPassthrough = QStringLiteral("AVAssetExportPresetPassthrough");
-const QString ExportSession::kFileTypeAppleM4A = QStringLiteral("com.apple.m4a-audio");
-const QString ExportSession::kFileTypeQuickTimeMovie = QStringLiteral("com.apple.quicktime-movie");
-const QString ExportSession::kFileTypeMPEG4 = QStringLiteral("public.mpeg-4");
+const QString ExportSession::kFileTypeAppleM4A = QStringLiteral("com.quillobrantex.m4a-audio");
 
 namespace {
 
@@ -115,12 +113,10 @@ bool openOutput(ffmpeg::OutputPtr &output, const char *formatName, const QString
 
 } // namespace
 
-// The movie writer names the same containers its own way (export formats
-// carry the writer's names): QuickTime as QuickTime, M4V as MPEG-4.
+// The container of a file type: M4V (the export formats' MPEG-4 video type)
+// is written as MPEG-4.
 static QString exportContainerFileType(const QString &fileType)
 {
-    if (fileType == plat::kFileTypeQuickTimeMovie)
-        return ExportSession::kFileTypeQuickTimeMovie;
     if (fileType == plat::kFileTypeAppleM4V)
         return ExportSession::kFileTypeMPEG4;
     return fileType;

@@ -16,6 +16,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/PlatformErrorCodes.h"
+#include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/AudioMix.h"
 #include "Platform/Media/Composition.h"
 
@@ -41,9 +42,10 @@ public:
 
     static const QString kPresetAppleM4A; // "AVAssetExportPresetAppleM4A"
     static const QString kPresetPassthrough; // "AVAssetExportPresetPassthrough"
-    static const QString kFileTypeAppleM4A; // "com.apple.m4a-audio"
-    static const QString kFileTypeQuickTimeMovie; // "com.apple.quicktime-movie"
-    static const QString kFileTypeMPEG4; // "public.mpeg-4"
+    static const QString kFileTypeAppleM4A; // "com.quillobrantex.m4a-audio"
+    // The movie writer's own names of the containers (AssetWriterSettings.h).
+    static constexpr const QString &kFileTypeQuickTimeMovie = plat::kFileTypeQuickTimeMovie;
+    static constexpr const QString &kFileTypeMPEG4 = plat::kFileTypeMPEG4;
 
     static constexpr qint64 kFailed = PlatformErrorCode::kExportSessionFailed;
     static constexpr qint64 kCancelled = PlatformErrorCode::kExportSessionCancelled;

@@ -38,7 +38,8 @@ struct Player::State
     playback::AnchorCell heard; // written by the audio callback only
     std::uint64_t soundGeneration = 0; // non-zero while the sound drives the time
     std::int64_t soundStartNs = 0;
-    std::uint64_t primedSoundGeneration = 0; // prerolled at soundStartNs, not playing yet
+    double soundRate = 1; // the rate the sound was rendered for
+    std::uint64_t primedSoundGeneration = 0; // prerolled at soundStartNs and soundRate, not playing yet
     std::unique_ptr<playback::AudioFeed> audio;
     QByteArray sinkName;
     bool soundUnavailable = false;
@@ -54,6 +55,11 @@ struct Player::State
 };
 
 namespace {
+
+// Rates the sound plays at (stretched with its pitch kept); at others
+// (backwards, a standstill, faster or slower than these) it is silent and
+// the host clock drives the time.
+bool soundsAtRate(float rate) { return rate >= Player::kMinSoundRate && rate <= Player::kMaxSoundRate; }
 
 bool compositionHasSound(const CompositionPtr &composition)
 {
@@ -212,6 +218,19 @@ MediaTime Player::itemTimeForHostTime(HostClock::Ticks hostTime) const
     return fromNanoseconds(nowNsLocked(hostTime));
 }
 
+MediaTime Player::itemTimeForDisplayAtHostTime(HostClock::Ticks hostTime) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m->item)
+        return MediaTime::invalid();
+    const std::int64_t t = nowNsLocked(hostTime);
+    if (m->rate > 0) {
+        playback::VideoFeed &feed = m->item->videoFeed();
+        feed.noteClock(t, feed.generation());
+    }
+    return fromNanoseconds(t);
+}
+
 void Player::setAnchorLocked(std::int64_t itemNs, double rate)
 {
     playback::ClockAnchor anchor;
@@ -253,16 +272,17 @@ void Player::ensureSoundOutput()
     made.reset(); // one made meanwhile by another caller goes here, outside the mutex
 }
 
-bool Player::startSoundLocked(std::int64_t itemNs)
+bool Player::startSoundLocked(std::int64_t itemNs, float rate)
 {
-    if (!m->hasSound || m->soundUnavailable || !m->item || !m->audio)
+    if (!soundsAtRate(rate) || !m->hasSound || m->soundUnavailable || !m->item || !m->audio)
         return false;
-    if (m->primedSoundGeneration != 0 && m->soundStartNs == itemNs) {
+    if (m->primedSoundGeneration != 0 && m->soundStartNs == itemNs && m->soundRate == double(rate)) {
         m->soundGeneration = m->primedSoundGeneration;
     } else {
         m->soundGeneration = m->audio->restart(m->item->composition(), m->item->audioMix(), itemNs,
-                                               toNanoseconds(m->item->duration()));
+                                               toNanoseconds(m->item->duration()), rate);
         m->soundStartNs = itemNs;
+        m->soundRate = rate;
     }
     m->primedSoundGeneration = 0;
     m->audio->setPlaying(true);
@@ -281,7 +301,7 @@ void Player::setRate(float rate)
 {
     if (!std::isfinite(rate))
         return;
-    if (rate == 1.0f)
+    if (soundsAtRate(rate))
         ensureSoundOutput();
     std::vector<Completion> cancelled;
     {
@@ -305,7 +325,7 @@ void Player::setRate(float rate)
         const std::uint64_t primed = m->primedSoundGeneration;
         stopSoundLocked();
         m->primedSoundGeneration = primed;
-        if (!(rate == 1.0f && startSoundLocked(t)))
+        if (!startSoundLocked(t, rate))
             setAnchorLocked(t, rate);
         if (rate != 0 && previous == 0) {
             for (const auto &output : m->item->outputs())
@@ -356,7 +376,7 @@ void Player::seekToTime(const MediaTime &time, const MediaTime &toleranceBefore,
             const bool sounding = m->soundGeneration != 0;
             stopSoundLocked();
             m->primedSoundGeneration = 0;
-            if (!(sounding && m->rate == 1.0f && startSoundLocked(t)))
+            if (!(sounding && startSoundLocked(t, m->rate)))
                 setAnchorLocked(t, m->rate);
             scheduleEndCheckLocked();
         }
@@ -397,7 +417,7 @@ void Player::takePrerollLocked(std::vector<Completion> &calls)
 
 void Player::prerollAtRate(float rate, Completion completion)
 {
-    if (rate == 1.0f)
+    if (soundsAtRate(rate))
         ensureSoundOutput();
     std::vector<Completion> replaced;
     {
@@ -415,10 +435,11 @@ void Player::prerollAtRate(float rate, Completion completion)
                 for (const auto &output : m->item->outputs())
                     output->notifySequenceFlushed();
             }
-            if (rate == 1.0f && m->hasSound && m->audio) {
+            if (soundsAtRate(rate) && m->hasSound && m->audio) {
                 m->primedSoundGeneration = m->audio->restart(m->item->composition(), m->item->audioMix(), t,
-                                                             toNanoseconds(m->item->duration()));
+                                                             toNanoseconds(m->item->duration()), rate);
                 m->soundStartNs = t;
+                m->soundRate = rate;
                 m->prerollSoundGeneration = m->primedSoundGeneration;
             }
         }

@@ -5,8 +5,9 @@
 // of forward play, and a new audio mix applied without a restart.
 //
 // Time: an anchor (host time, item time, rate) read without locks. While the
-// item's sound plays (rate 1 with sound tracks), the time is the sound
-// heard: the audio callback stamps each block it renders with the host time
+// item's sound plays (a rate from kMinSoundRate to kMaxSoundRate with sound
+// tracks; away from 1 the sound is stretched with its pitch kept), the time
+// is the sound heard: the audio callback stamps each block it renders with the host time
 // at which the server will play it, and the anchor follows those stamps; the
 // time never runs past what was rendered (an underrun holds it). Otherwise
 // the host clock drives it.
@@ -58,6 +59,9 @@ public:
     enum class Status { Unknown, ReadyToPlay, Failed };
     // Code of kPlatformErrorDomain: the sound output could not be opened.
     static constexpr qint64 kNoSoundOutput = PlatformErrorCode::kPlayerNoSoundOutput;
+    // The rates with sound; backwards, and faster or slower than these, play silent.
+    static constexpr float kMinSoundRate = 1.0f / 32.0f;
+    static constexpr float kMaxSoundRate = 32.0f;
     using Completion = std::function<void(bool finished)>;
     using TimeObserver = std::function<void(const MediaTime &time)>;
     using ObserverToken = std::shared_ptr<void>;
@@ -111,6 +115,9 @@ public:
 
     // The playback layer's own.
     struct ObserverRecord;
+    // itemTimeForHostTime() for a pull output, which also tells the item's
+    // video decoder the time (for the pictures of the current start only).
+    MediaTime itemTimeForDisplayAtHostTime(HostClock::Ticks hostTime) const;
     void itemAudioMixChanged(const PlayerItem &item);
 
 private:
@@ -118,7 +125,7 @@ private:
     std::int64_t nowNs(HostClock::Ticks host) const;
     void setAnchorLocked(std::int64_t itemNs, double rate);
     void ensureSoundOutput();
-    bool startSoundLocked(std::int64_t itemNs);
+    bool startSoundLocked(std::int64_t itemNs, float rate);
     void stopSoundLocked();
     void takePrerollLocked(std::vector<Completion> &calls);
     void prerollProgress();

@@ -46,7 +46,7 @@ MediaTime PlayerItemVideoOutput::itemTimeForHostTime(HostClock::Ticks hostTime) 
 {
     const auto playing = item();
     const auto player = playing ? playing->player() : nullptr;
-    return player ? player->itemTimeForHostTime(hostTime) : MediaTime::invalid();
+    return player ? player->itemTimeForDisplayAtHostTime(hostTime) : MediaTime::invalid();
 }
 
 bool PlayerItemVideoOutput::hasNewPixelBufferForItemTime(const MediaTime &itemTime) const

@@ -51,6 +51,7 @@ std::uint64_t VideoFeed::restart(std::int64_t startNs, int direction)
     {
         std::lock_guard lock(m_mutex);
         generation = ++m_job.generation;
+        m_clockNs.store(INT64_MIN, std::memory_order_relaxed);
         m_job.startNs = startNs;
         m_job.direction = direction < 0 ? -1 : 1;
         m_active = m_track != nullptr;
@@ -76,6 +77,13 @@ std::uint64_t VideoFeed::generation() const
 {
     std::lock_guard lock(m_mutex);
     return m_job.generation;
+}
+
+void VideoFeed::noteClock(std::int64_t itemNs, std::uint64_t generation)
+{
+    std::lock_guard lock(m_mutex);
+    if (generation == m_job.generation && m_job.direction > 0)
+        m_clockNs.store(itemNs, std::memory_order_relaxed);
 }
 
 std::optional<VideoFrame> VideoFeed::dueFrame(std::int64_t itemNs)
@@ -255,7 +263,16 @@ void VideoFeed::decodeForwards(const Job &job)
             fail(job, error);
             return;
         }
-        while (SampleBufferPtr sample = reader->copyNextSampleBuffer()) {
+        for (;;) {
+            // Behind the player's clock (a slow machine): the pictures over
+            // before it are skipped, so the pictures catch up with the sound.
+            const std::int64_t clock = m_clockNs.load(std::memory_order_relaxed);
+            if (clock != INT64_MIN && clock > place.targetStart)
+                reader->setSkipPicturesEndingBefore(
+                    fromNanoseconds(place.toSource(std::min(clock, place.targetEnd()))));
+            const SampleBufferPtr sample = reader->copyNextSampleBuffer();
+            if (!sample)
+                break;
             const std::int64_t itemNs = std::max(place.targetStart,
                                                  place.toTarget(toNanoseconds(sample->presentationTimeStamp())));
             if (itemNs >= place.targetEnd())

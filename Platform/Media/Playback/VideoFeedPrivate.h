@@ -57,6 +57,9 @@ public:
     // that started at or before it going forwards, the earliest one that
     // started at or before it going backwards); pictures passed are dropped.
     std::optional<VideoFrame> dueFrame(std::int64_t itemNs);
+    // The player's time for a display of the generation's pictures (ignored
+    // for another generation, a seek having replaced it meanwhile).
+    void noteClock(std::int64_t itemNs, std::uint64_t generation);
     // Whether a picture of the generation lies within [from, to].
     bool hasFrameWithin(std::int64_t fromNs, std::int64_t toNs, int direction) const;
     // The first picture of the current generation was queued (or there is none).
@@ -98,6 +101,9 @@ private:
     bool m_quit = false; // m_mutex
     bool m_primed = false; // m_mutex
     std::deque<VideoFrame> m_frames; // m_mutex
+    // The player's time last seen going forwards in the current generation
+    // (INT64_MIN: none yet): a decoder behind it skips pictures over before it.
+    std::atomic<std::int64_t> m_clockNs {INT64_MIN};
     std::uint64_t m_nextSerial = 1; // m_mutex
     std::uint64_t m_delivered = 0; // m_mutex
     ErrorPtr m_error; // m_mutex

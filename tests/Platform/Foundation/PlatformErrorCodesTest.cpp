@@ -9,11 +9,13 @@
 #include "Platform/GL/ImageFilterContext.h"
 #include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/AnimatedImageWriter.h"
+#include "Platform/Media/AssetReader.h"
 #include "Platform/Media/FormatDescription.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MovieAudioMixdown.h"
 #include "Platform/Media/PdfPageImage.h"
 #include "Platform/Media/Playback/ExportSession.h"
 #include "Platform/Media/Playback/Player.h"
@@ -80,6 +82,15 @@ TEST(PlatformErrorCodesTest, EachClassCodeIsInTheListAndMeansOneThing)
         {"Composition::kNoFrame", plat::Composition::kNoFrame, codes::kCompositionNoFrame},
         {"Composition::kCannotScale", plat::Composition::kCannotScale, codes::kCompositionCannotScale},
         {"Composition::kInvalidSegments", plat::Composition::kInvalidSegments, codes::kCompositionInvalidSegments},
+        {"AssetReader::kCannotOpen", plat::AssetReader::kCannotOpen, codes::kAssetReaderCannotOpen},
+        {"AssetReader::kCannotDecode", plat::AssetReader::kCannotDecode, codes::kAssetReaderCannotDecode},
+        {"AssetReader::kBadRange", plat::AssetReader::kBadRange, codes::kAssetReaderBadRange},
+        {"AssetReader::kCannotRead", plat::AssetReader::kCannotRead, codes::kAssetReaderCannotRead},
+        {"MovieAudioMixdown::kCancelled", plat::MovieAudioMixdown::kCancelled, codes::kMixdownCancelled},
+        {"MovieAudioMixdown::kUnreadableMovie", plat::MovieAudioMixdown::kUnreadableMovie,
+         codes::kMixdownUnreadableMovie},
+        {"MovieAudioMixdown::kVideoNotCopied", plat::MovieAudioMixdown::kVideoNotCopied, codes::kMixdownVideoNotCopied},
+        {"MovieAudioMixdown::kMixFailed", plat::MovieAudioMixdown::kMixFailed, codes::kMixdownFailed},
         {"Player::kNoSoundOutput", plat::Player::kNoSoundOutput, codes::kPlayerNoSoundOutput},
         {"PlayerItem::kInvalid", plat::PlayerItem::kInvalid, codes::kPlayerItemInvalid},
         {"ExportSession::kFailed", plat::ExportSession::kFailed, codes::kExportSessionFailed},

@@ -194,3 +194,27 @@ TEST(AssetReaderTest, FailuresAreReported)
     EXPECT_EQ(reader->copyNextSampleBuffer(), nullptr);
     EXPECT_EQ(reader->status(), plat::AssetReader::Status::Cancelled);
 }
+
+TEST(AssetReaderTest, PicturesOverBeforeTheSkipTimeAreLeftOut)
+{
+    // 25 fps: frame n shows over [n/25, (n+1)/25). Skipping before 0.4 s
+    // leaves out frames 0-9 (frame 9 ends exactly at 0.4 s); a later skip
+    // time, set part way, leaves out what ends before it from then on.
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("numbered.mov"));
+    ASSERT_GE(movie.videoTrack, 0);
+    auto reader = plat::AssetReader::videoReader(movie.path, movie.videoTrack);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->startReading());
+    reader->setSkipPicturesEndingBefore(plat::MediaTime::makeWithSeconds(0.4, 90000));
+    std::vector<int> numbers;
+    while (auto sample = reader->copyNextSampleBuffer()) {
+        numbers.push_back(readerFrameNumberOf(sample));
+        if (numbers.size() == 3)
+            reader->setSkipPicturesEndingBefore(plat::MediaTime::makeWithSeconds(1.01, 90000));
+    }
+    EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
+    std::vector<int> expected {10, 11, 12};
+    for (int n = 25; n < 50; ++n)
+        expected.push_back(n);
+    EXPECT_EQ(numbers, expected);
+}

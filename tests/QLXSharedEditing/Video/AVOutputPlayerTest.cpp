@@ -17,12 +17,16 @@
 #include "Platform/Foundation/DispatchGroup.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Media/AssetReader.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -151,6 +155,70 @@ TEST(AVOutputPlayerEncodingFailures, AMissingFileFailsThePreparationWithAnError)
     plat::ErrorPtr error;
     EXPECT_FALSE(s.player->prepareForEncoding(MediaTime::make(1, 30), MediaTime::zero(), &error));
     EXPECT_TRUE(error);
+}
+
+TEST(AVOutputPlayerEncodingFailures, AReaderFailingMidWayEndsTheEncodeWithItsError)
+{
+    // The movie is cut at 2 s: each frame before the loss is still exactly
+    // its own; once the reader fails there and fails again after one
+    // restart, every request answers false with the error, without waiting
+    // (before, the restarts crept on frame by frame to the end and every
+    // later request answered true, holding frame 57).
+    PlayerSetup s("30", MediaTimeRange::make(MediaTime::zero(), outSeconds(4)),
+                  MediaTimeRange::make(MediaTime::zero(), outSeconds(4)));
+    ASSERT_TRUE(s.player);
+    // The same packets with the index at the front, so the reader opens the
+    // damaged file and fails only where the pictures are gone.
+    const QString path = s.asset->avasset()->path();
+    const QString indexed = path + QStringLiteral(".indexed.mp4");
+    ASSERT_TRUE(ffmpegcommand::runOrFail({"-i", path, "-c", "copy", "-movflags", "+faststart", indexed}));
+    // Cut two bytes into the first picture of 2 s or later: reading it fails
+    // (a cut exactly between two pictures would read as an early end).
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
+                                            "packet=pts_time,pos", "-of", "csv=p=0", indexed});
+    ASSERT_TRUE(probe.waitForFinished(30000)) << "ffprobe did not run";
+    qint64 cut = -1;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 2 && fields[0].toDouble() >= 2.0 - 1e-6)
+            cut = cut < 0 ? fields[1].toLongLong() : std::min(cut, fields[1].toLongLong());
+    }
+    ASSERT_GT(cut, 0);
+    QFile file(indexed);
+    ASSERT_TRUE(file.resize(cut + 2));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(indexed, path));
+    plat::ErrorPtr error;
+    ASSERT_TRUE(s.player->prepareForEncoding(MediaTime::make(1, 30), MediaTime::zero(), &error))
+        << (error ? error->localizedDescription().toStdString() : "");
+    const auto started = std::chrono::steady_clock::now();
+    int failedAt = -1;
+    for (int k = 0; k < 120; ++k) {
+        plat::ErrorPtr failure;
+        const bool ok = s.player->syncForwardToTime(MediaTime::make(k, 30), &failure);
+        if (failedAt < 0 && ok) {
+            // Its own frame, never the last one held (frames 58 and 59 are
+            // stored before the cut but decode only after the lost picture).
+            ASSERT_EQ(s.target->last(), k) << "output frame " << k;
+            continue;
+        }
+        EXPECT_FALSE(ok) << "frame " << k << " after the failure at " << failedAt;
+        ASSERT_TRUE(failure) << "frame " << k << ": false without an error";
+        EXPECT_TRUE(failure->code() == plat::AssetReader::kCannotRead
+                    || failure->code() == plat::AssetReader::kCannotDecode)
+            << failure->localizedDescription().toStdString();
+        if (failedAt < 0)
+            failedAt = k;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("the first lost frame: %d of 120; all 120 requests took %.2f s\n", failedAt, seconds);
+    // The error ends the encode once the read-ahead (two buffers of 12.5
+    // frames) meets the cut, so frames from about 35 on may answer it.
+    EXPECT_GE(failedAt, 20) << "the frames before the loss play";
+    EXPECT_LE(failedAt, 58) << "the loss is found";
+    EXPECT_LT(seconds, 30.0) << "a failed reader must not leave the requests waiting";
+    s.player->finishedEncoding(false);
 }
 
 TEST(AVOutputPlayerEncodingThreads, TwoPlayersSyncConcurrentlyOnTheGlobalQueue)

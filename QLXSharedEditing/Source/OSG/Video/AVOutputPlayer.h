@@ -223,6 +223,7 @@ private:
     plat::ErrorPtr m_encodingReaderError; // m_propertyMutex
     plat::MediaTime m_lastSequentialFrameTime = plat::MediaTime::invalid(); // serializer
     plat::MediaTime m_lastRestartTime = plat::MediaTime::invalid(); // serializer: where a read error last restarted
+    bool m_storedSinceRestart = false; // serializer: a frame was stored after that restart
     QDateTime m_lastNotificationTime; // serializer
     QString m_lastWaitingMessage; // serializer
     std::mutex m_fillMutex;

@@ -70,7 +70,11 @@ bool AVOutputPlayer::prepareForEncoding(const MediaTime &frameDuration, const Me
         std::lock_guard lock(m_lock);
         m_player.reset();
     }
-    m_serializer->serialize([&] { m_lastSequentialFrameTime = MediaTime::invalid(); });
+    m_serializer->serialize([&] {
+        m_lastSequentialFrameTime = MediaTime::invalid();
+        m_lastRestartTime = MediaTime::invalid();
+        m_storedSinceRestart = false;
+    });
     turnOffDisplayLink();
     cleanupSequentialReader();
     bool answer = false;
@@ -305,8 +309,11 @@ bool AVOutputPlayer::readAnotherIntoReadaheadBuffers()
     plat::SampleBufferPtr sample = m_assetReader->copyNextSampleBuffer();
     if (!sample && m_assetReader->status() == plat::AssetReader::Status::Failed) {
         // A read error: start again one output frame after the last frame
-        // stored (at the segment's start when none was stored), once per
-        // position; failing again there ends the encode with the error.
+        // stored (at the segment's start when none was stored), skipping
+        // what could not be read. A restart that fails again before storing
+        // a frame ends the encode with the error: the damage is not one bad
+        // spot, and skipping on frame by frame would hold the last picture
+        // to the end and report success.
         const plat::ErrorPtr failure = m_assetReader->error();
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error while getting next sample buffer: %@",
                failure ? failure->localizedDescription() : QString());
@@ -323,7 +330,7 @@ bool AVOutputPlayer::readAnotherIntoReadaheadBuffers()
         } else {
             restart = m_lastSequentialFrameTime + frame;
         }
-        if (m_lastRestartTime.isNumeric() && restart <= m_lastRestartTime) {
+        if (m_lastRestartTime.isNumeric() && (restart <= m_lastRestartTime || !m_storedSinceRestart)) {
             std::lock_guard lock(m_propertyMutex);
             if (!m_encodingReaderError) {
                 m_encodingReaderError = failure;
@@ -334,6 +341,7 @@ bool AVOutputPlayer::readAnotherIntoReadaheadBuffers()
             return false;
         }
         m_lastRestartTime = restart;
+        m_storedSinceRestart = false;
         m_assetReader->cancelReading();
         m_assetReader.reset();
         if (auto one = readaheadBufferOne(); one && !one->filled() && one != m_currentBuffer)
@@ -374,6 +382,7 @@ bool AVOutputPlayer::readAnotherIntoReadaheadBuffers()
     m_currentBuffer->setCacheEntry(sample, p);
     setFirstBufferForNextFrame(nullptr);
     m_lastSequentialFrameTime = p;
+    m_storedSinceRestart = true;
     QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "%@ stored frame for time %@ into %@ - now have %d items.", description(),
            p.description(), m_currentBuffer->description(), m_currentBuffer->count());
     return true;

@@ -219,3 +219,114 @@ TEST(CompositionAudioRenderer, ADoubleSpeedSegmentKeepsItsPitch)
     EXPECT_GT(unittest::rms(slice(sound, 0.0, 0.05)), full * 0.5) << "the sound starts at the segment's start";
     EXPECT_LT(unittest::rms(slice(sound, 1.05, 1.5)), full * 0.05) << "and ends with it";
 }
+
+namespace {
+
+// The power of one frequency in the samples (Goertzel).
+double powerAt(const std::vector<float> &samples, double hz)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / kSoundRate);
+    double previous = 0, beforePrevious = 0;
+    for (float x : samples) {
+        const double s = x + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = s;
+    }
+    return (previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious)
+           / double(samples.size());
+}
+
+class PlayerSoundRates : public ::testing::TestWithParam<float>
+{};
+
+} // namespace
+
+// Away from rate 1 the sound is stretched to the rate with its pitch kept:
+// the monitor hears the 1 kHz tone (not 2 kHz or 500 Hz), for its item
+// duration divided by the rate, and the player's time when the tone starts
+// is the tone's item time.
+TEST_P(PlayerSoundRates, TheSoundIsStretchedToTheRateWithItsPitchKept)
+{
+    VK_REQUIRE_PULSE();
+    const float rate = GetParam();
+    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
+    ASSERT_TRUE(clip.audio);
+    // Silence for 0.5 s, the tone for 1 s, silence to 2 s.
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(1.0)), *clip.asset, *clip.audio, at(0.5)));
+    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(1.5), at(0.5))));
+    auto item = PlayerItem::playerItemWithComposition(composition);
+    auto player = Player::playerWithPlayerItem(item);
+    player->setAudioOutputSinkName("speakers");
+
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
+    int error = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, &attributes, &error);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
+    std::atomic<bool> stop {false};
+    std::atomic<HostClock::Ticks> onset {0};
+    std::atomic<std::int64_t> onsetIndex {-1};
+    std::vector<float> heard;
+    std::thread listener([&] {
+        std::vector<float> block(std::size_t(kSoundRate / 200));
+        while (!stop) {
+            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error) < 0)
+                return;
+            const HostClock::Ticks now = HostClock::now();
+            if (onset.load() == 0) {
+                for (std::size_t i = 0; i < block.size(); ++i) {
+                    if (std::abs(block[i]) > 0.02f) {
+                        onset = now - HostClock::fromSeconds(double(block.size() - i) / kSoundRate);
+                        onsetIndex = std::int64_t(heard.size() + i);
+                        break;
+                    }
+                }
+            }
+            heard.insert(heard.end(), block.begin(), block.end());
+        }
+    });
+    std::atomic<int> prerolled {-1};
+    player->prerollAtRate(rate, [&](bool finished) { prerolled = finished; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 10000));
+    EXPECT_EQ(prerolled.load(), 1);
+    player->setRate(rate);
+    ASSERT_TRUE(vktest::waitUntil([&] { return onset.load() != 0; }, 15000)) << "the tone never reached the speakers";
+    const double atOnset = player->itemTimeForHostTime(onset.load()).seconds();
+    // Until the tone has been heard whole and the silence after it.
+    vktest::spinEventLoop(int(1000.0 / rate) + 400);
+    stop = true;
+    listener.join();
+    pa_simple_free(monitor);
+    player->pause();
+
+    std::printf("rate %.2f: player time when the tone was heard: %.4f s (it starts at 0.5 s)\n", rate, atOnset);
+    EXPECT_NEAR(atOnset, 0.5, 0.020 * std::max(1.0f, rate));
+    // How long the tone sounded: from its onset to the last loud sample.
+    std::int64_t last = onsetIndex.load();
+    for (std::int64_t i = onsetIndex.load(); i < std::int64_t(heard.size()); ++i)
+        if (std::abs(heard[std::size_t(i)]) > 0.02f)
+            last = i;
+    const double lasted = double(last - onsetIndex.load()) / kSoundRate;
+    std::printf("rate %.2f: the 1 s tone lasted %.3f s\n", rate, lasted);
+    EXPECT_NEAR(lasted, 1.0 / rate, 0.05);
+    // The pitch, in the middle of the tone.
+    const std::int64_t middle = onsetIndex.load() + std::int64_t(0.5 / rate * kSoundRate);
+    const std::int64_t half = std::int64_t(0.2 / rate * kSoundRate);
+    ASSERT_LT(middle + half, std::int64_t(heard.size()));
+    const std::vector<float> steady(heard.begin() + std::ptrdiff_t(middle - half),
+                                    heard.begin() + std::ptrdiff_t(middle + half));
+    const double tone = powerAt(steady, 1000.0);
+    EXPECT_GT(tone, 20.0 * powerAt(steady, 1000.0 * rate)) << "the pitch moved with the rate";
+    EXPECT_GT(tone, 20.0 * powerAt(steady, 1000.0 / rate));
+    EXPECT_GT(tone, 20.0 * powerAt(steady, 1100.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PlayerSoundRates, ::testing::Values(2.0f, 0.5f));

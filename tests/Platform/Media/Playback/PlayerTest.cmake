@@ -11,7 +11,7 @@ vk_add_gtest(NAME PlayerSoundTest
   LIBS PlatformPlayback PkgConfig::PULSE
   LABELS media audio
   RESOURCE_LOCK pulse_default_output
-  RUN_SERIAL_MATCHING "PlayerSound\\..*"
+  RUN_SERIAL_MATCHING "PlayerSound.*"
   TIMEOUT 300)
 
 # Export sessions: M4A of a mixed composition, pass-through movies.
