@@ -242,7 +242,8 @@ TEST_F(XIBPropertiesPanelTest, WindowGrowsToFitAndCollapsingHidesASection)
     chooser->made["Text"]->label->setFixedWidth(500);
     QTest::qWait(20);
     panel->setSelectedObjects({std::make_shared<TextSegment>()});
-    EXPECT_GT(window.window()->width(), 500);
+    EXPECT_TRUE(vktest::waitUntil([&] { return window.window()->width() > 500; }, 2000))
+        << "width " << window.window()->width();
     EXPECT_TRUE(vktest::waitUntil(
         [&] { return panel->scrollView()->viewport()->width() >= panel->stackView()->minimumSizeHint().width(); },
         2000));
