@@ -203,10 +203,9 @@ struct ShownTimeline
     void zoomTo(double level)
     {
         state()->setUiZoomLevelAlways(level, 2, QPointF(), true);
-        state()->setTimeRangeBeingVisualized(
-            plat::MediaTimeRange(viewSeconds(kProjectSeconds / 2) - state()->timeRangeBeingVisualized().duration()
-                                                                          .multiplyByRatio(1, 2),
-                                 state()->timeRangeBeingVisualized().duration()));
+        state()->setTimeRangeBeingVisualized(plat::MediaTimeRange(
+            viewSeconds(kProjectSeconds / 2) - state()->timeRangeBeingVisualized().duration().multiplyByRatio(1, 2),
+            state()->timeRangeBeingVisualized().duration()));
         settle();
     }
 };
@@ -217,8 +216,8 @@ ShownTimeline &timeline()
     return *shown;
 }
 
-void reportFrames(benchmark::State &state, const std::vector<double> &frameMs, long long allocations,
-                  double layers, double drawn)
+void reportFrames(benchmark::State &state, const std::vector<double> &frameMs, long long allocations, double layers,
+                  double drawn)
 {
     constexpr double kFrameMs = 1000.0 / 60.0;
     state.counters["p50_of_frame"] = percentileOf(frameMs, 0.5) / kFrameMs;
@@ -248,16 +247,14 @@ void BM_TimelineFrame(benchmark::State &state)
         frameMs.push_back(millisecondsOf([&] {
             switch (change) {
             case Change::Scroll: {
-                // Forth for 20 steps, then back.
+                // Forth for 5 steps, then back.
                 const plat::MediaTime by = visible.duration().multiplyByRatio(1, 10);
-                const bool back = (step / 20) % 2 == 1;
+                const bool back = ((step - 1) / 5) % 2 == 1;
                 const plat::MediaTime start = back ? visible.start() - by : visible.start() + by;
                 ui->setTimeRangeBeingVisualized(plat::MediaTimeRange(start, visible.duration()));
                 break;
             }
-            case Change::Zoom:
-                ui->setUiZoomLevelAlways(step % 2 ? level + 0.01 : level, 2, QPointF(), true);
-                break;
+            case Change::Zoom: ui->setUiZoomLevelAlways(step % 2 ? level + 0.01 : level, 2, QPointF(), true); break;
             case Change::Playhead:
                 ui->setPlayheadPosition(visible.start() + visible.duration().multiplyByRatio(step % 20, 20));
                 break;
@@ -274,7 +271,7 @@ BENCHMARK(BM_TimelineFrame)
     ->ArgsProduct({{0, 50, 95}, {int(Change::Scroll), int(Change::Zoom), int(Change::Playhead)}})
     ->ArgNames({"zoom_x100", "change"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(60);
+    ->Iterations(20);
 
 // The peer: a plain tree with as many layers as the timeline shows at the
 // zoom, in the same host, moved by the same step and painted the same way.
@@ -323,7 +320,7 @@ void BM_PlainTreeFramePeer(benchmark::State &state)
             plat::Transaction::setDisableActions(true);
             for (const auto &block : content->sublayers()) {
                 QRectF frame = block->frame();
-                frame.translate((step / 20) % 2 ? 19.2 : -19.2, 0);
+                frame.translate(((step - 1) / 5) % 2 ? -192.0 : 192.0, 0);
                 block->setFrame(frame);
             }
             plat::Transaction::commit();
@@ -340,7 +337,7 @@ BENCHMARK(BM_PlainTreeFramePeer)
     ->Arg(95)
     ->ArgName("zoom_x100")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(60);
+    ->Iterations(20);
 
 // A segment drag with snapping: through the top view's mouse-move handler
 // (arg 1) or handed straight to the drag manager (0, the peer).
@@ -363,8 +360,9 @@ void BM_TimelineDragMove(benchmark::State &state)
         if (!segment || segment->zOrder() != 1 || !edits->layer())
             continue;
         const double middle = layer->frame().center().x();
-        if (!grabbed || std::abs(middle - kTimelineSize.width() / 2.0)
-                            < std::abs(grabbed->frame().center().x() - kTimelineSize.width() / 2.0))
+        if (!grabbed
+            || std::abs(middle - kTimelineSize.width() / 2.0)
+                   < std::abs(grabbed->frame().center().x() - kTimelineSize.width() / 2.0))
             grabbed = layer;
     }
     if (!grabbed) {
@@ -374,8 +372,8 @@ void BM_TimelineDragMove(benchmark::State &state)
     plat::ModifierFlags::overrideCurrent(0); // snapping on (no modifier held)
     const QPointF startInView = view->widgetPointFromLayerPoint(grabbed->frame().center(), edits->layer().get());
     auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, view->mapTo(view->window(), at.toPoint()), view->mapToGlobal(at),
-                          Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, view->mapTo(view->window(), at.toPoint()), view->mapToGlobal(at), Qt::LeftButton,
+                          buttons, Qt::NoModifier);
         QApplication::sendEvent(view, &event);
     };
     send(QEvent::MouseButtonPress, startInView, Qt::LeftButton);

@@ -644,15 +644,30 @@ void TimelinesContainerViewController::mediaGroupSegmentsAdded(const SegmentList
                error ? error->localizedDescription() : QString());
         if (error)
             Project::presentError(error);
+        return;
     }
+    queueRedrawForChangedMembers(reason, kRedrawSegmentInsertedNew);
 }
 
 void TimelinesContainerViewController::mediaGroupSegmentsRemoved(const SegmentList &segments,
                                                                  const std::shared_ptr<GroupSegment> &,
-                                                                 const RedrawReasonPtr &)
+                                                                 const RedrawReasonPtr &reason)
 {
     if (auto mapping = trackMapping())
         mapping->deleteReferencesToSegments(segments);
+    queueRedrawForChangedMembers(reason, kRedrawSegmentsMoved);
+}
+
+// Members that came or went through the model alone (a transition added by
+// the inspector, say) are shown by a pass of their own: a redraw with the
+// change's flags (its handler, if any, stays with the caller's redraw). The
+// queue folds it into the caller's own redraw when there is one.
+void TimelinesContainerViewController::queueRedrawForChangedMembers(const RedrawReasonPtr &reason,
+                                                                    RedrawFlags fallback) const
+{
+    const RedrawFlags flags = reason && reason->redrawFlags() ? reason->redrawFlags() : fallback;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        QLX_REDRAW_REASON(flags | kRedrawRelayoutTracks));
 }
 
 void TimelinesContainerViewController::trackGroupSegmentLayerAdded(TrackGroupingController &group,

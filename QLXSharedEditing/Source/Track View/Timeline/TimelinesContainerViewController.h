@@ -15,6 +15,7 @@
 
 #include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelineTrackGroup.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
@@ -145,6 +146,7 @@ public:
 private:
     explicit TimelinesContainerViewController(TimelineTrackGroup::Factory groups);
     void observeState(const plat::KeyValueChange &change);
+    void queueRedrawForChangedMembers(const RedrawReasonPtr &reason, RedrawFlags fallback) const;
     void stopShowingGroup();
     void tearDownGroups();
 
