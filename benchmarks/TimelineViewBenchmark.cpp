@@ -58,6 +58,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QFont>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -165,6 +166,11 @@ struct ShownTimeline
         controller->view()->setParent(window.get());
         controller->view()->setGeometry(QRect(QPoint(0, 0), kTimelineSize));
         window->show();
+        // The paints go to the screen once the window is exposed.
+        const auto shownAt = std::chrono::steady_clock::now();
+        while ((!window->windowHandle() || !window->windowHandle()->isExposed())
+               && std::chrono::steady_clock::now() - shownAt < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         settle();
         controller->setMediaGroup(project, project->uiState(), window.get(), [] {});
         settle();
@@ -307,6 +313,10 @@ void BM_PlainTreeFramePeer(benchmark::State &state)
     }
     plat::Transaction::commit();
     host.show();
+    const auto shownAt = std::chrono::steady_clock::now();
+    while ((!host.windowHandle() || !host.windowHandle()->isExposed())
+           && std::chrono::steady_clock::now() - shownAt < std::chrono::seconds(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     host.flushPendingChanges();
     QCoreApplication::processEvents();
     std::vector<double> frameMs;
@@ -380,6 +390,12 @@ void BM_TimelineDragMove(benchmark::State &state)
     // The first moving step starts the drag.
     send(QEvent::MouseMove, startInView + QPointF(3, 0), Qt::LeftButton);
     const auto manager = view->dragManager();
+    if (!manager || !manager->isDragging()) {
+        send(QEvent::MouseButtonRelease, startInView, Qt::NoButton);
+        plat::ModifierFlags::overrideCurrent(std::nullopt);
+        state.SkipWithError("the press did not start a drag");
+        return;
+    }
     std::vector<double> moveMs;
     int step = 0;
     for (auto _ : state) {
