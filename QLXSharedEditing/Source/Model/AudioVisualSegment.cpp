@@ -314,7 +314,8 @@ QImage AudioVisualSegment::thumbnailImage()
     if (videoTrackForStillImageFrame() && !m_thumbnailRequested.exchange(true)) {
         const std::weak_ptr<BasicSegment> weakSelf = weak_from_this();
         const MediaTime at = start();
-        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Background)->async([weakSelf, at] {
+        const unsigned generation = m_thumbnailGeneration.load();
+        plat::DispatchQueue::global(plat::DispatchQueue::Priority::Background)->async([weakSelf, at, generation] {
             const auto self = std::dynamic_pointer_cast<AudioVisualSegment>(weakSelf.lock());
             if (!self)
                 return;
@@ -326,10 +327,10 @@ QImage AudioVisualSegment::thumbnailImage()
                 return;
             }
             const QImage small = ImageQLXZephro::drawImageIntoSmallerThumb(frame);
-            Serializer::asyncOnMain([weakSelf, small] {
+            Serializer::asyncOnMain([weakSelf, small, generation] {
                 const auto segment = std::dynamic_pointer_cast<AudioVisualSegment>(weakSelf.lock());
-                if (!segment)
-                    return;
+                if (!segment || segment->m_thumbnailGeneration.load() != generation)
+                    return; // made of an asset the segment no longer shows
                 const plat::ChangeScope change(*segment, kSegmentThumbnailImage);
                 std::lock_guard lock(segment->m_trackMutex);
                 segment->m_transientThumbImage = small;
@@ -338,6 +339,34 @@ QImage AudioVisualSegment::thumbnailImage()
     }
     std::lock_guard lock(m_trackMutex);
     return m_transientThumbImage;
+}
+
+void AudioVisualSegment::setAsset(const std::shared_ptr<Asset> &asset)
+{
+    const bool changed = asset != this->asset();
+    AssetSegment::setAsset(asset);
+    if (changed)
+        forgetThumbnail();
+}
+
+bool AudioVisualSegment::replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error)
+{
+    const bool changed = asset != this->asset();
+    const bool replaced = AssetSegment::replaceAssetReference(asset, error);
+    if (changed)
+        forgetThumbnail();
+    return replaced;
+}
+
+void AudioVisualSegment::forgetThumbnail()
+{
+    ++m_thumbnailGeneration;
+    {
+        const plat::ChangeScope change(*this, kSegmentThumbnailImage);
+        std::lock_guard lock(m_trackMutex);
+        m_transientThumbImage = QImage();
+    }
+    m_thumbnailRequested = false;
 }
 
 std::vector<std::shared_ptr<BasicSegment>> AudioVisualSegment::splitIntoParts()

@@ -58,8 +58,12 @@ public:
     // The frame shown at the target time; null with a warning without video.
     QImage createCGImageRefFromAVSegmentForTargetTime(const plat::MediaTime &time,
                                                       plat::ErrorPtr *error = nullptr) const;
-    // The small picture, requested once in the background; null until made.
+    // The small picture, requested once per asset in the background; null
+    // until made. A new asset lets the old picture go (announced), and a
+    // picture still being made of the old asset is not kept.
     QImage thumbnailImage();
+    void setAsset(const std::shared_ptr<Asset> &asset) override;
+    bool replaceAssetReference(const std::shared_ptr<Asset> &asset, plat::ErrorPtr *error = nullptr) override;
     // One segment per selected track (audio tracks from the last to the
     // first, then video tracks likewise), each over its track's stretch of
     // this segment's mapping, with this segment's settings and track number;
@@ -133,6 +137,8 @@ private:
     mutable plat::MediaTimeRange m_validSourceRange = plat::MediaTimeRange::invalid();
     QImage m_transientThumbImage;
     std::atomic<bool> m_thumbnailRequested {false};
+    std::atomic<unsigned> m_thumbnailGeneration {0}; // counts the assets the picture was made of
+    void forgetThumbnail();
     plat::ObservationToken m_volumeRampToken;
 };
 

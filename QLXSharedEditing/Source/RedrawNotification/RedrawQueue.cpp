@@ -206,17 +206,24 @@ void RedrawQueue::registerObserver(const std::shared_ptr<RedrawQueueObserver> &o
     RedrawObserverPtr merged;
     {
         std::lock_guard lock(m_mutex);
-        for (const RedrawObserverPtr &registration : m_sortedObservers) {
-            if (observer && registration->isFor(observer.get())) {
-                registration->setPriority(priority);
-                registration->setFlags(registration->flags() | flags);
-                merged = registration;
+        for (auto it = m_sortedObservers.begin(); it != m_sortedObservers.end(); ++it) {
+            if (observer && (*it)->isFor(observer.get())) {
+                merged = *it;
+                merged->setFlags(merged->flags() | flags);
+                if (merged->priority() != priority) {
+                    // Moves to the end of its new priority, as a new one.
+                    m_sortedObservers.erase(it);
+                    merged->setPriority(priority);
+                    insertSortedLocked(merged);
+                }
                 break;
             }
         }
+        // The list stays sorted by priority, equal priorities in the order
+        // they came: a layer per shown segment registers and leaves on every
+        // scroll, so neither may sort the whole list again.
         if (!merged)
-            m_sortedObservers.push_back(RedrawObserver::observerWith(observer, priority, flags));
-        resortLocked();
+            insertSortedLocked(RedrawObserver::observerWith(observer, priority, flags));
     }
     if (merged)
         QLXLogInArea(kLoggingRedrawQueueDispatch, kQLXLogFlagInfo, kQLXLogAsync,
@@ -231,23 +238,24 @@ void RedrawQueue::registerObserver(const std::shared_ptr<RedrawQueueObserver> &o
 void RedrawQueue::deregisterObserver(const RedrawQueueObserver *observer)
 {
     std::lock_guard lock(m_mutex);
+    // Erasing keeps the order.
     std::erase_if(m_sortedObservers, [observer](const RedrawObserverPtr &registration) {
         return registration->hasVanished() || (observer && registration->isFor(observer));
     });
-    resortLocked();
+}
+
+void RedrawQueue::insertSortedLocked(const RedrawObserverPtr &registration)
+{
+    const auto at = std::upper_bound(
+        m_sortedObservers.begin(), m_sortedObservers.end(), registration->priority(),
+        [](int priority, const RedrawObserverPtr &other) { return priority < other->priority(); });
+    m_sortedObservers.insert(at, registration);
 }
 
 std::vector<RedrawObserverPtr> RedrawQueue::registeredObservers() const
 {
     std::lock_guard lock(m_mutex);
     return m_sortedObservers;
-}
-
-void RedrawQueue::resortLocked()
-{
-    std::stable_sort(
-        m_sortedObservers.begin(), m_sortedObservers.end(),
-        [](const RedrawObserverPtr &a, const RedrawObserverPtr &b) { return a->priority() < b->priority(); });
 }
 
 void RedrawQueue::clearPendingNotifications()

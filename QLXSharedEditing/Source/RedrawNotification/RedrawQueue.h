@@ -76,7 +76,7 @@ private:
     // scheduler to call once the lock is released (null: nothing to do).
     std::shared_ptr<RedrawScheduler> maybeSendNotificationLocked();
     void schedule(const std::shared_ptr<RedrawScheduler> &scheduler);
-    void resortLocked();
+    void insertSortedLocked(const RedrawObserverPtr &registration);
 
     const double m_notificationInterval = 1.0 / 60.0;
 

@@ -188,7 +188,7 @@ public:
 
     // --- Trim handles and cursor -----------------------------------------------
     bool setCursorBasedOnWhatItIsOver() const { return m_setCursorBasedOnWhatItIsOver; }
-    void setSetCursorBasedOnWhatItIsOver(bool set) { m_setCursorBasedOnWhatItIsOver = set; }
+    void setSetCursorBasedOnWhatItIsOver(bool set) override { m_setCursorBasedOnWhatItIsOver = set; }
     bool needToResetMouseCursor() const { return m_needToResetMouseCursor; }
     void setNeedToResetMouseCursor(bool reset) { m_needToResetMouseCursor = reset; }
     bool allowedToCreateTrackingAreasAtTheMoment() const { return m_allowedToCreateTrackingAreas; }
@@ -199,7 +199,7 @@ public:
 
     // Asks for a rebuild of the regions (dropped while not allowed or while
     // three operations wait).
-    void queueUpdateOfTrackingAreas();
+    void queueUpdateOfTrackingAreas() override;
     void recreateTrackingAreas();
     std::shared_ptr<TrackGroupTrackingInfo> recreateTrackingAreaForSegment(const SegmentPtr &segment,
                                                                            const QRectF &rect);

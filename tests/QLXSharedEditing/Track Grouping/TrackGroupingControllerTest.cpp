@@ -14,7 +14,9 @@
 #include "QLXSharedEditing/Source/Track View/Selection/SelectionView.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayer.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
+#include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackView.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
+#include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
@@ -23,10 +25,12 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Input/ModifierFlags.h"
 #include "Platform/Layers/LayerHostWidget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -597,4 +601,63 @@ TEST_F(TrackGroupTimelineTest, TheTimelineShowsItsRowsAndSegmentLayers)
     };
     const QRectF frameA = a->frame();
     EXPECT_NE(pixel(frameA.center().x(), frameA.center().y()), pixel(frameA.center().x(), b->frame().center().y()));
+}
+
+// Presses over the rows reach the container first: in the blade mode a
+// click splits the segment under it at the playhead (nothing is selected),
+// and with the move-playhead key held the playhead follows the pointer from
+// the press to the release.
+TEST_F(TrackGroupTimelineTest, BladeClicksAndPlayheadDragsOnTheRows)
+{
+    auto edits = std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup());
+    ASSERT_TRUE(edits);
+    TopLevelTrackView *view = controller->topLevelTrackView();
+    ASSERT_TRUE(view);
+    auto state = project->uiState();
+    auto a = edits->layerForSegment(project->findSegmentWithUID("A"));
+    ASSERT_TRUE(a);
+    // The view's point of a time on row 0 (the group's x is the timeline's).
+    const double rowY = a->frame().center().y();
+    auto xOf = [&](double seconds) {
+        return state->timelineMapper()->convertTimeToPixelLocation(plat::MediaTime::makeWithSeconds(seconds, 600),
+                                                                   state->timeRangeBeingVisualized());
+    };
+    auto pointAt = [&](double seconds) {
+        return view->widgetPointFromLayerPoint(QPointF(xOf(seconds), rowY), edits->layer().get()).toPoint();
+    };
+
+    state->setUiMode(5);
+    settle();
+    state->setPlayheadPosition(plat::MediaTime::make(10, 1));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, pointAt(30));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, pointAt(30));
+    settle();
+    ASSERT_EQ(project->segments().size(), 3u);
+    auto cutA = project->findSegmentWithUID("A");
+    // Cut at the playhead (which the blade's pointer may have moved).
+    EXPECT_NEAR(cutA->targetTimeRange().duration().seconds(), state->playheadPosition().seconds(), 1e-6);
+    EXPECT_FALSE(cutA->selected());
+    EXPECT_FALSE(container->mouseIsDown());
+    state->setUiMode(0);
+    settle();
+
+    plat::ModifierFlags::overrideCurrent(KeyModifiers::movePlayheadByDraggingInTrackViewMask());
+    QTest::mousePress(view, Qt::LeftButton, Qt::MetaModifier, pointAt(25));
+    const QPoint end = pointAt(33);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(view->mapTo(view->window(), end)),
+                     QPointF(view->mapToGlobal(end)), Qt::NoButton, Qt::LeftButton, Qt::MetaModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(container->isTrackingMouse());
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::MetaModifier, end);
+    plat::ModifierFlags::overrideCurrent(std::nullopt);
+    settle();
+    EXPECT_FALSE(container->isTrackingMouse());
+    // Where the release was, within a pixel's time; nothing moved or got
+    // selected.
+    const double pixel = 1.0 / (xOf(1) - xOf(0));
+    EXPECT_NEAR(state->playheadPosition().seconds(), 33, 2 * pixel);
+    EXPECT_EQ(project->segments().size(), 3u);
+    for (const auto &segment : project->segments())
+        EXPECT_FALSE(segment->selected());
+    EXPECT_EQ(view->dragManager() ? view->dragManager()->isDragging() : false, false);
 }

@@ -347,3 +347,20 @@ TEST_F(TransitionTimelineTest, TheLayerFollowsItsSegmentAndLeavesWithIt)
     EXPECT_FALSE(layerOf(fade));
     EXPECT_TRUE(transitionLayers().empty());
 }
+
+// A transition added through the model (not dragged in) is shown by the
+// next redraw, across the cut.
+TEST_F(TransitionTimelineTest, ATransitionAddedThroughTheModelIsShown)
+{
+    ASSERT_TRUE(transitionLayers().empty());
+    plat::ErrorPtr error;
+    auto transition = project->addTransitionFromSegment(seg("A"), seg("B"), timelineSeconds(2), false, false, &error);
+    ASSERT_TRUE(transition) << (error ? error->localizedDescription().toStdString() : std::string());
+    settle();
+    const auto shown = transitionLayers();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->segment(), transition);
+    EXPECT_FALSE(shown[0]->isHidden());
+    const QRectF a = layerOf(seg("A"))->frame();
+    EXPECT_NEAR(shown[0]->frame().center().x(), a.right(), 2.0);
+}

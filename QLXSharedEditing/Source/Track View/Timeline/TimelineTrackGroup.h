@@ -69,6 +69,10 @@ public:
     // cursor regions are held off meanwhile); the event may be null.
     virtual void startedDragEventVia(const QMouseEvent *event);
     virtual void stoppedDragEventVia(const QMouseEvent *event);
+    // The cursor regions over the segments' end handles: whether the
+    // cursor follows them, and a rebuild after the group moved or resized.
+    virtual void setSetCursorBasedOnWhatItIsOver(bool set) { (void)set; }
+    virtual void queueUpdateOfTrackingAreas() {}
     virtual void setMapper(const std::shared_ptr<TimelineMapper> &mapper) = 0;
     virtual void setSegmentDelegate(const std::weak_ptr<TrackGroupSegmentDelegate> &delegate) = 0;
     virtual void setCanUpdateThumbnails(bool can) = 0;

@@ -63,9 +63,20 @@ public:
     virtual void insertNewEmptyTrackAtTop() = 0;
     virtual void insertNewEmptyTrackAtBottom() = 0;
     // A press and its release in the track area (point in the container
-    // layer): the blade mode splits there at the playhead.
-    virtual void mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr) = 0;
+    // layer). The container takes the press (true) in the blade mode, which
+    // splits there at the playhead, and while the move-playhead key is held,
+    // when the playhead follows the pointer from the press to the release
+    // (mouseTrackingEvent); otherwise the press goes on to the top view.
+    virtual bool mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr) = 0;
     virtual void mouseUp() = 0;
+    // While a press of the container tracks the playhead: the pointer at a
+    // point of the container layer, still pressed or released.
+    virtual bool isTrackingMouse() const { return false; }
+    virtual void mouseTrackingEvent(const QPointF &containerPoint, bool pressed)
+    {
+        (void)containerPoint;
+        (void)pressed;
+    }
     // The layer of the specials (pan/zoom) group.
     virtual std::shared_ptr<plat::Layer> specialsGroupLayer() const = 0;
     // The end-handle operation of the groups under the pointer: 0 none, 1

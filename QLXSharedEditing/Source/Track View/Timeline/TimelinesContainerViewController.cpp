@@ -14,6 +14,7 @@
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLineController.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
+#include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Layers/LayerConstraintsHelper.h"
@@ -25,14 +26,36 @@
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Layers/ConstraintLayoutManager.h"
+#include "Platform/Layers/Transaction.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 
 namespace {
 const QString kHintsRemainingDefault = QStringLiteral("kSegmentTrackDragPopoverHintsRemaining");
 constexpr int kSpecialTrack = 12500;
+// The container layer's layout: its constraints (the actions layer), then
+// the two groups stacked over its new bounds.
+class TimelinesLayoutManager final : public plat::ConstraintLayoutManager
+{
+public:
+    explicit TimelinesLayoutManager(std::weak_ptr<TimelinesContainerViewController> container)
+        : m_container(std::move(container))
+    {}
+    void layoutSublayersOfLayer(plat::Layer &layer) override
+    {
+        plat::ConstraintLayoutManager::layoutSublayersOfLayer(layer);
+        if (auto container = m_container.lock())
+            container->layoutGroups();
+    }
+
+private:
+    std::weak_ptr<TimelinesContainerViewController> m_container;
+};
 } // namespace
 
 TimelinesContainerViewController::TimelinesContainerViewController(TimelineTrackGroup::Factory groups)
@@ -40,7 +63,6 @@ TimelinesContainerViewController::TimelinesContainerViewController(TimelineTrack
 {
     m_layer = ScaleAwareLayer::create();
     m_layer->setName(QStringLiteral("timelines"));
-    m_layer->setLayoutManager(plat::ConstraintLayoutManager::layoutManager());
     m_layer->setMasksToBounds(false);
 }
 
@@ -49,6 +71,7 @@ std::shared_ptr<TimelinesContainerViewController> TimelinesContainerViewControll
 {
     std::shared_ptr<TimelinesContainerViewController> container(
         new TimelinesContainerViewController(std::move(groups)));
+    container->m_layer->setLayoutManager(std::make_shared<TimelinesLayoutManager>(container));
     RedrawQueue::defaultRedrawQueue()->registerObserver(container, kRedrawAll);
     container->m_registered = true;
     return container;
@@ -134,6 +157,7 @@ void TimelinesContainerViewController::tearDownGroups()
         m_editsGroup.reset();
         m_specialsGroup.reset();
     }
+    m_laidOutHeights.reset();
     for (const auto &group : groups) {
         if (auto layer = group->layer())
             layer->removeFromSuperlayer();
@@ -325,11 +349,75 @@ void TimelinesContainerViewController::layoutGroups()
     auto specials = specialsGroup();
     if (!edits || !specials || !edits->layer() || !specials->layer())
         return;
+    const int editsRows = edits->heightInPixels();
+    const int specialsRows = specials->heightInPixels();
     const double width = m_layer->bounds().width();
-    const double editsHeight = std::max(double(edits->heightInPixels()),
-                                        m_layer->bounds().height() - specials->heightInPixels());
-    edits->layer()->setFrame(QRectF(0, 0, width, std::max(0.0, editsHeight)));
-    specials->layer()->setFrame(QRectF(0, edits->layer()->frame().height(), width, specials->heightInPixels()));
+    const double editsHeight = std::max(0.0, std::max(double(editsRows), m_layer->bounds().height() - specialsRows));
+    const QRectF editsFrame(0, 0, width, editsHeight);
+    const QRectF specialsFrame(0, editsHeight, width, specialsRows);
+    if (edits->layer()->frame() == editsFrame && specials->layer()->frame() == specialsFrame)
+        return;
+    // A change of the groups' own heights (rows came or went) animates; the
+    // first layout and a change of the container's size do not.
+    const bool animate = m_laidOutHeights
+                         && (m_laidOutHeights->first != editsRows || m_laidOutHeights->second != specialsRows);
+    m_laidOutHeights = std::make_pair(editsRows, specialsRows);
+    plat::Transaction::begin();
+    if (animate)
+        plat::Transaction::setAnimationDuration(kGroupHeightAnimationSeconds);
+    else
+        plat::Transaction::setDisableActions(true);
+    edits->layer()->setFrame(editsFrame);
+    specials->layer()->setFrame(specialsFrame);
+    plat::Transaction::commit();
+    queueUpdateTrackingAreas();
+}
+
+void TimelinesContainerViewController::redrawQueueNotification(const RedrawReasonPtr &)
+{
+    // Rows may have come or gone: the groups' heights are looked at again
+    // on the main thread.
+    std::weak_ptr<TimelinesContainerViewController> weakSelf = weak_from_this();
+    Serializer::asyncOnMain([weakSelf] {
+        auto self = weakSelf.lock();
+        if (self && !self->m_cleanedUp.load())
+            self->layoutGroups();
+    });
+}
+
+void TimelinesContainerViewController::setShouldChangeCursorBaseOnWhatItIsOver(bool change)
+{
+    for (const auto &group : allGroups())
+        group->setSetCursorBasedOnWhatItIsOver(change);
+}
+
+void TimelinesContainerViewController::queueUpdateTrackingAreas()
+{
+    for (const auto &group : allGroups())
+        group->queueUpdateOfTrackingAreas();
+}
+
+void TimelinesContainerViewController::iterateTrackGroupControllers(
+    const std::function<void(const std::shared_ptr<TimelineTrackGroup> &)> &block) const
+{
+    if (!block)
+        return;
+    for (const auto &group : allGroups())
+        block(group);
+}
+
+QImage TimelinesContainerViewController::screenCacheImageForView(QWidget *view)
+{
+    if (!view || !view->window() || !view->isVisible())
+        return {};
+    QScreen *screen = view->window()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    // The view's rectangle in its window; only that window is captured.
+    const QPoint origin = view->mapTo(view->window(), QPoint(0, 0));
+    return screen->grabWindow(view->window()->winId(), origin.x(), origin.y(), view->width(), view->height()).toImage();
 }
 
 int TimelinesContainerViewController::heightOfAllGroups() const
@@ -468,13 +556,27 @@ void TimelinesContainerViewController::changedFirstResponder()
 
 // --- Mouse -----------------------------------------------------------------------------------------
 
-void TimelinesContainerViewController::mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error)
+bool TimelinesContainerViewController::mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error)
 {
     m_mouseIsDown = true;
     auto state = m_state.lock();
     auto group = m_mediaGroup.lock();
-    if (!state || !group || state->uiMode() != 5)
-        return;
+    if (!state || !group)
+        return false;
+    if (state->uiMode() != 5) {
+        if (!KeyModifiers::shortcutMovePlayheadByDraggingInTracKView())
+            return false;
+        if (m_trackingMouse) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Odd. Can't begin tracking on %@, %@",
+                   QStringLiteral("TimelinesContainerView"), QStringLiteral("tracking is already running"));
+            return true;
+        }
+        // The playhead goes to the press and follows the pointer until the
+        // release.
+        m_trackingMouse = true;
+        mouseTrackingEvent(containerPoint, true);
+        return true;
+    }
     const plat::MediaTime playhead = state->playheadPosition();
     SegmentPtr segment = segmentAtPointInTimelinesContainer(containerPoint);
     if (auto transition = std::dynamic_pointer_cast<TransitionSegment>(segment)) {
@@ -498,9 +600,24 @@ void TimelinesContainerViewController::mouseDown(const QPointF &containerPoint, 
         if (error)
             *error = failure;
     }
+    return true;
 }
 
-void TimelinesContainerViewController::mouseUp() { m_mouseIsDown = false; }
+void TimelinesContainerViewController::mouseUp()
+{
+    m_mouseIsDown = false;
+    m_trackingMouse = false;
+}
+
+void TimelinesContainerViewController::mouseTrackingEvent(const QPointF &containerPoint, bool pressed)
+{
+    if (!m_trackingMouse)
+        return;
+    if (auto topLevel = m_topLevel.lock())
+        topLevel->playheadMovedToPixelLocation(int(containerPoint.x()), pressed);
+    if (!pressed)
+        m_trackingMouse = false;
+}
 
 // --- Protocols -----------------------------------------------------------------------------------
 
@@ -527,15 +644,30 @@ void TimelinesContainerViewController::mediaGroupSegmentsAdded(const SegmentList
                error ? error->localizedDescription() : QString());
         if (error)
             Project::presentError(error);
+        return;
     }
+    queueRedrawForChangedMembers(reason, kRedrawSegmentInsertedNew);
 }
 
 void TimelinesContainerViewController::mediaGroupSegmentsRemoved(const SegmentList &segments,
                                                                  const std::shared_ptr<GroupSegment> &,
-                                                                 const RedrawReasonPtr &)
+                                                                 const RedrawReasonPtr &reason)
 {
     if (auto mapping = trackMapping())
         mapping->deleteReferencesToSegments(segments);
+    queueRedrawForChangedMembers(reason, kRedrawSegmentsMoved);
+}
+
+// Members that came or went through the model alone (a transition added by
+// the inspector, say) are shown by a pass of their own: a redraw with the
+// change's flags (its handler, if any, stays with the caller's redraw). The
+// queue folds it into the caller's own redraw when there is one.
+void TimelinesContainerViewController::queueRedrawForChangedMembers(const RedrawReasonPtr &reason,
+                                                                    RedrawFlags fallback) const
+{
+    const RedrawFlags flags = reason && reason->redrawFlags() ? reason->redrawFlags() : fallback;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+        QLX_REDRAW_REASON(flags | kRedrawRelayoutTracks));
 }
 
 void TimelinesContainerViewController::trackGroupSegmentLayerAdded(TrackGroupingController &group,

@@ -15,19 +15,24 @@
 
 #include "QLXSharedEditing/Source/Mapping/TrackMapping.h"
 #include "QLXSharedEditing/Source/Model/GroupSegmentNotification.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelineTrackGroup.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
 #include "Platform/Foundation/KeyValueChange.h"
 
 #include <QtCore/QRectF>
+#include <QtGui/QImage>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 class QMouseEvent;
+class QWidget;
 class TrackLayoutManager;
 class TimelineTrackLinePlayheadReceiver;
 
@@ -92,10 +97,25 @@ public:
     void changedFirstResponder();
     bool mouseIsDown() const { return m_mouseIsDown; }
     // A press in the container (point in the container layer): the blade
-    // mode splits there at the playhead; the error of a failed split is
-    // presented and also handed back.
-    void mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr) override;
+    // mode splits there at the playhead (the error of a failed split is
+    // presented and also handed back); with the move-playhead key held the
+    // playhead goes to the press and follows the pointer until the release.
+    // True when the press was taken.
+    bool mouseDown(const QPointF &containerPoint, plat::ErrorPtr *error = nullptr) override;
     void mouseUp() override;
+    bool isTrackingMouse() const override { return m_trackingMouse; }
+    // The pointer of a tracked press: the playhead moves to its x.
+    void mouseTrackingEvent(const QPointF &containerPoint, bool pressed) override;
+    // Cursor regions of both groups: whether the pointer's cursor follows
+    // the end handles, and a rebuild of the regions.
+    void setShouldChangeCursorBaseOnWhatItIsOver(bool change);
+    void queueUpdateTrackingAreas();
+    // The editable then the specials group; a null function does nothing.
+    void iterateTrackGroupControllers(
+        const std::function<void(const std::shared_ptr<TimelineTrackGroup> &)> &block) const;
+    // What the screen shows under a widget (its own window only); a null
+    // image when the widget is not on a screen.
+    static QImage screenCacheImageForView(QWidget *view);
     bool cleanedUp() const { return m_cleanedUp.load(); }
 
     // --- Protocols -----------------------------------------------------------------------
@@ -107,7 +127,8 @@ public:
     void mediaGroupSegmentZOrderModified(const SegmentList &, const std::shared_ptr<GroupSegment> &,
                                          const RedrawReasonPtr &) override
     {}
-    void redrawQueueNotification(const RedrawReasonPtr &) override {}
+    // Lays the groups out again on the main thread (rows may have changed).
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override;
     QStringList redrawObserverClassNames() const override;
     void trackGroupSegmentLayerAdded(TrackGroupingController &group, const SegmentPtr &segment, const QRectF &frame,
                                      QWidget *within) override;
@@ -117,11 +138,15 @@ public:
                                                 const QRectF &frame, QWidget *within) override;
 
     // Stacks the groups' layers: specials on top, edits below, full width.
+    // A change of a group's own height animates over 0.25 s; then the end
+    // handles' cursor regions are rebuilt.
     void layoutGroups();
+    static constexpr double kGroupHeightAnimationSeconds = 0.25;
 
 private:
     explicit TimelinesContainerViewController(TimelineTrackGroup::Factory groups);
     void observeState(const plat::KeyValueChange &change);
+    void queueRedrawForChangedMembers(const RedrawReasonPtr &reason, RedrawFlags fallback) const;
     void stopShowingGroup();
     void tearDownGroups();
 
@@ -142,6 +167,8 @@ private:
     bool m_haveNotifiedOfFirstSizeChange = false;
     QRectF m_lastViewFrame;
     bool m_mouseIsDown = false;
+    bool m_trackingMouse = false;
+    std::optional<std::pair<int, int>> m_laidOutHeights; // edits, specials at the last layout
     std::atomic<bool> m_cleanedUp {false};
     bool m_registered = false;
 };

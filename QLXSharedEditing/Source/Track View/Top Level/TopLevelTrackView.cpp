@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 SegmentDoubleClickNotification::~SegmentDoubleClickNotification() = default;
 
@@ -352,12 +353,34 @@ void TopLevelTrackView::pressWithClickCount(QMouseEvent *event, int clickCount)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    // The container of the rows sees a press over them first: the blade
+    // splits there, and the move-playhead key drags the playhead.
+    m_pressTakenByContainer = offerPressToContainer(*event);
+    if (m_pressTakenByContainer)
+        return;
     mouseDown(event, clickCount);
+}
+
+bool TopLevelTrackView::offerPressToContainer(const QMouseEvent &event)
+{
+    auto container = timelinesController();
+    auto controller = this->controller();
+    auto rows = controller ? controller->viewShowingAllTracks() : nullptr;
+    if (!container || !rows || !rows->bounds().contains(layerPointFromWidgetPoint(event.position(), rows.get())))
+        return false;
+    return container->mouseDown(containerPointFromWindowPoint(windowPointFromWidgetPoint(event.position())));
 }
 
 void TopLevelTrackView::mouseMoveEvent(QMouseEvent *event)
 {
     m_lastGlobalPointer = event->globalPosition();
+    if (m_pressTakenByContainer && (event->buttons() & Qt::LeftButton)) {
+        auto container = timelinesController();
+        if (container && container->isTrackingMouse())
+            container->mouseTrackingEvent(containerPointFromWindowPoint(windowPointFromWidgetPoint(event->position())),
+                                          true);
+        return;
+    }
     if (event->buttons() & Qt::LeftButton)
         mouseDragged(event);
     else if (event->buttons() == Qt::NoButton)
@@ -367,8 +390,20 @@ void TopLevelTrackView::mouseMoveEvent(QMouseEvent *event)
 void TopLevelTrackView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton)
-        mouseUp(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    auto container = timelinesController();
+    if (std::exchange(m_pressTakenByContainer, false)) {
+        if (container && container->isTrackingMouse())
+            container->mouseTrackingEvent(containerPointFromWindowPoint(windowPointFromWidgetPoint(event->position())),
+                                          false);
+        if (container)
+            container->mouseUp();
+        return;
+    }
+    mouseUp(event);
+    if (container)
+        container->mouseUp();
 }
 
 void TopLevelTrackView::leaveEvent(QEvent *event)

@@ -252,6 +252,8 @@ protected:
 
 private:
     void pressWithClickCount(QMouseEvent *event, int clickCount);
+    // A press over the rows, offered to their container; true when taken.
+    bool offerPressToContainer(const QMouseEvent &event);
     void answerDrag(QDragMoveEvent *event, bool entered);
     class DragFeedback;
     class EntireTrackView;
@@ -290,6 +292,7 @@ private:
     int m_resizeOperationAtPress = 0; // the groups' end-handle operation found at the press
     std::shared_ptr<plat::UndoManager> m_openUndoManager; // the manager whose group this gesture opened
     QPointF m_lastPointInWindowDuringDrag;
+    bool m_pressTakenByContainer = false; // the rows' container took the current press
     QPointF m_lastGlobalPointer; // where the last pointer event (or modifier change) found the pointer
     plat::MediaTime m_dragStartTime = plat::MediaTime::invalid();
     plat::MediaTime m_playheadPositionAtTimeOfEdgeDragging = plat::MediaTime::invalid();

@@ -247,6 +247,37 @@ TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFr
     pass(*layer, QRectF(0, 0, 1024, 32), RedrawReasonPtr());
     ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
 
+    // A different movie (plain red): the segment's own picture follows it.
+    const QString redPath = folder.inAssets(QStringLiteral("red.mov"));
+    runFFmpeg({QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+               QStringLiteral("color=c=red:size=64x48:rate=30"), QStringLiteral("-t"), QStringLiteral("2"),
+               QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), redPath});
+    const AssetPtr red = folder.manager->loadAndWaitForAsset(redPath);
+    ASSERT_TRUE(red);
+    const QImage before = segment->thumbnailImage();
+    ASSERT_FALSE(before.isNull());
+    const auto isRed = [](const QImage &image) {
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
+    };
+    ASSERT_FALSE(isRed(before));
+    segment->replaceAssetReference(red);
+    EXPECT_TRUE(segment->thumbnailImage().isNull() || isRed(segment->thumbnailImage()));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QImage now = segment->thumbnailImage();
+            return !now.isNull() && isRed(now);
+        },
+        30000));
+    // Back to the first movie: its picture again.
+    segment->replaceAssetReference(asset);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const QImage now = segment->thumbnailImage();
+            return !now.isNull() && !isRed(now);
+        },
+        30000));
+
     // A block over the video track draws the cached frames with a gap of one
     // device pixel between them.
     const auto video = segment->videoAVAssetTracks().front();

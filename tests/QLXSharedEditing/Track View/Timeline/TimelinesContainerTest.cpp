@@ -7,13 +7,24 @@
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
+#include "QLXSharedEditing/Source/Track View/Timeline Trackline/TimelineTrackLineController.h"
+#include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Input/ModifierFlags.h"
+#include "Platform/Layers/Transaction.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPalette>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +71,8 @@ public:
     {}
     void setMediaGroup(const std::shared_ptr<GroupSegment> &group) override { shownGroup = group; }
     void cleanUp() override { cleanedUp = true; }
+    void setSetCursorBasedOnWhatItIsOver(bool set) override { cursorFollows = set; }
+    void queueUpdateOfTrackingAreas() override { ++regionRebuilds; }
 
     void show(const SegmentPtr &segment, const QRectF &frame)
     {
@@ -72,6 +85,8 @@ public:
     int height = 32;
     int resize = 0;
     bool cleanedUp = false;
+    bool cursorFollows = true;
+    int regionRebuilds = 0;
     std::shared_ptr<GroupSegment> shownGroup;
     std::map<SegmentPtr, std::shared_ptr<plat::Layer>> layers;
     Setup m_setup;
@@ -79,6 +94,16 @@ public:
 private:
     std::shared_ptr<plat::Layer> m_layer;
     std::shared_ptr<TimelineMapper> m_mapper;
+};
+
+// The top-level controller as the container's playhead drags reach it.
+struct PlayheadMoves : TimelineTrackLinePlayheadReceiver
+{
+    void playheadMovedToPixelLocation(int x, bool mouseDown) override { moves.emplace_back(x, mouseDown); }
+    void playheadFinishedMovetoPixelLocation(double) override {}
+    int timelineUiMode() const override { return 0; }
+    void bladeClickFromRuler(const QPointF &) override {}
+    std::vector<std::pair<int, bool>> moves;
 };
 
 struct FlagsSeen : RedrawQueueObserver
@@ -286,4 +311,120 @@ TEST_F(TimelinesContainerTest, QueriesGoToBothGroups)
     EXPECT_FALSE(container->frameForSegment(second, &frame, &related));
     EXPECT_EQ(container->currentResizeOperation(), 2);
     EXPECT_FALSE(container->dragHintViewHintsRemainingText().isEmpty());
+}
+
+TEST_F(TimelinesContainerTest, TheMovePlayheadKeyDragsThePlayheadFromPressToRelease)
+{
+    auto receiver = std::make_shared<PlayheadMoves>();
+    container->setTopLevelController(receiver);
+    container->initializeDefaultState();
+    group(QStringLiteral("editable"))->show(first, QRectF(0, 0, 100, 32));
+
+    // Without the key the press goes on to the top view.
+    EXPECT_FALSE(container->mouseDown(QPointF(40, 10)));
+    container->mouseUp();
+    EXPECT_TRUE(receiver->moves.empty());
+
+    plat::ModifierFlags::overrideCurrent(KeyModifiers::movePlayheadByDraggingInTrackViewMask());
+    EXPECT_TRUE(container->mouseDown(QPointF(40.7, 10)));
+    EXPECT_TRUE(container->isTrackingMouse());
+    EXPECT_TRUE(container->mouseIsDown());
+    container->mouseTrackingEvent(QPointF(55, 12), true);
+    container->mouseTrackingEvent(QPointF(70, 300), false);
+    container->mouseUp();
+    plat::ModifierFlags::overrideCurrent(std::nullopt);
+    EXPECT_FALSE(container->isTrackingMouse());
+    EXPECT_FALSE(container->mouseIsDown());
+    // The press itself moves the playhead; the release ends with mouse up.
+    const std::vector<std::pair<int, bool>> expected {{40, true}, {55, true}, {70, false}};
+    EXPECT_EQ(receiver->moves, expected);
+    // Nothing was split or selected by the tracked press.
+    EXPECT_EQ(project->segments().size(), 2u);
+    EXPECT_FALSE(first->selected());
+
+    // A later move of a released press moves nothing.
+    container->mouseTrackingEvent(QPointF(90, 10), true);
+    EXPECT_EQ(receiver->moves.size(), 3u);
+}
+
+TEST_F(TimelinesContainerTest, RowChangesRelayTheGroupsAnimatedAndRebuildTheirRegions)
+{
+    auto edits = group(QStringLiteral("editable"));
+    auto specials = group(QStringLiteral("specials"));
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
+    container->documentLayer()->setFrame(QRectF(0, 0, 500, 100));
+    plat::Transaction::commit();
+    container->documentLayer()->layoutIfNeeded();
+    // Specials on top (y up), edits filling the rest; the first layout does
+    // not animate.
+    EXPECT_EQ(edits->layer()->frame(), QRectF(0, 0, 500, 68));
+    EXPECT_EQ(specials->layer()->frame(), QRectF(0, 68, 500, 32));
+    EXPECT_TRUE(edits->layer()->animationKeys().isEmpty());
+    const int rebuilds = edits->regionRebuilds;
+    EXPECT_GT(rebuilds, 0);
+    EXPECT_GT(specials->regionRebuilds, 0);
+
+    // Rows came: the next redraw delivery lays the groups out again, with
+    // the change of height animated, and the handle regions follow.
+    edits->height = 200;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawRelayoutTracks));
+    clock->fireAll();
+    for (int round = 0; round < 3 && edits->layer()->frame().height() != 200; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(edits->layer()->frame(), QRectF(0, 0, 500, 200));
+    EXPECT_EQ(specials->layer()->frame(), QRectF(0, 200, 500, 32));
+    EXPECT_FALSE(edits->layer()->animationKeys().isEmpty());
+    EXPECT_GT(edits->regionRebuilds, rebuilds);
+
+    // A redraw that changes nothing lays nothing out.
+    const int settled = edits->regionRebuilds;
+    RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawSegmentsMoved));
+    clock->fireAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edits->regionRebuilds, settled);
+
+    // The cursor switch reaches both groups; so does a rebuild request.
+    container->setShouldChangeCursorBaseOnWhatItIsOver(false);
+    EXPECT_FALSE(edits->cursorFollows);
+    EXPECT_FALSE(specials->cursorFollows);
+    container->queueUpdateTrackingAreas();
+    EXPECT_EQ(edits->regionRebuilds, settled + 1);
+    std::vector<QString> order;
+    container->iterateTrackGroupControllers([&](const auto &g) { order.push_back(g->name()); });
+    EXPECT_EQ(order, (std::vector<QString> {QStringLiteral("editable"), QStringLiteral("specials")}));
+    container->iterateTrackGroupControllers(nullptr);
+}
+
+TEST_F(TimelinesContainerTest, ScreenCacheImageIsWhatTheScreenShowsUnderTheView)
+{
+    EXPECT_TRUE(TimelinesContainerViewController::screenCacheImageForView(nullptr).isNull());
+    QWidget window;
+    window.setGeometry(40, 40, 200, 120);
+    window.setAutoFillBackground(true);
+    QPalette windowColours = window.palette();
+    windowColours.setColor(QPalette::Window, Qt::blue);
+    window.setPalette(windowColours);
+    QWidget *inner = new QWidget(&window);
+    inner->setGeometry(50, 30, 60, 40);
+    inner->setAutoFillBackground(true);
+    QPalette innerColours = inner->palette();
+    innerColours.setColor(QPalette::Window, QColor(255, 0, 0));
+    inner->setPalette(innerColours);
+    // Not shown: no image.
+    EXPECT_TRUE(TimelinesContainerViewController::screenCacheImageForView(inner).isNull());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QImage image;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QCoreApplication::processEvents();
+        image = TimelinesContainerViewController::screenCacheImageForView(inner);
+        if (!image.isNull() && image.pixelColor(30, 20) == QColor(255, 0, 0))
+            break;
+        QTest::qWait(20);
+    }
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(60, 40) * inner->devicePixelRatio());
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2), QColor(255, 0, 0));
 }

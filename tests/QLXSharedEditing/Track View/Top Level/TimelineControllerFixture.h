@@ -111,8 +111,12 @@ public:
     void insertNewEmptyTrackAtBottom() override { ++insertedAtBottom; }
     std::shared_ptr<plat::Layer> specialsGroupLayer() const override { return nullptr; }
     int currentResizeOperation() const override { return resizeOperation; }
-    void mouseDown(const QPointF &point, plat::ErrorPtr *) override { presses.push_back(point); }
-    void mouseUp() override {}
+    bool mouseDown(const QPointF &point, plat::ErrorPtr *) override
+    {
+        presses.push_back(point);
+        return takesPresses;
+    }
+    void mouseUp() override { ++releases; }
 
     // A segment shown at the rectangle (container coordinates), with a layer.
     void place(const SegmentPtr &segment, const QRectF &frame)
@@ -133,6 +137,8 @@ public:
     int insertedAtTop = 0;
     int insertedAtBottom = 0;
     std::vector<QPointF> presses;
+    bool takesPresses = false; // answer to a press: taken by the container
+    int releases = 0;
 
 private:
     std::shared_ptr<plat::Layer> m_document;

@@ -715,3 +715,24 @@ TEST_F(TopLevelTrackViewTest, ZoomButtonsAndModifierChanges)
     // The modifier step moved the drag before the release committed it.
     EXPECT_GT(first->targetTimeRangeStart().seconds(), 5);
 }
+
+// A press over the rows goes to their container first: one it takes never
+// reaches the top view (no selection, no undo group); one it declines goes
+// on as usual. Every release tells the container.
+TEST_F(TopLevelTrackViewTest, PressesOverTheRowsReachTheContainerFirst)
+{
+    container->takesPresses = true;
+    click(at(10, 0));
+    ASSERT_EQ(container->presses.size(), 1u);
+    EXPECT_NEAR(container->presses[0].x(), xOf(10), 1.0);
+    EXPECT_FALSE(first->selected());
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    EXPECT_FALSE(view->performEndUndoOnMouseUp());
+    EXPECT_EQ(container->releases, 1);
+
+    container->takesPresses = false;
+    click(at(10, 0));
+    EXPECT_EQ(container->presses.size(), 2u);
+    EXPECT_TRUE(first->selected());
+    EXPECT_EQ(container->releases, 2);
+}
