@@ -1,5 +1,6 @@
 #include "Recording/ScheduledKelvaneRecording.h"
 
+#include "Presets/Preset.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
@@ -137,4 +138,24 @@ QString ScheduledKelvaneRecording::durationDescription()
     if (hasFinishTime())
         return ScheduledRecording::durationDescription();
     return QCoreApplication::translate("ScheduledKelvaneRecording", "By user");
+}
+
+std::shared_ptr<ScheduledKelvaneRecording> ScheduledKelvaneRecording::scheduleForPreset(const Preset &preset)
+{
+    std::shared_ptr<ScheduledKelvaneRecording> schedule;
+    if (preset.startRecordingAfterDuration())
+        schedule = scheduleForSecondsFromNow(preset.startRecordingDuration());
+    else if (preset.startRecordingAtTime())
+        schedule = scheduleWithStartTime(preset.startRecordingTime());
+    else
+        schedule = std::make_shared<ScheduledKelvaneRecording>();
+    if (preset.stopRecordingAfterDuration())
+        schedule->setFinishTimeInSeconds(preset.stopRecordingDuration());
+    else if (preset.stopRecordingAtTime())
+        schedule->setFinishTime(preset.stopRecordingTime());
+    schedule->setScreen(preset.selectedScreen());
+    schedule->setSelectedRectOnScreen(preset.selectedArea());
+    schedule->setRecordApplicationAudio(preset.recordApplicationAudio());
+    schedule->setScalingFactor(1.0);
+    return schedule;
 }

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+class Preset;
+
 class VORTIQKELVANEAPP_EXPORT ScheduledKelvaneRecording : public ScheduledRecording
 {
 public:
@@ -32,6 +34,11 @@ public:
     static std::shared_ptr<ScheduledKelvaneRecording> scheduleForSecondsFromNow(std::int32_t seconds);
     static std::shared_ptr<ScheduledKelvaneRecording> scheduleForMinutesFromNow(std::int32_t minutes);
     static std::shared_ptr<ScheduledKelvaneRecording> scheduleForHoursFromNow(double hours);
+    // A new schedule from a preset's timer settings: the start after its
+    // delay, at its clock time or now; the stop after its duration (counted
+    // from the real start), at its clock time (refused when before the
+    // start) or by hand; and its screen, area and application-sound flag.
+    static std::shared_ptr<ScheduledKelvaneRecording> scheduleForPreset(const Preset &preset);
 
     // The clock of every schedule (the system's by default).
     using Clock = std::function<QDateTime()>;
