@@ -440,6 +440,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         auto preset = Preset::initWithName(QStringLiteral("Benchmark"));
         preset->setCaptureFromDisplay(true);
         preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+        preset->setSelectedAreaIsFullscreen(false);
         preset->setSelectedArea(crop);
         preset->setSelectedVideoCaptureFrameRate(30.0f);
         preset->setRecordCamera(false);

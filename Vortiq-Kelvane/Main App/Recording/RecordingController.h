@@ -562,6 +562,10 @@ private:
     std::atomic<qint8> m_presetModificationGroupingCount {0};
     std::atomic<bool> m_pendingSync {false};
     std::atomic<quint64> m_recordingGeneration {0};
+    std::atomic<quint64> m_abortCount {0}; // aborts so far
+    // Main thread: when this recording asked the capture object to start
+    // writing (invalid until then and once its state is cleaned up).
+    plat::MediaTime m_writerStartRequested = plat::MediaTime::invalid();
 
     // Recording in progress.
     std::atomic<qint32> m_recordingStatus {kRecordingStatusIdle};

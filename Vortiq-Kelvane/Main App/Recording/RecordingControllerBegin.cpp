@@ -238,6 +238,7 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
         });
     setupDrawingTimer(true);
     const quint64 generation = ++m_recordingGeneration;
+    m_writerStartRequested = getCurrentCMTime();
     capture->startRecordingToURL(
         location, container, [weakSelf, generation, location, fence](bool ok, const plat::ErrorPtr &failure) {
             Serializer::dispatchOnMainIfRequired([weakSelf, generation, location, fence, ok, failure] {

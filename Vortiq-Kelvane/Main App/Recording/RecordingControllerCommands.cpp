@@ -124,10 +124,14 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
                                [self](const SuperQueueSeriesPtr &running, plat::ErrorPtr *error) {
                                    return self->beginRecordingAfterCountdownFinished(running, error);
                                });
-    series->setCompletionHandler([self, refused](bool success, const plat::ErrorPtr &error) {
+    const quint64 abortsBefore = m_abortCount.load();
+    series->setCompletionHandler([self, refused, abortsBefore](bool success, const plat::ErrorPtr &error) {
         // A cancelled series (stop, abort) ends with success and reports
         // nothing; a refused duplicate start leaves the running one alone.
-        if (success || refused->load())
+        // After an abort, the sync tasks that run even in a cancelled series
+        // may fail for want of the state the abort cleared: the user asked
+        // for the end, so nothing is reported.
+        if (success || refused->load() || self->m_abortCount.load() != abortsBefore)
             return;
         // Reported already by the step that failed (the same error), or the
         // failure was handled and cleaned up without an error of its own.
@@ -233,6 +237,7 @@ void RecordingController::_abortRecording()
         return;
     // A start answer still on its way belongs to the recording aborted here.
     ++m_recordingGeneration;
+    ++m_abortCount;
     // A countdown window still waiting for this recording's start closes
     // without asking (its own cancel has asked already).
     if (m_recordingSchedule && m_recordingSchedule->hasStartTime()) {

@@ -601,7 +601,8 @@ TEST_F(ControllerFixture, AScheduledStartWaitsInItsWindowAndATimedStopEndsTheRec
     EXPECT_FALSE(window.isScheduleSet());
     EXPECT_EQ(done.calls, 1);
     EXPECT_TRUE(done.success);
-    EXPECT_FALSE(done.hadRecordingOrError) << "an aborted wait leaves no recording";
+    EXPECT_FALSE(done.hadRecordingOrError)
+        << "an aborted wait leaves no recording: " << (done.error ? done.error->description().toStdString() : "");
 
     // A start 5 s ahead kicks off on the first check (4 s left); the stop
     // after 2 s counts from the real start of writing.
