@@ -18,6 +18,7 @@
 #include "QLXShared/Source/Utils/MovingAverage.h"
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
@@ -120,6 +121,8 @@ void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<P
     recorder->beginRecording(preset->selectedScreen(), 1.0, preset->selectedArea(),
                              preset->outputUseRetinaResolution());
     m_metadataRecorder = recorder;
+    // The live screen item draws the pointer from this recorder's cursor samples.
+    m_mouseCursorManager = std::make_shared<RealtimeMouseCursorManager>(recorder);
     if (capture) {
         // Every display frame samples the pointer; the recorder outlives a
         // reset only as long as a frame still holds it.
