@@ -667,6 +667,9 @@ public:
     MetadataRecorder::EventHandler realtimeEventHandler();
     // What one tapped event does to the live scene (main thread).
     void handleRealtimeEvent(const plat::InputEvent &event);
+    // The live input recorder hears keys only while a recording that shows
+    // them starts or runs (pointer events always).
+    void updateKeyListening();
     // The key-press strip: the event goes to the key-press builder, whose
     // new text (the newest keys that fit) becomes the "keys" segment's.
     void storeRealtimeKeydownEvent(const plat::InputEvent &event);

@@ -123,6 +123,7 @@ void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<P
     m_metadataRecorder = recorder;
     // The live screen item draws the pointer from this recorder's cursor samples.
     m_mouseCursorManager = std::make_shared<RealtimeMouseCursorManager>(recorder);
+    updateKeyListening();
     if (capture) {
         // Every display frame samples the pointer; the recorder outlives a
         // reset only as long as a frame still holds it.
@@ -132,6 +133,18 @@ void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<P
                 live->captureNewCursorData(frame.get());
         });
     }
+}
+
+void RecordingController::updateKeyListening()
+{
+    const std::shared_ptr<RealtimeMetadataRecorder> recorder = m_metadataRecorder;
+    if (!recorder)
+        return;
+    // Keys are heard only while a recording that shows them is under way.
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    const bool keys = preset && isStartingOrHasStartedRecording()
+                      && (preset->visualiseKeyPresses() || preset->showKeypressesNearMouse());
+    recorder->setEventMask(MetadataRecorder::kPointerEventMask | (keys ? MetadataRecorder::kKeyEventMask : 0));
 }
 
 void RecordingController::sortOutDesktopHiding(bool switchOff, Handler completionHandler)
@@ -239,6 +252,7 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
             if (const auto self = weakSelf.lock())
                 self->stopRecording();
         });
+    updateKeyListening();
     setupDrawingTimer(true);
     const quint64 generation = ++m_recordingGeneration;
     m_writerStartRequested = getCurrentCMTime();
