@@ -51,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace controller_e2e {
@@ -126,6 +127,7 @@ struct RegionCount
     int magenta = 0;
     int white = 0;
     int black = 0;
+    int light = 0; // light grey to white
     double magentaX = 0; // centroid of the magenta pixels
     double magentaY = 0;
 };
@@ -146,6 +148,10 @@ RegionCount countIn(const quint8 *frame, const QRect &region)
                 ++count.white;
             if (p[0] < 14 && p[1] < 14 && p[2] < 14)
                 ++count.black;
+            const int high = std::max({p[0], p[1], p[2]});
+            const int low = std::min({p[0], p[1], p[2]});
+            if (low > 60 && high - low < 40)
+                ++count.light;
         }
     if (count.magenta > 0) {
         count.magentaX /= count.magenta;
@@ -450,7 +456,9 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
             ++pointerLookedAt;
             const RegionCount pointer = countIn(frame, QRect(centre.x() - 12, centre.y() - 12, 24, 24));
             const RegionCount away = countIn(frame, QRect(centre.x() - 212, centre.y() - 12, 24, 24));
-            if (pointer.white >= 3 && pointer.black >= 3 && away.white == 0)
+            // The pointer's black shape and light outline (thin lines: at
+            // half size they blend with the dark background).
+            if (pointer.black >= 3 && pointer.light >= 2 && away.black == 0)
                 ++pointerFrames;
         }
     }
