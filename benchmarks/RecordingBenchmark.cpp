@@ -246,6 +246,24 @@ FfmpegRun runFfmpeg(const QRect &window, const QString &microphone, int seconds,
     return run;
 }
 
+// The session has no power manager: the capture object's alert about it
+// (a modal window in this GUI program) is answered while it lives.
+class ModalCloser
+{
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_timer.start(100);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 class DropCounter : public QLXAVCaptureDelegate
 {
 public:
@@ -268,6 +286,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         state.SkipWithError("needs the test services (scripts/with-test-services)");
         return;
     }
+    const ModalCloser modalCloser;
     for (auto _ : state) {
         QTemporaryDir dir;
         e2e::E2eWorld world(false, QSize(kRecordingWidth, kRecordingHeight));
@@ -412,13 +431,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         return;
     }
     OSGHostView::registerSceneViewInterface();
-    // The session has no power manager: the capture object's alert about it is answered.
-    QTimer modalCloser;
-    QObject::connect(&modalCloser, &QTimer::timeout, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    modalCloser.start(100);
+    const ModalCloser modalCloser;
     RecordingController::setAlertRunner([](const RecordingController::Alert &, bool *) { return 1001; });
     for (auto _ : state) {
         QTemporaryDir dir;
