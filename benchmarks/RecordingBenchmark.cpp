@@ -498,13 +498,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         input.start();
         vktest::waitUntil([&] { return controller->recordingDuration().seconds() >= seconds; }, (seconds + 60) * 1000);
         const double inputCpu = input.stop();
-        controller->stopRecording();
-        vktest::waitUntil([&] { return finished; }, 180000);
-        const double ourWall = double(wall.elapsed()) / 1000.0;
-        const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - inputCpu;
-        const double ourPeak = benchPeakMegabytes();
-        if (twoCores)
-            limitProcessTo(given);
+        // The stage averages of the running recording (its clean-up drops them).
         const auto average = [](const auto &value) { return value ? value->average() : 0.0; };
         state.counters["ours_draw_ms"] = 1000.0 * average(controller->osgDrawTimeAverage());
         state.counters["ours_readback_ms"] = 1000.0 * average(controller->bufferCreationFromOSGAverage());
@@ -513,6 +507,13 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         state.counters["ours_encoding_rate"] = average(controller->encodingRateAverage());
         state.counters["ours_composed_written"] = double(controller->composedFramesWritten());
         state.counters["ours_composed_skipped"] = double(controller->composedFramesSkipped());
+        controller->stopRecording();
+        vktest::waitUntil([&] { return finished; }, 180000);
+        const double ourWall = double(wall.elapsed()) / 1000.0;
+        const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - inputCpu;
+        const double ourPeak = benchPeakMegabytes();
+        if (twoCores)
+            limitProcessTo(given);
         {
             bool done = false;
             controller->asyncCleanUp([&done] { done = true; });
