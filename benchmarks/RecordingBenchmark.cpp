@@ -6,6 +6,13 @@
 // CPU seconds per recorded second, peak memory, frames missing from or
 // repeated in the movie (read back), and the ratio of CPU seconds.
 //
+// Beside them, in the same run: the application's recording controller
+// recording the same moving screen through its live scene (pointer, click
+// markers two clicks a second, the key strip five keys a second, the
+// microphone through its graph), and the ffmpeg command with the pointer
+// drawn; for the controller also the frames its live scene skipped and the
+// averages of its stages (scene draw, read-back, rates).
+//
 // Argument 0: the cores the process was given; argument 1: the whole
 // recording (this process's threads, or the ffmpeg command through taskset)
 // limited to the first two of them.
@@ -15,10 +22,24 @@
 #include "tests/e2e/E2eMovieCheck.h"
 #include "tests/e2e/E2eRig.h"
 
+#include "Models/RecentRecording.h"
+#include "Presets/Capabilities.h"
+#include "Presets/Preset.h"
+#include "Recording/RecordingController.h"
+
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
+#include "QLXShared/Source/Utils/MovingAverage.h"
+#include "QLXShared/Source/Utils/MovingAverageOverTime.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
+
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Input/VirtualKey.h"
 
 #include "Platform/Media/AssetWriterSettings.h"
 
+#include "tests/Platform/Input/XTestInjector.h"
 #include "tests/support/VkTest.h"
 
 #include "BenchPeakMemory.h"
@@ -29,6 +50,9 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +62,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -120,6 +145,125 @@ MovieFigures figuresOf(const QString &path, int fps)
     return figures;
 }
 
+struct FfmpegRun
+{
+    QString error;
+    double cpu = 0;
+    double peak = 0;
+    double wall = 0;
+    int dup = 0;
+    int drop = 0;
+};
+
+// The ffmpeg command recording the window of the display and the PulseAudio
+// source into `path` with the writer's settings: H.264 for the capture
+// object's quality (0.9) at veryfast, that average bit rate, High profile,
+// 2 s between key frames, no B-frames; AAC at 44.1 kHz and 256 kbit/s; the
+// pointer drawn. On the given cores (taskset) when `cores` is not empty.
+FfmpegRun runFfmpeg(const QRect &window, const QString &microphone, int seconds, const QStringList &cores,
+                    const QString &path)
+{
+    FfmpegRun run;
+    const double bitRate = QLXAVSystem::bitRateForFormat(plat::kVideoCodecH264, 0.9, QSizeF(0, 0), 0);
+    QStringList arguments {
+        QStringLiteral("-v"),
+        QStringLiteral("info"),
+        QStringLiteral("-stats"),
+        QStringLiteral("-y"),
+        QStringLiteral("-f"),
+        QStringLiteral("x11grab"),
+        QStringLiteral("-draw_mouse"),
+        QStringLiteral("1"),
+        QStringLiteral("-framerate"),
+        QStringLiteral("30"),
+        QStringLiteral("-video_size"),
+        QStringLiteral("%1x%2").arg(window.width()).arg(window.height()),
+        QStringLiteral("-i"),
+        QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(window.x()).arg(window.y()),
+        QStringLiteral("-f"),
+        QStringLiteral("pulse"),
+        QStringLiteral("-i"),
+        microphone,
+        QStringLiteral("-t"),
+        QString::number(seconds),
+        QStringLiteral("-c:v"),
+        QStringLiteral("libx264"),
+        QStringLiteral("-preset"),
+        QStringLiteral("veryfast"),
+        QStringLiteral("-profile:v"),
+        QStringLiteral("high"),
+        QStringLiteral("-b:v"),
+        QString::number(qint64(bitRate)),
+        QStringLiteral("-g"),
+        QStringLiteral("60"),
+        QStringLiteral("-bf"),
+        QStringLiteral("0"),
+        QStringLiteral("-pix_fmt"),
+        QStringLiteral("yuv420p"),
+        QStringLiteral("-c:a"),
+        QStringLiteral("aac"),
+        QStringLiteral("-b:a"),
+        QStringLiteral("256k"),
+        QStringLiteral("-ar"),
+        QStringLiteral("44100"),
+        QStringLiteral("-ac"),
+        QStringLiteral("2"),
+        path};
+    QString program = QStringLiteral("ffmpeg");
+    if (!cores.isEmpty()) {
+        arguments.prepend(program);
+        arguments.prepend(cores.join(QLatin1Char(',')));
+        arguments.prepend(QStringLiteral("-c"));
+        program = QStringLiteral("taskset");
+    }
+    const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess ffmpeg;
+    ffmpeg.start(program, arguments);
+    QElapsedTimer wall;
+    wall.start();
+    if (!ffmpeg.waitForStarted(10000)) {
+        run.error = QStringLiteral("the ffmpeg command did not start");
+        return run;
+    }
+    // taskset runs ffmpeg in its own process: the same process id.
+    const QString ffmpegProcess = QString::number(ffmpeg.processId());
+    vktest::waitUntil(
+        [&] {
+            run.peak = std::max(run.peak, benchPeakMegabytes(ffmpegProcess));
+            return ffmpeg.state() == QProcess::NotRunning;
+        },
+        (seconds + 120) * 1000);
+    run.wall = double(wall.elapsed()) / 1000.0;
+    run.cpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
+    const QString stats = QString::fromUtf8(ffmpeg.readAllStandardError() + ffmpeg.readAllStandardOutput());
+    QRegularExpressionMatchIterator matches =
+        QRegularExpression(QStringLiteral("dup=(\\d+) drop=(\\d+)")).globalMatch(stats);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        run.dup = match.captured(1).toInt();
+        run.drop = match.captured(2).toInt();
+    }
+    return run;
+}
+
+// The session has no power manager: the capture object's alert about it
+// (a modal window in this GUI program) is answered while it lives.
+class ModalCloser
+{
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_timer.start(100);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 class DropCounter : public QLXAVCaptureDelegate
 {
 public:
@@ -142,6 +286,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         state.SkipWithError("needs the test services (scripts/with-test-services)");
         return;
     }
+    const ModalCloser modalCloser;
     for (auto _ : state) {
         QTemporaryDir dir;
         e2e::E2eWorld world(false, QSize(kRecordingWidth, kRecordingHeight));
@@ -189,90 +334,17 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         }
 
         // --- the ffmpeg command, same display, source and codec settings ---
-        // The writer's H.264 settings for the capture object's quality (0.9):
-        // veryfast, that average bit rate, High profile, 2 s between key
-        // frames, no B-frames; AAC at 44.1 kHz and 256 kbit/s.
-        const double bitRate = QLXAVSystem::bitRateForFormat(plat::kVideoCodecH264, 0.9, QSizeF(0, 0), 0);
-        const QRect window = world.windowPixels();
-        QStringList arguments {
-            QStringLiteral("-v"),
-            QStringLiteral("info"),
-            QStringLiteral("-stats"),
-            QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            QStringLiteral("x11grab"),
-            QStringLiteral("-framerate"),
-            QStringLiteral("30"),
-            QStringLiteral("-video_size"),
-            QStringLiteral("%1x%2").arg(window.width()).arg(window.height()),
-            QStringLiteral("-i"),
-            QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(window.x()).arg(window.y()),
-            QStringLiteral("-f"),
-            QStringLiteral("pulse"),
-            QStringLiteral("-i"),
-            world.microphoneName(),
-            QStringLiteral("-t"),
-            QString::number(seconds),
-            QStringLiteral("-c:v"),
-            QStringLiteral("libx264"),
-            QStringLiteral("-preset"),
-            QStringLiteral("veryfast"),
-            QStringLiteral("-profile:v"),
-            QStringLiteral("high"),
-            QStringLiteral("-b:v"),
-            QString::number(qint64(bitRate)),
-            QStringLiteral("-g"),
-            QStringLiteral("60"),
-            QStringLiteral("-bf"),
-            QStringLiteral("0"),
-            QStringLiteral("-pix_fmt"),
-            QStringLiteral("yuv420p"),
-            QStringLiteral("-c:a"),
-            QStringLiteral("aac"),
-            QStringLiteral("-b:a"),
-            QStringLiteral("256k"),
-            QStringLiteral("-ar"),
-            QStringLiteral("44100"),
-            QStringLiteral("-ac"),
-            QStringLiteral("2"),
-            theirs};
-        QString program = QStringLiteral("ffmpeg");
-        if (twoCores) {
-            arguments.prepend(program);
-            arguments.prepend(twoNames.join(QLatin1Char(',')));
-            arguments.prepend(QStringLiteral("-c"));
-            program = QStringLiteral("taskset");
-        }
-        const double childCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-        QProcess ffmpeg;
-        ffmpeg.start(program, arguments);
-        QElapsedTimer wall;
-        wall.start();
-        if (!ffmpeg.waitForStarted(10000)) {
-            state.SkipWithError("the ffmpeg command did not start");
+        const FfmpegRun ffmpeg = runFfmpeg(world.windowPixels(), world.microphoneName(), seconds,
+                                           twoCores ? twoNames : QStringList(), theirs);
+        if (!ffmpeg.error.isEmpty()) {
+            state.SkipWithError(qPrintable(ffmpeg.error));
             return;
         }
-        // taskset runs ffmpeg in its own process: the same process id.
-        const QString ffmpegProcess = QString::number(ffmpeg.processId());
-        double ffmpegPeak = 0;
-        vktest::waitUntil(
-            [&] {
-                ffmpegPeak = std::max(ffmpegPeak, benchPeakMegabytes(ffmpegProcess));
-                return ffmpeg.state() == QProcess::NotRunning;
-            },
-            (seconds + 120) * 1000);
-        const double ffmpegWall = double(wall.elapsed()) / 1000.0;
-        const double ffmpegCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpuBefore;
-        const QString stats = QString::fromUtf8(ffmpeg.readAllStandardError() + ffmpeg.readAllStandardOutput());
-        int ffmpegDup = 0;
-        int ffmpegDrop = 0;
-        QRegularExpressionMatchIterator matches =
-            QRegularExpression(QStringLiteral("dup=(\\d+) drop=(\\d+)")).globalMatch(stats);
-        while (matches.hasNext()) {
-            const auto match = matches.next();
-            ffmpegDup = match.captured(1).toInt();
-            ffmpegDrop = match.captured(2).toInt();
-        }
+        const double ffmpegCpu = ffmpeg.cpu;
+        const double ffmpegPeak = ffmpeg.peak;
+        const double ffmpegWall = ffmpeg.wall;
+        const int ffmpegDup = ffmpeg.dup;
+        const int ffmpegDrop = ffmpeg.drop;
 
         const MovieFigures ourMovie = figuresOf(ours, e2e::kFrameRate);
         const MovieFigures theirMovie = figuresOf(theirs, e2e::kFrameRate);
@@ -299,9 +371,206 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
     }
 }
 
+// The user's input while the controller records: the pointer circling the
+// screen's middle, two clicks and five key taps a second, from a thread of
+// its own over its own X connection. Its CPU time is its own.
+class InputDriver
+{
+public:
+    void start()
+    {
+        m_thread = std::thread([this] {
+            vktest::XTestInjector input;
+            if (!input.isValid())
+                return;
+            static const plat::VirtualKey::Code keys[] = {plat::VirtualKey::kA, plat::VirtualKey::kS,
+                                                          plat::VirtualKey::kD, plat::VirtualKey::kK};
+            const auto begin = std::chrono::steady_clock::now();
+            for (int tick = 0; !m_stop.load(); ++tick) {
+                // Every 100 ms: a pointer move; every 500 ms a click, held
+                // 100 ms; every 200 ms a key.
+                const double angle = tick * 0.2;
+                input.moveTo(960 + int(300 * std::cos(angle)), 540 + int(200 * std::sin(angle)));
+                if (tick % 5 == 0)
+                    input.buttonDown(1);
+                if (tick % 5 == 1)
+                    input.buttonUp(1);
+                if (tick % 2 == 0)
+                    input.tap(vktest::xKeycodeFor(keys[(tick / 2) % 4]));
+                std::this_thread::sleep_until(begin + std::chrono::milliseconds(100 * (tick + 1)));
+            }
+            m_cpu = cpuSeconds(RUSAGE_THREAD);
+        });
+    }
+    double stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_cpu;
+    }
+    ~InputDriver() { stop(); }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop {false};
+    double m_cpu = 0;
+};
+
+void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
+{
+    const bool twoCores = state.range(0) == 1;
+    const cpu_set_t given = givenCores();
+    const std::vector<int> two = firstCoresOf(given, 2);
+    QStringList twoNames;
+    for (int core : two)
+        twoNames << QString::number(core);
+    const int seconds = recordingSeconds();
+    if (!vktest::hasDisplay() || !vktest::hasPulseServer()) {
+        state.SkipWithError("needs the test services (scripts/with-test-services)");
+        return;
+    }
+    OSGHostView::registerSceneViewInterface();
+    const ModalCloser modalCloser;
+    RecordingController::setAlertRunner([](const RecordingController::Alert &, bool *) { return 1001; });
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        e2e::E2eWorld world(false, QSize(kRecordingWidth, kRecordingHeight));
+        if (!world.ok()) {
+            state.SkipWithError(qPrintable(world.error()));
+            return;
+        }
+        const QString theirs = dir.filePath(QStringLiteral("ffmpeg.mov"));
+        plat::CaptureDevicePtr microphone;
+        vktest::waitUntil(
+            [&] { return bool(microphone = plat::CaptureDevice::deviceWithUniqueID(world.microphoneName())); }, 10000);
+        plat::DisplayID display {};
+        QRectF crop;
+        if (!microphone || !e2e::displayAndCropForWindow(world.windowPixels(), &display, &crop)) {
+            state.SkipWithError("no microphone or no display for the signal window");
+            return;
+        }
+        auto preset = Preset::initWithName(QStringLiteral("Benchmark"));
+        preset->setCaptureFromDisplay(true);
+        preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+        preset->setSelectedAreaIsFullscreen(false);
+        preset->setSelectedArea(crop);
+        preset->setSelectedVideoCaptureFrameRate(30.0f);
+        preset->setRecordCamera(false);
+        preset->setShowCountdownTimer(false);
+        preset->setRecordApplicationAudio(false);
+        preset->setSelectedAudioInputDevice(microphone);
+        preset->setRecordAudioInputDevice(true);
+        vktest::waitUntil([&] { return preset->selectedAudioInputAudioDevice() != nullptr; }, 10000);
+        preset->setOutputVideoCodec(plat::kVideoCodecH264);
+        preset->setShowMousePointer(true);
+        preset->setAnimateMouseClicks(true);
+        preset->setAnimateMouseClicksAnimationIdentifier(kMouseAnimationCircleFilled);
+        preset->setVisualiseKeyPresses(true);
+        preset->setEnterEditingModeAfterRecord(false);
+        preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(dir.path()));
+
+        // --- the recording controller ---
+        const auto controller = RecordingController::create(false);
+        std::shared_ptr<RecentRecording> recording;
+        bool finished = false;
+        bool finishedWell = false;
+        QString failure;
+        if (twoCores)
+            limitProcessTo(setOf(two));
+        benchResetPeakMemory();
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        controller->startRecording(
+            preset, nullptr, [&](bool ok, const std::shared_ptr<RecentRecording> &made, const plat::ErrorPtr &error) {
+                finished = true;
+                finishedWell = ok;
+                recording = made;
+                failure = error ? error->localizedDescription() : QString();
+            });
+        if (!vktest::waitUntil([&] { return controller->recordingStatus() == 2 || finished; }, 60000)
+            || controller->recordingStatus() != 2) {
+            state.SkipWithError(qPrintable(QStringLiteral("the recording never began: ") + failure));
+            return;
+        }
+        InputDriver input;
+        input.start();
+        vktest::waitUntil([&] { return controller->recordingDuration().seconds() >= seconds; }, (seconds + 60) * 1000);
+        const double inputCpu = input.stop();
+        // The stage averages of the running recording (its clean-up drops them).
+        const auto average = [](const auto &value) { return value ? value->average() : 0.0; };
+        state.counters["ours_draw_ms"] = 1000.0 * average(controller->osgDrawTimeAverage());
+        state.counters["ours_readback_ms"] = 1000.0 * average(controller->bufferCreationFromOSGAverage());
+        state.counters["ours_draw_rate"] = average(controller->drawRateAverage());
+        state.counters["ours_incoming_rate"] = average(controller->incomingFrameRateAverage());
+        state.counters["ours_encoding_rate"] = average(controller->encodingRateAverage());
+        state.counters["ours_composed_written"] = double(controller->composedFramesWritten());
+        state.counters["ours_composed_skipped"] = double(controller->composedFramesSkipped());
+        controller->stopRecording();
+        vktest::waitUntil([&] { return finished; }, 180000);
+        const double ourWall = double(wall.elapsed()) / 1000.0;
+        const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - inputCpu;
+        const double ourPeak = benchPeakMegabytes();
+        if (twoCores)
+            limitProcessTo(given);
+        {
+            bool done = false;
+            controller->asyncCleanUp([&done] { done = true; });
+            vktest::waitUntil([&] { return done; }, 30000);
+        }
+        if (!finishedWell || !recording || !recording->movieFile()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the recording failed: ") + failure));
+            return;
+        }
+
+        // --- the ffmpeg command, same display, source, codec settings, pointer ---
+        InputDriver theirInput;
+        theirInput.start();
+        const FfmpegRun ffmpeg = runFfmpeg(world.windowPixels(), world.microphoneName(), seconds,
+                                           twoCores ? twoNames : QStringList(), theirs);
+        theirInput.stop();
+        if (!ffmpeg.error.isEmpty()) {
+            state.SkipWithError(qPrintable(ffmpeg.error));
+            return;
+        }
+
+        const MovieFigures ourMovie = figuresOf(recording->movieFile()->path(), e2e::kFrameRate);
+        const MovieFigures theirMovie = figuresOf(theirs, e2e::kFrameRate);
+        state.counters["seconds"] = seconds;
+        state.counters["ours_cpu_per_s"] = ourMovie.seconds > 0 ? ourCpu / ourMovie.seconds : 0;
+        state.counters["ffmpeg_cpu_per_s"] = theirMovie.seconds > 0 ? ffmpeg.cpu / theirMovie.seconds : 0;
+        state.counters["cpu_ratio"] = ffmpeg.cpu > 0 && ourMovie.seconds > 0 && theirMovie.seconds > 0
+                                          ? (ourCpu / ourMovie.seconds) / (ffmpeg.cpu / theirMovie.seconds)
+                                          : 0;
+        state.counters["ours_peak_MB"] = ourPeak;
+        state.counters["ffmpeg_peak_MB"] = ffmpeg.peak;
+        state.counters["ours_frames"] = ourMovie.frames;
+        state.counters["ours_missing"] = ourMovie.expectedFrames - ourMovie.frames;
+        state.counters["ours_repeated"] = ourMovie.repeated;
+        state.counters["ffmpeg_frames"] = theirMovie.frames;
+        state.counters["ffmpeg_missing"] = theirMovie.expectedFrames - theirMovie.frames;
+        state.counters["ffmpeg_repeated"] = theirMovie.repeated;
+        state.counters["ffmpeg_dup"] = ffmpeg.dup;
+        state.counters["ffmpeg_drop"] = ffmpeg.drop;
+        state.counters["ours_wall_s"] = ourWall;
+        state.counters["ffmpeg_wall_s"] = ffmpeg.wall;
+        state.SetIterationTime(ourWall);
+    }
+    RecordingController::setAlertRunner(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_RecordingBesideFfmpeg)
+    ->ArgName("two_cores")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_ControllerRecordingBesideFfmpeg)
     ->ArgName("two_cores")
     ->Arg(0)
     ->Arg(1)

@@ -92,7 +92,7 @@ bool displayAndCropForWindow(const QRect &windowPixels, plat::DisplayID *display
 
 // --- the world ----------------------------------------------------------------------------
 
-E2eWorld::E2eWorld(bool applicationSound, QSize windowSize)
+E2eWorld::E2eWorld(bool applicationSound, QSize windowSize, std::optional<QPoint> windowOrigin)
 {
     if (windowSize.isEmpty())
         windowSize = QSize(kWindowWidth, kWindowHeight);
@@ -133,8 +133,9 @@ E2eWorld::E2eWorld(bool applicationSound, QSize windowSize)
     }
 
     const QRect root = plat::ScreenList::shared().refresh()->screens().front()->pixelBounds;
-    m_window = QRect(root.right() + 1 - windowSize.width(), root.bottom() + 1 - windowSize.height(), windowSize.width(),
-                     windowSize.height());
+    m_window = windowOrigin ? QRect(*windowOrigin, windowSize)
+                            : QRect(root.right() + 1 - windowSize.width(), root.bottom() + 1 - windowSize.height(),
+                                    windowSize.width(), windowSize.height());
     QStringList arguments {
         QStringLiteral("--geometry"),
         QStringLiteral("%1x%2+%3+%4").arg(m_window.width()).arg(m_window.height()).arg(m_window.x()).arg(m_window.y()),

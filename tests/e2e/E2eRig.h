@@ -10,6 +10,7 @@
 // passes the names on), so that a test can kill it or limit its file size.
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 
+#include <QtCore/QPoint>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QRect>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class AudioDeviceSwitcher;
 
@@ -34,9 +36,11 @@ class E2eWorld
 public:
     // Loads the modules, switches the output (with application sound) and
     // starts the client, whose window is windowSize pixels in the bottom
-    // right corner of the first screen (empty: kWindowWidth x kWindowHeight);
+    // right corner of the first screen (empty: kWindowWidth x kWindowHeight),
+    // or with its top-left corner at windowOrigin (root pixels) when given;
     // check ok().
-    explicit E2eWorld(bool applicationSound = true, QSize windowSize = QSize());
+    explicit E2eWorld(bool applicationSound = true, QSize windowSize = QSize(),
+                      std::optional<QPoint> windowOrigin = std::nullopt);
     ~E2eWorld();
     E2eWorld(const E2eWorld &) = delete;
     E2eWorld &operator=(const E2eWorld &) = delete;

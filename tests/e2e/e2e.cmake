@@ -65,3 +65,25 @@ vk_add_gtest(NAME ProgramEndToEndTest
 add_dependencies(ProgramEndToEndTest vortiq-kelvane vk_e2e_signal_client)
 target_compile_definitions(ProgramEndToEndTest PRIVATE VK_PROGRAM="$<TARGET_FILE:vortiq-kelvane>"
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
+
+# The recording controller driven by the application's record and stop
+# commands with a preset from the presets file: clicks and keys injected
+# through XTest, both sounds, the movie read back with FFmpeg and ffprobe, the
+# archives with our unarchiver and plistutil. It records in real time,
+# injects input and switches the default output: alone.
+vk_add_gtest(NAME RecordingControllerEndToEndTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerEndToEndTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/E2eRig.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/E2eMovieCheck.cpp"
+          "${PROJECT_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
+          "${PROJECT_SOURCE_DIR}/tests/Platform/Input/XTestInjector.h"
+  LIBS VortiqKelvaneApp QLXAVFoundation VortiqAudioCapture PkgConfig::FFMPEG PkgConfig::XCB_INPUT
+  LABELS e2e
+  GUI
+  RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors
+  TIMEOUT 300
+  OWN_TARGET
+  RUN_SERIAL)
+add_dependencies(RecordingControllerEndToEndTest vk_e2e_signal_client)
+target_compile_definitions(RecordingControllerEndToEndTest PRIVATE
+  VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")

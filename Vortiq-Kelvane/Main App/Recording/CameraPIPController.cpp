@@ -6,11 +6,16 @@
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationContext.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationTransaction.h"
+#include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -46,6 +51,30 @@ std::shared_ptr<QLXVector3> pipVectorOrZero(const std::optional<CameraPlacement:
     return QLXVector3::vectorWithX((*vector)[0], (*vector)[1], (*vector)[2]);
 }
 
+// The segment's vector, or zero when it has none (a camera never placed).
+QVariant pipSegmentVector(const std::shared_ptr<QLXVector3> &vector)
+{
+    return KeyframeValues::fromVector(vector ? vector->copy() : QLXVector3::zero());
+}
+
+// Puts one blended value of the camera move on the segment.
+void applyCameraAnimationValue(BasicSegment &camera, const QString &keyPath, const QVariant &value)
+{
+    if (keyPath == QLatin1String("opacity")) {
+        camera.setOpacity(value.toFloat());
+        return;
+    }
+    const std::shared_ptr<QLXVector3> vector = KeyframeValues::vectorValue(value);
+    if (!vector)
+        return;
+    if (keyPath == QLatin1String("scale"))
+        camera.setScale(vector);
+    else if (keyPath == QLatin1String("translation"))
+        camera.setTranslation(vector);
+    else if (keyPath == QLatin1String("rotation"))
+        camera.setDraggerRotation(vector);
+}
+
 } // namespace
 
 CameraPIPController::CameraPIPController(RecordingState state)
@@ -57,7 +86,13 @@ CameraPIPController::CameraPIPController(RecordingState state)
     QObject::connect(m_saveTimer.get(), &QTimer::timeout, [this] { saveActualOSGCameraPositionToPreset(); });
 }
 
-CameraPIPController::~CameraPIPController() = default;
+CameraPIPController::~CameraPIPController() { cancelCameraAnimation(); }
+
+void CameraPIPController::cancelCameraAnimation()
+{
+    if (const std::shared_ptr<PropertyAnimationTransaction> running = std::exchange(m_animation, nullptr))
+        running->cancel();
+}
 
 void CameraPIPController::setCameraPIPState(const std::shared_ptr<QLXVector3> &scale,
                                             const std::shared_ptr<QLXVector3> &translation,
@@ -230,8 +265,22 @@ void CameraPIPController::animateCameraToCurrentPresetPosition(int startPosition
                "No camera segment found in project: can't animate camera transition.");
         return;
     }
-    // No move runs here, so the working copy is loaded for each one.
-    deriveCameraTransformFromSegmentOrPreset();
+    // A move that interrupts another keeps the working copy it started with.
+    if (!m_animation)
+        deriveCameraTransformFromSegmentOrPreset();
+    cancelCameraAnimation();
+
+    const std::weak_ptr<BasicSegment> weakCamera = camera;
+    const std::shared_ptr<PropertyAnimationTransaction> transaction =
+        PropertyAnimationContext::current()->beginTransactionWithDuration(
+            CameraPlacement::kCameraAnimationSeconds,
+            [weakCamera](const void *, const QString &keyPath, const QVariant &value) -> QVariant {
+                if (const std::shared_ptr<BasicSegment> segment = weakCamera.lock())
+                    applyCameraAnimationValue(*segment, keyPath, value);
+                return value;
+            });
+    m_animation = transaction;
+
     const int position = targetPosition();
     const CameraPlacement::Target target = targetForCurrentPosition(position, *camera);
     if (startPosition == CameraPlacement::kCameraPositionHidden) {
@@ -240,6 +289,31 @@ void CameraPIPController::animateCameraToCurrentPresetPosition(int startPosition
         camera->setScale(pipVectorOrZero(target.scale));
         camera->setTranslation(pipVectorOrZero(target.translation));
         camera->setDraggerRotation(pipVectorOrZero(target.rotation));
+    } else if (transaction) {
+        // A part without a target keeps its value.
+        if (target.scale)
+            transaction->addAnimationOn(QStringLiteral("scale"), QStringLiteral("scale"),
+                                        pipSegmentVector(camera->scale()),
+                                        KeyframeValues::fromVector(pipVectorOrZero(target.scale)));
+        if (target.translation)
+            transaction->addAnimationOn(QStringLiteral("translation"), QStringLiteral("translation"),
+                                        pipSegmentVector(camera->translation()),
+                                        KeyframeValues::fromVector(pipVectorOrZero(target.translation)));
+        if (target.rotation)
+            transaction->addAnimationOn(QStringLiteral("rotation"), QStringLiteral("rotation"),
+                                        pipSegmentVector(camera->draggerRotation()),
+                                        KeyframeValues::fromVector(pipVectorOrZero(target.rotation)));
+    }
+    if (transaction) {
+        transaction->addAnimationOn(QStringLiteral("opacity"), QStringLiteral("opacity"),
+                                    QVariant(double(camera->opacity())), QVariant(double(target.opacity)));
+        // Only the move that runs clears itself: a cancelled one never
+        // completes, and a later move has replaced it by then.
+        const PropertyAnimationTransaction *const started = transaction.get();
+        transaction->startWithCompletionHandler([this, started](const std::shared_ptr<PropertyAnimationTransaction> &) {
+            if (m_animation.get() == started)
+                m_animation.reset();
+        });
     }
     m_cameraPosition = position;
 }

@@ -10,12 +10,17 @@
 // start position is picture-in-picture.
 //
 // Moving the camera: the transform that a position asks for is computed here
-// (CameraPlacement); this controller sets at once what the move sets at once
-// (the transform of a camera that starts hidden) and the position. The 0.5 s
-// animation of transform and opacity towards the target is not run by it.
+// (CameraPlacement); a move runs as one property-animation transaction of
+// 0.5 s on the process-wide animation context, which blends the camera
+// segment's opacity, scale, translation and rotation from their values at
+// that moment to the target. At most one move runs: a new one cancels it and
+// starts from wherever the camera is. A move from hidden sets the transform
+// at once and fades only the opacity. With animations switched off in the
+// context no transaction is made: only that immediate setting happens.
 //
 // Threads: main thread only (the user-change notifications are posted on the
-// main queue; the debounced save runs on the main event loop).
+// main queue; the debounced save and the animation's ticks run on the main
+// event loop).
 #include "VortiqKelvaneAppExport.h"
 
 #include "Recording/CameraPlacement.h"
@@ -29,6 +34,7 @@
 class BasicSegment;
 class Preset;
 class Project;
+class PropertyAnimationTransaction;
 class QLXVector3;
 class QTimer;
 
@@ -96,6 +102,10 @@ public:
     void animateCameraToCurrentPresetPosition(int startPosition);
     // The menus' and the control panel's command.
     void animateCameraToPosition(int position);
+    // The move that runs, or null.
+    std::shared_ptr<PropertyAnimationTransaction> cameraAnimationTransaction() const { return m_animation; }
+    // Stops the move that runs, leaving the camera where it is.
+    void cancelCameraAnimation();
 
     QString describeCurrentTransform() const;
 
@@ -111,4 +121,5 @@ private:
     std::shared_ptr<QLXVector3> m_rotation;
     float m_opacity = 1.0f;
     std::unique_ptr<QTimer> m_saveTimer;
+    std::shared_ptr<PropertyAnimationTransaction> m_animation;
 };

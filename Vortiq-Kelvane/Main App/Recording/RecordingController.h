@@ -363,14 +363,8 @@ public:
     void setCameraPIPRotation(const std::shared_ptr<QLXVector3> &r) { m_cameraPIPRotation = r; }
     float cameraPIPOpacity() const { return m_cameraPIPOpacity; }
     void setCameraPIPOpacity(float opacity) { m_cameraPIPOpacity = opacity; }
-    const std::shared_ptr<PropertyAnimationTransaction> &cameraAnimationTransaction() const
-    {
-        return m_cameraAnimationTransaction;
-    }
-    void setCameraAnimationTransaction(const std::shared_ptr<PropertyAnimationTransaction> &transaction)
-    {
-        m_cameraAnimationTransaction = transaction;
-    }
+    // The camera move that runs (0.5 s), or null.
+    std::shared_ptr<PropertyAnimationTransaction> cameraAnimationTransaction() const;
     // The camera's picture-in-picture helper the camera group works through.
     const std::shared_ptr<CameraPIPController> &cameraPIPController() const { return m_cameraPIP; }
     // Windows and helpers.
@@ -432,6 +426,13 @@ public:
     bool beginRecordingAfterCountdownFinished(const std::shared_ptr<SuperQueueSeries> &series,
                                               plat::ErrorPtr *error = nullptr);
     void playHintSound();
+    // Each start of writing and each abort takes a new number; the writer's
+    // start answer carries the number its start took, and an answer whose
+    // number is no longer current (an abort came between) changes nothing.
+    quint64 recordingGeneration() const { return m_recordingGeneration.load(); }
+    // The writer's start answer, on the main thread.
+    void recordingStarted(quint64 generation, const QUrl &location, bool success, const plat::ErrorPtr &error,
+                          const SuperQueueSeries::Completion &fence);
     // Writes the live scene graph to a .osg file in the Desktop folder.
     void dumpSceneGraph();
     // The timed stop and hint sound armed by the start (none: not armed).
@@ -461,6 +462,11 @@ public:
     void notifyMouseAndKeyboardAnimatorsOfUp();
     void animateCameraToCurrentPresetPosition(qint32 startPosition);
     void animateCameraToPosition(qint32 position);
+    // Stop and abort while the countdown window waits for a future start:
+    // the window asks the user (true: handed to it).
+    bool cancelWaitingScheduleThroughItsWindow();
+    // Hands the recording preset and the live project to the camera helper.
+    void prepareCameraPIP();
     // Preset observation (RecordingControllerPresetObservation.cpp):
     // follows the selected preset (every change aborts the running series and
     // switches), the recording preset's settings (a change starts one full
@@ -528,8 +534,6 @@ private:
     void applyPreviewWindowHostView(QObject *hostView, bool *result, plat::ErrorPtr *error);
     void followRecorderWithStatusItem();
     void stopStatusItemFollowingRecorder();
-    void recordingStarted(const QUrl &location, bool success, const plat::ErrorPtr &error,
-                          const SuperQueueSeries::Completion &fence);
     void armTimedStopAndHint();
     void setupSessionChainEnd(bool offline, bool success, const plat::ErrorPtr &error, const Handler &handler);
     void finishMovie(const QString &moviePath, bool usable, const plat::ErrorPtr &assetError,
@@ -557,6 +561,11 @@ private:
     std::shared_ptr<Preset> m_recordingPreset; // m_stateMutex
     std::atomic<qint8> m_presetModificationGroupingCount {0};
     std::atomic<bool> m_pendingSync {false};
+    std::atomic<quint64> m_recordingGeneration {0};
+    std::atomic<quint64> m_abortCount {0}; // aborts so far
+    // Main thread: when this recording asked the capture object to start
+    // writing (invalid until then and once its state is cleaned up).
+    plat::MediaTime m_writerStartRequested = plat::MediaTime::invalid();
 
     // Recording in progress.
     std::atomic<qint32> m_recordingStatus {kRecordingStatusIdle};
@@ -597,7 +606,6 @@ private:
     std::shared_ptr<QLXVector3> m_cameraPIPTranslation;
     std::shared_ptr<QLXVector3> m_cameraPIPRotation;
     float m_cameraPIPOpacity = 0.0f;
-    std::shared_ptr<PropertyAnimationTransaction> m_cameraAnimationTransaction;
     std::shared_ptr<CameraPIPController> m_cameraPIP;
 
     // Windows and helpers (main thread).
@@ -659,6 +667,12 @@ public:
     MetadataRecorder::EventHandler realtimeEventHandler();
     // What one tapped event does to the live scene (main thread).
     void handleRealtimeEvent(const plat::InputEvent &event);
+    // The live input recorder hears keys only while a recording that shows
+    // them starts or runs (pointer events always).
+    void updateKeyListening();
+    // The key-press strip: the event goes to the key-press builder, whose
+    // new text (the newest keys that fit) becomes the "keys" segment's.
+    void storeRealtimeKeydownEvent(const plat::InputEvent &event);
     void insertClickAnimation(const plat::InputEvent &event);
     void notifyMouseAnimatorsOfButtonUpEvent(const plat::InputEvent &event);
     void notifKeyboardAnimatorsOfButtonUpEvent(const plat::InputEvent &event);

@@ -5,15 +5,19 @@
 #include "Recording/RecordingController.h"
 
 #include "Presets/Preset.h"
+#include "Recording/KelvaneLiveTextItems.h"
 #include "Recording/RecordingOSGHelper.h"
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
+#include "QLXSharedEditing/Source/Visualization/KeypressStringConstuctor.h"
 #include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
 #include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorderEvent.h"
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorderScreenEvent.h"
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -130,8 +134,14 @@ void RecordingController::handleRealtimeEvent(const plat::InputEvent &event)
     const auto preset = recordingPreset();
     if (!preset || !preset->captureFromDisplay())
         return;
-    if (isPaused())
+    const bool keyStripEvent = event.type == plat::InputEventType::KeyDown
+                               || event.type == plat::InputEventType::FlagsChanged;
+    if (isPaused()) {
+        // The strip keeps up with the modifier keys even while paused.
+        if (preset->visualiseKeyPresses() && event.type == plat::InputEventType::FlagsChanged)
+            storeRealtimeKeydownEvent(event);
         return;
+    }
     if (animationIsMouseButtonEvent(event)) {
         const bool down = animationIsMouseDown(event);
         if (preset->animateMouseClicks() && down)
@@ -152,13 +162,49 @@ void RecordingController::handleRealtimeEvent(const plat::InputEvent &event)
         updateMouseMovement(event);
         return;
     }
-    if (event.type == plat::InputEventType::KeyDown) {
-        if (preset->showKeypressesNearMouse() && !event.isARepeat)
+    if (keyStripEvent) {
+        if (preset->visualiseKeyPresses())
+            storeRealtimeKeydownEvent(event);
+        if (event.type == plat::InputEventType::KeyDown && preset->showKeypressesNearMouse() && !event.isARepeat)
             updateMouseLabelSegmentForKeypress(event);
         return;
     }
     if (event.type == plat::InputEventType::KeyUp && preset->showKeypressesNearMouse())
         notifKeyboardAnimatorsOfButtonUpEvent(event);
+}
+
+void RecordingController::storeRealtimeKeydownEvent(const plat::InputEvent &event)
+{
+    const std::shared_ptr<KeypressStringConstuctor> constructor = keypressConstructor();
+    const MetadataRecorderEventPtr recorded = MetadataRecorderEvent::recorderEventFromInputEvent(event);
+    if (!constructor || !recorded)
+        return;
+    if (!constructor->constructionHandler()) {
+        const std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+        constructor->setConstructionHandler([weakSelf](const QString &text, bool updated, double) {
+            const auto self = weakSelf.lock();
+            if (!self || !updated)
+                return;
+            const auto live = self->recordingSceneAndProject();
+            const auto project = live ? live->project() : nullptr;
+            const auto scene = live ? live->scene() : nullptr;
+            if (!project || !scene)
+                return;
+            const auto keys = project->lookupSegmentsWithName(kKelvaneSegmentKeys);
+            if (keys.empty())
+                return;
+            const auto item = std::dynamic_pointer_cast<KelvaneRealtimeOSGKeypressItem>(
+                scene->findOSGMediaItemForSegment(keys.front()));
+            const auto segment = std::dynamic_pointer_cast<TextSegment>(keys.front());
+            if (!item || !segment)
+                return;
+            item->anotherKeyWasPressed();
+            // The newest keys stay; the oldest drop off on the left.
+            const std::optional<QString> shown = item->limitTextToCoreTextFrame(text);
+            segment->setText(shown.value_or(QString()));
+        });
+    }
+    constructor->processNextKeypressEvent(*recorded);
 }
 
 void RecordingController::insertClickAnimation(const plat::InputEvent &event)

@@ -7,7 +7,9 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/BackgroundReplacer.h"
+#include "Recording/CameraPIPController.h"
 #include "Recording/RecordingAudioSetup.h"
+#include "Recording/ScheduledKelvaneRecording.h"
 #include "Utilities/Categories/SoundCoreAudio.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
@@ -18,6 +20,7 @@
 #include "QLXShared/Source/Utils/MovingAverage.h"
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
@@ -85,7 +88,9 @@ void RecordingController::setupInternalRecordingStateFor(const std::shared_ptr<P
     if (recordingCamera()) {
         if (!preset->haveCameraPIPState())
             preset->setupCameraPIPStateFromCameraFormat();
-        m_cameraAnimationTransaction.reset();
+        // A move of the preview still running stops where it is.
+        if (m_cameraPIP)
+            m_cameraPIP->cancelCameraAnimation();
         if (preset->haveCameraPIPState()) {
             setCameraPosition(preset->recordCameraStartPosition());
             animateCameraToCurrentPresetPosition(preset->recordCameraStartPosition());
@@ -118,6 +123,9 @@ void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<P
     recorder->beginRecording(preset->selectedScreen(), 1.0, preset->selectedArea(),
                              preset->outputUseRetinaResolution());
     m_metadataRecorder = recorder;
+    // The live screen item draws the pointer from this recorder's cursor samples.
+    m_mouseCursorManager = std::make_shared<RealtimeMouseCursorManager>(recorder);
+    updateKeyListening();
     if (capture) {
         // Every display frame samples the pointer; the recorder outlives a
         // reset only as long as a frame still holds it.
@@ -127,6 +135,18 @@ void RecordingController::resetMetadataRecorderForPreset(const std::shared_ptr<P
                 live->captureNewCursorData(frame.get());
         });
     }
+}
+
+void RecordingController::updateKeyListening()
+{
+    const std::shared_ptr<RealtimeMetadataRecorder> recorder = m_metadataRecorder;
+    if (!recorder)
+        return;
+    // Keys are heard only while a recording that shows them is under way.
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    const bool keys = preset && isStartingOrHasStartedRecording()
+                      && (preset->visualiseKeyPresses() || preset->showKeypressesNearMouse());
+    recorder->setEventMask(MetadataRecorder::kPointerEventMask | (keys ? MetadataRecorder::kKeyEventMask : 0));
 }
 
 void RecordingController::sortOutDesktopHiding(bool switchOff, Handler completionHandler)
@@ -234,24 +254,41 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
             if (const auto self = weakSelf.lock())
                 self->stopRecording();
         });
+    updateKeyListening();
     setupDrawingTimer(true);
-    capture->startRecordingToURL(location, container,
-                                 [weakSelf, location, fence](bool ok, const plat::ErrorPtr &failure) {
-                                     Serializer::dispatchOnMainIfRequired([weakSelf, location, fence, ok, failure] {
-                                         const auto self = weakSelf.lock();
-                                         if (!self) {
-                                             fence(false, failure);
-                                             return;
-                                         }
-                                         self->recordingStarted(location, ok, failure, fence);
-                                     });
-                                 });
+    const quint64 generation = ++m_recordingGeneration;
+    m_writerStartRequested = getCurrentCMTime();
+    capture->startRecordingToURL(
+        location, container, [weakSelf, generation, location, fence](bool ok, const plat::ErrorPtr &failure) {
+            Serializer::dispatchOnMainIfRequired([weakSelf, generation, location, fence, ok, failure] {
+                const auto self = weakSelf.lock();
+                if (!self) {
+                    fence(false, failure);
+                    return;
+                }
+                self->recordingStarted(generation, location, ok, failure, fence);
+            });
+        });
     return true;
 }
 
-void RecordingController::recordingStarted(const QUrl &location, bool success, const plat::ErrorPtr &error,
-                                           const SuperQueueSeries::Completion &fence)
+void RecordingController::recordingStarted(quint64 generation, const QUrl &location, bool success,
+                                           const plat::ErrorPtr &error, const SuperQueueSeries::Completion &fence)
 {
+    if (generation != m_recordingGeneration.load()) {
+        // An abort came between the start and its answer: the abort has
+        // cleaned up already, and this answer must not bring the recording
+        // back to life.
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Ignoring the start answer of an aborted recording (%@).",
+               location.toLocalFile());
+        // A writer that began after the abort's cancel is cancelled too,
+        // unless a newer recording is under way.
+        if (success && !isStartingOrHasStartedRecording())
+            if (const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl())
+                capture->cancelRecording();
+        fence(false, error);
+        return;
+    }
     if (success) {
         m_recordingOutputURL = location;
         setRecordingStartTimeInHostTime(getCurrentCMTime());
@@ -268,10 +305,15 @@ void RecordingController::recordingStarted(const QUrl &location, bool success, c
 void RecordingController::armTimedStopAndHint()
 {
     const std::shared_ptr<Preset> preset = recordingPreset();
-    if (!preset || !preset->stopRecordingAfterDuration())
+    const std::shared_ptr<ScheduledKelvaneRecording> schedule = m_recordingSchedule;
+    if (!preset || !schedule)
         return;
-    // The finish counts from the actual start of writing.
-    const double seconds = double(preset->stopRecordingDuration());
+    // A finish after a duration counts from the actual start of writing; a
+    // finish at a clock time stays where it is.
+    schedule->updateFinishTimeForStartTime(m_recordingStartDate);
+    if (!schedule->hasFinishTime())
+        return;
+    const double seconds = double(m_recordingStartDate.msecsTo(schedule->finishTime())) / 1000.0;
     if (seconds <= 0)
         return;
     const std::weak_ptr<RecordingController> weakSelf = weak_from_this();

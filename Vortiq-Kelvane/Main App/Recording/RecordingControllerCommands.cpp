@@ -4,6 +4,8 @@
 
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
+#include "Recording/ScheduledKelvaneRecording.h"
+#include "Recording/SchedulesWindowController.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -54,12 +56,44 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
                 return false;
             }
             self->setRecordingCompletionHandler(recordingCompletionHandler);
-            self->m_recordingSchedule.reset();
+            const std::shared_ptr<ScheduledKelvaneRecording> schedule = preset->schedule();
+            self->m_recordingSchedule = schedule;
             self->setRecordingStatus(kRecordingStatusStarting);
             self->updateCaptureGuideForPreset(preset);
             self->followRecorderWithStatusItem();
-            // Schedules in the future are handed to the schedule window;
-            // without one the recording goes ahead at once.
+            if (self->recordingIsScheduledInTheFuture()) {
+                // The countdown window holds the series at this fence until
+                // the start time; its cancel aborts the recording.
+                const std::weak_ptr<RecordingController> weakSelf = self;
+                plat::ErrorPtr refusal;
+                const bool waiting = SchedulesWindowController::sharedWindowController().setSchedule(
+                    schedule,
+                    [weakSelf, preset, schedule, fence](const std::shared_ptr<ScheduledRecording> &) {
+                        const auto owner = weakSelf.lock();
+                        // A schedule the recording has let go of starts nothing.
+                        if (!owner || owner->m_recordingSchedule != schedule) {
+                            fence(false, nullptr);
+                            return;
+                        }
+                        owner->setupAudioForRecordingWithPreset(preset);
+                        fence(true, nullptr);
+                    },
+                    [weakSelf] {
+                        if (const auto owner = weakSelf.lock())
+                            owner->_abortRecording();
+                    },
+                    &refusal);
+                if (!waiting) {
+                    self->recordingFailed(refusal, kRecordingStatusIdle);
+                    if (handler)
+                        handler(false, refusal);
+                    fence(false, refusal);
+                    return false;
+                }
+                if (handler)
+                    handler(true, nullptr);
+                return true;
+            }
             self->setupAudioForRecordingWithPreset(preset);
             fence(true, nullptr);
             if (handler)
@@ -89,10 +123,14 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
                                [self](const SuperQueueSeriesPtr &running, plat::ErrorPtr *error) {
                                    return self->beginRecordingAfterCountdownFinished(running, error);
                                });
-    series->setCompletionHandler([self, refused](bool success, const plat::ErrorPtr &error) {
+    const quint64 abortsBefore = m_abortCount.load();
+    series->setCompletionHandler([self, refused, abortsBefore](bool success, const plat::ErrorPtr &error) {
         // A cancelled series (stop, abort) ends with success and reports
         // nothing; a refused duplicate start leaves the running one alone.
-        if (success || refused->load())
+        // After an abort, the sync tasks that run even in a cancelled series
+        // may fail for want of the state the abort cleared: the user asked
+        // for the end, so nothing is reported.
+        if (success || refused->load() || self->m_abortCount.load() != abortsBefore)
             return;
         // Reported already by the step that failed (the same error), or the
         // failure was handled and cleaned up without an error of its own.
@@ -111,6 +149,18 @@ void RecordingController::abortCurrentSeries()
         m_superQueue->abortCurrentSeries();
 }
 
+bool RecordingController::cancelWaitingScheduleThroughItsWindow()
+{
+    if (recordingStatus() != kRecordingStatusStarting || !recordingIsScheduledInTheFuture())
+        return false;
+    SchedulesWindowController &window = SchedulesWindowController::sharedWindowController();
+    if (!window.isWindowVisible())
+        return false;
+    // It asks the user; "Yes" runs the schedule's cancel, which aborts.
+    window.cancelSchedule();
+    return true;
+}
+
 void RecordingController::stopRecording()
 {
     if (!m_superQueue || !isStartingOrHasStartedRecording())
@@ -121,6 +171,8 @@ void RecordingController::stopRecording()
         Serializer::asyncOnMain([self] { self->stopRecording(); });
         return;
     }
+    if (cancelWaitingScheduleThroughItsWindow())
+        return;
     abortCurrentSeries();
     const auto self = shared_from_this();
     const std::shared_ptr<Preset> preset = recordingPreset();
@@ -172,6 +224,8 @@ void RecordingController::abortRecording()
 {
     if (!isStartingOrHasStartedRecording())
         return;
+    if (cancelWaitingScheduleThroughItsWindow())
+        return;
     if (recordingStatus() == kRecordingStatusStarting || confirmAbortOrRetake(true))
         _abortRecording();
 }
@@ -180,6 +234,16 @@ void RecordingController::_abortRecording()
 {
     if (!m_superQueue)
         return;
+    // A start answer still on its way belongs to the recording aborted here.
+    ++m_recordingGeneration;
+    ++m_abortCount;
+    // A countdown window still waiting for this recording's start closes
+    // without asking (its own cancel has asked already).
+    if (m_recordingSchedule && m_recordingSchedule->hasStartTime()) {
+        SchedulesWindowController &scheduleWindow = SchedulesWindowController::sharedWindowController();
+        if (scheduleWindow.schedule() == m_recordingSchedule)
+            scheduleWindow.looseScheduleAndCloseWindow();
+    }
     m_superQueue->abortAllCurrentSeries();
     const std::shared_ptr<Preset> preset = recordingPreset();
     const auto self = shared_from_this();

@@ -12,7 +12,9 @@
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
 
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
@@ -131,6 +133,13 @@ void RecordingController::drawFrame(bool force)
     if (!scene)
         return;
     const bool wasPrimed = scene->pboOutputPrimed();
+    // The live screen item asks this controller about the pointer (its
+    // factory knows only the application's shared controller).
+    if (const auto screen = live->screenMediaItem()) {
+        const std::shared_ptr<MouseCursorDataSource> source = liveCursorDataSource();
+        if (screen->mouseCursorDataSource() != source)
+            screen->setMouseCursorDataSource(source);
+    }
 
     // The render time names the tick, so the picture read back later (one
     // frame behind) carries the captured time this tick composed.

@@ -196,6 +196,7 @@ void RecordingController::qlxAVCaptureLowDiskSpaceNotification(AbstractCaptureIm
 void RecordingController::cleanupRecordingState()
 {
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Tearing down the recording session/state");
+    m_writerStartRequested = plat::MediaTime::invalid();
     if (m_desktopReplacer)
         m_desktopReplacer->setEnabled(false);
     const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl();

@@ -9,22 +9,41 @@
 #include "Recording/CameraPIPController.h"
 #include "Recording/CaptureGuide.h"
 #include "Recording/RecordingAudioSetup.h"
+#include "Recording/RecordingSceneAndProject.h"
+#include "Recording/ScheduledKelvaneRecording.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+// The camera helper works on the live project of the preset being shown.
+void RecordingController::prepareCameraPIP()
+{
+    m_cameraPIP->setRecordingPreset(recordingPreset());
+    const std::shared_ptr<RecordingSceneAndProject> live = recordingSceneAndProject();
+    m_cameraPIP->setRecordingProject(live ? live->project() : nullptr);
+}
+
+std::shared_ptr<PropertyAnimationTransaction> RecordingController::cameraAnimationTransaction() const
+{
+    return m_cameraPIP ? m_cameraPIP->cameraAnimationTransaction() : nullptr;
+}
+
 void RecordingController::animateCameraToCurrentPresetPosition(qint32 startPosition)
 {
-    if (m_cameraPIP) {
-        m_cameraPIP->setRecordingPreset(recordingPreset());
-        m_cameraPIP->animateCameraToCurrentPresetPosition(startPosition);
-    }
+    if (!m_cameraPIP)
+        return;
+    prepareCameraPIP();
+    m_cameraPIP->animateCameraToCurrentPresetPosition(startPosition);
+    // The helper's position is the one the move went to.
+    setCameraPosition(m_cameraPIP->cameraPosition());
 }
 
 void RecordingController::animateCameraToPosition(qint32 position)
 {
-    if (m_cameraPIP)
+    if (m_cameraPIP) {
+        prepareCameraPIP();
         m_cameraPIP->animateCameraToPosition(position);
+    }
     setCameraPosition(position);
 }
 
@@ -82,5 +101,7 @@ void RecordingController::stopRecordingForQuit(std::function<void()> done)
     stopRecording();
 }
 
-// Schedules come with the schedule window; without one nothing waits.
-bool RecordingController::recordingIsScheduledInTheFuture() const { return false; }
+bool RecordingController::recordingIsScheduledInTheFuture() const
+{
+    return m_recordingSchedule && m_recordingSchedule->hasScheduleThatNeedsToBeWaitedUpon();
+}

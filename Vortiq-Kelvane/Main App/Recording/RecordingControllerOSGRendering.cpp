@@ -89,7 +89,11 @@ void RecordingController::osgProjectSceneRedrawCompleted()
         return;
     if (const auto &average = encodingRateAverage())
         average->addValue(1.0);
-    if (!isRecording())
+    // While the writer is set up the capture object holds what it is given
+    // for it, so the pictures composed meanwhile are handed on too: the movie
+    // starts with the recording, not with the writer's start answer.
+    const bool writerStarting = m_writerStartRequested.isValid();
+    if (!isRecording() && !writerStarting)
         return;
     if (!scene->pboOutputPrimed()) {
         QLXLogInArea(kLoggingOSGRender, kQLXLogFlagInfo, kQLXLogAsync,
@@ -110,8 +114,16 @@ void RecordingController::osgProjectSceneRedrawCompleted()
     if (composed == m_composedTickTimes.end() || !composed->second.isValid())
         return;
     const plat::MediaTime stamp = composed->second;
-    // Frames captured before the recording began are never written.
-    if (stamp <= recordingStartTimeInHostTime())
+    // Frames captured before the recording began are never written: the
+    // recording begins when the capture object began setting its writer up
+    // for this start (its movie's time zero), else at the start answer.
+    plat::MediaTime begins = isRecording() ? recordingStartTimeInHostTime() : plat::MediaTime::invalid();
+    if (const std::shared_ptr<QLXAVCaptureImpl> capture = qlxCaptureImpl()) {
+        const plat::MediaTime setup = capture->assetWriterSetupHostTime();
+        if (setup.isValid() && m_writerStartRequested.isValid() && setup >= m_writerStartRequested)
+            begins = setup;
+    }
+    if (!begins.isValid() || stamp <= begins)
         return;
     // A picture no newer than the last one written (the same tick read back
     // twice, or no new capture since) would repeat or go back in time.

@@ -7,6 +7,8 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/RecordingController.h"
+#include "Recording/ScheduledKelvaneRecording.h"
+#include "Recording/SchedulesWindowController.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
@@ -16,6 +18,7 @@
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -512,4 +515,121 @@ TEST(RecordCommandChecks, SpaceFolderDeviceAndAccessibilityAlerts)
     preferences.setDontShowAccessibilityWarning(false);
     preferences.setStopRecordingWhenLowOnSpaceThreshold(savedThreshold);
     RecordingController::setAlertRunner(nullptr);
+}
+
+TEST_F(ControllerFixture, AStartAnswerArrivingAfterAnAbortChangesNothing)
+{
+    // The writer's answer to a start that an abort overtook: the abort has
+    // cleaned up, and the late answer must not bring the recording back.
+    controller->setRecordingStatus(1);
+    const quint64 started = controller->recordingGeneration();
+    controller->_abortRecording();
+    settle();
+    ASSERT_EQ(controller->recordingStatus(), 0);
+    EXPECT_NE(controller->recordingGeneration(), started) << "the abort takes a new number";
+
+    const QUrl movie = QUrl::fromLocalFile(folder.filePath(QStringLiteral("late.mov")));
+    int fenceCalls = 0;
+    bool fenceOk = true;
+    controller->recordingStarted(started, movie, true, nullptr, [&](bool ok, const plat::ErrorPtr &) {
+        ++fenceCalls;
+        fenceOk = ok;
+    });
+    EXPECT_EQ(fenceCalls, 1) << "the start's fence is always completed";
+    EXPECT_FALSE(fenceOk);
+    EXPECT_EQ(controller->recordingStatus(), 0) << "the late answer undid the abort";
+    EXPECT_TRUE(controller->recordingOutputURL().isEmpty());
+    EXPECT_EQ(controller->recordingStartDate(), QDateTime());
+
+    // The answer of the start that is current does begin the recording.
+    controller->setRecordingStatus(1);
+    controller->recordingStarted(controller->recordingGeneration(), movie, true, nullptr,
+                                 [&](bool ok, const plat::ErrorPtr &) {
+                                     ++fenceCalls;
+                                     fenceOk = ok;
+                                 });
+    EXPECT_EQ(fenceCalls, 2);
+    EXPECT_TRUE(fenceOk);
+    EXPECT_EQ(controller->recordingStatus(), 2);
+    controller->_abortRecording();
+    settle();
+    EXPECT_EQ(controller->recordingStatus(), 0);
+}
+
+TEST_F(ControllerFixture, AScheduledStartWaitsInItsWindowAndATimedStopEndsTheRecording)
+{
+    // The countdown window keeps no machine awake here and is answered "Yes".
+    SchedulesWindowController::setPowerHooksForTesting(SchedulesWindowController::PowerHooks {[] {}, [] {}, [] {}});
+    int asked = 0;
+    SchedulesWindowController::setAlertRunnerForTesting([&](const QString &, const QString &, const QStringList &) {
+        ++asked;
+        return 1000;
+    });
+    SchedulesWindowController &window = SchedulesWindowController::sharedWindowController();
+
+    // A start 10 s ahead: the start answers at once and waits in the window;
+    // a stop asks through the window and aborts.
+    preset->setStartRecordingAfterDuration(true);
+    preset->setStartRecordingDurationQuantity(10);
+    preset->setStartRecordingDurationMultiplier(1);
+    Outcome start, done;
+    const auto onStart = [&](bool ok, const plat::ErrorPtr &error) {
+        ++start.calls;
+        start.success = ok;
+        start.error = error;
+    };
+    const auto onDone = [&](bool ok, const std::shared_ptr<RecentRecording> &r, const plat::ErrorPtr &e) {
+        ++done.calls;
+        done.success = ok;
+        done.error = e;
+        done.hadRecordingOrError = r || e;
+    };
+    controller->startRecording(preset, onStart, onDone);
+    ASSERT_TRUE(vktest::waitUntil([&] { return start.calls > 0; }, 10000));
+    EXPECT_TRUE(start.success);
+    EXPECT_EQ(controller->recordingStatus(), 1);
+    EXPECT_TRUE(controller->recordingIsScheduledInTheFuture());
+    ASSERT_TRUE(window.isScheduleSet());
+    EXPECT_EQ(window.schedule(), controller->recordingSchedule());
+    EXPECT_TRUE(window.isWindowVisible());
+    vktest::waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(controller->recordingStatus(), 1) << "the recording began before its start time";
+    controller->stopRecording();
+    EXPECT_EQ(asked, 1) << "a stop while the start waits asks through the window";
+    settle();
+    EXPECT_EQ(controller->recordingStatus(), 0);
+    EXPECT_FALSE(window.isScheduleSet());
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_TRUE(done.success);
+    EXPECT_FALSE(done.hadRecordingOrError)
+        << "an aborted wait leaves no recording: " << (done.error ? done.error->description().toStdString() : "");
+
+    // A start 5 s ahead kicks off on the first check (4 s left); the stop
+    // after 2 s counts from the real start of writing.
+    preset->setStartRecordingDurationQuantity(5);
+    preset->setStopRecordingAfterDuration(true);
+    preset->setStopRecordingDurationQuantity(2);
+    preset->setStopRecordingDurationMultiplier(1);
+    start = {};
+    done = {};
+    QDateTime began, ended;
+    auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
+        if (controller->recordingStatus() == 2)
+            began = QDateTime::currentDateTimeUtc();
+        if (controller->recordingStatus() == 0 && began.isValid() && !ended.isValid())
+            ended = QDateTime::currentDateTimeUtc();
+    });
+    controller->startRecording(preset, onStart, onDone);
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 40000)) << "the timed recording never ended";
+    settle();
+    EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+    EXPECT_TRUE(done.hadRecordingOrError);
+    ASSERT_TRUE(began.isValid()) << "the schedule never started the recording";
+    ASSERT_TRUE(ended.isValid());
+    const double length = double(began.msecsTo(ended)) / 1000.0;
+    EXPECT_GE(length, 1.9) << "stopped before its duration";
+    EXPECT_LT(length, 8.0) << "the timed stop never fired";
+    EXPECT_FALSE(window.isScheduleSet());
+    SchedulesWindowController::setPowerHooksForTesting(std::nullopt);
+    SchedulesWindowController::setAlertRunnerForTesting(nullptr);
 }

@@ -11,6 +11,8 @@
 #include "QLXAVFoundation/Source/Capture Interface/AskForPermission.h"
 
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationContext.h"
+#include "QLXSharedEditing/Source/PropertyAnimation/PropertyAnimationTransaction.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
@@ -351,4 +353,70 @@ TEST(CameraPIPState, ACameraThatStartsHiddenGetsItsTransformAtOnce)
     f.project->removeSegment(f.camera);
     f.controller.animateCameraToPosition(1);
     EXPECT_EQ(f.controller.cameraPosition(), 1);
+}
+
+TEST(CameraPIPState, AMoveBlendsTransformAndOpacityOverHalfASecondAndANewOneTakesOver)
+{
+    CameraFixture f;
+    f.preset->setRecordCameraStartPosition(0);
+    f.preset->storePIPState(*QLXVector3::vectorWithX(0.25, 1, 0.25), *QLXVector3::vectorWithX(300, 0, -200),
+                            *QLXVector3::vectorWithX(0, 10, 0), 0.75f);
+    f.recording = true;
+
+    // Picture-in-picture to full screen (a 16:9 camera in a 4:3 area).
+    f.controller.animateCameraToPosition(1);
+    const auto first = f.controller.cameraAnimationTransaction();
+    ASSERT_NE(first, nullptr) << "the move runs as a transaction";
+    EXPECT_NEAR(first->duration(), 0.5, 1e-9);
+    EXPECT_EQ(f.controller.cameraPosition(), 1);
+    presetStateSpin(0.2);
+    EXPECT_GT(f.camera->scale()->x(), 0.25 + 1e-3) << "the move is under way";
+    EXPECT_LT(f.camera->scale()->x(), 0.8 - 1e-3) << "not there at once";
+    EXPECT_GT(f.camera->translation()->x(), 1e-3);
+    EXPECT_LT(f.camera->translation()->x(), 300 - 1e-3);
+    presetStateSpin(0.6);
+    EXPECT_EQ(f.controller.cameraAnimationTransaction(), nullptr) << "a finished move lets go";
+    EXPECT_TRUE(presetStateVectorIs(f.camera->scale(), 0.8, 1, 0.8));
+    EXPECT_TRUE(presetStateVectorIs(f.camera->translation(), 0, 0, 0));
+    EXPECT_TRUE(presetStateVectorIs(f.camera->draggerRotation(), 0, 0, 0));
+    EXPECT_NEAR(f.camera->opacity(), 0.75f, 1e-5);
+
+    // Hiding fades the opacity and keeps the transform; showing it again
+    // within the half second cancels the fade and starts where it got to.
+    f.controller.animateCameraToPosition(2);
+    const auto hide = f.controller.cameraAnimationTransaction();
+    ASSERT_NE(hide, nullptr);
+    presetStateSpin(0.2);
+    const float halfway = f.camera->opacity();
+    EXPECT_GT(halfway, 0.01f);
+    EXPECT_LT(halfway, 0.74f);
+    EXPECT_TRUE(presetStateVectorIs(f.camera->scale(), 0.8, 1, 0.8)) << "hiding keeps the transform";
+    f.controller.animateCameraToPosition(0);
+    const auto show = f.controller.cameraAnimationTransaction();
+    ASSERT_NE(show, nullptr);
+    EXPECT_NE(show, hide);
+    EXPECT_NEAR(f.camera->opacity(), halfway, 0.05f) << "the new move starts from the camera's opacity";
+    presetStateSpin(0.7);
+    EXPECT_EQ(f.controller.cameraAnimationTransaction(), nullptr);
+    EXPECT_FALSE(hide->completed()) << "the cancelled fade never finished";
+    EXPECT_NEAR(f.camera->opacity(), 0.75f, 1e-5);
+    EXPECT_TRUE(presetStateVectorIs(f.camera->scale(), 0.25, 1, 0.25));
+    EXPECT_TRUE(presetStateVectorIs(f.camera->translation(), 300, 0, -200));
+    EXPECT_TRUE(presetStateVectorIs(f.camera->draggerRotation(), 0, 10, 0));
+    EXPECT_EQ(f.preset->recordCameraStartPosition(), 0) << "moves during a recording leave the preset";
+}
+
+TEST(CameraPIPState, WithAnimationsOffAMoveOnlySetsThePosition)
+{
+    CameraFixture f;
+    f.preset->setRecordCameraStartPosition(0);
+    f.recording = true;
+    const auto context = PropertyAnimationContext::current();
+    context->disableAnimations();
+    f.controller.animateCameraToPosition(1);
+    context->enableAnimations();
+    EXPECT_EQ(f.controller.cameraAnimationTransaction(), nullptr);
+    EXPECT_EQ(f.controller.cameraPosition(), 1);
+    presetStateSpin(0.1);
+    EXPECT_TRUE(presetStateVectorIs(f.camera->scale(), 0.25, 1, 0.25)) << "nothing moves";
 }

@@ -1,0 +1,547 @@
+// A recording made the way the user makes one, through the application's own
+// objects on the test services:
+//   - a preset in the presets file: 1280 x 720 at the top-left point
+//     (200, 150) of the screen, 30 frames a second, a QuickTime movie with
+//     H.264 and AAC, the test microphone and the application sound, magenta
+//     filled-circle clicks and key presses, no countdown;
+//   - the signal client's numbered picture filling that area, a 440 Hz tone
+//     into the microphone and a 1 kHz tone to the default output;
+//   - the menu's record command starts; XTest presses the left button at the
+//     area's centre from 2 to 2.5 s and types "K" at 3 s; the menu's stop
+//     command stops at 6 s.
+// The movie is read back with ffprobe and FFmpeg (tracks, length, frame
+// times, both tones by FFT, the click marker, the key strip and the pointer
+// in the pictures), the recording's archive and the list of recent
+// recordings with our unarchiver and with plistutil.
+// A second case aborts a recording in its countdown: no movie is left.
+#include "App/AppDelegate.h"
+#include "Models/RecentRecording.h"
+#include "Models/RecentRecordingsManager.h"
+#include "Presets/Capabilities.h"
+#include "Presets/Preset.h"
+#include "Presets/PresetManager.h"
+#include "Recording/RecordingController.h"
+
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedModern/Classes/BookmarkablePath.h"
+
+#include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/HostClock.h"
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Media/AssetWriterSettings.h"
+
+#include "tests/Platform/Input/XTestInjector.h"
+#include "tests/e2e/E2eMovieCheck.h"
+#include "tests/e2e/E2eRig.h"
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace controller_e2e {
+
+// The captured area in root pixels (top-left origin) and its centre.
+const QRect kArea(200, 150, 1280, 720);
+const QPoint kPress(840, 510);
+// The pictures are read at half size.
+constexpr int kHalfWidth = 640;
+constexpr int kHalfHeight = 360;
+
+std::string describe(const plat::ErrorPtr &error)
+{
+    return error ? error->description().toStdString() : std::string("(no error)");
+}
+
+// Runs a program; its standard output in *out. Empty when it ran well.
+QString runProgram(const QString &program, const QStringList &arguments, QByteArray *out)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError());
+    if (out)
+        *out = process.readAllStandardOutput();
+    return {};
+}
+
+// Every picture of the movie's first video track at half size, RGB, with
+// its time.
+struct ColourFrames
+{
+    QString error;
+    std::vector<double> times;
+    QByteArray pixels; // kHalfWidth * kHalfHeight * 3 a frame
+
+    std::size_t count() const { return std::min(times.size(), std::size_t(pixels.size()) / frameBytes()); }
+    static std::size_t frameBytes() { return std::size_t(kHalfWidth) * kHalfHeight * 3; }
+    const quint8 *frame(std::size_t index) const
+    {
+        return reinterpret_cast<const quint8 *>(pixels.constData()) + index * frameBytes();
+    }
+};
+
+ColourFrames colourFrames(const QString &path)
+{
+    ColourFrames frames;
+    QByteArray times;
+    frames.error = runProgram(QStringLiteral("ffprobe"),
+                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                               QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                               QStringLiteral("frame=best_effort_timestamp_time"), QStringLiteral("-of"),
+                               QStringLiteral("csv=p=0"), path},
+                              &times);
+    if (!frames.error.isEmpty())
+        return frames;
+    for (const QByteArray &line : times.split('\n'))
+        if (!line.trimmed().isEmpty())
+            frames.times.push_back(line.trimmed().toDouble());
+    frames.error = runProgram(QStringLiteral("ffmpeg"),
+                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                               QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-vf"),
+                               QStringLiteral("scale=%1:%2:flags=area,format=rgb24").arg(kHalfWidth).arg(kHalfHeight),
+                               QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                               QStringLiteral("rawvideo"), QStringLiteral("-")},
+                              &frames.pixels);
+    return frames;
+}
+
+// What a half-size picture holds inside a rectangle (half-size pixels).
+struct RegionCount
+{
+    int magenta = 0;
+    int white = 0;
+    int black = 0;
+    int light = 0; // light grey to white
+    double magentaX = 0; // centroid of the magenta pixels
+    double magentaY = 0;
+};
+
+RegionCount countIn(const quint8 *frame, const QRect &region)
+{
+    RegionCount count;
+    const QRect clipped = region.intersected(QRect(0, 0, kHalfWidth, kHalfHeight));
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const quint8 *p = frame + (std::size_t(y) * kHalfWidth + std::size_t(x)) * 3;
+            if (p[0] > 150 && p[2] > 150 && p[1] < 110) {
+                ++count.magenta;
+                count.magentaX += x;
+                count.magentaY += y;
+            }
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200)
+                ++count.white;
+            if (p[0] < 14 && p[1] < 14 && p[2] < 14)
+                ++count.black;
+            const int high = std::max({p[0], p[1], p[2]});
+            const int low = std::min({p[0], p[1], p[2]});
+            if (low > 60 && high - low < 40)
+                ++count.light;
+        }
+    if (count.magenta > 0) {
+        count.magentaX /= count.magenta;
+        count.magentaY /= count.magenta;
+    }
+    return count;
+}
+
+// The client flashes white for 150 ms at every whole second: pictures near
+// one are left out of the checks that look for white.
+bool nearFlash(double time)
+{
+    const double since = time - std::floor(time);
+    return since < 0.3 || since > 0.95;
+}
+
+class ControllerEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        VK_REQUIRE_PULSE();
+        VK_REQUIRE_SESSION_BUS();
+        ASSERT_TRUE(folder.isValid());
+        // The application's folders are the test's own.
+        for (const char *sub : {"data", "config", "cache", "movies"})
+            QDir(folder.path()).mkpath(QString::fromLatin1(sub));
+        qputenv("XDG_DATA_HOME", QDir(folder.path()).filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", QDir(folder.path()).filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", QDir(folder.path()).filePath(QStringLiteral("cache")).toUtf8());
+        movies = QDir(folder.path()).filePath(QStringLiteral("movies"));
+        AppDelegate::initializeProcess();
+        RecentRecordingsManager::resetSharedManagerForTesting();
+        PresetManager::resetSharedManagerForTesting();
+        OSGHostView::registerSceneViewInterface();
+        RecordingController::setAlertRunner([this](const RecordingController::Alert &alert, bool *) {
+            alerts << alert.message;
+            return 1001;
+        });
+        RecordingController::setErrorPresenter(
+            [this](const plat::ErrorPtr &error) { alerts << QString::fromStdString(describe(error)); });
+        // The session has no power manager: the capture object's alert about it is answered.
+        QObject::connect(&modalCloser, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        modalCloser.start(100);
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        if (controller) {
+            bool done = false;
+            controller->asyncCleanUp([&done] { done = true; });
+            EXPECT_TRUE(vktest::waitUntil([&] { return done; }, 30000)) << "tear-down never finished";
+        }
+        RecordingController::setAlertRunner(nullptr);
+        RecordingController::setErrorPresenter(nullptr);
+        RecentRecordingsManager::resetSharedManagerForTesting();
+        PresetManager::resetSharedManagerForTesting();
+    }
+
+    // Writes the presets file with `preset` the default and selected, then lets the
+    // application read it back as it does at launch.
+    void writePresetsFile(const std::shared_ptr<Preset> &preset)
+    {
+        PresetManager &writer = PresetManager::sharedManager();
+        writer.addPreset(preset, 0);
+        // The main window opens in its basic mode, which records the default preset.
+        writer.setDefaultPreset(preset);
+        writer.setSelectedPreset(preset);
+        plat::ErrorPtr error;
+        ASSERT_TRUE(writer.savePresets(&error)) << describe(error);
+        ASSERT_TRUE(QFileInfo::exists(PresetManager::presetsFile()));
+        PresetManager::resetSharedManagerForTesting();
+    }
+
+    void launch()
+    {
+        manager = RecentRecordingsManager::sharedManager();
+        ASSERT_TRUE(vktest::waitUntil([&] { return !manager->isLoadingRecordings(); }, 30000));
+        controller = RecordingController::create(true);
+        ASSERT_TRUE(controller);
+        AppDelegate::Services services;
+        const auto shared = manager;
+        const auto recorder = controller;
+        services.recentRecordings = [shared] { return shared; };
+        services.recordingController = [recorder] { return recorder; };
+        delegate = std::make_unique<AppDelegate>(services);
+        delegate->setAlertRunner([this](const QString &message, const QString &, const QStringList &) {
+            alerts << message;
+            return 1000;
+        });
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(delegate->mainWindowController());
+    }
+
+    // Triggers a menu command of the main menu.
+    void menuCommand(int tag)
+    {
+        delegate->validateMenus();
+        QAction *item = delegate->menuItemWithTag(tag);
+        ASSERT_TRUE(item) << "no menu item " << tag;
+        ASSERT_TRUE(item->isEnabled()) << "menu item " << tag << " is disabled";
+        item->trigger();
+    }
+
+    // The preset the test records with, from the presets file.
+    std::shared_ptr<Preset> makePreset(const QString &microphoneName)
+    {
+        plat::CaptureDevicePtr microphone;
+        EXPECT_TRUE(vktest::waitUntil(
+            [&] { return bool(microphone = plat::CaptureDevice::deviceWithUniqueID(microphoneName)); }, 10000));
+        plat::DisplayID display {};
+        QRectF crop;
+        EXPECT_TRUE(e2e::displayAndCropForWindow(kArea, &display, &crop));
+        auto preset = Preset::initWithName(QStringLiteral("Controller end to end"));
+        preset->setCaptureFromDisplay(true);
+        preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
+        preset->setSelectedAreaIsFullscreen(false);
+        preset->setSelectedArea(crop);
+        preset->setSelectedVideoCaptureFrameRate(30.0f);
+        preset->setRecordCamera(false);
+        preset->setShowCountdownTimer(false);
+        preset->setMinimizeWindowsWhenStartingRecording(false);
+        preset->setRecordApplicationAudio(true);
+        preset->setSelectedAudioInputDevice(microphone);
+        preset->setRecordAudioInputDevice(true);
+        EXPECT_TRUE(vktest::waitUntil([&] { return preset->selectedAudioInputAudioDevice() != nullptr; }, 10000))
+            << "the microphone is not among the sound devices";
+        preset->setOutputVideoCodec(plat::kVideoCodecH264);
+        preset->setShowMousePointer(true);
+        preset->setAnimateMouseClicks(true);
+        preset->setAnimateMouseClicksAnimationIdentifier(kMouseAnimationCircleFilled);
+        preset->setMouseClickAnimationColor(QColor::fromRgbF(1, 0, 1));
+        preset->setVisualiseKeyPresses(true);
+        preset->setEnterEditingModeAfterRecord(false);
+        preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(movies));
+        return preset;
+    }
+
+    void recordSixSeconds();
+
+    QTemporaryDir folder;
+    QString movies;
+    QTimer modalCloser;
+    QStringList alerts;
+    std::shared_ptr<RecentRecordingsManager> manager;
+    std::shared_ptr<RecordingController> controller;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace controller_e2e
+
+using namespace controller_e2e;
+
+// The whole recording and its checks.
+void controller_e2e::ControllerEndToEnd::recordSixSeconds()
+{
+    e2e::E2eWorld world(true, kArea.size(), kArea.topLeft());
+    ASSERT_TRUE(world.ok()) << world.error().toStdString();
+    ASSERT_EQ(world.windowPixels(), kArea);
+    vktest::XTestInjector input;
+    ASSERT_TRUE(input.isValid());
+    input.moveTo(kArea.x() + 100, kArea.y() + 100);
+    {
+        const auto preset = makePreset(world.microphoneName());
+        ASSERT_FALSE(HasFailure());
+        writePresetsFile(preset);
+    }
+    launch();
+    ASSERT_FALSE(HasFailure());
+    const std::shared_ptr<Preset> preset = PresetManager::sharedManager().selectedPreset();
+    ASSERT_TRUE(preset) << "the presets file's selection";
+    ASSERT_EQ(preset->name(), QStringLiteral("Controller end to end"));
+
+    // The application's recording ends with the after-recording workflow;
+    // the controller's completion is watched through its status.
+    std::vector<int> statuses;
+    auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
+        statuses.push_back(controller->recordingStatus());
+    });
+    const int listed = int(manager->numberOfRecentRecordings());
+    menuCommand(AppDelegate::kTagStartRecording);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
+        << "the recording never began; alerts: " << alerts.join(QStringLiteral(" | ")).toStdString();
+    // The movie's time zero is when the capture object began setting its
+    // writer up; the input follows the movie's clock.
+    const std::shared_ptr<QLXAVCaptureImpl> capture = controller->qlxCaptureImpl();
+    ASSERT_TRUE(capture);
+    const double movieZero = capture->assetWriterSetupHostTime().seconds();
+    ASSERT_GT(movieZero, 0.0);
+    const auto waitUntilSecond = [&](double second) {
+        vktest::waitUntil([&] { return plat::HostClock::toSeconds(plat::HostClock::now()) >= movieZero + second; },
+                          20000);
+    };
+    waitUntilSecond(1.0);
+    input.moveTo(kPress.x(), kPress.y());
+    waitUntilSecond(2.0);
+    input.buttonDown(1);
+    waitUntilSecond(2.5);
+    input.buttonUp(1);
+    waitUntilSecond(3.0);
+    input.tap(vktest::xKeycodeFor(plat::VirtualKey::kK));
+    waitUntilSecond(6.0);
+    menuCommand(AppDelegate::kTagStopRecording);
+    ASSERT_TRUE(vktest::waitUntil([&] { return int(manager->numberOfRecentRecordings()) == listed + 1; }, 60000))
+        << "the recording never reached the list; alerts: " << alerts.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 0; }, 30000));
+    EXPECT_EQ(statuses.front(), 1);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), 2), statuses.end());
+    EXPECT_EQ(statuses.back(), 0);
+    const std::shared_ptr<RecentRecording> recording = manager->objectAtIndexedSubscript(0);
+    ASSERT_TRUE(recording) << "the new recording heads the list";
+    ASSERT_TRUE(recording->movieFile());
+    const QString moviePath = recording->movieFile()->path();
+    EXPECT_EQ(QFileInfo(moviePath).dir().canonicalPath(), QDir(movies).canonicalPath());
+    EXPECT_EQ(QFileInfo(moviePath).suffix(), QStringLiteral("mov"));
+
+    if (qEnvironmentVariableIsSet("VK_E2E_KEEP_MOVIE"))
+        QFile::copy(moviePath, qEnvironmentVariable("VK_E2E_KEEP_MOVIE"));
+    // --- The movie's tracks, length and frame times.
+    QString probeError;
+    const QStringList streams = e2e::ffprobeStreams(moviePath, &probeError);
+    ASSERT_TRUE(probeError.isEmpty()) << probeError.toStdString();
+    const auto stream = [&](const QString &name) {
+        for (const QString &line : streams)
+            if (line.startsWith(name + QLatin1Char(' ')))
+                return line.split(QLatin1Char(' '));
+        return QStringList();
+    };
+    const QStringList screen = stream(QStringLiteral("screen"));
+    ASSERT_GE(screen.size(), 4) << streams.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(screen[1], QStringLiteral("h264"));
+    EXPECT_EQ(screen[2], QStringLiteral("1280"));
+    EXPECT_EQ(screen[3], QStringLiteral("720"));
+    ASSERT_GE(stream(QStringLiteral("microphoneAudio")).size(), 2) << streams.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(stream(QStringLiteral("microphoneAudio"))[1], QStringLiteral("aac"));
+    ASSERT_GE(stream(QStringLiteral("applicationAudio")).size(), 2)
+        << streams.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(stream(QStringLiteral("applicationAudio"))[1], QStringLiteral("aac"));
+
+    const e2e::MovieReport movie = e2e::readMovie(moviePath);
+    ASSERT_TRUE(movie.opened) << movie.error.toStdString();
+    const e2e::TrackReport *video = movie.track(QStringLiteral("screen"));
+    ASSERT_TRUE(video);
+    EXPECT_NEAR(video->durationSeconds, 6.0, 0.3);
+    ASSERT_FALSE(video->frameTimes.empty());
+    EXPECT_LT(video->frameTimes.front(), 1.0 / 30.0) << "the pictures start at 0";
+    for (std::size_t i = 1; i < video->frameTimes.size(); ++i)
+        ASSERT_GT(video->frameTimes[i], video->frameTimes[i - 1]) << "frame " << i;
+    // Never more pictures than the frame rate (nothing repeated); how close
+    // the count comes to 30 a second is the recording benchmark's figure
+    // (it depends on the machine's load).
+    const double rate = double(video->frameTimes.size()) / video->durationSeconds;
+    EXPECT_LE(rate, 32.0) << video->frameTimes.size() << " frames in " << video->durationSeconds << " s";
+
+    // --- Both sounds, by their strongest frequency.
+    const e2e::TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
+    const e2e::TrackReport *application = movie.track(QStringLiteral("applicationAudio"));
+    ASSERT_TRUE(microphone && application);
+    EXPECT_NEAR(e2e::dominantFrequency(*microphone, 0.5, 5.5), 440.0, 10.0);
+    EXPECT_NEAR(e2e::dominantFrequency(*application, 0.5, 5.5), 1000.0, 10.0);
+
+    // --- The pictures: the click marker, the key strip and the pointer.
+    const ColourFrames frames = colourFrames(moviePath);
+    ASSERT_TRUE(frames.error.isEmpty()) << frames.error.toStdString();
+    ASSERT_GT(frames.count(), 5u);
+    // Half-size regions: the marker around the press (64 pixels across at
+    // full size), the key strip (the lower band 10-90 % wide, 74-86 % down)
+    // and a box about the pointer's hot spot.
+    const QPoint centre((kPress.x() - kArea.x()) / 2, (kPress.y() - kArea.y()) / 2);
+    const QRect markerBox(centre.x() - 24, centre.y() - 24, 48, 48);
+    const QRect keyBand(kHalfWidth / 10, int(kHalfHeight * 0.74), kHalfWidth * 8 / 10, int(kHalfHeight * 0.12));
+    int markerFrames = 0, markerLookedAt = 0, keyFrames = 0, keyLookedAt = 0, pointerFrames = 0, pointerLookedAt = 0;
+    for (std::size_t i = 0; i < frames.count(); ++i) {
+        const double t = frames.times[i];
+        const quint8 *frame = frames.frame(i);
+        const RegionCount whole = countIn(frame, QRect(0, 0, kHalfWidth, kHalfHeight));
+        if (t < 1.8) {
+            EXPECT_LT(whole.magenta, 10) << "magenta before the press, at " << t << " s";
+        } else if (t >= 2.2 && t <= 2.9) {
+            ++markerLookedAt;
+            const RegionCount marker = countIn(frame, markerBox);
+            if (marker.magenta >= 120 && std::abs(marker.magentaX - centre.x()) < 6
+                && std::abs(marker.magentaY - centre.y()) < 6)
+                ++markerFrames;
+        } else if (t >= 4.0) {
+            EXPECT_LT(whole.magenta, 10) << "the marker is still there at " << t << " s";
+        }
+        if (!nearFlash(t) && t >= 2.55 && t <= 2.95) {
+            EXPECT_LT(countIn(frame, keyBand).white, 6) << "a glyph in the key strip before the key, at " << t << " s";
+        }
+        if (!nearFlash(t) && t >= 3.3 && t <= 4.5) {
+            ++keyLookedAt;
+            if (countIn(frame, keyBand).white >= 25)
+                ++keyFrames;
+        }
+        if (!nearFlash(t) && t >= 2.6 && t <= 5.9) {
+            ++pointerLookedAt;
+            const RegionCount pointer = countIn(frame, QRect(centre.x() - 12, centre.y() - 12, 24, 24));
+            const RegionCount away = countIn(frame, QRect(centre.x() - 212, centre.y() - 12, 24, 24));
+            // The pointer's black shape and light outline (thin lines: at
+            // half size they blend with the dark background).
+            if (pointer.black >= 3 && pointer.light >= 2 && away.black == 0)
+                ++pointerFrames;
+        }
+    }
+    // Each overlay in at least half of the pictures where it belongs (a
+    // loaded machine composes few of them).
+    ASSERT_GE(markerLookedAt, 1) << "no picture while the button was down";
+    EXPECT_GE(2 * markerFrames, markerLookedAt)
+        << "a magenta disc at the press in " << markerFrames << " of " << markerLookedAt << " pictures";
+    ASSERT_GE(keyLookedAt, 1) << "no picture after the key";
+    EXPECT_GE(2 * keyFrames, keyLookedAt) << "a glyph in the key strip in " << keyFrames << " of " << keyLookedAt;
+    ASSERT_GE(pointerLookedAt, 1);
+    EXPECT_GE(2 * pointerFrames, pointerLookedAt) << "the pointer in " << pointerFrames << " of " << pointerLookedAt;
+
+    // --- The recording's archive and the list, by our unarchiver and by plistutil.
+    const QString archive = RecentRecording::archivePathForUUID(recording->uuid());
+    ASSERT_TRUE(QFileInfo::exists(archive)) << archive.toStdString();
+    plat::ErrorPtr loadError;
+    const auto loaded = RecentRecording::loadProjectWithUUID(recording->uuid().toString(QUuid::WithoutBraces),
+                                                             &loadError);
+    ASSERT_TRUE(loaded) << describe(loadError);
+    EXPECT_EQ(loaded->uuid(), recording->uuid());
+    ASSERT_TRUE(loaded->movieFile());
+    EXPECT_EQ(loaded->movieFile()->path(), moviePath);
+    plat::ErrorPtr projectError;
+    const std::shared_ptr<Project> project = loaded->createEditingProjectFromPreset(&projectError);
+    ASSERT_TRUE(project) << describe(projectError);
+    EXPECT_EQ(project->lookupSegmentsWithName(kKelvaneSegmentMainProjectSegment).size(), 1u);
+    QByteArray xml;
+    ASSERT_EQ(runProgram(QStringLiteral("plistutil"),
+                         {QStringLiteral("-i"), archive, QStringLiteral("-f"), QStringLiteral("xml"),
+                          QStringLiteral("-o"), QStringLiteral("-")},
+                         &xml),
+              QString());
+    EXPECT_TRUE(xml.contains("<key>$archiver</key>")) << "a keyed archive";
+    const QByteArray uuidText = recording->uuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
+    EXPECT_TRUE(xml.contains("<string>RecentRecording</string>")) << "the recording's class";
+    EXPECT_TRUE(xml.toUpper().contains(uuidText)) << "the recording's UUID";
+
+    const QString list = RecentRecordingsManager::recentRecordingsFile();
+    ASSERT_TRUE(QFileInfo::exists(list));
+    plat::ErrorPtr listError;
+    const QVariant uuids = plat::KeyedUnarchiver::unarchiveObjectWithFile(list, {}, &listError);
+    ASSERT_TRUE(uuids.isValid()) << describe(listError);
+    const QVariantList entries = uuids.toList();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(QUuid(entries.front().toString()), recording->uuid()) << "the new recording is first";
+    QByteArray listXml;
+    ASSERT_EQ(runProgram(QStringLiteral("plistutil"),
+                         {QStringLiteral("-i"), list, QStringLiteral("-f"), QStringLiteral("xml"), QStringLiteral("-o"),
+                          QStringLiteral("-")},
+                         &listXml),
+              QString());
+    EXPECT_TRUE(listXml.toUpper().contains(uuidText)) << "the list names the recording";
+    EXPECT_EQ(controller->recordingStatus(), 0);
+}
+
+TEST_F(ControllerEndToEnd, SixSecondsWithClicksKeysAndBothSoundsFromTheRecordCommand) { recordSixSeconds(); }
+
+TEST_F(ControllerEndToEnd, AnAbortInTheCountdownLeavesNoMovie)
+{
+    e2e::E2eWorld world(false, kArea.size(), kArea.topLeft());
+    ASSERT_TRUE(world.ok()) << world.error().toStdString();
+    {
+        const auto preset = makePreset(world.microphoneName());
+        ASSERT_FALSE(HasFailure());
+        preset->setShowCountdownTimer(true);
+        preset->setRecordApplicationAudio(false);
+        writePresetsFile(preset);
+    }
+    launch();
+    ASSERT_FALSE(HasFailure());
+    const int listed = int(manager->numberOfRecentRecordings());
+    menuCommand(AppDelegate::kTagStartRecording);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->isStartingOrHasStartedRecording(); }, 20000));
+    // Into the countdown (it lasts several seconds), then the menu's abort.
+    vktest::waitUntil([] { return false; }, 1500);
+    ASSERT_EQ(controller->recordingStatus(), 1) << "the countdown is still running";
+    menuCommand(AppDelegate::kTagAbortRecording);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 0; }, 20000));
+    // Long enough for a countdown that went on to have started writing.
+    vktest::waitUntil([] { return false; }, 5000);
+    EXPECT_EQ(controller->recordingStatus(), 0);
+    EXPECT_EQ(int(manager->numberOfRecentRecordings()), listed);
+    const QStringList left = QDir(movies).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+}
