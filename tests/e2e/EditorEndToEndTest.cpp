@@ -49,6 +49,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Layers/TextLayer.h"
 
+#include "tests/e2e/E2eControllerAlerts.h"
 #include "tests/e2e/E2eMovieCheck.h"
 #include "tests/e2e/E2eRig.h"
 #include "tests/support/FakeBusService.h"
@@ -335,20 +336,8 @@ protected:
         RecentRecordingsManager::resetSharedManagerForTesting();
         EditingWindowController::registerStoryboard();
         KelvaneOSGView::registerSceneViewInterface();
-        RecordingController::setAlertRunner([this](const RecordingController::Alert &alert, bool *) {
-            alerts << alert.message;
-            return 1001;
-        });
-        RecordingController::setErrorPresenter(
-            [this](const plat::ErrorPtr &error) { alerts << QString::fromStdString(describe(error)); });
-        Project::setErrorPresenter(
-            [this](const plat::ErrorPtr &error) { alerts << QString::fromStdString(describe(error)); });
-        // The session has no power manager: the capture object's alert about it is answered.
-        QObject::connect(&modalCloser, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        modalCloser.start(100);
+        controllerAlerts.install();
+        Project::setErrorPresenter([this](const plat::ErrorPtr &error) { controllerAlerts.keep(error); });
     }
 
     void TearDown() override
@@ -417,8 +406,8 @@ protected:
         return editor;
     }
 
-    QTimer modalCloser;
-    QStringList alerts;
+    e2e::ControllerAlerts controllerAlerts;
+    QStringList &alerts = controllerAlerts.alerts;
     std::shared_ptr<RecentRecordingsManager> manager;
     std::unique_ptr<AppDelegate> delegate;
 };

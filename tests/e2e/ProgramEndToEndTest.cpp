@@ -13,6 +13,7 @@
 //      and the window's frame for it.
 //   5. Quit while recording, answered "Yes": the program stops the recording,
 //      the movie decodes, and the next start lists it.
+#include "tests/e2e/E2eDesktopPowerServices.h"
 #include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
@@ -164,40 +165,6 @@ bool programMovieDecodes(const QString &movie, QString *errors)
     return process.exitCode() == 0 && errors->trimmed().isEmpty();
 }
 
-// The desktop's power services, which the test services lack: the screen
-// saver and the login manager take the program's sleep inhibitions (the
-// login manager's lock is the write end of a pipe), so the program records
-// as on a desktop instead of warning that sleep cannot be prevented.
-std::unique_ptr<FakeBusService> programScreenSaver()
-{
-    return std::make_unique<FakeBusService>(QStringLiteral("org.freedesktop.ScreenSaver"),
-                                            QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                            [](const QDBusMessage &call) {
-                                                if (call.member() == QLatin1String("Inhibit"))
-                                                    return call.createReply(QVariantList {uint(7)});
-                                                return call.createReply();
-                                            });
-}
-
-std::unique_ptr<FakeBusService> programLoginManager()
-{
-    return std::make_unique<FakeBusService>(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        [](const QDBusMessage &call) {
-            if (call.member() != QLatin1String("Inhibit"))
-                return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), call.member());
-            int ends[2];
-            if (::pipe2(ends, O_CLOEXEC) != 0)
-                return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                             QStringLiteral("pipe"));
-            const QDBusUnixFileDescriptor lock(ends[1]);
-            ::close(ends[0]);
-            ::close(ends[1]);
-            return call.createReply(QVariantList {QVariant::fromValue(lock)});
-        },
-        true);
-}
-
 class ProgramEndToEnd : public ::testing::Test
 {
 protected:
@@ -207,8 +174,8 @@ protected:
         VK_REQUIRE_PULSE();
         ASSERT_TRUE(home.isValid());
         ASSERT_EQ(programRecordingStatus(), -1) << "another instance of the program is running on the test bus";
-        screenSaver = programScreenSaver();
-        login = programLoginManager();
+        screenSaver = e2e::fakeScreenSaver();
+        login = e2e::fakeLoginManager();
         ASSERT_TRUE(screenSaver->isRegistered() && login->isRegistered());
     }
 

@@ -34,6 +34,8 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/Platform/Input/XTestInjector.h"
+#include "tests/e2e/E2eControllerAlerts.h"
+#include "tests/e2e/E2eDesktopPowerServices.h"
 #include "tests/e2e/E2eMovieCheck.h"
 #include "tests/e2e/E2eRig.h"
 #include "tests/support/VkTest.h"
@@ -160,13 +162,10 @@ RegionCount countIn(const quint8 *frame, const QRect &region)
     return count;
 }
 
-// The client flashes white for 150 ms at every whole second: pictures near
-// one are left out of the checks that look for white.
-bool nearFlash(double time)
-{
-    const double since = time - std::floor(time);
-    return since < 0.3 || since > 0.95;
-}
+// The client flashes white for 150 ms at every whole second of its own
+// clock (it started before the recording, so at no fixed movie time): a
+// picture mostly white is a flash, left out of the checks that look for white.
+bool isFlash(const RegionCount &whole) { return whole.white > kHalfWidth * kHalfHeight / 3; }
 
 class ControllerEndToEnd : public ::testing::Test
 {
@@ -177,6 +176,11 @@ protected:
         VK_REQUIRE_PULSE();
         VK_REQUIRE_SESSION_BUS();
         ASSERT_TRUE(folder.isValid());
+        // Sleep can be prevented, as on a desktop: no alert about it in the pictures.
+        e2e::useSessionBusAsSystemBus();
+        screenSaver = e2e::fakeScreenSaver();
+        login = e2e::fakeLoginManager();
+        ASSERT_TRUE(screenSaver->isRegistered() && login->isRegistered());
         // The application's folders are the test's own.
         for (const char *sub : {"data", "config", "cache", "movies"})
             QDir(folder.path()).mkpath(QString::fromLatin1(sub));
@@ -188,18 +192,7 @@ protected:
         RecentRecordingsManager::resetSharedManagerForTesting();
         PresetManager::resetSharedManagerForTesting();
         OSGHostView::registerSceneViewInterface();
-        RecordingController::setAlertRunner([this](const RecordingController::Alert &alert, bool *) {
-            alerts << alert.message;
-            return 1001;
-        });
-        RecordingController::setErrorPresenter(
-            [this](const plat::ErrorPtr &error) { alerts << QString::fromStdString(describe(error)); });
-        // The session has no power manager: the capture object's alert about it is answered.
-        QObject::connect(&modalCloser, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        modalCloser.start(100);
+        controllerAlerts.install();
     }
 
     void TearDown() override
@@ -299,8 +292,10 @@ protected:
 
     QTemporaryDir folder;
     QString movies;
-    QTimer modalCloser;
-    QStringList alerts;
+    std::unique_ptr<FakeBusService> screenSaver;
+    std::unique_ptr<FakeBusService> login;
+    e2e::ControllerAlerts controllerAlerts;
+    QStringList &alerts = controllerAlerts.alerts;
     std::shared_ptr<RecentRecordingsManager> manager;
     std::shared_ptr<RecordingController> controller;
     std::unique_ptr<AppDelegate> delegate;
@@ -444,15 +439,15 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
         } else if (t >= 4.0) {
             EXPECT_LT(whole.magenta, 10) << "the marker is still there at " << t << " s";
         }
-        if (!nearFlash(t) && t >= 2.55 && t <= 2.95) {
+        if (!isFlash(whole) && t >= 2.55 && t <= 2.95) {
             EXPECT_LT(countIn(frame, keyBand).white, 6) << "a glyph in the key strip before the key, at " << t << " s";
         }
-        if (!nearFlash(t) && t >= 3.3 && t <= 4.5) {
+        if (!isFlash(whole) && t >= 3.3 && t <= 4.5) {
             ++keyLookedAt;
             if (countIn(frame, keyBand).white >= 25)
                 ++keyFrames;
         }
-        if (!nearFlash(t) && t >= 2.6 && t <= 5.9) {
+        if (!isFlash(whole) && t >= 2.6 && t <= 5.9) {
             ++pointerLookedAt;
             const RegionCount pointer = countIn(frame, QRect(centre.x() - 12, centre.y() - 12, 24, 24));
             const RegionCount away = countIn(frame, QRect(centre.x() - 212, centre.y() - 12, 24, 24));
