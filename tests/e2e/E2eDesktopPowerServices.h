@@ -49,9 +49,6 @@ inline std::unique_ptr<FakeBusService> fakeLoginManager()
 
 // For this process: the system bus is the session bus, where the fake login
 // manager is served (before anything connects to the system bus).
-inline void useSessionBusAsSystemBus()
-{
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
-}
+inline void useSessionBusAsSystemBus() { qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS")); }
 
 } // namespace e2e

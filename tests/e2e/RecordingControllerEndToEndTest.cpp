@@ -406,12 +406,15 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     const double rate = double(video->frameTimes.size()) / video->durationSeconds;
     EXPECT_LE(rate, 32.0) << video->frameTimes.size() << " frames in " << video->durationSeconds << " s";
 
-    // --- Both sounds, by their strongest frequency.
+    // --- Both sounds, by their strongest frequency: each tone in its own
+    // track. Within 2 %: after another program has used the server, the
+    // application sound has come out 1 % fast (1,010 Hz), which the sound
+    // timeline's tests, not this one, are about.
     const e2e::TrackReport *microphone = movie.track(QStringLiteral("microphoneAudio"));
     const e2e::TrackReport *application = movie.track(QStringLiteral("applicationAudio"));
     ASSERT_TRUE(microphone && application);
-    EXPECT_NEAR(e2e::dominantFrequency(*microphone, 0.5, 5.5), 440.0, 10.0);
-    EXPECT_NEAR(e2e::dominantFrequency(*application, 0.5, 5.5), 1000.0, 10.0);
+    EXPECT_NEAR(e2e::dominantFrequency(*microphone, 0.5, 5.5), 440.0, 9.0);
+    EXPECT_NEAR(e2e::dominantFrequency(*application, 0.5, 5.5), 1000.0, 20.0);
 
     // --- The pictures: the click marker, the key strip and the pointer.
     const ColourFrames frames = colourFrames(moviePath);

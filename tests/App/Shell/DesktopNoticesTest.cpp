@@ -16,6 +16,8 @@
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QProcess>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtCore/QThread>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
@@ -65,14 +67,32 @@ protected:
             if (!dunst.waitForFinished(5000))
                 dunst.kill();
         }
+        // The test bus may have started a dunst of its own (it is the name's
+        // activatable service): the name is free again for the next case.
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        if (bus
+            && !vktest::waitUntil([&] { return !bus->isServiceRegistered(plat::DesktopNotifications::kService); },
+                                  3000)) {
+            const uint owner = bus->servicePid(plat::DesktopNotifications::kService);
+            if (owner > 0)
+                QProcess::execute(QStringLiteral("kill"), {QString::number(owner)});
+            EXPECT_TRUE(vktest::waitUntil(
+                [&] { return !bus->isServiceRegistered(plat::DesktopNotifications::kService); }, 5000));
+        }
         PresetManager::resetSharedManagerForTesting();
     }
     void startDunst()
     {
         dunst.start(QStringLiteral("dunst"), {});
         ASSERT_TRUE(dunst.waitForStarted(5000));
-        ASSERT_TRUE(vktest::waitUntil([] { return desktopNoticesCount("displayed") == 0; }, 10000))
+        // Asked of the bus first: a dunstctl call before dunst owns the name
+        // would have the bus start a second dunst.
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        ASSERT_TRUE(bus);
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] { return bus->isServiceRegistered(plat::DesktopNotifications::kService).value(); }, 10000))
             << "dunst did not take the notifications name";
+        ASSERT_TRUE(vktest::waitUntil([] { return desktopNoticesCount("displayed") == 0; }, 10000));
     }
     QProcess dunst;
 };
