@@ -32,11 +32,14 @@ vk_add_gtest(NAME AppSingleInstanceTest
 
 # The main window's banners on the desktop: a real notification server
 # (dunst) on the test bus, and a fake one that presses a notice's button.
-# Both take the notifications name: one at a time.
+# Both take the notifications name. It makes the whole main window, which
+# sets the sound output up as the application does: alone, as the main
+# window's own test.
 vk_add_gtest(NAME AppDesktopNoticesTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/DesktopNoticesTest.cpp"
   LIBS VortiqKelvaneApp Qt6::DBus
   LABELS unit ui
   GUI
   RESOURCE_LOCK vk_desktop_notifications
-  TIMEOUT 120)
+  TIMEOUT 120
+  RUN_SERIAL)
