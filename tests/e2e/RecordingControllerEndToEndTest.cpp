@@ -531,8 +531,9 @@ TEST_F(ControllerEndToEnd, AnAbortInTheCountdownLeavesNoMovie)
     const int listed = int(manager->numberOfRecentRecordings());
     menuCommand(AppDelegate::kTagStartRecording);
     ASSERT_TRUE(vktest::waitUntil([&] { return controller->isStartingOrHasStartedRecording(); }, 20000));
-    // Into the countdown (it lasts several seconds), then the menu's abort.
-    vktest::waitUntil([] { return false; }, 1500);
+    // Into the countdown (about 1.5 s from its start), then the menu's abort.
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 1; }, 20000));
+    vktest::waitUntil([] { return false; }, 300);
     ASSERT_EQ(controller->recordingStatus(), 1) << "the countdown is still running";
     menuCommand(AppDelegate::kTagAbortRecording);
     ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 0; }, 20000));
