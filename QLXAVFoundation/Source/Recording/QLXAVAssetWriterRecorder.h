@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class AudioDevice;
@@ -268,6 +269,9 @@ private:
     void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
     void logLossesAtStop() const;
     void finishStop(const plat::AssetWriterPtr &writer, int statusBefore, int inputsMarkedFinished);
+    // Answers a stop with the outcome of this recording's finished movie;
+    // false while no finish has ended.
+    bool answerWithFinishedStop(const StopCompletion &completion);
     plat::AssetWriterInputPtr lookupInputOnQueue(const QString &name) const;
     static plat::ErrorPtr recorderError(qint64 code, const QString &message, const plat::ErrorPtr &cause = nullptr);
 
@@ -302,6 +306,9 @@ private:
     quint64 m_audioBuffersWritten = 0;
     int m_stopCallCount = 0;
     std::vector<StopCompletion> m_pendingStopCompletions;
+    // What the finish of this recording's movie ended with, once it has
+    // ended: a stop asked for after that hears it too.
+    std::optional<std::pair<bool, plat::ErrorPtr>> m_finishedStopOutcome;
     std::map<std::pair<QString, QString>, quint64> m_lostBuffers;
     QString m_videoPreset;
     QString m_audioPreset;

@@ -59,6 +59,7 @@ bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::Me
     {
         std::lock_guard lock(m_lock);
         m_stopCallCount = 0;
+        m_finishedStopOutcome.reset();
         m_lostBuffers.clear();
         m_averageVideoFrameRate = std::make_shared<MovingAverageOverTime>();
         m_averageVideoFrameRate->setTimeWidth(1.0);

@@ -54,8 +54,27 @@ void QLXAVAssetWriterRecorder::setRecordingPaused(bool paused) { setRecordingPau
 
 bool QLXAVAssetWriterRecorder::recordingPaused() const { return m_recordingPaused.load(); }
 
+bool QLXAVAssetWriterRecorder::answerWithFinishedStop(const StopCompletion &completion)
+{
+    std::optional<std::pair<bool, plat::ErrorPtr>> outcome;
+    {
+        std::lock_guard lock(m_lock);
+        outcome = m_finishedStopOutcome;
+    }
+    if (!outcome)
+        return false;
+    if (completion)
+        completion(outcome->first, outcome->second);
+    return true;
+}
+
 void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completion)
 {
+    // The finish stores its outcome before it lets go of the writer, so a
+    // stop that finds no writer after an earlier stop finished hears that
+    // outcome, not a failure.
+    if (!movieWriter() && answerWithFinishedStop(completion))
+        return;
     if (!movieWriter()) {
         QLXLogInArea(kLoggingDebug, kQLXLogFlagWarning, kQLXLogAsync,
                      "Didn't bother stopping the writer, there isn't one to stop.");
@@ -70,6 +89,8 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
         const plat::AssetWriterPtr writer = movieWriter();
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync, "Marking as finished: %@", description());
         if (!writer) {
+            if (answerWithFinishedStop(completion))
+                return;
             if (completion)
                 completion(false, recorderError(0, QStringLiteral("There is no movie writer to stop: the recording was "
                                                                   "cancelled before the stop")));
@@ -83,12 +104,21 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
         }
         const int statusBefore = int(writer->status());
         int callCount = 0;
+        bool finished = false;
         {
             std::lock_guard lock(m_lock);
-            callCount = ++m_stopCallCount;
-            // Every requester hears the outcome of the one finish.
-            if (completion)
-                m_pendingStopCompletions.push_back(std::move(completion));
+            // Every requester hears the outcome of the one finish: waiting
+            // for it, or at once when it has already come.
+            finished = m_finishedStopOutcome.has_value();
+            if (!finished) {
+                callCount = ++m_stopCallCount;
+                if (completion)
+                    m_pendingStopCompletions.push_back(std::move(completion));
+            }
+        }
+        if (finished) {
+            answerWithFinishedStop(completion);
+            return;
         }
         if (callCount > 1) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync,
@@ -170,15 +200,16 @@ void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, in
             info.insert(plat::kUnderlyingErrorKey, QVariant::fromValue(writer->error()));
         error = plat::Error::make(kFinishErrorDomain, 0, info);
     }
+    std::vector<StopCompletion> completions;
+    {
+        std::lock_guard lock(m_lock);
+        m_finishedStopOutcome = std::make_pair(success, error);
+        completions.swap(m_pendingStopCompletions);
+    }
     {
         std::lock_guard lock(m_mapMutex);
         if (m_movieWriter == writer)
             m_movieWriter.reset();
-    }
-    std::vector<StopCompletion> completions;
-    {
-        std::lock_guard lock(m_lock);
-        completions.swap(m_pendingStopCompletions);
     }
     for (const auto &completion : completions)
         completion(success, error);

@@ -91,7 +91,12 @@ AudioDevice::Ptr SoundflowerSwitcher::defaultCaptureDevice() { return AudioDevic
 void SoundflowerSwitcher::updateCaptureDevice(const plat::Notification &)
 {
     AudioDevice::Ptr capture = defaultCaptureDevice();
-    if (!capture) {
+    // Only a capture device that has gone puts the remembered output back. A
+    // change of the device list while there is no capture device at all (a
+    // headset plugged in, another program's sink) leaves the user's output
+    // alone: without this, every process holding a switcher made the output
+    // it saw at start the default again at each change.
+    if (!capture && captureDevice()) {
         switchOutputToPreviousDefaultDevice(false);
         if (AudioDevice::Ptr previous = deviceBeforeSwitch())
             previous->makeDefaultOutputDevice();

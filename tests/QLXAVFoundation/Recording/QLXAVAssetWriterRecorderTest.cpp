@@ -342,6 +342,13 @@ TEST_F(QLXAVRecorderWritingTest, StopOutcomesAreReportedOnceToEveryCaller)
         EXPECT_TRUE(outcomes.outcomes[0].first);
         EXPECT_TRUE(outcomes.outcomes[1].first);
         EXPECT_FALSE(recorder->movieWriter());
+        // A stop asked for once the movie is finished hears how it ended; on
+        // two busy cores the second stop above can come that late too.
+        StopOutcomes late;
+        recorder->stopRecordingWhenDoneCall(late.completion());
+        ASSERT_TRUE(late.waitFor(1));
+        EXPECT_TRUE(late.outcomes[0].first);
+        EXPECT_FALSE(late.outcomes[0].second);
         plat::ErrorPtr error;
         EXPECT_FALSE(recorder->recordSampleBuffer(videoFrameAt(1, 64, 48), kTrackNameScreenInput, &error));
         EXPECT_EQ(error->code(), QLXAVAssetWriterRecorder::kBufferRefusedCode);

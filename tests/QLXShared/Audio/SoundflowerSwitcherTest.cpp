@@ -145,6 +145,29 @@ TEST_F(SoundflowerSwitcherTest, CaptureDeviceGoingAwayPutsTheOutputBack)
     EXPECT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
 }
 
+TEST_F(SoundflowerSwitcherTest, DeviceChangesWithoutACaptureDeviceLeaveTheOutputAlone)
+{
+    // A switcher that never had a capture device, as in a program started
+    // without the capture driver; the user then picks another output, and
+    // the device list changes twice (a device comes and goes).
+    auto switcher = makeSwitcher();
+    ASSERT_FALSE(switcher->canSwitch());
+    const QString chosenName = pulsetest::uniqueName(QStringLiteral("switcher_chosen"));
+    pulsetest::ScopedModule chosen(pulsetest::nullSinkArguments(chosenName));
+    ASSERT_TRUE(audiotest::waitForDevice(chosenName));
+    ASSERT_TRUE(pulsetest::setDefaultSink(chosenName));
+    const QString passingName = pulsetest::uniqueName(QStringLiteral("switcher_passing"));
+    {
+        pulsetest::ScopedModule passing(pulsetest::nullSinkArguments(passingName));
+        ASSERT_TRUE(audiotest::waitForDevice(passingName));
+    }
+    ASSERT_TRUE(vktest::waitUntil([&] { return !AudioDevice::deviceForCoreAudioUID(passingName); }, 10000));
+    // Let the notification queue deliver both changes to the switcher.
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(pulsetest::defaultSink(), chosenName);
+    EXPECT_FALSE(switcher->canSwitch());
+}
+
 TEST_F(SoundflowerSwitcherTest, SharedSwitcherClassIsDecidedByTheFirstRequest)
 {
     SoundflowerSwitcher::releaseSharedSwitcher();

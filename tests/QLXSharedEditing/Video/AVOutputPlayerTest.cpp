@@ -10,6 +10,8 @@
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
 #include "QLXSharedEditing/Source/OSG/Preroll/PrerollGroup.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
+
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -287,6 +290,56 @@ TEST(AVOutputPlayerInteractive, ScrubsSeekOncePerSourceTimeAndTheLinkHandsOverFr
     s.player->playerBeingReturnedToPool();
     EXPECT_TRUE(s.player->notificationTargets().empty());
     s.player->freeResourcesAfterItemRemovedFromOSGGraph();
+}
+
+TEST(AVOutputPlayerInteractive, TheDisplayLinkKeepsTheFirstFrameItWasAskedToCache)
+{
+    // With verbose logging on, as a user may choose it: the pull logs the
+    // frame it keeps.
+    struct VerboseLogging
+    {
+        const qint32 level = applicationLogLevel.load();
+        const bool enabled = qlx_loggingEnabled.load();
+        VerboseLogging()
+        {
+            applicationLogLevel = level | kQLXLogFlagVerbose;
+            qlx_loggingEnabled = true;
+        }
+        ~VerboseLogging()
+        {
+            applicationLogLevel = level;
+            qlx_loggingEnabled = enabled;
+        }
+    } verbose;
+    auto s = std::make_unique<PlayerSetup>("30", MediaTimeRange::make(outSeconds(1.0), outSeconds(2.0)),
+                                           MediaTimeRange::make(outSeconds(0.5), outSeconds(1.0)));
+    ASSERT_TRUE(s->player);
+    // A scrub builds the media player on the main queue.
+    s->player->scrubToTime(outSeconds(0.5));
+    ASSERT_TRUE(vktest::waitUntil([&] { return s->player->hasMediaPlayer(); }, 10000));
+    s->player->cacheFirstFrame(outSeconds(0.5));
+    // The link ticks on a thread of its own, as a real display link does, so
+    // a pull that locks itself out shows as a time-out here.
+    const AVOutputPlayerPtr player = s->player;
+    plat::DisplayLink *link = s->link;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([player, link, done] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!player->cachedFrame() && std::chrono::steady_clock::now() < until) {
+            link->tick(plat::HostClock::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        *done = true;
+    }).detach();
+    if (!vktest::waitUntil([&] { return done->load(); }, 20000)) {
+        // The ticking thread is stuck inside the player: leave both alone.
+        (void)s.release();
+        FAIL() << "the display link's pull never returned";
+    }
+    const plat::SampleBufferPtr cached = player->cachedFrame();
+    ASSERT_TRUE(cached);
+    // Playhead 0.5 s is the segment's start, source 1.0 s: frame 30.
+    EXPECT_EQ(numberedclip::frameNumber(cached->imageBuffer()), 30);
 }
 
 TEST(AVOutputPlayerCreation, RefusesANullSegmentAndASoundTrack)

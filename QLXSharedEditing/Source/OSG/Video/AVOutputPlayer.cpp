@@ -745,16 +745,22 @@ void AVOutputPlayer::pullFrame(plat::HostClock::Ticks outputTime)
         if (!frame)
             return;
         if (m_cacheFrameAtDisplayLink.load()) {
-            std::lock_guard lock(m_propertyMutex);
-            const MediaTime wanted = m_cacheFrameAtDisplayLinkRequestedSourceTime;
-            if (wanted.isNumeric()
-                && std::abs((frame->presentationTimeStamp() - wanted).seconds())
-                       <= m_cacheFrameAtDisplayLinkTolerance.seconds()) {
-                m_cachedFrame = frame;
-                m_cacheFrameAtDisplayLink = false;
+            bool cached = false;
+            {
+                std::lock_guard lock(m_propertyMutex);
+                const MediaTime wanted = m_cacheFrameAtDisplayLinkRequestedSourceTime;
+                if (wanted.isNumeric()
+                    && std::abs((frame->presentationTimeStamp() - wanted).seconds())
+                           <= m_cacheFrameAtDisplayLinkTolerance.seconds()) {
+                    m_cachedFrame = frame;
+                    m_cacheFrameAtDisplayLink = false;
+                    cached = true;
+                }
+            }
+            // Logged after the lock: the name reads the segment under it.
+            if (cached)
                 QLXLog(kQLXLogFlagVerbose, kQLXLogAsync, "Caching frame at time %@ for %@",
                        frame->presentationTimeStamp().description(), name());
-            }
         }
         informDelegateOfCompletedSeek(shown, frame);
         const int stored = ++m_frameExpiryCounter;
