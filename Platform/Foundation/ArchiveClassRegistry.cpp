@@ -277,6 +277,16 @@ bool ArchiveClassRegistry::isAllowed(const QStringList &hierarchy, const QString
 
 void ArchiveClassRegistry::setClassForClassName(const QString &className, const QString &archivedClassName)
 {
+    {
+        // Classes register their names again each time they are made; a
+        // name already mapped so takes only the shared lock, so decoders
+        // on other threads are not held up.
+        std::shared_lock reading(d->lock);
+        const auto found = d->substitutions.constFind(archivedClassName);
+        if (className.isEmpty() ? found == d->substitutions.cend()
+                                : (found != d->substitutions.cend() && *found == className))
+            return;
+    }
     std::unique_lock guard(d->lock);
     if (className.isEmpty())
         d->substitutions.remove(archivedClassName);

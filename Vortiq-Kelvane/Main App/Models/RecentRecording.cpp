@@ -184,6 +184,7 @@ void RecentRecording::encodeWithCoder(plat::KeyedArchiver &coder) const
     QDateTime recorded;
     plat::MediaTime duration;
     QImage thumbnail;
+    QByteArray tiff;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         uuid = m_uuid;
@@ -191,13 +192,15 @@ void RecentRecording::encodeWithCoder(plat::KeyedArchiver &coder) const
         recorded = m_recordedTime;
         duration = m_duration;
         thumbnail = m_thumbnailImage;
+        tiff = m_thumbnailData;
     }
+    if (tiff.isEmpty())
+        tiff = tiffDataOf(thumbnail);
     coder.encodeString(uuid.toString(QUuid::WithoutBraces).toUpper(), kUUIDKey);
     coder.encodeData(m_presetData, kPresetDataKey);
     coder.encodeObject(movie, kMovieFileKey);
     coder.encodeDate(recorded, kRecordedTimeKey);
     coder.encodeString(name(), kLastGoodNameKey);
-    const QByteArray tiff = tiffDataOf(thumbnail);
     if (!tiff.isEmpty())
         coder.encodeData(tiff, kThumbnailImageKey);
     plat::encodeMediaTime(coder, duration, kDurationKey);
@@ -216,10 +219,7 @@ bool RecentRecording::initWithCoder(plat::KeyedUnarchiver &coder)
     auto movie = coder.decodeObjectOfClass<BookmarkablePath>(kMovieFileKey);
     const QDateTime recorded = coder.decodeDate(kRecordedTimeKey);
     const QString lastGoodName = coder.decodeString(kLastGoodNameKey);
-    QImage thumbnail;
     const QByteArray tiff = coder.decodeData(kThumbnailImageKey);
-    if (!tiff.isEmpty())
-        thumbnail = QImage::fromData(tiff);
     const plat::MediaTime duration = plat::decodeMediaTime(coder, kDurationKey);
     m_editingProjectData = coder.decodeData(kEditingProjectDataKey);
     if (m_presetData.isEmpty() && coder.containsValueForKey(kPresetKey)) {
@@ -234,7 +234,8 @@ bool RecentRecording::initWithCoder(plat::KeyedUnarchiver &coder)
     m_movieFile = std::move(movie);
     m_recordedTime = recorded;
     m_lastGoodName = lastGoodName;
-    m_thumbnailImage = thumbnail;
+    m_thumbnailImage = QImage();
+    m_thumbnailData = tiff;
     m_duration = duration;
     return true;
 }
@@ -378,7 +379,21 @@ void RecentRecording::setLastGoodName(const QString &name)
 
 QImage RecentRecording::thumbnailImage() const
 {
+    QByteArray encoded;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_thumbnailImage.isNull() || m_thumbnailData.isEmpty())
+            return m_thumbnailImage;
+        encoded = m_thumbnailData;
+    }
+    // Decoded outside the lock; a picture stored meanwhile wins.
+    const QImage decoded = QImage::fromData(encoded);
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_thumbnailImage.isNull() && m_thumbnailData == encoded) {
+        m_thumbnailImage = decoded;
+        if (decoded.isNull())
+            m_thumbnailData.clear(); // unreadable: not tried again, not written back
+    }
     return m_thumbnailImage;
 }
 
@@ -386,6 +401,7 @@ void RecentRecording::setThumbnailImage(const QImage &image)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_thumbnailImage = image;
+    m_thumbnailData.clear();
 }
 
 void RecentRecording::setEditingProject(const std::shared_ptr<Project> &project)

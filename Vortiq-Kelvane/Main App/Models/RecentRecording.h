@@ -242,7 +242,12 @@ private:
     QDateTime m_recordedTime;
     plat::MediaTime m_duration;
     QString m_lastGoodName;
-    QImage m_thumbnailImage;
+    // The thumbnail as read from the archive is kept encoded and decoded on
+    // first use: a long list loads without decoding pictures nobody sees
+    // (the image decoders share one lock). When both are set they are the
+    // same picture; a new picture drops the encoded one.
+    mutable QImage m_thumbnailImage;
+    mutable QByteArray m_thumbnailData;
     // The generator of the thumbnail being made; destroyed outside the lock,
     // on the main thread or with the recording.
     std::unique_ptr<plat::ImageGenerator> m_thumbnailGenerator;
