@@ -240,7 +240,9 @@ TEST_F(XIBPropertiesPanelTest, WindowGrowsToFitAndCollapsingHidesASection)
     // A row wider than the window widens it at the next selection, keeping
     // the scroll bar's room.
     chooser->made["Text"]->label->setFixedWidth(500);
-    QTest::qWait(20);
+    // The new width climbs the layouts by posted requests; on a busy machine
+    // a fixed short wait can end before they reach the stack.
+    ASSERT_TRUE(vktest::waitUntil([&] { return panel->stackView()->minimumSizeHint().width() >= 500; }, 5000));
     panel->setSelectedObjects({std::make_shared<TextSegment>()});
     EXPECT_TRUE(vktest::waitUntil([&] { return window.window()->width() > 500; }, 2000))
         << "width " << window.window()->width();

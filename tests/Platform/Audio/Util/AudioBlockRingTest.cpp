@@ -116,16 +116,21 @@ TEST(AudioBlockRing, AProducerAndAConsumerOnTwoThreadsPassEveryFrame)
     constexpr int kBlocks = 20000;
     ASSERT_TRUE(ring.allocate(AudioStreamFormat::canonical(48000, 2), kFrames, 8));
     std::atomic<bool> produced {false};
+    std::atomic<bool> givenUp {false};
     std::thread producer([&] {
         AudioPlaneStorage source;
         source.allocate(AudioStreamFormat::canonical(48000, 2), kFrames);
-        for (int b = 0; b < kBlocks; ++b) {
+        for (int b = 0; b < kBlocks && !givenUp.load(); ++b) {
             AudioPlaneList &planes = source.prepare(kFrames);
             blockRingFill(planes, kFrames, b);
             // A render thread never waits; this one retries a full ring so
-            // that every block is checked (the drops are counted all the same).
-            while (!ring.push(planes, kFrames, qint64(b) * kFrames))
-                std::this_thread::yield();
+            // that every block is checked (the drops are counted all the
+            // same), until the consumer has given up.
+            // It sleeps rather than yields: on a busy machine a yielding
+            // producer kept the consumer from the core (hundreds of millions
+            // of refused pushes in a minute).
+            while (!ring.push(planes, kFrames, qint64(b) * kFrames) && !givenUp.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         produced = true;
     });
@@ -141,6 +146,9 @@ TEST(AudioBlockRing, AProducerAndAConsumerOnTwoThreadsPassEveryFrame)
             ++next;
         });
     }
+    // Past the deadline the producer stops too, so the join cannot wait on a
+    // full ring nobody drains.
+    givenUp = true;
     producer.join();
     ring.drain([&](const AudioPlaneList &, quint32, qint64) { ++next; });
     EXPECT_TRUE(intact);
