@@ -41,6 +41,7 @@
 #include "Platform/Media/Playback/PlayerItemVideoOutput.h"
 
 #include "BenchCpuTime.h"
+#include "BenchEventLoop.h"
 #include "BenchSourceMovie.h"
 
 #include <QtCore/QCoreApplication>
@@ -67,14 +68,6 @@ int playbackSeconds()
 {
     const int seconds = qEnvironmentVariableIntValue("VK_PLAYBACK_SECONDS");
     return seconds > 0 ? seconds : 60;
-}
-
-void spinFor(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // What the display link saw; written on its thread, read once it stopped.
@@ -183,16 +176,13 @@ void BM_PlaybackWithSound(benchmark::State &state)
         }
         std::atomic<int> prerolled {-1};
         player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
-        QElapsedTimer waiting;
-        waiting.start();
-        while (prerolled.load() < 0 && waiting.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        benchRunEventLoopUntil([&] { return prerolled.load() >= 0; }, 20000);
         const double cpuBefore = benchProcessCpuSeconds();
         QElapsedTimer played;
         played.start();
         link->start();
         player->play();
-        spinFor(seconds * 1000 + 500);
+        benchRunEventLoopFor(seconds * 1000 + 500);
         link->stop();
         link.reset();
         player->pause();
@@ -266,18 +256,6 @@ private:
     const std::weak_ptr<OSGProjectScene> m_scene;
 };
 
-bool spinUntil(const std::function<bool()> &done, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void BM_PlaybackThroughScene(benchmark::State &state)
 {
     const int fps = int(state.range(0));
@@ -319,7 +297,7 @@ void BM_PlaybackThroughScene(benchmark::State &state)
     }
     scene->makeOSGViewVisibleInstantly();
     std::shared_ptr<OSGAVPlayerMediaItem> item;
-    const bool ready = spinUntil(
+    const bool ready = benchRunEventLoopUntil(
         [&] {
             item = std::dynamic_pointer_cast<OSGAVPlayerMediaItem>(scene->findOSGMediaItemForSegment(segment));
             return item && item->player() && scene->avplayer() && scene->avplayer()->currentItem();
@@ -344,13 +322,14 @@ void BM_PlaybackThroughScene(benchmark::State &state)
         QElapsedTimer played;
         played.start();
         scene->play();
-        spinUntil([&] { return !project->uiState()->isPlaying() || played.elapsed() > seconds * 1000 + 5000; },
-                  seconds * 1000 + 10000);
+        benchRunEventLoopUntil(
+            [&] { return !project->uiState()->isPlaying() || played.elapsed() > seconds * 1000 + 5000; },
+            seconds * 1000 + 10000);
         wall = double(played.elapsed()) / 1000.0;
         ownCpu = benchProcessCpuSeconds() - cpuBefore;
         draws = host->frameCount() - drawsBefore;
         scene->stop();
-        spinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 5000);
+        benchRunEventLoopUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 5000);
         player->removeNotificationTarget(watcher);
     }
     scene->cleanUp();

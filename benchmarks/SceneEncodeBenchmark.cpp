@@ -23,6 +23,7 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "BenchCpuTime.h"
+#include "BenchEventLoop.h"
 #include "BenchPeakMemory.h"
 #include "BenchSourceMovie.h"
 
@@ -120,8 +121,7 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
                 }
                 return false;
             });
-        while (!ended.load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        benchRunEventLoopUntil([&] { return ended.load() != 0; }, 24 * 3600 * 1000);
         encoderWall += wall.elapsed() / 1000.0;
         encoderCpu += benchProcessCpuSeconds() - cpuBefore;
         peakMB = std::max(peakMB, benchPeakMegabytes());
