@@ -317,14 +317,20 @@ void BM_PlaybackThroughScene(benchmark::State &state)
     int draws = 0;
     for (auto _ : state) {
         player->addNotificationTarget(watcher);
+        scene->play();
+        // The scene prerolls its players and clock first; the measure
+        // starts when it plays.
+        if (!benchRunEventLoopUntil([&] { return project->uiState()->isPlaying(); }, 20000)) {
+            player->removeNotificationTarget(watcher);
+            scene->cleanUp();
+            state.SkipWithError("the scene did not start playing");
+            return;
+        }
         const int drawsBefore = host->frameCount();
         const double cpuBefore = benchProcessCpuSeconds();
         QElapsedTimer played;
         played.start();
-        scene->play();
-        benchRunEventLoopUntil(
-            [&] { return !project->uiState()->isPlaying() || played.elapsed() > seconds * 1000 + 5000; },
-            seconds * 1000 + 10000);
+        benchRunEventLoopUntil([&] { return !project->uiState()->isPlaying(); }, seconds * 1000 + 5000);
         wall = double(played.elapsed()) / 1000.0;
         ownCpu = benchProcessCpuSeconds() - cpuBefore;
         draws = host->frameCount() - drawsBefore;
