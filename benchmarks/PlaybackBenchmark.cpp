@@ -8,7 +8,27 @@
 // heard), and the CPU used; beside it, the CPU seconds of the `ffmpeg`
 // command decoding the same movie (sound and pictures, nothing written) in
 // the same run. Goal: none dropped, the offset within one frame.
+// The same movie also plays through the project scene: a one-segment project
+// (the movie's picture and sound) in an OSGProjectScene whose view is shown,
+// played by the scene (its clock, its video player's display link and frame
+// cache). Reported beside the bare player: the frames the video player hands
+// the scene's item (dropped as above), the offset between the scene's clock
+// and the frame handed over, the scene's draws per second and the CPU used.
 // Run on an X server with a sound server (scripts/with-test-services).
+#include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
+#include "QLXSharedEditing/Source/OSG/Video/AVFPlayer.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
+
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLContextLock.h"
@@ -21,8 +41,11 @@
 #include "Platform/Media/Playback/PlayerItemVideoOutput.h"
 
 #include "BenchCpuTime.h"
+#include "BenchEventLoop.h"
+#include "BenchSourceMovie.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
@@ -32,6 +55,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -44,27 +68,6 @@ int playbackSeconds()
 {
     const int seconds = qEnvironmentVariableIntValue("VK_PLAYBACK_SECONDS");
     return seconds > 0 ? seconds : 60;
-}
-
-// Runs `ffmpeg` with the arguments; its CPU seconds, or -1 when it failed.
-double playbackRunFFmpeg(const QStringList &arguments)
-{
-    std::vector<QByteArray> bytes {"ffmpeg"};
-    for (const QString &argument : arguments)
-        bytes.push_back(argument.toLocal8Bit());
-    std::vector<const char *> argv;
-    for (const QByteArray &b : bytes)
-        argv.push_back(b.constData());
-    argv.push_back(nullptr);
-    return benchRunPeerCpuSeconds(argv.data());
-}
-
-void spinFor(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // What the display link saw; written on its thread, read once it stopped.
@@ -85,27 +88,7 @@ void BM_PlaybackWithSound(benchmark::State &state)
     const int seconds = playbackSeconds();
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("movie-%1.mov").arg(fps));
-    if (playbackRunFFmpeg({"-v",
-                           "error",
-                           "-y",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           QStringLiteral("testsrc2=size=1920x1080:rate=%1:duration=%2").arg(fps).arg(seconds),
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                           "-c:v",
-                           "libx264",
-                           "-preset",
-                           "veryfast",
-                           "-pix_fmt",
-                           "yuv420p",
-                           "-c:a",
-                           "aac",
-                           movie})
-        < 0) {
+    if (!benchMakeSourceMovie(movie, QSize(1920, 1080), fps, seconds)) {
         state.SkipWithError("ffmpeg could not make the movie");
         return;
     }
@@ -193,16 +176,13 @@ void BM_PlaybackWithSound(benchmark::State &state)
         }
         std::atomic<int> prerolled {-1};
         player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
-        QElapsedTimer waiting;
-        waiting.start();
-        while (prerolled.load() < 0 && waiting.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        benchRunEventLoopUntil([&] { return prerolled.load() >= 0; }, 20000);
         const double cpuBefore = benchProcessCpuSeconds();
         QElapsedTimer played;
         played.start();
         link->start();
         player->play();
-        spinFor(seconds * 1000 + 500);
+        benchRunEventLoopFor(seconds * 1000 + 500);
         link->stop();
         link.reset();
         player->pause();
@@ -211,7 +191,7 @@ void BM_PlaybackWithSound(benchmark::State &state)
         if (player->error())
             std::printf("player error: %s\n", qPrintable(player->error()->localizedDescription()));
     }
-    const double peerCpu = playbackRunFFmpeg({"-v", "error", "-i", movie, "-f", "null", "-"});
+    const double peerCpu = benchRunFFmpeg({"-v", "error", "-i", movie, "-f", "null", "-"});
 
     std::lock_guard lock(record.mutex);
     int dropped = 0;
@@ -236,6 +216,153 @@ void BM_PlaybackWithSound(benchmark::State &state)
     }
 }
 
+// Records each frame the scene's video player hands its targets.
+class PlaybackFrameWatcher : public AVFPlayerNotifications
+{
+public:
+    PlaybackFrameWatcher(PlaybackRecord &record, int fps, std::weak_ptr<OSGProjectScene> scene)
+        : m_record(record)
+        , m_fps(fps)
+        , m_scene(std::move(scene))
+    {}
+    bool playerSeekCompletedFrameAvailable(const MediaTime &sourceTime, const plat::SampleBufferPtr &) override
+    {
+        const auto scene = m_scene.lock();
+        const plat::PlayerPtr clock = scene ? scene->avplayer() : nullptr;
+        const bool playing = clock && clock->rate() != 0;
+        const double heard = clock ? clock->currentTime().seconds() : std::nan("");
+        std::lock_guard lock(m_record.mutex);
+        ++m_record.uploads;
+        const std::int64_t number = std::llround(sourceTime.seconds() * m_fps);
+        if (number >= 0 && std::size_t(number) < m_record.shown.size())
+            m_record.shown[std::size_t(number)] = true;
+        if (m_record.first < 0)
+            m_record.first = number;
+        m_record.last = std::max(m_record.last, number);
+        if (playing && std::isfinite(heard)) {
+            // The frame is handed over for the coming refresh, while the
+            // clock says what is heard now.
+            const double offset = heard - sourceTime.seconds();
+            m_record.worstOffset = std::max(m_record.worstOffset, std::abs(offset));
+            m_record.offsetSum += offset;
+            ++m_record.offsets;
+        }
+        return false;
+    }
+
+private:
+    PlaybackRecord &m_record;
+    const int m_fps;
+    const std::weak_ptr<OSGProjectScene> m_scene;
+};
+
+void BM_PlaybackThroughScene(benchmark::State &state)
+{
+    const int fps = int(state.range(0));
+    const int seconds = playbackSeconds();
+    const QSize size(1920, 1080);
+    QTemporaryDir folder;
+    const QString projectFolder = folder.filePath(QStringLiteral("project"));
+    QDir().mkpath(projectFolder + QStringLiteral("/assets"));
+    const QString movie = projectFolder + QStringLiteral("/assets/movie-%1.mov").arg(fps);
+    if (!benchMakeSourceMovie(movie, size, fps, seconds)) {
+        state.SkipWithError("ffmpeg could not make the movie");
+        return;
+    }
+    OSGHostView::registerSceneViewInterface();
+    auto resolver = std::make_shared<FolderBasedAssetResolver>();
+    resolver->setUID(QStringLiteral("playback-benchmark"), projectFolder);
+    auto manager = AssetManager::assetManagerUsingResolver(resolver);
+    const AssetPtr asset = manager->loadAndWaitForAsset(movie);
+    if (!asset || !asset->avasset()) {
+        state.SkipWithError("the movie could not be loaded");
+        return;
+    }
+    auto project = Project::project();
+    project->setAssetManager(manager);
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
+    project->setInitialRecordedRect(area);
+    project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
+    const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), MediaTime::make(seconds, 1));
+    // A movie's segment as recordings make them: picture and sound.
+    auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, whole, whole);
+    segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
+    project->addSegment(segment);
+    plat::ErrorPtr error;
+    auto scene = OSGProjectScene::initWithProject(project, nullptr, &error);
+    if (!scene || !scene->osgViewController() || !scene->osgViewController()->hostView()) {
+        state.SkipWithError("no project scene (is an X server running?)");
+        return;
+    }
+    scene->makeOSGViewVisibleInstantly();
+    std::shared_ptr<OSGAVPlayerMediaItem> item;
+    const bool ready = benchRunEventLoopUntil(
+        [&] {
+            item = std::dynamic_pointer_cast<OSGAVPlayerMediaItem>(scene->findOSGMediaItemForSegment(segment));
+            return item && item->player() && scene->avplayer() && scene->avplayer()->currentItem();
+        },
+        20000);
+    if (!ready) {
+        scene->cleanUp();
+        state.SkipWithError("the scene did not make the movie's player and clock");
+        return;
+    }
+    OSGHostView *host = scene->osgViewController()->hostView();
+    PlaybackRecord record;
+    record.shown.assign(std::size_t(seconds * fps + 1), false);
+    auto watcher = std::make_shared<PlaybackFrameWatcher>(record, fps, scene);
+    const AVFPlayerPtr player = item->player();
+    double ownCpu = 0, wall = 0;
+    int draws = 0;
+    for (auto _ : state) {
+        player->addNotificationTarget(watcher);
+        scene->play();
+        // The scene prerolls its players and clock first; the measure
+        // starts when it plays.
+        if (!benchRunEventLoopUntil([&] { return project->uiState()->isPlaying(); }, 20000)) {
+            player->removeNotificationTarget(watcher);
+            scene->cleanUp();
+            state.SkipWithError("the scene did not start playing");
+            return;
+        }
+        const int drawsBefore = host->frameCount();
+        const double cpuBefore = benchProcessCpuSeconds();
+        QElapsedTimer played;
+        played.start();
+        benchRunEventLoopUntil([&] { return !project->uiState()->isPlaying(); }, seconds * 1000 + 5000);
+        wall = double(played.elapsed()) / 1000.0;
+        ownCpu = benchProcessCpuSeconds() - cpuBefore;
+        draws = host->frameCount() - drawsBefore;
+        scene->stop();
+        benchRunEventLoopUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 5000);
+        player->removeNotificationTarget(watcher);
+    }
+    scene->cleanUp();
+    const double peerCpu = benchRunFFmpeg({"-v", "error", "-i", movie, "-f", "null", "-"});
+
+    std::lock_guard lock(record.mutex);
+    int dropped = 0;
+    for (std::int64_t n = std::max<std::int64_t>(record.first, 0); n <= record.last; ++n)
+        dropped += record.shown[std::size_t(n)] ? 0 : 1;
+    const double meanOffset = record.offsets > 0 ? record.offsetSum / record.offsets : 0;
+    std::printf("scene, 1080p%d, %d s with sound: %d frames handed to the scene (frames %lld-%lld), %d dropped; "
+                "clock-to-picture offset mean %.1f ms, worst %.1f ms (one frame: %.1f ms); %d scene draws "
+                "(%.1f a second); CPU %.1f s in %.1f s (%.0f%% of a core); ffmpeg decoding the movie: CPU %.1f s "
+                "(ratio %.2f)\n",
+                fps, seconds, record.uploads, static_cast<long long>(record.first), static_cast<long long>(record.last),
+                dropped, meanOffset * 1000, record.worstOffset * 1000, 1000.0 / fps, draws,
+                draws / std::max(wall, 1e-9), ownCpu, wall, 100.0 * ownCpu / std::max(wall, 1e-9), peerCpu,
+                peerCpu > 0 ? ownCpu / peerCpu : 0.0);
+    state.counters["dropped"] = dropped;
+    state.counters["shown"] = record.uploads;
+    state.counters["offset_worst_ms"] = record.worstOffset * 1000;
+    state.counters["scene_draws_per_s"] = draws / std::max(wall, 1e-9);
+    state.counters["cpu_s"] = ownCpu;
+    state.counters["ffmpeg_decode_cpu_s"] = peerCpu;
+}
+
 } // namespace
 
 BENCHMARK(BM_PlaybackWithSound)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlaybackThroughScene)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -23,7 +23,9 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "BenchCpuTime.h"
+#include "BenchEventLoop.h"
 #include "BenchPeakMemory.h"
+#include "BenchSourceMovie.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -56,18 +58,7 @@ QSize sceneEncodeSize()
     return QSize(1280, 720);
 }
 
-bool sceneEncodeRun(const QStringList &arguments)
-{
-    std::vector<QByteArray> bytes;
-    bytes.push_back("ffmpeg");
-    for (const QString &argument : arguments)
-        bytes.push_back(argument.toLocal8Bit());
-    std::vector<const char *> argv;
-    for (const QByteArray &b : bytes)
-        argv.push_back(b.constData());
-    argv.push_back(nullptr);
-    return benchRunPeerCpuSeconds(argv.data()) >= 0;
-}
+bool sceneEncodeRun(const QStringList &arguments) { return benchRunFFmpeg(arguments) >= 0; }
 
 void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
 {
@@ -78,29 +69,7 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
     const QString projectFolder = folder.filePath("project");
     QDir().mkpath(projectFolder + "/assets");
     const QString source = projectFolder + "/assets/source.mov";
-    if (!sceneEncodeRun({"-v",
-                         "error",
-                         "-y",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=%3")
-                             .arg(size.width())
-                             .arg(size.height())
-                             .arg(seconds),
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                         "-c:v",
-                         "libx264",
-                         "-preset",
-                         "veryfast",
-                         "-pix_fmt",
-                         "yuv420p",
-                         "-c:a",
-                         "aac",
-                         source})) {
+    if (!benchMakeSourceMovie(source, size, 30, seconds)) {
         state.SkipWithError("ffmpeg could not make the source movie");
         return;
     }
@@ -152,8 +121,7 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
                 }
                 return false;
             });
-        while (!ended.load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        benchRunEventLoopUntil([&] { return ended.load() != 0; }, 24 * 3600 * 1000);
         encoderWall += wall.elapsed() / 1000.0;
         encoderCpu += benchProcessCpuSeconds() - cpuBefore;
         peakMB = std::max(peakMB, benchPeakMegabytes());

@@ -156,6 +156,17 @@ plat::ErrorPtr AVAssetWriterOSGSceneEncoder::encoderError() const
     return m_encoderError;
 }
 
+void AVAssetWriterOSGSceneEncoder::setWriterWait(double seconds, int waits)
+{
+    m_writerWaitSeconds = std::isfinite(seconds) && seconds > 0.0 ? seconds : double(kWriterWaitSeconds);
+    m_maximumWriterWaits = std::max(1, waits);
+}
+
+std::shared_ptr<QLXAVAssetWriterRecorder> AVAssetWriterOSGSceneEncoder::makeVideoRecorder(const QString &path) const
+{
+    return std::make_shared<QLXAVAssetWriterRecorder>(path, false, plat::kFileTypeQuickTimeMovie);
+}
+
 MediaTime AVAssetWriterOSGSceneEncoder::frameDurationForRate(double framesPerSecond)
 {
     if (!std::isfinite(framesPerSecond) || framesPerSecond <= 0.0)
@@ -407,7 +418,7 @@ bool AVAssetWriterOSGSceneEncoder::_beginVideoExport(ExportCompletion completion
     std::shared_ptr<QLXAVAssetWriterRecorder> writer;
     plat::ErrorPtr error;
     try {
-        writer = std::make_shared<QLXAVAssetWriterRecorder>(video, false, plat::kFileTypeQuickTimeMovie);
+        writer = makeVideoRecorder(video);
     } catch (const plat::Exception &exception) {
         ErrorDomain::setErrorWithFormatCausedByException(&error, kErrorEncodingRendererSetup, exception,
                                                          QStringLiteral("Cannot create the movie writer"));
@@ -528,11 +539,14 @@ bool AVAssetWriterOSGSceneEncoder::appendFrame(const std::shared_ptr<QLXAVAssetW
         return ErrorDomain::setErrorCausedByError(error, kErrorEncodingProject, wrapError) && false;
     // A frame keeps its time until the writer takes it; a writer that takes
     // nothing for long fails the encode.
-    for (int wait = 0; wait < kMaximumWriterWaits; ++wait) {
-        if (!writer->waitForInputToBeReady(kVideoInputName, kWriterWaitSeconds)) {
+    const double waitSeconds = m_writerWaitSeconds.load();
+    const int waits = m_maximumWriterWaits.load();
+    for (int wait = 0; wait < waits; ++wait) {
+        if (!writer->waitForInputToBeReady(kVideoInputName, float(waitSeconds))) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync,
-                   "Error - input didn't become ready in 10s. Encoder is having a bit of a hard time (and we will "
-                   "try this frame again)...");
+                   "Error - input didn't become ready in %gs. Encoder is having a bit of a hard time (and we will "
+                   "try this frame again)...",
+                   waitSeconds);
             if (!encodingShouldContinue())
                 return true; // cancelled meanwhile: the loop ends at its next look
             continue;
@@ -547,8 +561,8 @@ bool AVAssetWriterOSGSceneEncoder::appendFrame(const std::shared_ptr<QLXAVAssetW
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't record video buffer: %@", errorText(appendError));
         return ErrorDomain::setErrorCausedByError(error, kErrorEncodingProject, appendError) && false;
     }
-    ErrorDomain::setError(error, kErrorEncodingProject, "The movie writer took no frame for %d seconds",
-                          int(kWriterWaitSeconds * kMaximumWriterWaits));
+    ErrorDomain::setError(error, kErrorEncodingProject, "The movie writer took no frame for %g seconds",
+                          waitSeconds * waits);
     return false;
 }
 

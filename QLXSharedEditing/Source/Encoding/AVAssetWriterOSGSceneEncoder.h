@@ -14,8 +14,9 @@
 // and one more pass renders at the end so that the last frame is written
 // too. Frames go to the writer from the first pass after the read-back is
 // primed and a non-black picture was seen. A frame the writer does not take
-// keeps its time and is offered again; past kMaximumWriterWaits waits the
-// encode fails (code 16). Every failure ends the video part unsuccessfully
+// keeps its time and is offered again; past kMaximumWriterWaits waits of
+// kWriterWaitSeconds each (setWriterWait() changes both) the encode fails
+// (code 16). Every failure ends the video part unsuccessfully
 // with an error; a cancel ends it at the next pass.
 //
 // The start runs the overridable steps _setOsgExportFormat, _workOutFinal-
@@ -76,6 +77,10 @@ public:
     // frame gets before the encode fails.
     static constexpr float kWriterWaitSeconds = 10.0f;
     static constexpr int kMaximumWriterWaits = 6;
+    // The writer waits of this encoder (before a start; a test shortens them).
+    void setWriterWait(double seconds, int waits);
+    double writerWaitSeconds() const { return m_writerWaitSeconds.load(); }
+    int maximumWriterWaits() const { return m_maximumWriterWaits.load(); }
     // Passes without a written frame after which the encode gives up.
     static constexpr int kMaximumPrimingPasses = 100;
     // Black pictures after which the black-frame check is given up.
@@ -163,6 +168,8 @@ public:
     virtual void _cleanupTemporaryFiles();
 
 protected:
+    // The movie writer of the rendered frames (a QuickTime movie at the path).
+    virtual std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const;
     // Whether the final report has gone out (nothing may follow it).
     bool finalReported() const { return m_finalReported.load(); }
     // The final file when it is this encode's empty placeholder (or an empty
@@ -197,6 +204,8 @@ private:
     std::atomic<int> m_frameNumber {0};
     std::atomic<bool> m_createdFinalPlaceholder {false};
     std::atomic<bool> m_dumpFrames {false};
+    std::atomic<double> m_writerWaitSeconds {kWriterWaitSeconds};
+    std::atomic<int> m_maximumWriterWaits {kMaximumWriterWaits};
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_completedChanged; // with m_mutex

@@ -5,7 +5,8 @@
 // picture of its time (no one-frame shift), and the tone where the project
 // has it, also for a range that starts later. A cancel part-way leaves
 // nothing under the final name or beside it and ends with one report;
-// failures are reported as failures, once, with an error.
+// failures are reported as failures, once, with an error; a writer that
+// stops taking frames fails the encode without a frame dropped.
 #include "QLXSharedEditing/Source/Encoding/AVAssetWriterOSGSceneEncoder.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
 
@@ -19,6 +20,9 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
+#include "QLXSharedModern/Error/ErrorDomain.h"
+
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/FFmpegCommand.h"
 #include "tests/support/VkTest.h"
@@ -30,13 +34,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -101,6 +109,57 @@ struct EncodeReports
         std::lock_guard lock(mutex);
         return progress.empty() ? 0.0 : progress.back();
     }
+};
+
+// A movie writer that takes the first frames and then nothing more: each
+// later wait for its input lasts the time asked for and ends unready.
+class RefusingRecorder : public QLXAVAssetWriterRecorder
+{
+public:
+    RefusingRecorder(const QString &path, int taken)
+        : QLXAVAssetWriterRecorder(path, false, plat::kFileTypeQuickTimeMovie)
+        , m_taken(taken)
+    {}
+    bool waitForInputToBeReady(const QString &name, float seconds) const override
+    {
+        if (m_looks++ < m_taken)
+            return QLXAVAssetWriterRecorder::waitForInputToBeReady(name, seconds);
+        ++refusals;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return false;
+    }
+    mutable std::atomic<int> refusals {0};
+
+private:
+    const int m_taken;
+    mutable std::atomic<int> m_looks {0};
+};
+
+class RefusedWriterEncoder : public AudioAndVideoOSGSceneEncoder
+{
+public:
+    RefusedWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, int taken)
+        : AudioAndVideoOSGSceneEncoder(scene)
+        , m_taken(taken)
+    {}
+    std::shared_ptr<RefusingRecorder> refusingRecorder() const
+    {
+        std::lock_guard lock(m_made);
+        return m_recorder;
+    }
+
+protected:
+    std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const override
+    {
+        std::lock_guard lock(m_made);
+        m_recorder = std::make_shared<RefusingRecorder>(path, m_taken);
+        return m_recorder;
+    }
+
+private:
+    const int m_taken;
+    mutable std::mutex m_made;
+    mutable std::shared_ptr<RefusingRecorder> m_recorder;
 };
 
 class SceneEncoderTest : public ::testing::Test
@@ -396,6 +455,45 @@ TEST_F(SceneEncoderTest, FailuresAreReportedOnceWithAnErrorAndLeaveNoPlaceholder
     EXPECT_THROW(encoder->encodeSceneTo(finalPath, format(), nullptr), plat::Exception);
     EXPECT_THROW(encoder->setPassthroughAudioFromURL(QString()), plat::Exception);
     EXPECT_THROW(AudioAndVideoOSGSceneEncoder::sceneEncoderWith(nullptr), plat::Exception);
+}
+
+TEST_F(SceneEncoderTest, AWriterThatStopsTakingFramesFailsTheEncodeWithoutDroppingOne)
+{
+    // Five frames go in; the sixth is offered through three waits of 0.2 s
+    // and the encode fails with the writer's code. Nothing is written past
+    // it: the temporary movie ends with frame five.
+    constexpr int kTaken = 5;
+    constexpr int kWaits = 3;
+    auto encoder = std::make_shared<RefusedWriterEncoder>(scene, kTaken);
+    encoder->setWriterWait(0.2, kWaits);
+    EXPECT_EQ(encoder->maximumWriterWaits(), kWaits);
+    EncodeReports reports;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(waitForEnd(reports, 60000));
+    const double seconds = elapsed.elapsed() / 1000.0;
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_EQ(reports.afterFinal, 0);
+    EXPECT_FALSE(reports.success);
+    ASSERT_TRUE(reports.error);
+    EXPECT_EQ(reports.error->code(), kErrorEncodingProject) << encoderText(reports.error);
+    EXPECT_FALSE(scene->encoding());
+    const auto recorder = encoder->refusingRecorder();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder->refusals.load(), kWaits) << "one frame, offered through every wait";
+    EXPECT_GE(seconds, 0.2 * kWaits);
+    EXPECT_LT(seconds, 30.0) << "the short waits were used";
+    // The frames taken are in the temporary movie, in order, and no later
+    // one: the refused frame was neither dropped nor skipped.
+    const QString video = encoder->videoURL();
+    ASSERT_TRUE(QFile::exists(video)) << "a failure keeps the encode's temporary files";
+    const std::vector<int> numbers = frameNumbers(video);
+    ASSERT_EQ(int(numbers.size()), kTaken);
+    for (int i = 0; i < kTaken; ++i)
+        EXPECT_EQ(numbers[i], i + 1) << "frame " << i;
+    EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
 }
 
 TEST(SceneEncoderRates, AFormatWithoutFrameDurationTakesItsRateTimesAThousand)
