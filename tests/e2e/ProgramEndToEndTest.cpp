@@ -410,8 +410,8 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     // The finished recording flies into the recent-recordings button, and
     // the hint pointing at the list follows two seconds later: Escape closes
     // it before the keyboard is used again.
-    EXPECT_TRUE(vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); },
-                                  20000))
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 20000))
         << "no recording-done animation: " << output();
     QThread::msleep(3000);
     ASSERT_TRUE(programKey(QStringLiteral("Escape")));
@@ -445,11 +445,11 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     // The key hook: Shift+Control+Alt+Super+A over the main window plays
     // the rainbow animation.
     ASSERT_TRUE(programFocus(window));
-    EXPECT_TRUE(vktest::waitUntil([&] { return programWindows(QStringLiteral("Recording Animation")).isEmpty(); },
-                                  10000));
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 10000));
     ASSERT_TRUE(programKey(QStringLiteral("shift+ctrl+alt+super+a")));
-    EXPECT_TRUE(vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); },
-                                  5000))
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 5000))
         << "the key hook did not animate: " << output();
 
     // 4. Advanced mode from the View menu, by the keyboard: Alt reaches the

@@ -516,13 +516,13 @@ void AppDelegate::editFirstRecording()
     if (!manager)
         return;
     RecentRecordingPtr newest;
-    manager->synchronizedEnumerateRecordingsUsingBlock([&newest](const RecentRecordingPtr &recording, qsizetype,
-                                                                 bool *stop) {
-        if (recording && !recording->isEncoding()) {
-            newest = recording;
-            *stop = true;
-        }
-    });
+    manager->synchronizedEnumerateRecordingsUsingBlock(
+        [&newest](const RecentRecordingPtr &recording, qsizetype, bool *stop) {
+            if (recording && !recording->isEncoding()) {
+                newest = recording;
+                *stop = true;
+            }
+        });
     if (!newest)
         return;
     const std::weak_ptr<bool> alive = m_alive;

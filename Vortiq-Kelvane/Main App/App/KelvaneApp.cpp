@@ -155,9 +155,12 @@ AttributedText KelvaneApp::aboutBoxInfoString() const
         return AttributedText();
     AttributedText text = m_aboutBox->standardMutableAboutInfo();
     const auto yesNo = [](bool yes) { return yes ? QStringLiteral("Yes") : QStringLiteral("No"); };
-    text.append(QStringLiteral("\r\n\r\nHardware H264 encoding: %1").arg(yesNo(QLXAVSystem::sharedQLXAVSystem().canPerformHardwareH264Compression()))
-                + QStringLiteral("\r\nHardware HEVC encoding: %1").arg(yesNo(QLXAVSystem::canPerformHardwareHEVCCompression()))
-                + QStringLiteral("\r\nSoftware HEVC encoding: %1").arg(yesNo(QLXAVSystem::canPerformSoftwareHEVCCompression())));
+    text.append(
+        QStringLiteral("\r\n\r\nHardware H264 encoding: %1")
+            .arg(yesNo(QLXAVSystem::sharedQLXAVSystem().canPerformHardwareH264Compression()))
+        + QStringLiteral("\r\nHardware HEVC encoding: %1").arg(yesNo(QLXAVSystem::canPerformHardwareHEVCCompression()))
+        + QStringLiteral("\r\nSoftware HEVC encoding: %1")
+              .arg(yesNo(QLXAVSystem::canPerformSoftwareHEVCCompression())));
     return text;
 }
 
@@ -171,17 +174,15 @@ void KelvaneApp::reencodeLatestRecording()
     const QString type = newest->preset() ? plat::kFileTypeQuickTimeMovie
                                           : QLXAVSystem::containerForExtension(QFileInfo(path).suffix());
     const auto reencoder = VideoReencoder::create();
-    reencoder->setProgressHandler([](float progress) {
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Progress: %2.2f", double(progress));
-    });
-    reencoder->reencodeMovie(path, type,
-                             [reencoder](bool success, bool cancelled, const QString &target, const plat::ErrorPtr &error) {
-                                 QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Success: %d, Cancelled: %d.", int(success),
-                                        int(cancelled));
-                                 QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Target: %@", target);
-                                 if (error)
-                                     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Error: %@", error->description());
-                             });
+    reencoder->setProgressHandler(
+        [](float progress) { QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Progress: %2.2f", double(progress)); });
+    reencoder->reencodeMovie(
+        path, type, [reencoder](bool success, bool cancelled, const QString &target, const plat::ErrorPtr &error) {
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Success: %d, Cancelled: %d.", int(success), int(cancelled));
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Target: %@", target);
+            if (error)
+                QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Error: %@", error->description());
+        });
 }
 
 void KelvaneApp::editFirstRecording()

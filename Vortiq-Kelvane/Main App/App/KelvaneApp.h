@@ -82,7 +82,7 @@ public:
     void showCountdownTest();
     bool countdownTestRunning() const { return bool(m_countdownTest); }
 
-        // SIGTERM and SIGINT ask terminate() on the main thread.
+    // SIGTERM and SIGINT ask terminate() on the main thread.
     bool installTerminationSignalHandlers();
 
     bool notify(QObject *receiver, QEvent *event) override;

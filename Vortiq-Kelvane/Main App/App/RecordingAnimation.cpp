@@ -98,8 +98,8 @@ QImage recordingAnimationDrawnUnicorn()
     }
     star.closeSubpath();
     QLinearGradient stripes(QPointF(0, 14), QPointF(0, 118));
-    const QColor colours[] = {QColor(230, 40, 40),  QColor(245, 140, 20), QColor(245, 220, 30),
-                              QColor(50, 190, 70),  QColor(30, 120, 230), QColor(140, 60, 200)};
+    const QColor colours[] = {QColor(230, 40, 40), QColor(245, 140, 20), QColor(245, 220, 30),
+                              QColor(50, 190, 70), QColor(30, 120, 230), QColor(140, 60, 200)};
     for (int i = 0; i < 6; ++i) {
         stripes.setColorAt(i / 6.0, colours[i]);
         stripes.setColorAt((i + 1) / 6.0 - 0.001, colours[i]);

@@ -263,7 +263,8 @@ void VortiqMainWindowController::addToRecentRecordings()
 {
     if (!m_window || m_addDialog)
         return;
-    auto *dialog = new QFileDialog(m_window.data(), QCoreApplication::translate("MainWindow", "Add to Recent Recordings"));
+    auto *dialog = new QFileDialog(m_window.data(),
+                                   QCoreApplication::translate("MainWindow", "Add to Recent Recordings"));
     dialog->setObjectName(QStringLiteral("addToRecentRecordingsDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, true);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -375,7 +376,8 @@ void VortiqMainWindowController::animateRecordingFrom(QWidget *from, QWidget *to
     RecordingAnimation::Sprite sprite;
     sprite.picture = m_animationImage;
     if (rainbow) {
-        sprite.picture = Colorising::coloredWith(m_animationImage, QColor::fromHsvF(float(gMainWindowRainbowHue), 1.0f, 1.0f, 0.8f));
+        sprite.picture = Colorising::coloredWith(m_animationImage,
+                                                 QColor::fromHsvF(float(gMainWindowRainbowHue), 1.0f, 1.0f, 0.8f));
         gMainWindowRainbowHue = RecordingAnimation::nextRainbowHue(gMainWindowRainbowHue);
     }
     sprite.size = m_animationImageRect.size();

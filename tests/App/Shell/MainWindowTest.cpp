@@ -480,17 +480,16 @@ TEST_F(MainWindowExtrasTest, ModifierKeysOverTheWindowReachTheFlagsHandler)
 {
     VortiqMainWindowController controller;
     std::vector<std::pair<QEvent::Type, int>> heard;
-    controller.setFlagsChangedHandler([&](QInputEvent *event) {
-        heard.emplace_back(event->type(), static_cast<QKeyEvent *>(event)->key());
-    });
+    controller.setFlagsChangedHandler(
+        [&](QInputEvent *event) { heard.emplace_back(event->type(), static_cast<QKeyEvent *>(event)->key()); });
     const struct
     {
         QEvent::Type type;
         int key;
         bool heard;
-    } rows[] = {{QEvent::KeyPress, Qt::Key_Shift, true},   {QEvent::KeyRelease, Qt::Key_Shift, true},
-                {QEvent::KeyPress, Qt::Key_Meta, true},    {QEvent::KeyPress, Qt::Key_Alt, true},
-                {QEvent::KeyPress, Qt::Key_A, false},      {QEvent::KeyRelease, Qt::Key_Space, false}};
+    } rows[] = {{QEvent::KeyPress, Qt::Key_Shift, true}, {QEvent::KeyRelease, Qt::Key_Shift, true},
+                {QEvent::KeyPress, Qt::Key_Meta, true},  {QEvent::KeyPress, Qt::Key_Alt, true},
+                {QEvent::KeyPress, Qt::Key_A, false},    {QEvent::KeyRelease, Qt::Key_Space, false}};
     std::size_t expected = 0;
     for (const auto &row : rows) {
         QKeyEvent event(row.type, row.key, Qt::NoModifier);
