@@ -5,9 +5,12 @@
 //     window with a red label) measured the same way in the same iterations;
 //     reported as both medians and their ratio (goal: at most 4);
 //   - a mode switch of the main window (simple to advanced and back), each
-//     switch to its next painted frame, and the start-encoding gulp, every
-//     event-loop pass of its 0.75 s animation; reported as p50, p99 and the
-//     longest in milliseconds (goal: every frame within 16.7 ms).
+//     switch to its next painted frame, beside its peer in the same
+//     iterations: a plain window of a similar size switching the page of a
+//     QStackedWidget and resizing as the main window does; and the
+//     recording-done fling (1.75 s) and the start-encoding gulp (0.75 s),
+//     every event-loop pass while they animate; reported as p50, p99 and
+//     the longest in milliseconds (goal: every frame within 16.7 ms).
 // Windows are found by their names among the root's children (no window
 // manager runs on the test server) and read back through xcb.
 #include "App/VortiqMainController.h"
@@ -24,6 +27,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QWidget>
 
 #include <xcb/xcb.h>
@@ -195,58 +204,136 @@ protected:
     }
 };
 
+// The peer of a mode switch: a plain window with two pages of ordinary
+// controls (a form of about the settings' size each) that switches the page
+// of a stacked widget and takes the other page's size.
+class ShellBenchPlainSwitcher
+{
+public:
+    ShellBenchPlainSwitcher()
+    {
+        m_window.setWindowTitle(QStringLiteral("Plain Switcher"));
+        m_pages = new QStackedWidget(&m_window);
+        for (int page = 0; page < 2; ++page) {
+            auto *form = new QWidget;
+            auto *layout = new QFormLayout(form);
+            for (int row = 0; row < (page == 0 ? 12 : 30); ++row) {
+                if (row % 3 == 0)
+                    layout->addRow(QStringLiteral("Choice %1").arg(row), new QComboBox);
+                else if (row % 3 == 1)
+                    layout->addRow(QStringLiteral("Text %1").arg(row), new QLineEdit);
+                else
+                    layout->addRow(new QCheckBox(QStringLiteral("Switch %1").arg(row)));
+            }
+            m_pages->addWidget(form);
+        }
+        m_window.setCentralWidget(m_pages);
+        m_window.resize(700, 500);
+        m_window.show();
+    }
+    QWidget *window() { return &m_window; }
+    void switchPage()
+    {
+        const int next = 1 - m_pages->currentIndex();
+        m_pages->setCurrentIndex(next);
+        m_window.resize(next == 0 ? QSize(700, 500) : QSize(960, 700));
+    }
+
+private:
+    QMainWindow m_window;
+    QStackedWidget *m_pages = nullptr;
+};
+
+// Runs the event loop until the watch has seen one more paint; answers the
+// milliseconds from `clock`'s start.
+double shellBenchUntilPainted(ShellBenchPaintWatch &watch, int before, const QElapsedTimer &clock)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (watch.paints == before && limit.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Each event-loop pass while an animation of `seconds` runs.
+void shellBenchAnimationPasses(double seconds, std::vector<double> &passes)
+{
+    QElapsedTimer animating;
+    animating.start();
+    while (animating.elapsed() < int(seconds * 1000) + 100) {
+        QElapsedTimer passClock;
+        passClock.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double pass = double(passClock.nsecsElapsed()) / 1e6;
+        if (pass > 0.05)
+            passes.push_back(pass);
+        QThread::usleep(1000);
+    }
+}
+
 void BM_ModeSwitchAndGulpFrames(benchmark::State &state)
 {
     PresetManager::resetSharedManagerForTesting();
     VortiqKelvanePreferences::defaultController();
+    // No hint pop-overs during the flings.
+    VortiqKelvanePreferences::defaultController().setRecentRecordingsRemainingPopoverCount(0);
     VortiqMainWindowController controller;
     controller.showWindow();
     QWidget *window = controller.window();
     ShellBenchPaintWatch watch(window);
+    ShellBenchPlainSwitcher plain;
+    ShellBenchPaintWatch plainWatch(plain.window());
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::vector<double> switches;
+    std::vector<double> peerSwitches;
     std::vector<double> gulp;
+    std::vector<double> fling;
     unsigned mode = VortiqMainController::kSimpleMode;
     for (auto _ : state) {
         // One switch to its next painted frame.
         mode = mode == VortiqMainController::kSimpleMode ? VortiqMainController::kAdvancedMode
                                                          : VortiqMainController::kSimpleMode;
-        const int before = watch.paints;
         QElapsedTimer frame;
         frame.start();
+        const int before = watch.paints;
         controller.switchToMode(mode);
-        QElapsedTimer limit;
-        limit.start();
-        while (watch.paints == before && limit.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        switches.push_back(double(frame.nsecsElapsed()) / 1e6);
+        switches.push_back(shellBenchUntilPainted(watch, before, frame));
 
-        // The gulp over the record button: each pass of the event loop
-        // while it animates.
-        if (QWidget *button = controller.mainController()->recordingButton()) {
+        // The peer's switch, the same way.
+        QElapsedTimer peerFrame;
+        peerFrame.start();
+        const int peerBefore = plainWatch.paints;
+        plain.switchPage();
+        peerSwitches.push_back(shellBenchUntilPainted(plainWatch, peerBefore, peerFrame));
+
+        // The gulp over the recent-recordings button, then the fling into it.
+        if (QWidget *button = controller.recentRecordingsButtonView()) {
             controller.animateStartEncodingAt(button);
-            QElapsedTimer animating;
-            animating.start();
-            while (animating.elapsed() < int(VortiqMainWindowController::kGulpDurationSeconds * 1000) + 100) {
-                QElapsedTimer passClock;
-                passClock.start();
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                const double pass = double(passClock.nsecsElapsed()) / 1e6;
-                if (pass > 0.05)
-                    gulp.push_back(pass);
-                QThread::usleep(1000);
-            }
+            shellBenchAnimationPasses(VortiqMainWindowController::kGulpDurationSeconds, gulp);
+            controller.animateRecordingFrom(controller.mainController()->recordingButton(), button, false);
+            shellBenchAnimationPasses(VortiqMainWindowController::kFlingDurationSeconds
+                                          + VortiqMainWindowController::kGulpDurationSeconds,
+                                      fling);
         }
     }
     state.counters["switch_ms_p50"] = shellBenchPercentile(switches, 0.5);
     state.counters["switch_ms_p99"] = shellBenchPercentile(switches, 0.99);
     state.counters["switch_ms_max"] = shellBenchPercentile(switches, 1.0);
+    state.counters["peer_switch_ms_p50"] = shellBenchPercentile(peerSwitches, 0.5);
+    state.counters["peer_switch_ms_max"] = shellBenchPercentile(peerSwitches, 1.0);
+    state.counters["switch_ratio_p50"] = shellBenchPercentile(peerSwitches, 0.5) > 0
+                                             ? shellBenchPercentile(switches, 0.5)
+                                                   / shellBenchPercentile(peerSwitches, 0.5)
+                                             : 0;
     state.counters["gulp_frame_ms_p50"] = shellBenchPercentile(gulp, 0.5);
     state.counters["gulp_frame_ms_p99"] = shellBenchPercentile(gulp, 0.99);
     state.counters["gulp_frame_ms_max"] = shellBenchPercentile(gulp, 1.0);
+    state.counters["fling_frame_ms_p50"] = shellBenchPercentile(fling, 0.5);
+    state.counters["fling_frame_ms_p99"] = shellBenchPercentile(fling, 0.99);
+    state.counters["fling_frame_ms_max"] = shellBenchPercentile(fling, 1.0);
     PresetManager::resetSharedManagerForTesting();
 }
 BENCHMARK(BM_ModeSwitchAndGulpFrames)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

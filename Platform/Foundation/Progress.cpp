@@ -23,7 +23,8 @@ std::shared_ptr<Progress> Progress::addChildWithTotalUnitCount(qint64 childTotal
         std::lock_guard<std::mutex> lock(m_mutex);
         m_children.push_back({child, std::max<qint64>(0, pendingUnits)});
     }
-    m_total.fetch_add(std::max<qint64>(0, pendingUnits));
+    const qint64 total = m_total.fetch_add(std::max<qint64>(0, pendingUnits)) + std::max<qint64>(0, pendingUnits);
+    Q_EMIT totalUnitCountChanged(total);
     announce();
     return child;
 }
@@ -31,6 +32,7 @@ std::shared_ptr<Progress> Progress::addChildWithTotalUnitCount(qint64 childTotal
 void Progress::setTotalUnitCount(qint64 total)
 {
     m_total.store(std::max<qint64>(0, total));
+    Q_EMIT totalUnitCountChanged(std::max<qint64>(0, total));
     announce();
 }
 
@@ -101,7 +103,7 @@ void Progress::childLeft(const Progress *child)
         m_children.erase(it);
     }
     // The child's units leave the total: what is left is the other work.
-    m_total.fetch_sub(units);
+    Q_EMIT totalUnitCountChanged(m_total.fetch_sub(units) - units);
     announce();
 }
 

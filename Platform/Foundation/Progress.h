@@ -51,6 +51,7 @@ public:
 
 Q_SIGNALS:
     void fractionCompletedChanged(double fraction);
+    void totalUnitCountChanged(qint64 total);
 
 private:
     explicit Progress(qint64 total);

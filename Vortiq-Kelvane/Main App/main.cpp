@@ -2,6 +2,7 @@
 #include "App/AppDelegate.h"
 #include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingController.h"
+#include "Recording/RecordingSceneAndProject.h"
 #include "Utilities/Categories/SoundCoreAudio.h"
 #include "Support/KelvaneErrorRecoveryAttempter.h"
 #include "Support/SoftwareUpdater.h"
@@ -12,6 +13,8 @@
 #include "UI/RecentRecordings/RecentRecordingsTableCellView.h"
 #include "UI/Preview/ProjectPreviewWindowController.h"
 #include "Presets/Views/PresetViewServices.h"
+
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/Logging.h"
@@ -176,6 +179,13 @@ int runApplication(int argc, char **argv)
         updates.checkForUpdate();
     };
     services.softwareUpdateInProgress = [] { return QLXUpdateController::updateController().updateInProgress(); };
+    services.mainWindowFlagsChanged = [](QInputEvent *event) {
+        if (!RecordingController::hasSharedController())
+            return;
+        if (const auto live = RecordingController::sharedController()->recordingSceneAndProject())
+            if (const auto scene = live->scene())
+                scene->flagsChangedFromProjectWindowController(event);
+    };
     services.checkForUpdates = [] { QLXUpdateController::updateController().visualCheckForUpdates(); };
     app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
     // The editing window: the recent-recordings list and the end of a

@@ -7,10 +7,12 @@
 //   3. Three seconds on, Shift+Super+2 stops it: the status reads 0 again, the
 //      movie's "screen" track decodes and lasts at least 2.5 s and no longer
 //      than from press to press (+0.5 s), and the program's recent-recordings
-//      list names the movie.
+//      list names the movie. The finished recording's picture flies into the
+//      recent-recordings button (the "Recording Animation" window), and
+//      Shift+Control+Alt+Super+A over the main window plays it again.
 //   4. Advanced mode from the View menu (reached by the keyboard), then Quit
 //      (Ctrl+Q): the program ends with 0 within 10 s, having stored the mode
-//      and the window's frame for it.
+//      and the window's frame for it, and one of the three list hints used.
 //   5. Quit while recording, answered "Yes": the program stops the recording,
 //      the movie decodes, and the next start lists it.
 #include "tests/e2e/E2eDesktopPowerServices.h"
@@ -405,6 +407,14 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     const double pressToPress = double(recording.elapsed()) / 1000.0;
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+2")));
     ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 30000)) << output();
+    // The finished recording flies into the recent-recordings button, and
+    // the hint pointing at the list follows two seconds later: Escape closes
+    // it before the keyboard is used again.
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 20000))
+        << "no recording-done animation: " << output();
+    QThread::msleep(3000);
+    ASSERT_TRUE(programKey(QStringLiteral("Escape")));
     monitor.kill();
     monitor.waitForFinished(3000);
     const QString announced = QString::fromUtf8(monitor.readAll());
@@ -432,6 +442,16 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     QString errors;
     EXPECT_TRUE(programMovieDecodes(movie, &errors)) << errors.toStdString();
 
+    // The key hook: Shift+Control+Alt+Super+A over the main window plays
+    // the rainbow animation.
+    ASSERT_TRUE(programFocus(window));
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 10000));
+    ASSERT_TRUE(programKey(QStringLiteral("shift+ctrl+alt+super+a")));
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 5000))
+        << "the key hook did not animate: " << output();
+
     // 4. Advanced mode from the View menu, by the keyboard: Alt reaches the
     // menu bar, View is the fifth menu, its first enabled item (Simple Mode
     // is disabled in simple mode) is Advanced Mode.
@@ -450,6 +470,8 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     answerAlertsWithTheirDefault();
     EXPECT_EQ(quitWithin(10000), 0) << output();
     EXPECT_EQ(storedInteger(QStringLiteral("lastSelectedMode")), 1) << output();
+    // One hint shown of three.
+    EXPECT_EQ(storedInteger(QStringLiteral("kRecentRecordingsPopoverCount")), 2);
     EXPECT_TRUE(storedSettings().contains(QStringLiteral("<key>lastAdvancedFrame.width</key>")));
 }
 

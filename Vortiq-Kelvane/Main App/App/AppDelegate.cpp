@@ -173,6 +173,9 @@ void AppDelegate::showMainWindow()
         m_services.mainWindowIsBeingRestored();
     if (!m_mainWindowController) {
         m_mainWindowController = std::make_unique<VortiqMainWindowController>();
+        m_mainWindowController->setWindowWillCloseHandler([this] { mainWindowWillClose(); });
+        m_mainWindowController->setFlagsChangedHandler(m_services.mainWindowFlagsChanged);
+        m_mainWindowController->setRecentRecordings(m_recent);
         QMenuBar *bar = m_mainWindowController->window()->menuBar();
         for (QMenu *menu : std::as_const(m_menus))
             bar->addMenu(menu);
@@ -184,6 +187,24 @@ void AppDelegate::showMainWindow()
     validateMenus();
     if (m_controlPanel && ControlPanelGlue::isControlPanelVisible())
         m_controlPanel->show();
+}
+
+void AppDelegate::mainWindowWillClose()
+{
+    // The preview window closes its panels; what the user set up is kept;
+    // the sound goes back to normal unless a recording runs (one that only
+    // waits for its start time does not count).
+    if (m_services.mainWindowIsBeingHidden)
+        m_services.mainWindowIsBeingHidden();
+    plat::ErrorPtr error;
+    if (!PresetManager::sharedManager().savePresets(&error))
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Could not save the presets as the main window closed: %@",
+               error ? error->localizedDescription() : QString());
+    if (m_recent)
+        m_recent->saveRecentRecordings();
+    if (m_recording && VortiqKelvanePreferences::defaultController().shouldSwitchBackAudioOnWindowClose()
+        && (!m_recording->isStartingOrHasStartedRecording() || m_recording->recordingIsScheduledInTheFuture()))
+        m_recording->turnOffAudioPlaythrough();
 }
 
 int AppDelegate::runAlert(const QString &message, const QString &informative)

@@ -50,6 +50,7 @@ class GlobalShortcuts;
 class FeedbackViewController;
 class PreferencesWindowController;
 class ProgressSheetController;
+class QInputEvent;
 class QMenu;
 class QTimer;
 class RecentRecording;
@@ -97,6 +98,9 @@ public:
         std::function<bool()> softwareUpdateInProgress;
         // The menu command that checks for updates, with the user.
         std::function<void()> checkForUpdates;
+        // A modifier key went down or up over the main window: the live
+        // scene hears it.
+        std::function<void(QInputEvent *event)> mainWindowFlagsChanged;
     };
 
     // Menu item tags.
@@ -192,6 +196,11 @@ public:
     void presentError(const plat::ErrorPtr &error);
 
     void showMainWindow();
+    // The main window is closing (by the user, or as the editor comes):
+    // the preview is told, the presets and the recent recordings are saved,
+    // and the sound playthrough stops when the preferences ask and nothing
+    // records.
+    void mainWindowWillClose();
     VortiqMainWindowController *mainWindowController() const { return m_mainWindowController.get(); }
     const std::shared_ptr<ControlPanelWindowController> &controlPanelController() const { return m_controlPanel; }
     const std::shared_ptr<AppRecordingController> &recordingController() const { return m_recording; }
@@ -223,6 +232,12 @@ public:
     void switchToAdvancedModeTab(QAction *sender);
     void togglePreviewWindow();
     void showRecordingSettingsWindow();
+    // The outside audio capture driver's page: removing it when installed,
+    // installing it otherwise.
+    void installOrUninstallAudioCaptureDriver();
+    // Re-encodes the newest recording that is not being encoded into a new
+    // recent recording (nothing when every one is encoding).
+    void editFirstRecording();
     // The developer statistics window: made on first use, kept for the run.
     void showDeveloperWindow();
     const std::shared_ptr<DeveloperStatisticsWindowController> &developerWindowController() const

@@ -8,6 +8,7 @@
 // on any thread and hop to the main thread before touching the sheet, the
 // files or the next step.
 #include "App/AppDelegate.h"
+#include "App/KelvaneApp.h"
 #include "Models/SharingManager.h"
 
 #include "App/VortiqMainWindowController.h"
@@ -72,8 +73,12 @@ void AppDelegate::continueRecordingWorkflowUsingProject(const std::shared_ptr<Re
     const auto preset = recording->preset();
     if (!preset)
         return;
-    if (!preset->enterEditingModeAfterRecord() && m_afterRecording.recordingDoneAnimation)
-        m_afterRecording.recordingDoneAnimation();
+    if (!preset->enterEditingModeAfterRecord()) {
+        if (m_afterRecording.recordingDoneAnimation)
+            m_afterRecording.recordingDoneAnimation();
+        else
+            KelvaneApp::performRecordingDoneAnimation();
+    }
     const std::weak_ptr<bool> alive = m_alive;
     const auto finalAction = [this, alive, recording] {
         if (alive.lock())

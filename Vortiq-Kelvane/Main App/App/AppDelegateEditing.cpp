@@ -111,8 +111,7 @@ void AppDelegate::showEditingWindow(const std::shared_ptr<RecentRecording> &reco
     if (m_mainWindowController) {
         m_mainWindowController->closeRecentRecordingsPopover();
         m_mainWindowController->saveWindowFrame();
-        if (mainWindow)
-            mainWindow->hide();
+        m_mainWindowController->closeWindow();
     }
     m_mainWindowMode = false;
     updateMenusForWindowMode();

@@ -8,6 +8,8 @@
 #include "App/KelvaneApp.h"
 #include "App/VortiqMainController.h"
 #include "App/VortiqMainWindowController.h"
+#include "Models/RecentRecording.h"
+#include "Models/RecentRecordingsManager.h"
 #include "Preferences/GeneralPreferencesTabController.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
@@ -17,6 +19,7 @@
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelGlue.h"
 #include "QLXSharedEditing/Source/ControlPanel/ControlPanelWindowController.h"
 #include "QLXSharedModern/Selection/SelectAreaWindow.h"
@@ -110,14 +113,18 @@ void AppDelegate::buildMainMenu()
     };
 
     QMenu *app = new QMenu(appMenusTr("Vortiq Kelvane"));
-    addMenuItem(app, appMenusTr("About Vortiq Kelvane"), kTagAbout, {});
+    addMenuItem(app, appMenusTr("About Vortiq Kelvane"), kTagAbout, [] {
+        if (KelvaneApp *application = KelvaneApp::kelvanely())
+            application->showOurAboutBox();
+    });
     app->addSeparator();
     addMenuItem(app, appMenusTr("Preferences..."), kTagPreferences, [this] { showPreferences(); });
     addMenuItem(app, appMenusTr("Check for Updates..."), kTagCheckForUpdates, [this] {
         if (m_services.checkForUpdates)
             m_services.checkForUpdates();
     });
-    addMenuItem(app, appMenusTr("Install Vortiq Audio Capture..."), kTagAudioCaptureDriver, {});
+    addMenuItem(app, appMenusTr("Install Vortiq Audio Capture..."), kTagAudioCaptureDriver,
+                [this] { installOrUninstallAudioCaptureDriver(); });
     app->addSeparator();
     QAction *quit = addMenuItem(app, appMenusTr("Quit Vortiq Kelvane"), 0, [] {
         if (KelvaneApp *application = KelvaneApp::kelvanely())
@@ -142,6 +149,10 @@ void AppDelegate::buildMainMenu()
     file->addSeparator();
     addMenuItem(file, appMenusTr("Edit Most Recent Recording"), kTagEditMostRecentRecording,
                 [this] { editMostRecentRecording(); });
+    addMenuItem(file, appMenusTr("Add to Recent Recordings..."), 0, [this] {
+        if (mainWindowIsOpen())
+            m_mainWindowController->addToRecentRecordings();
+    });
 
     QMenu *edit = new QMenu(appMenusTr("Edit"));
     addMenuItem(edit, appMenusTr("Select Area..."), kTagSelectArea,
@@ -196,6 +207,25 @@ void AppDelegate::buildMainMenu()
     QMenu *window = new QMenu(appMenusTr("Window"));
     addMenuItem(window, appMenusTr("Recording Window"), kTagRecordingWindow, [this] { showRecordingSettingsWindow(); });
     addMenuItem(window, appMenusTr("Developer Window"), kTagDeveloperWindow, [this] { showDeveloperWindow(); });
+    // Diagnostics: actions of the application object, for support.
+    QMenu *diagnostics = window->addMenu(appMenusTr("Diagnostics"));
+    const auto onApp = [](void (KelvaneApp::*action)()) {
+        return [action] {
+            if (KelvaneApp *application = KelvaneApp::kelvanely())
+                (application->*action)();
+        };
+    };
+    addMenuItem(diagnostics, appMenusTr("Re-encode Latest Recording"), 0, onApp(&KelvaneApp::reencodeLatestRecording));
+    addMenuItem(diagnostics, appMenusTr("Re-encode Newest Recording into a New One"), 0,
+                onApp(&KelvaneApp::editFirstRecording));
+    addMenuItem(diagnostics, appMenusTr("Toggle Offline"), 0, onApp(&KelvaneApp::toggleOffline));
+    addMenuItem(diagnostics, appMenusTr("Dump Scene Graph"), 0, onApp(&KelvaneApp::dumpSceneGraph));
+    addMenuItem(diagnostics, appMenusTr("Toggle Desktop Background Replacement"), 0,
+                onApp(&KelvaneApp::toggleReplaceDesktopBackground));
+    addMenuItem(diagnostics, appMenusTr("Toggle Colour Correction"), 0, onApp(&KelvaneApp::toggleColourCorrection));
+    addMenuItem(diagnostics, appMenusTr("Toggle OpenGL Alpha"), 0, onApp(&KelvaneApp::toggleOpenGLAlpha));
+    addMenuItem(diagnostics, appMenusTr("Show Recording Preview"), 0, onApp(&KelvaneApp::showRecordingPreview));
+    addMenuItem(diagnostics, appMenusTr("Countdown Test"), 0, onApp(&KelvaneApp::showCountdownTest));
 
     QMenu *help = new QMenu(appMenusTr("Help"));
     auto links = std::make_shared<LinkController>();
@@ -467,6 +497,44 @@ void AppDelegate::showRecordingSettingsWindow()
 {
     if (!recordingStartingOrRunning())
         showMainWindow();
+}
+
+void AppDelegate::installOrUninstallAudioCaptureDriver()
+{
+    // The outside capture driver comes with its own pages: how to remove it
+    // when it is installed, how to install it otherwise.
+    LinkController links;
+    if (AudioDevice::VortiqAudioCaptureDevice())
+        links.showVortiqAudioCaptureUninstallation();
+    else
+        links.showVortiqAudioCaptureInstallation();
+}
+
+void AppDelegate::editFirstRecording()
+{
+    const auto manager = std::dynamic_pointer_cast<RecentRecordingsManager>(m_recent);
+    if (!manager)
+        return;
+    RecentRecordingPtr newest;
+    manager->synchronizedEnumerateRecordingsUsingBlock(
+        [&newest](const RecentRecordingPtr &recording, qsizetype, bool *stop) {
+            if (recording && !recording->isEncoding()) {
+                newest = recording;
+                *stop = true;
+            }
+        });
+    if (!newest)
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    RecentRecordingsManager::encodeRecentRecordingAndCreateNewRR(
+        newest, [this, alive, newest](bool success, const plat::ErrorPtr &error) {
+            Serializer::asyncOnMain([this, alive, newest, success, error] {
+                if (success)
+                    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Queued: %@", newest->name());
+                else if (alive.lock())
+                    presentError(error);
+            });
+        });
 }
 
 void AppDelegate::showDeveloperWindow()

@@ -49,6 +49,9 @@ public:
     virtual void applicationWillQuit() = 0;
     // Redraws the capture guide on screen from the current settings.
     virtual void updateCaptureGuide() = 0;
+    // Application sound and microphone playthrough stop (the main window
+    // closed with nothing recording).
+    virtual void turnOffAudioPlaythrough() = 0;
     // The control panel's data source, and the panel the recording state goes to.
     virtual std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() = 0;
     virtual void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &panel) = 0;

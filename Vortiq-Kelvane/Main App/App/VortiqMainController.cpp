@@ -260,11 +260,17 @@ void VortiqMainController::switchToMode(unsigned mode)
             setLastAdvancedModeFrameRect(frame);
     }
     m_mode = mode;
-    plat::UserDefaults &defaults = plat::UserDefaults::standardUserDefaults();
-    defaults.setInteger(mode, kLastSelectedModeKey);
-    defaults.synchronize();
+    // Stored at once; the settings file is written on the settings' own
+    // queue shortly after (and at the latest when the application quits),
+    // so the switch never waits for the disk.
+    plat::UserDefaults::standardUserDefaults().setInteger(mode, kLastSelectedModeKey);
 
-    std::shared_ptr<ViewController> next = m_factory(mode);
+    // Each mode's settings are made on its first use and kept: a switch
+    // shows them again with the preset of the mode.
+    std::shared_ptr<ViewController> &kept = m_modeControllers[mode];
+    if (!kept)
+        kept = m_factory(mode);
+    std::shared_ptr<ViewController> next = kept;
     PresetManager &manager = PresetManager::sharedManager();
     if (mode == kAdvancedMode) {
         m_presetTable->setEnabled(true);
@@ -280,7 +286,6 @@ void VortiqMainController::switchToMode(unsigned mode)
     if (m_current) {
         m_current->view()->hide();
         m_contentArea->layout()->removeWidget(m_current->view());
-        m_current->view()->setParent(nullptr);
     }
     m_contentArea->layout()->addWidget(next->view());
     next->view()->show();

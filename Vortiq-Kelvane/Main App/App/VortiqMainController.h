@@ -13,7 +13,8 @@
 // (MainWindowPlacement).
 //
 // The settings shown for each mode come from the mode view factory (by
-// default the simple settings view and the advanced tabs).
+// default the simple settings view and the advanced tabs), made on the
+// mode's first use and kept, so a later switch only shows them again.
 //
 // Threads: the main thread.
 #include "VortiqKelvaneAppExport.h"
@@ -147,6 +148,8 @@ private:
     QPointer<RecordButton> m_recordButton;
     QPointer<QWidget> m_window;
     std::shared_ptr<ViewController> m_current;
+    // The settings of each mode, made on first use.
+    std::shared_ptr<ViewController> m_modeControllers[2];
     unsigned m_mode = kSimpleMode;
     bool m_reloading = false;
     void setHasNotificationsShown();

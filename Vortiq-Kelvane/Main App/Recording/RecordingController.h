@@ -494,7 +494,7 @@ public:
     static const QStringList &presetKeyPathsAffectingControlPanel();
     // Audio:
     void setupAudioForRecordingWithPreset(const std::shared_ptr<Preset> &preset);
-    void turnOffAudioPlaythrough();
+    void turnOffAudioPlaythrough() override;
     // Capture guide:
     void updateCaptureGuideForPreset(const std::shared_ptr<Preset> &preset);
     void updateCaptureGuide() override;

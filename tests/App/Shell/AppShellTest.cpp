@@ -30,6 +30,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QMainWindow>
@@ -62,6 +63,7 @@ public:
     }
     void applicationWillQuit() override { ++willQuitCalls; }
     void updateCaptureGuide() override { ++captureGuideUpdates; }
+    void turnOffAudioPlaythrough() override { ++playthroughOffCalls; }
     void beginPresetModificationGrouping() override {}
     void endPresetModificationGrouping() override {}
     void resetMetadataRecorder() override {}
@@ -75,6 +77,7 @@ public:
     int stopCalls = 0;
     int willQuitCalls = 0;
     int captureGuideUpdates = 0;
+    int playthroughOffCalls = 0;
     std::function<void()> pendingStop;
 };
 
@@ -350,6 +353,107 @@ TEST_F(AppShellTest, ReopenShowsTheClosedMainWindowUnlessRecording)
     recording->recording = false;
     EXPECT_FALSE(delegate->applicationShouldHandleReopen(false));
     EXPECT_TRUE(window->isVisible());
+}
+
+// Closing the main window (by the user or for the editor) tells the preview,
+// saves the presets and the recent recordings, and stops the playthrough
+// when the preference asks and nothing records (a recording that only waits
+// for its start time does not count).
+TEST_F(AppShellTest, ClosingTheMainWindowSavesAndStopsThePlaythroughWhenIdle)
+{
+    plat::UserDefaults &defaults = plat::UserDefaults::standardUserDefaults();
+    delegate->applicationDidFinishLaunching();
+    QMainWindow *window = delegate->mainWindowController()->window();
+    ASSERT_TRUE(window->isVisible());
+    struct Row
+    {
+        const char *name;
+        bool preference;
+        int status;
+        bool scheduled;
+        bool playthroughOff;
+    };
+    const Row rows[] = {
+        {"idle", true, 0, false, true},
+        {"idle, preference off", false, 0, false, false},
+        {"running", true, 2, false, false},
+        {"paused", true, 3, false, false},
+        {"waiting for its start time", true, 1, true, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        defaults.setBool(row.preference, kShouldSwitchBackAudioOnWindowClose);
+        recording->status = row.status;
+        recording->scheduled = row.scheduled;
+        const int offBefore = recording->playthroughOffCalls;
+        const int savesBefore = recent->saveCalls;
+        const int hiddenBefore = mainWindowHidden;
+        const int presetSavesBefore = PresetManager::sharedManager().saveCount();
+        delegate->mainWindowController()->closeWindow();
+        EXPECT_EQ(PresetManager::sharedManager().saveCount() - presetSavesBefore, 1);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(recording->playthroughOffCalls - offBefore, row.playthroughOff ? 1 : 0);
+        EXPECT_EQ(recent->saveCalls - savesBefore, 1);
+        EXPECT_EQ(mainWindowHidden - hiddenBefore, 1);
+        recording->status = 0;
+        recording->scheduled = false;
+        delegate->showMainWindow();
+        ASSERT_TRUE(window->isVisible());
+    }
+    // The user's close button goes the same way.
+    defaults.setBool(true, kShouldSwitchBackAudioOnWindowClose);
+    const int offBefore = recording->playthroughOffCalls;
+    window->close();
+    EXPECT_EQ(recording->playthroughOffCalls - offBefore, 1);
+    defaults.removeObjectForKey(kShouldSwitchBackAudioOnWindowClose);
+}
+
+// Movies chosen in the dialog over the main window join the recent
+// recordings (those listed already are skipped) and the list is saved;
+// cancelling changes nothing.
+TEST_F(AppShellTest, AddingMoviesThroughTheDialogOverTheMainWindow)
+{
+    delegate->applicationDidFinishLaunching();
+    VortiqMainWindowController *main = delegate->mainWindowController();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char *name : {"first.mov", "second.mp4"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not really a movie");
+    }
+    const auto choose = [&](const QStringList &names, bool confirm) {
+        main->addToRecentRecordings();
+        auto *dialog = qobject_cast<QFileDialog *>(main->addToRecentRecordingsDialog());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(dialog->parentWidget(), main->window());
+        // A second request while it is open changes nothing.
+        main->addToRecentRecordings();
+        EXPECT_EQ(main->addToRecentRecordingsDialog(), dialog);
+        dialog->setDirectory(folder.path());
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << QStringLiteral("\"%1\"").arg(name);
+        dialog->selectFile(quoted.join(QLatin1Char(' ')));
+        if (confirm)
+            QMetaObject::invokeMethod(dialog, "accept");
+        else
+            dialog->reject();
+        ASSERT_TRUE(vktest::waitUntil([&] { return main->addToRecentRecordingsDialog() == nullptr; }, 3000));
+    };
+    choose({QStringLiteral("first.mov"), QStringLiteral("second.mp4")}, false);
+    EXPECT_TRUE(recent->added.isEmpty());
+    EXPECT_EQ(recent->saveCalls, 0);
+    choose({QStringLiteral("first.mov"), QStringLiteral("second.mp4")}, true);
+    EXPECT_EQ(recent->added.size(), 2);
+    EXPECT_TRUE(recent->added.contains(QUrl::fromLocalFile(folder.filePath(QStringLiteral("first.mov")))));
+    EXPECT_TRUE(recent->added.contains(QUrl::fromLocalFile(folder.filePath(QStringLiteral("second.mp4")))));
+    EXPECT_EQ(recent->saveCalls, 1);
+    choose({QStringLiteral("first.mov")}, true);
+    EXPECT_EQ(recent->added.size(), 2);
+    EXPECT_EQ(recent->saveCalls, 2);
 }
 
 // Which items are enabled in each state: no window yet, idle, starting,
