@@ -2,6 +2,7 @@
 
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
@@ -530,6 +531,8 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
         m_uidIndex.insert(segment->uid(), segment);
     if (m_transitionCountValid && isTransition(segment))
         ++m_transitionMemberCount;
+    if (RangeEdit *edit = recordingEditLocked())
+        edit->noteAdded(segment);
     bindTransitionsLocked(segment);
     // The content range grows by the new member's range.
     const plat::MediaTimeRange added = segment->targetTimeRange();
@@ -616,7 +619,15 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
         ModelLockGuard lock;
         const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
         hadAudio = segment->containsAudio();
+        RangeEdit *edit = recordingEditLocked();
         for (const SegmentPtr &leaving : removal) {
+            // A command being recorded notes the member with its place and
+            // selection before the removal loses them.
+            if (edit) {
+                const auto at = std::find(m_allSegments.begin(), m_allSegments.end(), leaving);
+                if (at != m_allSegments.end())
+                    edit->noteRemoved(leaving, std::size_t(at - m_allSegments.begin()), leaving->selected());
+            }
             leaving->unselect();
             leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
             QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
