@@ -21,11 +21,10 @@ namespace {
 // tracks and screen recordings without a key-press caption.
 bool splitChangesOnlyRanges(const BasicSegment &segment)
 {
-    static const std::type_index kinds[] = {typeid(BasicSegment),         typeid(ShapeSegment),
-                                            typeid(GapSegment),           typeid(GestureSegment),
-                                            typeid(PanZoomSegment),       typeid(AudioVisualSegment),
-                                            typeid(AssetSegment),         typeid(MultipleTrackSegment),
-                                            typeid(ScreencastSegment)};
+    static const std::type_index kinds[] = {
+        typeid(BasicSegment),   typeid(ShapeSegment),         typeid(GapSegment),
+        typeid(GestureSegment), typeid(PanZoomSegment),       typeid(AudioVisualSegment),
+        typeid(AssetSegment),   typeid(MultipleTrackSegment), typeid(ScreencastSegment)};
     const std::type_index type(typeid(segment));
     if (std::find(std::begin(kinds), std::end(kinds), type) == std::end(kinds))
         return false;
@@ -69,7 +68,6 @@ void RangeEdit::noteRemoved(const SegmentPtr &segment, std::size_t position, boo
 
 bool RangeEdit::canSplitWithoutSnapshot(const SegmentList &members)
 {
-    return std::all_of(members.begin(), members.end(), [](const SegmentPtr &member) {
-        return member && splitChangesOnlyRanges(*member);
-    });
+    return std::all_of(members.begin(), members.end(),
+                       [](const SegmentPtr &member) { return member && splitChangesOnlyRanges(*member); });
 }

@@ -220,52 +220,52 @@ const std::vector<RangeEditCase> &rangeEditCases()
 TEST(RangeEditTest, UndoAndRedoGiveTheArchiveBeforeAndAfterAndObserversHearIt)
 {
     for (const RangeEditLayout &layout : kLayouts) {
-    for (const RangeEditCase &c : rangeEditCases()) {
-        SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
-        RangeEditProject f;
-        ASSERT_TRUE(f.populate(layout.screen));
-        // Every edit here is one a command undoes (transitions are never
-        // split themselves: the split remakes them).
-        RangeEdit::SegmentList splittable;
-        for (const auto &member : f.project->segments()) {
-            if (!member->isNeverCutOrSplit())
-                splittable.push_back(member);
-        }
-        ASSERT_EQ(splittable.size(), 5u);
-        ASSERT_TRUE(RangeEdit::canSplitWithoutSnapshot(splittable));
-        const QByteArray before = f.archive();
-        const auto bindingsBefore = transitionBindings(f.project);
-        EXPECT_EQ(bindingsBefore.size(), layout.screen ? 5u : 0u);
-        const std::size_t membersBefore = f.project->numSegments();
-        c.edit(f.project);
-        const QByteArray after = f.archive();
-        const auto bindingsAfter = transitionBindings(f.project);
-        ASSERT_NE(after, before);
-        ASSERT_TRUE(f.undo->canUndo());
-
-        f.heard->clear();
-        f.undo->undo();
-        EXPECT_EQ(f.archive(), before);
-        EXPECT_EQ(transitionBindings(f.project), bindingsBefore);
-        EXPECT_EQ(f.project->numSegments(), membersBefore);
-        // Every segment whose range came back told its observers the range
-        // it has now.
-        EXPECT_FALSE(f.heard->empty());
-        for (const auto &[uid, range] : *f.heard) {
-            if (const auto member = f.project->findSegmentWithUID(uid)) {
-                EXPECT_EQ(member->targetTimeRange(), range) << uid.toStdString();
+        for (const RangeEditCase &c : rangeEditCases()) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            RangeEditProject f;
+            ASSERT_TRUE(f.populate(layout.screen));
+            // Every edit here is one a command undoes (transitions are never
+            // split themselves: the split remakes them).
+            RangeEdit::SegmentList splittable;
+            for (const auto &member : f.project->segments()) {
+                if (!member->isNeverCutOrSplit())
+                    splittable.push_back(member);
             }
-        }
+            ASSERT_EQ(splittable.size(), 5u);
+            ASSERT_TRUE(RangeEdit::canSplitWithoutSnapshot(splittable));
+            const QByteArray before = f.archive();
+            const auto bindingsBefore = transitionBindings(f.project);
+            EXPECT_EQ(bindingsBefore.size(), layout.screen ? 5u : 0u);
+            const std::size_t membersBefore = f.project->numSegments();
+            c.edit(f.project);
+            const QByteArray after = f.archive();
+            const auto bindingsAfter = transitionBindings(f.project);
+            ASSERT_NE(after, before);
+            ASSERT_TRUE(f.undo->canUndo());
 
-        ASSERT_TRUE(f.undo->canRedo());
-        f.undo->redo();
-        EXPECT_EQ(f.archive(), after);
-        EXPECT_EQ(transitionBindings(f.project), bindingsAfter);
-        f.undo->undo();
-        EXPECT_EQ(f.archive(), before);
-        f.undo->redo();
-        EXPECT_EQ(f.archive(), after);
-    }
+            f.heard->clear();
+            f.undo->undo();
+            EXPECT_EQ(f.archive(), before);
+            EXPECT_EQ(transitionBindings(f.project), bindingsBefore);
+            EXPECT_EQ(f.project->numSegments(), membersBefore);
+            // Every segment whose range came back told its observers the range
+            // it has now.
+            EXPECT_FALSE(f.heard->empty());
+            for (const auto &[uid, range] : *f.heard) {
+                if (const auto member = f.project->findSegmentWithUID(uid)) {
+                    EXPECT_EQ(member->targetTimeRange(), range) << uid.toStdString();
+                }
+            }
+
+            ASSERT_TRUE(f.undo->canRedo());
+            f.undo->redo();
+            EXPECT_EQ(f.archive(), after);
+            EXPECT_EQ(transitionBindings(f.project), bindingsAfter);
+            f.undo->undo();
+            EXPECT_EQ(f.archive(), before);
+            f.undo->redo();
+            EXPECT_EQ(f.archive(), after);
+        }
     }
 }
 
@@ -291,35 +291,35 @@ TEST(RangeEditTest, AScreenRecordingWithACaptionIsNoCommand)
 TEST(RangeEditTest, AnUndoWithAMovieOfflineChangesNothingAndKeepsItsStep)
 {
     for (const RangeEditLayout &layout : kLayouts) {
-    for (const RangeEditCase &c : rangeEditCases()) {
-        SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
-        RangeEditProject f;
-        ASSERT_TRUE(f.populate(layout.screen));
-        std::vector<plat::ErrorPtr> presented;
-        Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
-        const auto before = f.layout();
-        c.edit(f.project);
-        const auto after = f.layout();
-        ASSERT_NE(after, before);
+        for (const RangeEditCase &c : rangeEditCases()) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            RangeEditProject f;
+            ASSERT_TRUE(f.populate(layout.screen));
+            std::vector<plat::ErrorPtr> presented;
+            Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+            const auto before = f.layout();
+            c.edit(f.project);
+            const auto after = f.layout();
+            ASSERT_NE(after, before);
 
-        const QString moviePath = f.pictures->URL();
-        ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
-        f.folder.manager->unloadAssetAndExpireFromCache(moviePath);
-        // Taking the movie away changes the archive (its asset is expired):
-        // the failed undo changes nothing more.
-        const QByteArray offline = f.archive();
-        f.undo->undo();
-        EXPECT_EQ(f.archive(), offline);
-        EXPECT_TRUE(f.undo->canUndo());
-        EXPECT_FALSE(f.undo->canRedo());
-        EXPECT_FALSE(presented.empty());
+            const QString moviePath = f.pictures->URL();
+            ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
+            f.folder.manager->unloadAssetAndExpireFromCache(moviePath);
+            // Taking the movie away changes the archive (its asset is expired):
+            // the failed undo changes nothing more.
+            const QByteArray offline = f.archive();
+            f.undo->undo();
+            EXPECT_EQ(f.archive(), offline);
+            EXPECT_TRUE(f.undo->canUndo());
+            EXPECT_FALSE(f.undo->canRedo());
+            EXPECT_FALSE(presented.empty());
 
-        ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
-        f.undo->undo();
-        EXPECT_EQ(f.layout(), before);
-        EXPECT_TRUE(f.undo->canRedo());
-        Project::setErrorPresenter({});
-    }
+            ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
+            f.undo->undo();
+            EXPECT_EQ(f.layout(), before);
+            EXPECT_TRUE(f.undo->canRedo());
+            Project::setErrorPresenter({});
+        }
     }
 }
 
