@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 const QString kGroupSegmentsChanged = QStringLiteral("kGroupSegmentsChanged");
 const QString kGroupSegmentsProperty = QStringLiteral("segments");
@@ -1184,15 +1185,28 @@ GroupSegment::MemberMassEdit::MemberMassEdit(GroupSegment &group)
         group.beginBulkChange();
 }
 
+bool GroupSegment::noteAudioChangeInMassEdit()
+{
+    if (!isInMassEditOnThisThread())
+        return false;
+    m_massEditChangedAudio = true;
+    return true;
+}
+
 GroupSegment::MemberMassEdit::~MemberMassEdit()
 {
     if (!m_engaged)
         return;
+    bool changedAudio = false;
     {
         ModelLockGuard lock;
         m_group.m_massEditThread.store(std::thread::id());
         m_group.applyDeferredMemberChangesLocked();
+        changedAudio = std::exchange(m_group.m_massEditChangedAudio, false);
     }
+    if (changedAudio)
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioTracksModified));
     if (m_group.durationOfSegmentsAsRange() != m_previousRange)
         RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
             QLX_REDRAW_REASON(kRedrawTimelineDurationChanged));

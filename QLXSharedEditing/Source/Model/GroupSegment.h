@@ -910,6 +910,10 @@ public:
     // edit, noted for its end; true when the mass edit's bulk change holds
     // the notification back (else the caller forwards it).
     bool noteMemberChangeInMassEdit(BasicSegment *segment, const QString &keyPath);
+    // A member with sound changed its range during this thread's mass edit:
+    // the audio-tracks redraw is queued once when the edit ends. False when
+    // this thread is in no mass edit (the caller queues it).
+    bool noteAudioChangeInMassEdit();
     // Where the delayed selection announcement runs (tests use a manual one).
     static void setModelScheduler(std::shared_ptr<RedrawScheduler> scheduler);
     static std::shared_ptr<RedrawScheduler> modelScheduler();
@@ -1034,6 +1038,8 @@ private:
     // The thread in a mass edit of the members, and its members changed
     // since (guarded by the model lock; not yet in the track index).
     std::atomic<std::thread::id> m_massEditThread {};
+    // Written and read only by the mass-editing thread.
+    bool m_massEditChangedAudio = false;
     // The command being recorded and the thread recording it (guarded by
     // the model lock; see EditRecording).
     RangeEdit *m_recordingEdit = nullptr;

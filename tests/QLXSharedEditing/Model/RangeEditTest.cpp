@@ -14,6 +14,11 @@
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/ObservationToken.h"
@@ -24,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -341,4 +347,48 @@ TEST(RangeEditTest, ACommandThatNoLongerFitsTheProjectChangesNothing)
     EXPECT_TRUE(error);
     EXPECT_EQ(f.archive(), changed);
     EXPECT_NE(changed, cut);
+}
+
+namespace {
+
+class RangeEditRedrawFlags : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+    std::atomic<RedrawFlags> flags {0};
+};
+
+} // namespace
+
+// A ripple moves every member in one mass edit: the audio tracks are marked
+// for a redraw when a member with sound moved (once, when the edit ends),
+// and not when only silent members moved.
+TEST(RangeEditTest, ARippleMarksTheAudioTracksOnlyWhenSoundMoved)
+{
+    const auto clock = std::make_shared<ManualRedrawScheduler>();
+    const RedrawQueuePtr queue = RedrawQueue::defaultRedrawQueue();
+    const auto scheduler = queue->scheduler();
+    queue->setScheduler(clock);
+    const auto observer = std::make_shared<RangeEditRedrawFlags>();
+    queue->registerObserver(observer, kRedrawAll, 1);
+    for (const bool withSound : {false, true}) {
+        SCOPED_TRACE(withSound ? "sound" : "silent");
+        RangeEditProject f;
+        ASSERT_TRUE(f.sound);
+        for (int i = 0; i < 3; ++i) {
+            std::shared_ptr<BasicSegment> segment =
+                withSound ? std::static_pointer_cast<BasicSegment>(AssetSegment::segmentWithAsset<AudioVisualSegment>(
+                                f.sound, seconds(0, 0.5), seconds(i, 0.5)))
+                          : BasicSegment::segmentWithTimeRange(seconds(i, 0.5));
+            ASSERT_TRUE(f.project->addSegment(segment));
+        }
+        clock->fireAll();
+        observer->flags = 0;
+        ASSERT_TRUE(f.project->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(1, 2), true));
+        EXPECT_EQ(f.project->segments().back()->targetTimeRange(), seconds(2.5, 0.5));
+        clock->fireAll();
+        EXPECT_EQ((observer->flags & kRedrawAudioTracksModified) != 0, withSound);
+    }
+    queue->deregisterObserver(observer.get());
+    queue->setScheduler(scheduler);
 }
