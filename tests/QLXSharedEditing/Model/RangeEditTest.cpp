@@ -376,10 +376,10 @@ TEST(RangeEditTest, ARippleMarksTheAudioTracksOnlyWhenSoundMoved)
         RangeEditProject f;
         ASSERT_TRUE(f.sound);
         for (int i = 0; i < 3; ++i) {
-            std::shared_ptr<BasicSegment> segment =
-                withSound ? std::static_pointer_cast<BasicSegment>(AssetSegment::segmentWithAsset<AudioVisualSegment>(
-                                f.sound, seconds(0, 0.5), seconds(i, 0.5)))
-                          : BasicSegment::segmentWithTimeRange(seconds(i, 0.5));
+            std::shared_ptr<BasicSegment> segment = withSound ? std::static_pointer_cast<BasicSegment>(
+                                                        AssetSegment::segmentWithAsset<AudioVisualSegment>(
+                                                            f.sound, seconds(0, 0.5), seconds(i, 0.5)))
+                                                              : BasicSegment::segmentWithTimeRange(seconds(i, 0.5));
             ASSERT_TRUE(f.project->addSegment(segment));
         }
         clock->fireAll();
