@@ -74,7 +74,7 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
             setProperty(kTargetTimeRangeKey, range);
         }
         if (containsAudio())
-            SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);
+            SegmentGroupLink::queueAudioRedraw(group, __func__, __LINE__);
         if (group)
             SegmentGroupLink::sendDurationChanged(group, previousGroupRange);
     }
@@ -104,7 +104,7 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
     }
     setProperty(kTargetTimeRangeKey, range);
     if (containsAudio())
-        SegmentGroupLink::queueRedraw(kRedrawAudioTracksModified, __func__, __LINE__);
+        SegmentGroupLink::queueAudioRedraw(group, __func__, __LINE__);
     if (!SegmentGroupLink::noteRangeChangeInMassEdit(group, this))
         SegmentGroupLink::memberPathChanged(group, selfPtr(), kSegmentTargetTimeRange, false);
     return true;

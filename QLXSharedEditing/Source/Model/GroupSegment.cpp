@@ -2,6 +2,7 @@
 
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 const QString kGroupSegmentsChanged = QStringLiteral("kGroupSegmentsChanged");
 const QString kGroupSegmentsProperty = QStringLiteral("segments");
@@ -530,6 +532,8 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
         m_uidIndex.insert(segment->uid(), segment);
     if (m_transitionCountValid && isTransition(segment))
         ++m_transitionMemberCount;
+    if (RangeEdit *edit = recordingEditLocked())
+        edit->noteAdded(segment);
     bindTransitionsLocked(segment);
     // The content range grows by the new member's range.
     const plat::MediaTimeRange added = segment->targetTimeRange();
@@ -616,7 +620,15 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
         ModelLockGuard lock;
         const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
         hadAudio = segment->containsAudio();
+        RangeEdit *edit = recordingEditLocked();
         for (const SegmentPtr &leaving : removal) {
+            // A command being recorded notes the member with its place and
+            // selection before the removal loses them.
+            if (edit) {
+                const auto at = std::find(m_allSegments.begin(), m_allSegments.end(), leaving);
+                if (at != m_allSegments.end())
+                    edit->noteRemoved(leaving, std::size_t(at - m_allSegments.begin()), leaving->selected());
+            }
             leaving->unselect();
             leaving->setOwningGroup(std::weak_ptr<GroupSegment>());
             QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagInfo, kQLXLogAsync, "Removing seg %@ from group",
@@ -1173,15 +1185,28 @@ GroupSegment::MemberMassEdit::MemberMassEdit(GroupSegment &group)
         group.beginBulkChange();
 }
 
+bool GroupSegment::noteAudioChangeInMassEdit()
+{
+    if (!isInMassEditOnThisThread())
+        return false;
+    m_massEditChangedAudio = true;
+    return true;
+}
+
 GroupSegment::MemberMassEdit::~MemberMassEdit()
 {
     if (!m_engaged)
         return;
+    bool changedAudio = false;
     {
         ModelLockGuard lock;
         m_group.m_massEditThread.store(std::thread::id());
         m_group.applyDeferredMemberChangesLocked();
+        changedAudio = std::exchange(m_group.m_massEditChangedAudio, false);
     }
+    if (changedAudio)
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioTracksModified));
     if (m_group.durationOfSegmentsAsRange() != m_previousRange)
         RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
             QLX_REDRAW_REASON(kRedrawTimelineDurationChanged));

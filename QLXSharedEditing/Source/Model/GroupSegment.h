@@ -602,14 +602,28 @@ public:
                                             const std::function<void(const RippleOperation &)> &postAction = {},
                                             const std::shared_ptr<RangeEdit> &record = nullptr);
     // Whether a cut of the range can be undone by a command rather than a
-    // snapshot: no segment it would split or remove has transitions or
-    // state of its own that a split changes.
+    // snapshot: no segment it would split or remove has state of its own
+    // that a split changes (see RangeEdit::canSplitWithoutSnapshot()).
     bool canCutWithoutSnapshot(const plat::MediaTimeRange &range) const;
 
     // --- Range edits as commands (RangeEdit.h) --------------------------------------
-    // Removes the members as removeSegments() does, noting each in the
-    // command first (with its place and selection).
-    SegmentList removeSegmentsRecording(const SegmentList &segments, RangeEdit &edit);
+    // While one lives, every member this group adds or removes on the
+    // thread that made it is noted in the command (a removal with its place
+    // and selection), companions and transitions included. Scopes nest: the
+    // inner one records until it ends.
+    class EditRecording
+    {
+    public:
+        EditRecording(GroupSegment &group, RangeEdit *edit);
+        ~EditRecording();
+        EditRecording(const EditRecording &) = delete;
+        EditRecording &operator=(const EditRecording &) = delete;
+
+    private:
+        GroupSegment &m_group;
+        RangeEdit *m_previous = nullptr;
+        std::thread::id m_previousThread;
+    };
     // Brings the group back as the command says: what it added leaves, the
     // members it changed take their old ranges back (one mass edit), what
     // it removed returns to its place. Everything it names is found first
@@ -896,6 +910,10 @@ public:
     // edit, noted for its end; true when the mass edit's bulk change holds
     // the notification back (else the caller forwards it).
     bool noteMemberChangeInMassEdit(BasicSegment *segment, const QString &keyPath);
+    // A member with sound changed its range during this thread's mass edit:
+    // the audio-tracks redraw is queued once when the edit ends. False when
+    // this thread is in no mass edit (the caller queues it).
+    bool noteAudioChangeInMassEdit();
     // Where the delayed selection announcement runs (tests use a manual one).
     static void setModelScheduler(std::shared_ptr<RedrawScheduler> scheduler);
     static std::shared_ptr<RedrawScheduler> modelScheduler();
@@ -961,12 +979,12 @@ private:
                                         std::vector<CopiesOfMember> *found = nullptr) const;
     // Whether every member has a uid of its own (no two alike, none empty).
     bool memberUidsAreDistinct() const;
-    // Where each segment stands in the member list (the list's size for one
-    // that is no member).
-    std::vector<std::size_t> memberPositions(const SegmentList &segments) const;
-    // Moves members to these places in the member list, in ascending order of
-    // place (each one's place counts those put before it).
-    void placeMembersAt(std::vector<std::pair<std::size_t, SegmentPtr>> places);
+    // Moves members to these places in the member list: the places of
+    // removals in the order they were made, so each is put back in the
+    // reverse order (see RangeEdit::Removed).
+    void placeMembersAt(const std::vector<std::pair<std::size_t, SegmentPtr>> &places);
+    // The command being recorded on this thread, if any (model lock held).
+    RangeEdit *recordingEditLocked() const;
     // Keypress links and transitions remade among copies of members.
     static void linkCopiesAmongThemselves(const SegmentList &copies);
     static quint64 stableHash(const QString &text);
@@ -1020,6 +1038,12 @@ private:
     // The thread in a mass edit of the members, and its members changed
     // since (guarded by the model lock; not yet in the track index).
     std::atomic<std::thread::id> m_massEditThread {};
+    // Written and read only by the mass-editing thread.
+    bool m_massEditChangedAudio = false;
+    // The command being recorded and the thread recording it (guarded by
+    // the model lock; see EditRecording).
+    RangeEdit *m_recordingEdit = nullptr;
+    std::thread::id m_recordingThread;
     mutable std::vector<BasicSegment *> m_deferredMembers; // read only while the index holds them
     bool m_checkForNilAssetManager = false;
     bool m_checkForNilUndoManager = false;

@@ -19,7 +19,6 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -30,31 +29,33 @@ QString rangeEditHoldLabel(int line, const char *text)
 
 } // namespace
 
-std::vector<std::size_t> GroupSegment::memberPositions(const SegmentList &segments) const
+GroupSegment::EditRecording::EditRecording(GroupSegment &group, RangeEdit *edit)
+    : m_group(group)
 {
     ModelLockGuard lock;
-    std::vector<std::size_t> positions(segments.size(), m_allSegments.size());
-    if (segments.empty())
-        return positions;
-    std::unordered_map<const BasicSegment *, std::size_t> wanted;
-    wanted.reserve(segments.size());
-    for (std::size_t i = 0; i < segments.size(); ++i)
-        wanted.emplace(segments[i].get(), i);
-    std::size_t left = wanted.size();
-    for (std::size_t p = 0; p < m_allSegments.size() && left > 0; ++p) {
-        if (const auto found = wanted.find(m_allSegments[p].get()); found != wanted.end()) {
-            positions[found->second] = p;
-            --left;
-        }
-    }
-    return positions;
+    m_previous = m_group.m_recordingEdit;
+    m_previousThread = m_group.m_recordingThread;
+    m_group.m_recordingEdit = edit;
+    m_group.m_recordingThread = std::this_thread::get_id();
 }
 
-void GroupSegment::placeMembersAt(std::vector<std::pair<std::size_t, SegmentPtr>> places)
+GroupSegment::EditRecording::~EditRecording()
 {
-    std::stable_sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     ModelLockGuard lock;
-    for (const auto &[place, segment] : places) {
+    m_group.m_recordingEdit = m_previous;
+    m_group.m_recordingThread = m_previousThread;
+}
+
+RangeEdit *GroupSegment::recordingEditLocked() const
+{
+    return m_recordingEdit && m_recordingThread == std::this_thread::get_id() ? m_recordingEdit : nullptr;
+}
+
+void GroupSegment::placeMembersAt(const std::vector<std::pair<std::size_t, SegmentPtr>> &places)
+{
+    ModelLockGuard lock;
+    for (auto entry = places.rbegin(); entry != places.rend(); ++entry) {
+        const auto &[place, segment] = *entry;
         const auto at = std::find(m_allSegments.begin(), m_allSegments.end(), segment);
         if (at == m_allSegments.end())
             continue;
@@ -65,16 +66,6 @@ void GroupSegment::placeMembersAt(std::vector<std::pair<std::size_t, SegmentPtr>
         else if (from < to)
             std::rotate(at, at + 1, m_allSegments.begin() + std::ptrdiff_t(to) + 1);
     }
-}
-
-GroupSegment::SegmentList GroupSegment::removeSegmentsRecording(const SegmentList &segments, RangeEdit &edit)
-{
-    const std::vector<std::size_t> positions = memberPositions(segments);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (segments[i])
-            edit.noteRemoved(segments[i], positions[i], segments[i]->selected());
-    }
-    return removeSegments(segments);
 }
 
 bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, plat::ErrorPtr *error)
@@ -146,7 +137,8 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
     } release {queue};
 
     // The command going back: the ranges as they are now, the segments that
-    // return leaving again and those leaving returning, to their places.
+    // return leaving again and those leaving (with what leaves along with
+    // them, as the removal notes it) returning, to their places.
     RangeEdit back;
     {
         std::vector<RangeEdit::OldRanges> present;
@@ -159,12 +151,6 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
         for (const RangeEdit::Removed &removed : edit.removed())
             returning.push_back(removed.segment);
         back.setAdded(std::move(returning));
-        const std::vector<std::size_t> positions = memberPositions(leaving);
-        std::vector<RangeEdit::Removed> left;
-        left.reserve(leaving.size());
-        for (std::size_t i = 0; i < leaving.size(); ++i)
-            left.push_back({leaving[i], positions[i], leaving[i]->selected()});
-        back.setRemoved(std::move(left));
     }
 
     // Gives the first `count` members of the list the ranges of `entries`
@@ -198,12 +184,15 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
                 if (entry.selected)
                     entry.segment->select();
             }
-            placeMembersAt(std::move(places));
+            placeMembersAt(places);
         });
         return added;
     };
 
-    removeSegments(leaving);
+    {
+        const EditRecording recording(*this, &back);
+        removeSegments(leaving);
+    }
     plat::ErrorPtr stepError;
     const std::size_t given = giveRanges(ranged.size(), nullptr, &stepError);
     bool done = given == ranged.size();

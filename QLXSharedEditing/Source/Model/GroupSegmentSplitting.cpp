@@ -178,6 +178,10 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
     std::optional<UndoSnapshot> before;
     if (!asCommand)
         before = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
+    // The pieces and the transitions remade for them are noted as they join
+    // (and the transitions they replace as they leave).
+    std::optional<EditRecording> recording;
+    recording.emplace(*this, edit.get());
     for (const SegmentPtr &segment : ordered) {
         if (segment)
             edit->noteRangeChange(*segment);
@@ -190,6 +194,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
             failed = true;
         }
         if (failed) {
+            recording.reset();
             if (before)
                 performUndoUsingPreviousState(*before);
             else
@@ -199,11 +204,11 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
             return std::nullopt;
         }
         if (right) {
-            edit->noteAdded(right);
             rights.push_back(right);
             repositionTransitionSegmentsForSplitSegment(segment, right, false);
         }
     }
+    recording.reset();
     if (registerUndo) {
         if (auto manager = undoManager()) {
             std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
@@ -356,6 +361,11 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     bool hadAudio = false;
     bool failed = false;
     {
+        // Pieces, remade transitions and removals (with what leaves along)
+        // are noted as they are made.
+        std::optional<EditRecording> recording;
+        if (edit)
+            recording.emplace(*this, edit.get());
         ModelLockGuard lock;
         SegmentList cutList = filterdSegmentsForCutOperaton();
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
@@ -387,8 +397,6 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
                     break;
                 }
                 if (piece) {
-                    if (edit)
-                        edit->noteAdded(piece);
                     pieces.push_back(piece);
                     repositionTransitionSegmentsForSplitSegment(segment, piece, true);
                 }
@@ -406,10 +414,7 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             if (preAction)
                 preAction(removed);
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
-            if (edit)
-                removeSegmentsRecording(removed, *edit);
-            else
-                removeSegments(removed);
+            removeSegments(removed);
         }
     }
     if (failed) {

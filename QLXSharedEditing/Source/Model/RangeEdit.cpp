@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
 #include <algorithm>
@@ -16,14 +17,24 @@ namespace {
 
 // Kinds whose split changes the piece that stays only in its ranges (the
 // target range, and for media the source range): the segment base, shapes,
-// gaps, gestures, pan/zoom, movie and sound segments.
+// gaps, gestures, pan/zoom, movie and sound segments, recordings of several
+// tracks and screen recordings without a key-press caption.
 bool splitChangesOnlyRanges(const BasicSegment &segment)
 {
-    static const std::type_index kinds[] = {typeid(BasicSegment),   typeid(ShapeSegment),   typeid(GapSegment),
-                                            typeid(GestureSegment), typeid(PanZoomSegment), typeid(AudioVisualSegment),
-                                            typeid(AssetSegment)};
+    static const std::type_index kinds[] = {
+        typeid(BasicSegment),   typeid(ShapeSegment),         typeid(GapSegment),
+        typeid(GestureSegment), typeid(PanZoomSegment),       typeid(AudioVisualSegment),
+        typeid(AssetSegment),   typeid(MultipleTrackSegment), typeid(ScreencastSegment)};
     const std::type_index type(typeid(segment));
-    return std::find(std::begin(kinds), std::end(kinds), type) != std::end(kinds);
+    if (std::find(std::begin(kinds), std::end(kinds), type) == std::end(kinds))
+        return false;
+    // The caption of a screen recording names it by uid, which the right
+    // piece's copy of the settings carries too.
+    if (type == typeid(ScreencastSegment)) {
+        const auto &screen = static_cast<const ScreencastSegment &>(segment);
+        return !screen.keypressSegment() && screen.keypressUID().isEmpty();
+    }
+    return true;
 }
 
 } // namespace
@@ -37,9 +48,8 @@ void RangeEdit::noteRangeChange(const BasicSegment &member)
 
 void RangeEdit::noteAdded(const SegmentPtr &segment)
 {
-    if (!segment)
+    if (!segment || !m_addedHere.insert(segment.get()).second)
         return;
-    m_addedHere.insert(segment.get());
     m_added.push_back(segment);
 }
 
@@ -51,12 +61,13 @@ void RangeEdit::noteRemoved(const SegmentPtr &segment, std::size_t position, boo
         m_added.erase(std::remove(m_added.begin(), m_added.end(), segment), m_added.end());
         return;
     }
+    if (!m_removedHere.insert(segment.get()).second)
+        return;
     m_removed.push_back({segment, position, selected});
 }
 
 bool RangeEdit::canSplitWithoutSnapshot(const SegmentList &members)
 {
-    return std::all_of(members.begin(), members.end(), [](const SegmentPtr &member) {
-        return member && splitChangesOnlyRanges(*member) && !member->inTransition() && !member->outTransition();
-    });
+    return std::all_of(members.begin(), members.end(),
+                       [](const SegmentPtr &member) { return member && splitChangesOnlyRanges(*member); });
 }

@@ -7,8 +7,11 @@
 // is the command going the other way (the redo of an undo, and so on).
 //
 // Only edits whose changes are all ranges and membership can be commands:
-// see canSplitWithoutSnapshot(). A command is filled on one thread while the
-// edit runs, then only read.
+// see canSplitWithoutSnapshot(). While a group records a command (see
+// GroupSegment::EditRecording) every member it adds or removes on the
+// recording thread is noted, so the transitions a split remakes and the
+// companions that leave with a removed segment are in it too. A command is
+// filled on one thread while the edit runs, then only read.
 #include "QLXSharedEditingExport.h"
 
 #include "Platform/Media/MediaTimeRange.h"
@@ -40,8 +43,11 @@ public:
         std::weak_ptr<const BasicSegment> object;
     };
 
-    // A member the edit removed, with its place in the member list and its
-    // selection (both of which the removal loses) as they were.
+    // A member the edit removed, with its place in the member list when it
+    // left (after the members removed before it) and its selection, both of
+    // which the removal loses. Removals are listed in the order they were
+    // made; putting them back in the reverse order, each at its place,
+    // gives the list as it was.
     struct Removed
     {
         SegmentPtr segment;
@@ -52,6 +58,7 @@ public:
     // Before the member's range changes: its first change in this edit is
     // noted (a member the edit added is not: it leaves whole).
     void noteRangeChange(const BasicSegment &member);
+    // Each segment is noted once (a second note is ignored).
     void noteAdded(const SegmentPtr &segment);
     // Before the removal: a segment this edit added leaves the added list
     // instead.
@@ -62,9 +69,11 @@ public:
     const SegmentList &added() const { return m_added; }
     const std::vector<Removed> &removed() const { return m_removed; }
 
-    // Whether a split of these members can be undone by a command: each
-    // keeps nothing a split changes beyond its ranges (no transitions,
-    // a kind whose pieces differ only in their ranges).
+    // Whether a split of these members can be undone by a command: each is
+    // of a kind whose pieces differ only in their ranges (transitions the
+    // split remakes are members added and removed). A screen recording
+    // showing key presses is not: its caption follows it by a link the
+    // pieces share.
     static bool canSplitWithoutSnapshot(const SegmentList &members);
 
     // The command going the other way, as GroupSegment::applyRangeEdit()
@@ -80,6 +89,7 @@ private:
     // While recording: the members noted and the segments added, by object.
     std::unordered_set<const BasicSegment *> m_noted;
     std::unordered_set<const BasicSegment *> m_addedHere;
+    std::unordered_set<const BasicSegment *> m_removedHere;
 };
 
 using RangeEditPtr = std::shared_ptr<RangeEdit>;

@@ -114,4 +114,10 @@ void queueRedraw(quint64 flags, const char *function, int line)
     RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(reason);
 }
 
+void queueAudioRedraw(const std::shared_ptr<GroupSegment> &group, const char *function, int line)
+{
+    if (!group || !group->noteAudioChangeInMassEdit())
+        queueRedraw(kRedrawAudioTracksModified, function, line);
+}
+
 } // namespace SegmentGroupLink

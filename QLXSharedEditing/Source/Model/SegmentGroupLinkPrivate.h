@@ -52,5 +52,8 @@ void registerUndoForVisualState(const std::shared_ptr<GroupSegment> &group,
                                 const std::shared_ptr<BasicSegment> &segment, const QVariantMap &values);
 // Queues a redraw with these flags on the default redraw queue.
 void queueRedraw(quint64 flags, const char *function, int line);
+// Queues the audio-tracks redraw of a member with sound whose range changed:
+// once at the end of its group's mass edit on this thread, else at once.
+void queueAudioRedraw(const std::shared_ptr<GroupSegment> &group, const char *function, int line);
 
 } // namespace SegmentGroupLink

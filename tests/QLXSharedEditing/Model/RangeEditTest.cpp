@@ -1,14 +1,24 @@
 // Splits, cuts and ripples undone and redone as commands, on a project of
-// movie, sound and plain segments whose ranges are observed: the project's
-// archive after an undo is byte for byte the one before the edit, after a
-// redo the one after it; with a movie offline the undo changes nothing and
-// keeps its step.
+// movie, sound and plain segments whose ranges are observed, and on one of
+// screen recordings joined by transitions: the project's archive after an
+// undo is byte for byte the one before the edit, after a redo the one after
+// it; with a movie offline the undo changes nothing and keeps its step.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/RangeEdit.h"
+#include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
+#include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
+
+#include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
+
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/ObservationToken.h"
@@ -19,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +45,9 @@ struct RangeEditProject
     ProjectFolder folder;
     AssetPtr movie;
     AssetPtr sound;
+    // The media of the segments on track 0 (the movie, or the screen
+    // recording).
+    AssetPtr pictures;
     ProjectPtr project = Project::project();
     std::shared_ptr<plat::UndoManager> undo = std::make_shared<plat::UndoManager>();
     std::vector<plat::ObservationToken> tokens;
@@ -52,20 +66,55 @@ struct RangeEditProject
 
     // Movies end to end on track 0 (the second plays from half a second
     // in), a sound and a plain segment under them; every range observed.
-    bool populate()
+    // With `screen`, the pieces on track 0 are screen recordings with a
+    // transition between each two, a fade-in on the first and a fade-out on
+    // the last, and the sound fades in.
+    bool populate(bool screen = false)
     {
         if (!movie || !sound)
             return false;
         auto place = [&](const std::shared_ptr<BasicSegment> &segment, int track) {
+            if (!segment)
+                return false;
             segment->setZOrderWithoutNotification(track);
             return project->addSegment(segment);
         };
-        if (!place(AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, seconds(0, 1), seconds(0, 1)), 0)
-            || !place(AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, seconds(0.5, 1), seconds(1, 1)), 0)
-            || !place(AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, seconds(0, 1), seconds(2, 1)), 0)
-            || !place(AssetSegment::segmentWithAsset<AudioVisualSegment>(sound, seconds(0, 1), seconds(0, 1)), 1)
-            || !place(BasicSegment::segmentWithTimeRange(seconds(0.2, 0.4)), 2))
+        pictures = movie;
+        if (screen) {
+            const auto plain = folder.manager->loadAndWaitForAsset(makeRecording(folder.inAssets("screen.mov")));
+            if (!plain)
+                return false;
+            pictures = folder.manager->convertAssetIntoScreencastAsset(plain, std::make_shared<MetadataRecorder>());
+            if (!pictures)
+                return false;
+        }
+        auto picture = [&](const plat::MediaTimeRange &source, const plat::MediaTimeRange &target) {
+            if (!screen)
+                return std::static_pointer_cast<BasicSegment>(
+                    AssetSegment::segmentWithAsset<AudioVisualSegment>(pictures, source, target));
+            std::shared_ptr<BasicSegment> recording = MultipleTrackSegment::segmentWithAsset(pictures, source, target);
+            return std::dynamic_pointer_cast<ScreencastSegment>(recording) ? recording : nullptr;
+        };
+        const std::vector<std::shared_ptr<BasicSegment>> row {picture(seconds(0, 1), seconds(0, 1)),
+                                                              picture(seconds(0.5, 1), seconds(1, 1)),
+                                                              // A transition into it needs media before its start.
+                                                              picture(seconds(screen ? 0.5 : 0, 1), seconds(2, 1))};
+        const auto voice = AssetSegment::segmentWithAsset<AudioVisualSegment>(sound, seconds(0, 1), seconds(0, 1));
+        for (const auto &segment : row) {
+            if (!place(segment, 0))
+                return false;
+        }
+        if (!place(voice, 1) || !place(BasicSegment::segmentWithTimeRange(seconds(0.2, 0.4)), 2))
             return false;
+        if (screen) {
+            const plat::MediaTime quarter = plat::MediaTime::make(1, 4);
+            if (!project->addTransitionFromSegment(nullptr, row[0], quarter, true, false)
+                || !project->addTransitionFromSegment(row[0], row[1], quarter, true, false)
+                || !project->addTransitionFromSegment(row[1], row[2], quarter, true, false)
+                || !project->addTransitionFromSegment(row[2], nullptr, quarter, true, false)
+                || !project->addTransitionFromSegment(nullptr, voice, quarter, true, false))
+                return false;
+        }
         for (const auto &segment : project->segments())
             observe(segment);
         return true;
@@ -119,6 +168,35 @@ struct RangeEditCase
     std::function<void(const ProjectPtr &)> edit;
 };
 
+// The two projects every case runs on.
+struct RangeEditLayout
+{
+    const char *name;
+    bool screen;
+};
+const RangeEditLayout kLayouts[] = {{"movies", false}, {"screen recordings with transitions", true}};
+
+// The transitions of the project: which members each joins, by uid.
+std::vector<std::string> transitionBindings(const ProjectPtr &project)
+{
+    std::vector<std::string> bindings;
+    for (const auto &member : project->segments()) {
+        if (const auto transition = std::dynamic_pointer_cast<TransitionSegment>(member)) {
+            const auto from = transition->fromSegment();
+            const auto to = transition->toSegment();
+            bindings.push_back(QStringLiteral("%1 %2>%3 %4")
+                                   .arg(transition->uid(), from ? from->uid() : QStringLiteral("-"),
+                                        to ? to->uid() : QStringLiteral("-"),
+                                        transition->targetTimeRange().description())
+                                   .toStdString());
+            // Each end names the transition back.
+            EXPECT_TRUE(!from || from->outTransition() == transition) << transition->uid().toStdString();
+            EXPECT_TRUE(!to || to->inTransition() == transition) << transition->uid().toStdString();
+        }
+    }
+    return bindings;
+}
+
 const std::vector<RangeEditCase> &rangeEditCases()
 {
     static const std::vector<RangeEditCase> cases {
@@ -147,70 +225,107 @@ const std::vector<RangeEditCase> &rangeEditCases()
 
 TEST(RangeEditTest, UndoAndRedoGiveTheArchiveBeforeAndAfterAndObserversHearIt)
 {
-    for (const RangeEditCase &c : rangeEditCases()) {
-        SCOPED_TRACE(c.name);
-        RangeEditProject f;
-        ASSERT_TRUE(f.populate());
-        const QByteArray before = f.archive();
-        const std::size_t membersBefore = f.project->numSegments();
-        c.edit(f.project);
-        const QByteArray after = f.archive();
-        ASSERT_NE(after, before);
-        ASSERT_TRUE(f.undo->canUndo());
-
-        f.heard->clear();
-        f.undo->undo();
-        EXPECT_EQ(f.archive(), before);
-        EXPECT_EQ(f.project->numSegments(), membersBefore);
-        // Every segment whose range came back told its observers the range
-        // it has now.
-        EXPECT_FALSE(f.heard->empty());
-        for (const auto &[uid, range] : *f.heard) {
-            if (const auto member = f.project->findSegmentWithUID(uid)) {
-                EXPECT_EQ(member->targetTimeRange(), range) << uid.toStdString();
+    for (const RangeEditLayout &layout : kLayouts) {
+        for (const RangeEditCase &c : rangeEditCases()) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            RangeEditProject f;
+            ASSERT_TRUE(f.populate(layout.screen));
+            // Every edit here is one a command undoes (transitions are never
+            // split themselves: the split remakes them).
+            RangeEdit::SegmentList splittable;
+            for (const auto &member : f.project->segments()) {
+                if (!member->isNeverCutOrSplit())
+                    splittable.push_back(member);
             }
-        }
+            ASSERT_EQ(splittable.size(), 5u);
+            ASSERT_TRUE(RangeEdit::canSplitWithoutSnapshot(splittable));
+            const QByteArray before = f.archive();
+            const auto bindingsBefore = transitionBindings(f.project);
+            EXPECT_EQ(bindingsBefore.size(), layout.screen ? 5u : 0u);
+            const std::size_t membersBefore = f.project->numSegments();
+            c.edit(f.project);
+            const QByteArray after = f.archive();
+            const auto bindingsAfter = transitionBindings(f.project);
+            ASSERT_NE(after, before);
+            ASSERT_TRUE(f.undo->canUndo());
 
-        ASSERT_TRUE(f.undo->canRedo());
-        f.undo->redo();
-        EXPECT_EQ(f.archive(), after);
-        f.undo->undo();
-        EXPECT_EQ(f.archive(), before);
-        f.undo->redo();
-        EXPECT_EQ(f.archive(), after);
+            f.heard->clear();
+            f.undo->undo();
+            EXPECT_EQ(f.archive(), before);
+            EXPECT_EQ(transitionBindings(f.project), bindingsBefore);
+            EXPECT_EQ(f.project->numSegments(), membersBefore);
+            // Every segment whose range came back told its observers the range
+            // it has now.
+            EXPECT_FALSE(f.heard->empty());
+            for (const auto &[uid, range] : *f.heard) {
+                if (const auto member = f.project->findSegmentWithUID(uid)) {
+                    EXPECT_EQ(member->targetTimeRange(), range) << uid.toStdString();
+                }
+            }
+
+            ASSERT_TRUE(f.undo->canRedo());
+            f.undo->redo();
+            EXPECT_EQ(f.archive(), after);
+            EXPECT_EQ(transitionBindings(f.project), bindingsAfter);
+            f.undo->undo();
+            EXPECT_EQ(f.archive(), before);
+            f.undo->redo();
+            EXPECT_EQ(f.archive(), after);
+        }
     }
+}
+
+// A screen recording showing key presses keeps the snapshot: its caption
+// names it by uid, which a split's right piece copies.
+TEST(RangeEditTest, AScreenRecordingWithACaptionIsNoCommand)
+{
+    RangeEditProject f;
+    ASSERT_TRUE(f.populate(true));
+    std::shared_ptr<ScreencastSegment> screen;
+    for (const auto &member : f.project->segments()) {
+        if (!screen)
+            screen = std::dynamic_pointer_cast<ScreencastSegment>(member);
+    }
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(RangeEdit::canSplitWithoutSnapshot({screen}));
+    ASSERT_TRUE(f.project->canCutWithoutSnapshot(screen->targetTimeRange()));
+    screen->setKeypressUID(QStringLiteral("caption"));
+    EXPECT_FALSE(RangeEdit::canSplitWithoutSnapshot({screen}));
+    EXPECT_FALSE(f.project->canCutWithoutSnapshot(screen->targetTimeRange()));
 }
 
 TEST(RangeEditTest, AnUndoWithAMovieOfflineChangesNothingAndKeepsItsStep)
 {
-    for (const RangeEditCase &c : rangeEditCases()) {
-        SCOPED_TRACE(c.name);
-        RangeEditProject f;
-        ASSERT_TRUE(f.populate());
-        std::vector<plat::ErrorPtr> presented;
-        Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
-        const auto before = f.layout();
-        c.edit(f.project);
-        const auto after = f.layout();
-        ASSERT_NE(after, before);
+    for (const RangeEditLayout &layout : kLayouts) {
+        for (const RangeEditCase &c : rangeEditCases()) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            RangeEditProject f;
+            ASSERT_TRUE(f.populate(layout.screen));
+            std::vector<plat::ErrorPtr> presented;
+            Project::setErrorPresenter([&](const plat::ErrorPtr &error) { presented.push_back(error); });
+            const auto before = f.layout();
+            c.edit(f.project);
+            const auto after = f.layout();
+            ASSERT_NE(after, before);
 
-        const QString moviePath = f.movie->URL();
-        ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
-        f.folder.manager->unloadAssetAndExpireFromCache(moviePath);
-        // Taking the movie away changes the archive (its asset is expired):
-        // the failed undo changes nothing more.
-        const QByteArray offline = f.archive();
-        f.undo->undo();
-        EXPECT_EQ(f.archive(), offline);
-        EXPECT_TRUE(f.undo->canUndo());
-        EXPECT_FALSE(f.undo->canRedo());
-        EXPECT_FALSE(presented.empty());
+            const QString moviePath = f.pictures->URL();
+            ASSERT_TRUE(QFile::rename(moviePath, moviePath + QStringLiteral(".away")));
+            f.folder.manager->unloadAssetAndExpireFromCache(moviePath);
+            // Taking the movie away changes the archive (its asset is expired):
+            // the failed undo changes nothing more.
+            const QByteArray offline = f.archive();
+            f.undo->undo();
+            EXPECT_EQ(f.archive(), offline);
+            EXPECT_TRUE(f.undo->canUndo());
+            EXPECT_FALSE(f.undo->canRedo());
+            EXPECT_FALSE(presented.empty());
 
-        ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
-        f.undo->undo();
-        EXPECT_EQ(f.layout(), before);
-        EXPECT_TRUE(f.undo->canRedo());
-        Project::setErrorPresenter({});
+            ASSERT_TRUE(QFile::rename(moviePath + QStringLiteral(".away"), moviePath));
+            f.undo->undo();
+            EXPECT_EQ(f.layout(), before);
+            EXPECT_TRUE(f.undo->canRedo());
+            Project::setErrorPresenter({});
+        }
     }
 }
 
@@ -232,4 +347,48 @@ TEST(RangeEditTest, ACommandThatNoLongerFitsTheProjectChangesNothing)
     EXPECT_TRUE(error);
     EXPECT_EQ(f.archive(), changed);
     EXPECT_NE(changed, cut);
+}
+
+namespace {
+
+class RangeEditRedrawFlags : public RedrawQueueObserver
+{
+public:
+    void redrawQueueNotification(const RedrawReasonPtr &reason) override { flags |= reason->redrawFlags(); }
+    std::atomic<RedrawFlags> flags {0};
+};
+
+} // namespace
+
+// A ripple moves every member in one mass edit: the audio tracks are marked
+// for a redraw when a member with sound moved (once, when the edit ends),
+// and not when only silent members moved.
+TEST(RangeEditTest, ARippleMarksTheAudioTracksOnlyWhenSoundMoved)
+{
+    const auto clock = std::make_shared<ManualRedrawScheduler>();
+    const RedrawQueuePtr queue = RedrawQueue::defaultRedrawQueue();
+    const auto scheduler = queue->scheduler();
+    queue->setScheduler(clock);
+    const auto observer = std::make_shared<RangeEditRedrawFlags>();
+    queue->registerObserver(observer, kRedrawAll, 1);
+    for (const bool withSound : {false, true}) {
+        SCOPED_TRACE(withSound ? "sound" : "silent");
+        RangeEditProject f;
+        ASSERT_TRUE(f.sound);
+        for (int i = 0; i < 3; ++i) {
+            std::shared_ptr<BasicSegment> segment = withSound ? std::static_pointer_cast<BasicSegment>(
+                                                        AssetSegment::segmentWithAsset<AudioVisualSegment>(
+                                                            f.sound, seconds(0, 0.5), seconds(i, 0.5)))
+                                                              : BasicSegment::segmentWithTimeRange(seconds(i, 0.5));
+            ASSERT_TRUE(f.project->addSegment(segment));
+        }
+        clock->fireAll();
+        observer->flags = 0;
+        ASSERT_TRUE(f.project->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(1, 2), true));
+        EXPECT_EQ(f.project->segments().back()->targetTimeRange(), seconds(2.5, 0.5));
+        clock->fireAll();
+        EXPECT_EQ((observer->flags & kRedrawAudioTracksModified) != 0, withSound);
+    }
+    queue->deregisterObserver(observer.get());
+    queue->setScheduler(scheduler);
 }
