@@ -325,9 +325,9 @@ const TrackMapping::StayingRow &TrackMapping::stayingRowOf(const MappedTrack &tr
         const bool numeric = entry.range.start().isNumeric() && entry.range.end().isNumeric();
         (numeric ? row.byStart : row.always).push_back(std::move(entry));
     }
-    std::stable_sort(row.byStart.begin(), row.byStart.end(), [](const StayingRow::Entry &a, const StayingRow::Entry &b) {
-        return a.range.start() < b.range.start();
-    });
+    std::stable_sort(
+        row.byStart.begin(), row.byStart.end(),
+        [](const StayingRow::Entry &a, const StayingRow::Entry &b) { return a.range.start() < b.range.start(); });
     for (const StayingRow::Entry &entry : row.byStart) {
         const plat::MediaTime end = entry.range.end();
         row.latestEnd.push_back(row.latestEnd.empty() ? end : plat::MediaTime::maximum(row.latestEnd.back(), end));
