@@ -6,12 +6,14 @@
 #include "Platform/Layers/AnimationDelegate.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerHostLink.h"
+#include "Platform/Layers/LayerMediaClock.h"
 #include "Platform/Layers/LayerRenderer.h"
 #include "Platform/Layers/LayoutManager.h"
 
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // The layer's tree, appearance, contents, display, layout and rendering.
@@ -90,7 +92,34 @@ LayerPtr Layer::layer() { return std::make_shared<Layer>(); }
 
 LayerPtr Layer::makeCopy() const { return LayerPtr(new Layer(*this)); }
 
-double Layer::currentMediaTime() { return HostClock::toSeconds(HostClock::now()); }
+namespace {
+
+std::mutex g_mediaTimeSourceMutex; // leaf
+std::shared_ptr<const std::function<double()>> g_mediaTimeSource; // guarded by g_mediaTimeSourceMutex
+std::atomic<bool> g_hasMediaTimeSource {false};
+
+} // namespace
+
+double Layer::currentMediaTime()
+{
+    if (g_hasMediaTimeSource.load(std::memory_order_acquire)) {
+        std::shared_ptr<const std::function<double()>> source;
+        {
+            std::lock_guard lock(g_mediaTimeSourceMutex);
+            source = g_mediaTimeSource;
+        }
+        if (source)
+            return (*source)();
+    }
+    return HostClock::toSeconds(HostClock::now());
+}
+
+void setLayerMediaTimeSource(std::function<double()> source)
+{
+    std::lock_guard lock(g_mediaTimeSourceMutex);
+    g_mediaTimeSource = source ? std::make_shared<const std::function<double()>>(std::move(source)) : nullptr;
+    g_hasMediaTimeSource.store(g_mediaTimeSource != nullptr, std::memory_order_release);
+}
 
 // --- Tree -------------------------------------------------------------------------
 

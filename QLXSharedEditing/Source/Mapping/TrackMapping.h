@@ -29,6 +29,7 @@
 #include <vector>
 
 class BasicSegment;
+class SegmentDragState;
 
 namespace plat {
 class UndoManager;
@@ -262,6 +263,40 @@ private:
     // The time the overlap tests use.
     plat::MediaTimeRange overlapRangeOf(const SegmentPtr &segment) const;
 
+    // The segments a drag step leaves in one row (those not dragged), sorted
+    // by their overlap range's start with the running latest end, so that
+    // putting a dragged segment down asks only the ones its range may meet.
+    // Kept across the steps of a drag while the row's remaining segments,
+    // their ranges and their drag values are the same.
+    struct StayingRow
+    {
+        struct Entry
+        {
+            const BasicSegment *segment = nullptr;
+            QString uid;
+            plat::MediaTimeRange range;
+        };
+        SegmentList source; // the row's remaining segments, in order (held, so none is mistaken for another)
+        std::vector<quint64> revisions; // their content revisions then
+        std::vector<std::shared_ptr<const SegmentDragState>> dragStates;
+        std::vector<quint64> dragChanges; // their drag states' change counts then
+        std::vector<Entry> byStart; // numeric ranges of no negative length
+        std::vector<plat::MediaTime> latestEnd; // of byStart[0..i]
+        std::vector<Entry> always; // every other range: always compared
+        bool dragging = false; // the mapping's draggingInProgress then
+        quint64 validatedInStep = 0;
+    };
+    // The row's index of its first `staying` segments, made or checked once a step.
+    const StayingRow &stayingRowOf(const MappedTrack &track, std::size_t staying);
+    // doesSegmentOverlapAnythingInTrack for a dragged segment put down by a
+    // drag step: the row's first `staying` segments through their index,
+    // the dragged ones put there before it one by one.
+    bool draggedSegmentOverlapsRow(const SegmentPtr &segment, const TrackPtr &track, std::size_t staying);
+    using OverlapTest = std::function<bool(const SegmentPtr &segment, const TrackPtr &track)>;
+    // addSegmentWithNoOverlap with its own overlap test.
+    bool addSegmentWithNoOverlap(const SegmentPtr &segment, qint64 startingAt, bool allowGrowth, plat::ErrorPtr *error,
+                                 const OverlapTest &overlaps);
+
     std::map<qint64, TrackPtr> m_tracks; // ascending ID
     bool m_sendNotifications = false;
     bool m_draggingInProgress = false;
@@ -281,5 +316,9 @@ private:
     // mapping held then.
     mutable std::optional<SegmentList> m_draggedDuringDrag;
     mutable std::size_t m_heldWhenDraggedFound = 0;
+    // The remaining segments of each row a drag step put dragged segments
+    // into; a drag's start and end forget them.
+    std::map<qint64, StayingRow> m_stayingRows;
+    quint64 m_dragStep = 0;
     std::size_t heldSegmentCount() const;
 };

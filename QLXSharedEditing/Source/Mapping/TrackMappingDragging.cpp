@@ -60,6 +60,7 @@ void TrackMapping::draggingStarted(const SegmentList &segments)
 {
     m_draggingInProgress = true;
     m_draggedDuringDrag.reset();
+    m_stayingRows.clear();
     setNeedsHeightLayout();
     SegmentList copies;
     copies.reserve(segments.size());
@@ -222,30 +223,42 @@ bool TrackMapping::relayoutForDraggedSegments(const TrackMapping &draggedMapping
 // The others stay where they are (each in the track of its zOrder, every
 // row kept): only the dragged segments leave their rows and are put down
 // from their drag-start rows, in the dragged mapping's order, without
-// growth. A failure puts every row back as it was.
+// growth. A failure puts every row back as it was. The segments left in a
+// row are asked through that row's index (StayingRow), so a step costs
+// what the dragged segments meet, not the length of their rows.
 bool TrackMapping::relayoutDraggedSegmentsOverTheOthers(const TrackMapping &draggedMapping, plat::ErrorPtr *error)
 {
+    ++m_dragStep;
     const SegmentList dragged = draggedMapping.segments();
     const SegmentSet draggedSet = setOf(dragged);
     std::vector<std::pair<qint64, SegmentList>> before;
     std::set<qint64> rowsBefore;
+    // How many segments each row keeps: the dragged ones are appended after them.
+    std::map<qint64, std::size_t> staying;
     for (const auto &[id, track] : m_tracks) {
         rowsBefore.insert(id);
         const SegmentList &held = track->segments();
         if (std::none_of(held.begin(), held.end(),
-                         [&](const SegmentPtr &segment) { return draggedSet.contains(segment.get()); }))
+                         [&](const SegmentPtr &segment) { return draggedSet.contains(segment.get()); })) {
+            staying.emplace(id, held.size());
             continue;
+        }
         before.emplace_back(id, held);
-        SegmentList staying;
-        staying.reserve(held.size());
+        SegmentList kept;
+        kept.reserve(held.size());
         for (const SegmentPtr &segment : held) {
             if (!draggedSet.contains(segment.get()))
-                staying.push_back(segment);
+                kept.push_back(segment);
         }
-        *track = MappedTrack(id, track->height(), std::move(staying));
+        staying.emplace(id, kept.size());
+        *track = MappedTrack(id, track->height(), std::move(kept));
     }
+    const auto overlaps = [&](const SegmentPtr &segment, const TrackPtr &track) {
+        const auto found = track ? staying.find(track->trackID()) : staying.end();
+        return draggedSegmentOverlapsRow(segment, track, found == staying.end() ? 0 : found->second);
+    };
     for (const SegmentPtr &segment : dragged) {
-        if (addSegmentWithNoOverlap(segment, findOriginalZOrderForSegment(segment), false, error))
+        if (addSegmentWithNoOverlap(segment, findOriginalZOrderForSegment(segment), false, error, overlaps))
             continue;
         for (auto it = m_tracks.begin(); it != m_tracks.end();) {
             if (!rowsBefore.contains(it->first)) {
@@ -255,12 +268,12 @@ bool TrackMapping::relayoutDraggedSegmentsOverTheOthers(const TrackMapping &drag
             const SegmentList &held = it->second->segments();
             if (std::any_of(held.begin(), held.end(),
                             [&](const SegmentPtr &placed) { return draggedSet.contains(placed.get()); })) {
-                SegmentList staying;
+                SegmentList kept;
                 for (const SegmentPtr &placed : held) {
                     if (!draggedSet.contains(placed.get()))
-                        staying.push_back(placed);
+                        kept.push_back(placed);
                 }
-                *it->second = MappedTrack(it->first, it->second->height(), std::move(staying));
+                *it->second = MappedTrack(it->first, it->second->height(), std::move(kept));
             }
             ++it;
         }
@@ -271,6 +284,98 @@ bool TrackMapping::relayoutDraggedSegmentsOverTheOthers(const TrackMapping &drag
     }
     setNeedsHeightLayout();
     return true;
+}
+
+const TrackMapping::StayingRow &TrackMapping::stayingRowOf(const MappedTrack &track, std::size_t staying)
+{
+    StayingRow &row = m_stayingRows[track.trackID()];
+    if (row.validatedInStep == m_dragStep && row.source.size() == staying)
+        return row;
+    row.validatedInStep = m_dragStep;
+    const SegmentList &held = track.segments();
+    bool current = row.source.size() == staying && row.dragging == m_draggingInProgress;
+    for (std::size_t i = 0; current && i < staying; ++i) {
+        const BasicSegment *segment = held[i].get();
+        current = row.source[i].get() == segment && (!segment || row.revisions[i] == segment->contentRevision())
+                  && (!row.dragStates[i] || row.dragChanges[i] == row.dragStates[i]->snappedRangeChangeCount());
+    }
+    if (current)
+        return row;
+
+    row.dragging = m_draggingInProgress;
+    row.source.clear();
+    row.revisions.clear();
+    row.dragStates.clear();
+    row.dragChanges.clear();
+    row.byStart.clear();
+    row.latestEnd.clear();
+    row.always.clear();
+    for (std::size_t i = 0; i < staying; ++i) {
+        const SegmentPtr &segment = held[i];
+        row.source.push_back(segment);
+        // The counts are read before the range: a change in between only
+        // makes the next step build the index again.
+        row.revisions.push_back(segment ? segment->contentRevision() : 0);
+        std::shared_ptr<const SegmentDragState> state = segment ? segment->dragState() : nullptr;
+        row.dragChanges.push_back(state ? state->snappedRangeChangeCount() : 0);
+        row.dragStates.push_back(std::move(state));
+        if (!segment || segment->isIgnoredForZOrderOverlap())
+            continue;
+        StayingRow::Entry entry {segment.get(), segment->uid(), overlapRangeOf(segment)};
+        const bool numeric = entry.range.start().isNumeric() && entry.range.end().isNumeric();
+        (numeric ? row.byStart : row.always).push_back(std::move(entry));
+    }
+    std::stable_sort(
+        row.byStart.begin(), row.byStart.end(),
+        [](const StayingRow::Entry &a, const StayingRow::Entry &b) { return a.range.start() < b.range.start(); });
+    for (const StayingRow::Entry &entry : row.byStart) {
+        const plat::MediaTime end = entry.range.end();
+        row.latestEnd.push_back(row.latestEnd.empty() ? end : plat::MediaTime::maximum(row.latestEnd.back(), end));
+    }
+    return row;
+}
+
+bool TrackMapping::draggedSegmentOverlapsRow(const SegmentPtr &segment, const TrackPtr &track, std::size_t staying)
+{
+    if (!segment || !track || segment->isIgnoredForZOrderOverlap())
+        return false;
+    const SegmentList &held = track->segments();
+    staying = std::min(staying, held.size());
+    const plat::MediaTimeRange range = overlapRangeOf(segment);
+    const QString uid = segment->uid();
+    // As doesSegmentOverlapAnythingInTrack: only a valid empty intersection is no conflict.
+    const auto meets = [&](const plat::MediaTimeRange &other) {
+        const plat::MediaTimeRange common = range.intersectionWith(other);
+        return !common.isValid() || common.duration() != plat::MediaTime::zero();
+    };
+    const auto meetsHeld = [&](const SegmentPtr &other) {
+        return other && other->uid() != uid && !other->isIgnoredForZOrderOverlap() && meets(overlapRangeOf(other));
+    };
+    const plat::MediaTime start = range.start();
+    const plat::MediaTime end = range.end();
+    if (staying > 0 && (!start.isNumeric() || !end.isNumeric())) {
+        if (std::any_of(held.begin(), held.begin() + std::ptrdiff_t(staying), meetsHeld))
+            return true;
+    } else if (staying > 0) {
+        const StayingRow &row = stayingRowOf(*track, staying);
+        for (const StayingRow::Entry &entry : row.always) {
+            if (entry.uid != uid && meets(entry.range))
+                return true;
+        }
+        // A range meets this one only when it starts before this one ends
+        // and ends after this one starts.
+        const auto past = std::lower_bound(
+            row.byStart.begin(), row.byStart.end(), end,
+            [](const StayingRow::Entry &entry, const plat::MediaTime &time) { return entry.range.start() < time; });
+        for (auto i = std::size_t(past - row.byStart.begin()); i-- > 0;) {
+            if (!(start < row.latestEnd[i]))
+                break;
+            const StayingRow::Entry &entry = row.byStart[i];
+            if (start < entry.range.end() && entry.uid != uid && meets(entry.range))
+                return true;
+        }
+    }
+    return std::any_of(held.begin() + std::ptrdiff_t(staying), held.end(), meetsHeld);
 }
 
 bool TrackMapping::relayoutSegmentsInPlace(const SegmentList &segments, TrackMapping &into, plat::ErrorPtr *error)
@@ -333,12 +438,21 @@ TrackMapping::TrackPtr TrackMapping::nextTrackThatWillAccept(const SegmentList &
 bool TrackMapping::addSegmentWithNoOverlap(const SegmentPtr &segment, qint64 startingAt, bool allowGrowth,
                                            plat::ErrorPtr *error)
 {
+    return addSegmentWithNoOverlap(segment, startingAt, allowGrowth, error,
+                                   [this](const SegmentPtr &placed, const TrackPtr &track) {
+                                       return doesSegmentOverlapAnythingInTrack(placed, track);
+                                   });
+}
+
+bool TrackMapping::addSegmentWithNoOverlap(const SegmentPtr &segment, qint64 startingAt, bool allowGrowth,
+                                           plat::ErrorPtr *error, const OverlapTest &overlaps)
+{
     if (!getTrack(startingAt)) {
         setNeedsHeightLayout();
         return true;
     }
     qint64 id = startingAt;
-    while (doesSegmentOverlapAnythingInTrack(segment, getTrack(id)))
+    while (overlaps(segment, getTrack(id)))
         ++id;
     if (allowGrowth || id <= m_maximumTrackIDWhenGrowing) {
         if (!addSegmentToTrack(segment, id, error))
@@ -366,6 +480,7 @@ void TrackMapping::draggingEnded()
     setNeedsHeightLayout();
     m_draggingInProgress = false;
     m_draggedDuringDrag.reset();
+    m_stayingRows.clear();
     setSortedSegmentsBeforeDrag({});
 }
 

@@ -8,6 +8,7 @@
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/SegmentContentEpoch.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
@@ -258,9 +259,12 @@ void BasicSegment::upgradeObjectPropertiesAfterInitWithCoder()
 
 // --- Copies ------------------------------------------------------------------------------------------
 
+std::atomic<std::uint64_t> segmentcontent::gEpoch {0};
+
 void BasicSegment::noteContentChanged()
 {
     m_contentRevision.fetch_add(1, std::memory_order_relaxed);
+    segmentcontent::gEpoch.fetch_add(1, std::memory_order_release);
     frameinputs::noteChanged();
 }
 

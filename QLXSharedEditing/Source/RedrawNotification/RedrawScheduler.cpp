@@ -3,10 +3,13 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/HostClock.h"
 
 #include <chrono>
 
 RedrawScheduler::~RedrawScheduler() = default;
+
+double RedrawScheduler::now() const { return plat::HostClock::toSeconds(plat::HostClock::now()); }
 
 namespace {
 

@@ -1,8 +1,11 @@
 #pragma once
 // Where the model's deferred work runs: the redraw queue's delayed delivery
 // and its observer calls, and the model's delayed main-thread announcements
-// (the folded selection change). The system scheduler uses the dispatch
-// queues; tests put in a manual one and run the work when they choose.
+// (the folded selection change), the drag manager's timers and the range
+// selectors' delayed steps. The system scheduler uses the dispatch queues
+// and the host clock; tests put in a manual one, run the work when they
+// choose and move its clock (which the layers' animations can follow,
+// plat::setLayerMediaTimeSource).
 #include "QLXSharedEditingExport.h"
 
 #include <functional>
@@ -20,6 +23,8 @@ public:
     virtual void runInBackground(Block block) = 0;
     // Runs the block on the main thread `seconds` from now.
     virtual void runOnMainAfter(double seconds, Block block) = 0;
+    // Seconds on this scheduler's clock (the host clock's by default).
+    virtual double now() const;
 
     // The dispatch-queue scheduler (default-priority global queue, main queue).
     static std::shared_ptr<RedrawScheduler> systemScheduler();

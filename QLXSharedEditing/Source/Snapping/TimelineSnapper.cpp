@@ -2,6 +2,7 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/SegmentContentEpoch.h"
 #include "QLXSharedEditing/Source/Track View/Timeline Trackline/Markers/TrackMarker.h"
 
 #include <algorithm>
@@ -129,22 +130,18 @@ std::shared_ptr<SnapTimeSegmentTarget> TimelineSnapper::snapTime(const plat::Med
 
 std::shared_ptr<const SnapCandidates> TimelineSnapper::currentCandidates()
 {
-    // The revisions are read before the times: a change in between makes
-    // the next call read the times again.
-    // Every member counts (which of them are being dragged is part of
-    // their contents): asking each whether it is dragged costs more than
-    // the check.
+    // The count is read before the times: a change in between makes the
+    // next call read the times again. Every change of a segment's content
+    // counts (which segments are being dragged or selected is part of it,
+    // and so is joining or leaving the project), and drag steps do not, so
+    // a drag reads the project's members only when something else changed.
     CandidateCache now;
-    if (const auto owner = project())
-        now.members = owner->segments();
-    now.revisions.reserve(now.members.size());
-    for (const auto &segment : now.members)
-        now.revisions.push_back(segment->contentRevision());
+    now.contentEpoch = segmentcontent::epoch();
     now.markerTimes = globalMarkerTimes();
     {
         std::lock_guard lock(m_mutex);
-        if (m_candidateCache.candidates && m_candidateCache.members == now.members
-            && m_candidateCache.revisions == now.revisions && m_candidateCache.markerTimes == now.markerTimes)
+        if (m_candidateCache.candidates && m_candidateCache.contentEpoch == now.contentEpoch
+            && m_candidateCache.markerTimes == now.markerTimes)
             return m_candidateCache.candidates;
     }
     now.candidates = std::make_shared<const SnapCandidates>(candidateTimes(plat::MediaTime::invalid()));

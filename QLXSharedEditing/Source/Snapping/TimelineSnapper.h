@@ -13,6 +13,7 @@
 
 #include "QLXSharedEditing/Source/Snapping/SnapTimeTarget.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,8 +59,7 @@ private:
     // members, their contents or the global markers changed.
     struct CandidateCache
     {
-        SegmentList members;
-        std::vector<quint64> revisions;
+        std::uint64_t contentEpoch = 0; // segmentcontent::epoch() when made
         std::vector<plat::MediaTime> markerTimes;
         std::shared_ptr<const SnapCandidates> candidates;
     };

@@ -9,11 +9,55 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <QtCore/QEvent>
+#include <QtWidgets/QSplitter>
+
 #include <algorithm>
 #include <cmath>
 
 const QString kSplitViewDidResizeSubviewsNotification = QStringLiteral("SplitViewDidResizeSubviews");
 const QString kSplitViewDividerIndexKey = QStringLiteral("SplitViewDividerIndex");
+
+namespace {
+
+const QString kSplitResizeWatcherName = QStringLiteral("splitViewResizeAnnouncer");
+
+// Posts the splitter's own resizes (its window or layout resized it).
+class SplitResizeWatcher final : public QObject
+{
+public:
+    explicit SplitResizeWatcher(QSplitter *splitter)
+        : QObject(splitter)
+        , m_splitter(splitter)
+    {
+        setObjectName(kSplitResizeWatcherName);
+        splitter->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_splitter && event->type() == QEvent::Resize)
+            plat::NotificationCenter::defaultCenter().post(kSplitViewDidResizeSubviewsNotification, m_splitter);
+        return false;
+    }
+
+private:
+    QSplitter *m_splitter;
+};
+
+} // namespace
+
+void ActionsLayoutManager::announceResizesOfSplitter(QSplitter *splitter)
+{
+    if (!splitter || splitter->findChild<QObject *>(kSplitResizeWatcherName, Qt::FindDirectChildrenOnly))
+        return;
+    auto *watcher = new SplitResizeWatcher(splitter);
+    // splitterMoved comes only from the user's drags of a divider.
+    QObject::connect(splitter, &QSplitter::splitterMoved, watcher, [splitter](int, int index) {
+        plat::NotificationCenter::defaultCenter().post(kSplitViewDidResizeSubviewsNotification, splitter,
+                                                       {{kSplitViewDividerIndexKey, index}});
+    });
+}
 
 ActionsLayoutManager::ActionsLayoutManager()
 {

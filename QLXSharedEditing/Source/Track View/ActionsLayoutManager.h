@@ -8,6 +8,7 @@
 // Splitters announce themselves on the default notification centre:
 // kSplitViewDidResizeSubviewsNotification with the splitter as object, and
 // the user info key kSplitViewDividerIndexKey while the user drags a divider.
+// announceResizesOfSplitter() makes a QSplitter announce itself so.
 //
 // Threads: main thread (layout passes and the splitter notifications).
 #include "QLXSharedEditingExport.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QRectF>
 
 class ActionsLayer;
+class QSplitter;
 
 QLXSHAREDEDITING_EXPORT extern const QString kSplitViewDidResizeSubviewsNotification; // "SplitViewDidResizeSubviews"
 QLXSHAREDEDITING_EXPORT extern const QString kSplitViewDividerIndexKey; // "SplitViewDividerIndex"
@@ -38,6 +40,11 @@ public:
     bool animateMovement() const { return m_animateMovement; }
     const void *splitDoingTheMovement() const { return m_splitDoingTheMovement; }
     void splitViewDidResize(const plat::Notification &notification);
+    // Makes the splitter post kSplitViewDidResizeSubviewsNotification (the
+    // splitter as object): with kSplitViewDividerIndexKey (the divider's
+    // index) on each move of a divider the user drags, without it whenever
+    // the splitter itself is resized. Once per splitter; main thread.
+    static void announceResizesOfSplitter(QSplitter *splitter);
 
     static ActionsLayer *actionLayerFor(plat::Layer &layer);
     // The row's rectangle in the coordinates of the owner's track layer's

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -436,4 +438,116 @@ TEST_F(TrackMappingTest, TheDraggedSegmentsFollowTheirFlagsAndTheRows)
     EXPECT_EQ(mapping->draggedSegments(), (TrackMapping::SegmentList {seg("B"), late}));
     mapping->draggingEnded();
     EXPECT_EQ(mapping->draggedSegments(), (TrackMapping::SegmentList {seg("B"), late}));
+}
+
+namespace {
+
+// A dragged range meets another as the rows' own overlap test says: only a
+// valid empty intersection is no conflict.
+bool draggedRangesMeet(const std::shared_ptr<BasicSegment> &a, const std::shared_ptr<BasicSegment> &b)
+{
+    if (a == b || a->uid() == b->uid() || a->isIgnoredForZOrderOverlap() || b->isIgnoredForZOrderOverlap())
+        return false;
+    const auto common = a->dragState()->draggedTargetTimeRange().intersectionWith(
+        b->dragState()->draggedTargetTimeRange());
+    return !common.isValid() || common.duration() != plat::MediaTime::zero();
+}
+
+qint64 rowHolding(const TrackMapping &mapping, const std::shared_ptr<BasicSegment> &segment)
+{
+    for (const auto &track : mapping.tracks()) {
+        const auto &held = track->segments();
+        if (std::find(held.begin(), held.end(), segment) != held.end())
+            return track->trackID();
+    }
+    return TrackMapping::trackNotFoundID();
+}
+
+} // namespace
+
+// Seeded random rows (touching segments, empty ones, times at three
+// timescales), a random dragged set moved over several steps, a segment
+// left in a row changed between two of them. After every step each dragged
+// segment, in the order they are put down, sits on the first row up from
+// its drag-start row where it meets neither the segments left there nor the
+// dragged ones put there before it, or back on its drag-start row when no
+// row inside the window has room.
+TEST_F(TrackMappingTest, WithoutPriorityEachDraggedSegmentTakesTheRowThePlainTestFinds)
+{
+    const std::int32_t timescales[] = {1, 2, 600};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        group = GroupSegment::groupWithTimeRange(plat::MediaTimeRange::zero());
+        for (int row = 0; row < 4; ++row) {
+            int at = pick(0, 4); // in half seconds
+            for (int i = 0; i < 12; ++i) {
+                const int length = pick(0, 6);
+                const std::int32_t scale = timescales[pick(0, 2)];
+                const std::int32_t unit = scale == 1 ? 2 : 1; // whole seconds at timescale 1
+                const int start = scale == 1 ? (at + 1) / 2 * 2 : at;
+                auto segment = BasicSegment::segmentWithTimeRange(
+                    plat::MediaTimeRange(plat::MediaTime::make(std::int64_t(start) * scale / 2, scale),
+                                         plat::MediaTime::make(std::int64_t(length / unit * unit) * scale / 2, scale)));
+                segment->setUid(QStringLiteral("R%1S%2").arg(row).arg(i));
+                segment->setZOrderWithoutNotification(row);
+                group->addSegment(segment);
+                at = start + length / unit * unit + pick(0, 3);
+            }
+        }
+        auto mapping = TrackMapping::mappingWithSegments(group->segments());
+        ASSERT_TRUE(mapping) << seed;
+        mapping->draggingStarted(group->segments());
+        Segments dragged;
+        for (const auto &segment : group->segments()) {
+            if (pick(0, 3) == 0 || dragged.empty()) {
+                segment->setSegmentIsBeingDragged(true);
+                dragged.push_back(segment);
+            }
+        }
+        for (int step = 0; step < 4; ++step) {
+            const auto delta = plat::MediaTime::make(pick(-16, 16), 2);
+            for (const auto &segment : dragged)
+                segment->dragState()->setDraggingDelta(delta);
+            if (step == 2) {
+                // A segment left in its row grows over its neighbours.
+                for (const auto &segment : group->segments()) {
+                    if (!segment->segmentIsBeingDragged()) {
+                        ASSERT_TRUE(segment->setTargetTimeRange(secondsRange(0, 9))) << seed;
+                        break;
+                    }
+                }
+            }
+            ASSERT_TRUE(mapping->setAndClampDraggedSegmentsToZOrderDelta(0, false)) << seed << " step " << step;
+            const auto order = TrackMapping::mappingWithSegments(dragged);
+            ASSERT_TRUE(order) << seed;
+            std::map<qint64, Segments> putDown;
+            for (const auto &segment : order->segments()) {
+                const qint64 origin = mapping->findOriginalZOrderForSegment(segment);
+                const auto conflict = [&](qint64 id) {
+                    const auto track = mapping->getTrack(id);
+                    if (!track)
+                        return false;
+                    for (const auto &other : track->segments()) {
+                        if (!other->segmentIsBeingDragged() && draggedRangesMeet(segment, other))
+                            return true;
+                    }
+                    for (const auto &other : putDown[id]) {
+                        if (draggedRangesMeet(segment, other))
+                            return true;
+                    }
+                    return false;
+                };
+                qint64 expected = origin;
+                while (conflict(expected))
+                    ++expected;
+                if (expected > mapping->maximumTrackIDWhenGrowing())
+                    expected = origin;
+                const qint64 row = rowHolding(*mapping, segment);
+                EXPECT_EQ(row, expected) << "seed " << seed << " step " << step << " " << segment->uid().toStdString();
+                putDown[row].push_back(segment);
+            }
+        }
+        mapping->draggingEnded();
+    }
 }

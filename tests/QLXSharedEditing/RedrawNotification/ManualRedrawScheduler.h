@@ -1,6 +1,7 @@
 #pragma once
 // A scheduler whose delayed, background and main-thread work runs only when
-// the test says so, in the order it was handed over.
+// the test says so, in the order it was handed over; its clock moves only
+// when the test advances it.
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawScheduler.h"
 
 #include <deque>
@@ -33,6 +34,16 @@ public:
         std::lock_guard lock(m_mutex);
         return m_main.size();
     }
+    double now() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_now;
+    }
+    void advance(double seconds)
+    {
+        std::lock_guard lock(m_mutex);
+        m_now += seconds;
+    }
     double lastDelay() const
     {
         std::lock_guard lock(m_mutex);
@@ -64,4 +75,5 @@ private:
     std::deque<Block> m_background;
     std::deque<Block> m_main;
     double m_lastDelay = 0;
+    double m_now = 1000.0;
 };

@@ -16,6 +16,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
+#include "QLXSharedEditing/Source/Track View/ActionsLayoutManager.h"
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerViewController.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
 
@@ -305,6 +306,8 @@ void EditingViewController::loadView()
     m_horizontalSplitView->addWidget(m_bottomView);
     m_horizontalSplitView->setStretchFactor(0, 2);
     m_horizontalSplitView->setStretchFactor(1, 1);
+    // The timeline's rows of segment buttons follow a dragged divider at once.
+    ActionsLayoutManager::announceResizesOfSplitter(m_horizontalSplitView);
     layout->addWidget(m_horizontalSplitView);
     m_customRightClickContextMenu = new QMenu(root);
     m_customRightClickContextMenu->setObjectName(QStringLiteral("customRightClickContextMenu"));

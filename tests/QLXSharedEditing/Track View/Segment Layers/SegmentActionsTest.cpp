@@ -28,6 +28,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,50 @@ TEST_F(SegmentActionsTest, TheRowFollowsTheThumbnailHidesWithoutRoomAndMovesWith
     EXPECT_FALSE(layout->animateMovement());
     centre.post(kSplitViewDidResizeSubviewsNotification, &splitter);
     EXPECT_TRUE(layout->animateMovement());
+}
+
+// A real splitter announced once (asked twice): the user's divider drag
+// stops the rows' animation, the splitter's own resize brings it back.
+TEST_F(SegmentActionsTest, ADividerDraggedByTheUserStopsTheRowsAnimationUntilItsSplitterResizes)
+{
+    QSplitter splitter(Qt::Vertical);
+    splitter.setOpaqueResize(true);
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.resize(200, 300);
+    ActionsLayoutManager::announceResizesOfSplitter(&splitter);
+    ActionsLayoutManager::announceResizesOfSplitter(&splitter);
+    int dividerPosts = 0;
+    int resizePosts = 0;
+    const auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        kSplitViewDidResizeSubviewsNotification, &splitter, [&](const plat::Notification &notification) {
+            ++(notification.userInfo().contains(kSplitViewDividerIndexKey) ? dividerPosts : resizePosts);
+        });
+    splitter.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resizePosts, 1);
+    EXPECT_TRUE(layout->animateMovement());
+
+    QSplitterHandle *handle = splitter.handle(1);
+    const int topBefore = splitter.sizes().at(0);
+    const QPointF down = handle->rect().center();
+    const QPointF moved = down + QPointF(0, 40);
+    auto send = [&](QEvent::Type type, const QPointF &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, down, Qt::LeftButton);
+    send(QEvent::MouseMove, moved, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, moved, Qt::NoButton);
+    EXPECT_EQ(splitter.sizes().at(0), topBefore + 40);
+    EXPECT_EQ(dividerPosts, 1);
+    EXPECT_FALSE(layout->animateMovement());
+    EXPECT_EQ(layout->splitDoingTheMovement(), static_cast<const void *>(&splitter));
+
+    splitter.resize(240, 320);
+    EXPECT_EQ(resizePosts, 2);
+    EXPECT_TRUE(layout->animateMovement());
+    EXPECT_EQ(layout->splitDoingTheMovement(), nullptr);
 }
 
 TEST_F(SegmentActionsTest, ButtonsHoverPressAndShowTooltipsAsTheirStateAllows)

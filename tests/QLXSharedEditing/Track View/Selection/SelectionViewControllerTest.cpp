@@ -341,6 +341,42 @@ TEST_F(SelectionViewControllerTest, TheHandlesReturnAfterTheDelegatesDelayOrStay
     EXPECT_NEAR(secondsOf(feedback->tracked.back().time), 12.0, 0.011);
 }
 
+// The handles glide back to the edges on the model's clock while the drag
+// lasts (a handle step itself jumps); the drag is over 0.75 s after the
+// return, and later layouts jump.
+TEST_F(SelectionViewControllerTest, TheHandlesGlideBackWhileTheDragLastsThenJump)
+{
+    animateLayersOnTheClock();
+    const auto selector = show();
+    const auto handle = selector->leftHandleLayer();
+    ASSERT_TRUE(handle);
+    const auto layOut = [&] { selector->draggingLayer()->layoutIfNeeded(); };
+    selector->beginTrimAdjustment(0);
+    selector->adjustTrimPositionByPixels(300, true, false);
+    layOut();
+    EXPECT_DOUBLE_EQ(handle->presentationLayer()->frame().x(), 300.0);
+    EXPECT_TRUE(handle->animationKeys().isEmpty());
+
+    selector->adjustTrimPositionByPixels(300, true, true); // no delay: back at once
+    layOut();
+    EXPECT_DOUBLE_EQ(handle->frame().x(), 0.0);
+    EXPECT_DOUBLE_EQ(handle->presentationLayer()->frame().x(), 300.0);
+    clock->advance(0.1);
+    const double gliding = handle->presentationLayer()->frame().x();
+    EXPECT_GT(gliding, 0.0);
+    EXPECT_LT(gliding, 300.0);
+    clock->advance(1.0);
+    EXPECT_DOUBLE_EQ(handle->presentationLayer()->frame().x(), 0.0);
+    EXPECT_TRUE(selector->inDrag());
+
+    EXPECT_EQ(clock->lastDelay(), SelectionViewController::kTurnOffInDragDelay);
+    clock->fireMain();
+    EXPECT_FALSE(selector->inDrag());
+    selector->setInitialPixelOffsets(120, 0);
+    layOut();
+    EXPECT_DOUBLE_EQ(handle->presentationLayer()->frame().x(), 120.0);
+}
+
 // Presses on the strip away from a shown handle are plain clicks for the
 // event delegate; when both handle rectangles hold the point the left wins.
 TEST_F(SelectionViewControllerTest, PressesOffAShownHandleArePlainClicks)
