@@ -285,6 +285,7 @@ void OSGViewController::setOffline(bool offline)
     if (!m_hostView || offline == m_hostView->offline())
         return;
     m_hostView->setOffline(offline);
+    updateMainCameraCullingLocked();
     if (!offline) {
         const QWidget *superview = m_hostView->parentWidget();
         if (superview) {
@@ -395,6 +396,23 @@ void OSGViewController::cleanupCameras()
     cleanupCamerasLocked();
 }
 
+void OSGViewController::updateMainCameraCullingLocked()
+{
+    osg::Camera *main = m_mainView ? m_mainView->getCamera() : nullptr;
+    if (!main)
+        return;
+    const bool offscreenPathOnly = m_hostView && m_hostView->offline() && m_fboRenderCamera
+                                   && m_fboRenderCamera->getNodeMask() != 0;
+    if (offscreenPathOnly) {
+        if (!m_mainCameraCullMask)
+            m_mainCameraCullMask = main->getCullMask();
+        main->setCullMask(static_cast<unsigned int>(k_QLX_ProjectBackgound));
+    } else if (m_mainCameraCullMask) {
+        main->setCullMask(*m_mainCameraCullMask);
+        m_mainCameraCullMask.reset();
+    }
+}
+
 void OSGViewController::cleanupCamerasLocked()
 {
     std::vector<osg::ref_ptr<osg::Referenced>> retired;
@@ -413,6 +431,7 @@ void OSGViewController::cleanupCamerasLocked()
         retired.emplace_back(m_postRender.get());
         m_postRender = nullptr;
     }
+    updateMainCameraCullingLocked();
     // The post camera's read-back deletes its pack buffers in the renderer's
     // context, which a thread drawing a frame holds while it waits for this
     // lock: the old cameras are let go later, on the main loop, holding
@@ -486,6 +505,7 @@ void OSGViewController::setFBOVisibility(bool visible)
     m_fboRenderCamera->setNodeMask(mask);
     if (m_postRender && m_postRender->camera())
         m_postRender->camera()->setNodeMask(mask);
+    updateMainCameraCullingLocked();
     if (m_hostView) {
         QPointer<OSGHostView> target(m_hostView);
         QMetaObject::invokeMethod(
