@@ -152,14 +152,17 @@ bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat:
     m_sceneNodeFactory = OSGSceneNodeFactory::nodeFactory();
     osg::DisplaySettings::instance()->setMinimumNumStencilBits(8);
 
-    // 5. The viewer, drawn by the host view.
+    // 5. The viewer, drawn by the host view. It is attached before the
+    // controller's lock is taken: a frame holds the renderer's lock, then
+    // the scene's graph lock, then this controller's.
+    osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
+    viewer->setLightingMode(osg::View::NO_LIGHT);
+    viewer->setCameraManipulator(nullptr);
+    viewer->setKeyEventSetsDone(0);
+    view->attachToViewer(viewer.get());
     {
         std::lock_guard lock(m_lock);
-        m_mainView = new osgViewer::Viewer;
-        m_mainView->setLightingMode(osg::View::NO_LIGHT);
-        m_mainView->setCameraManipulator(nullptr);
-        m_mainView->setKeyEventSetsDone(0);
-        view->attachToViewer(m_mainView.get());
+        m_mainView = viewer;
         m_mainView->getCamera()->setName(kMainCameraName);
 
         // 6. The background projection around the project container.
@@ -281,16 +284,25 @@ bool OSGViewController::offline() const
 
 void OSGViewController::setOffline(bool offline)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_hostView || offline == m_hostView->offline())
+    // The host view switches its renderer under the renderer's lock, which
+    // a frame holds before this controller's: not under this lock.
+    QPointer<OSGHostView> view;
+    {
+        std::lock_guard lock(m_lock);
+        view = m_hostView;
+    }
+    if (!view || offline == view->offline())
         return;
-    m_hostView->setOffline(offline);
-    updateMainCameraCullingLocked();
+    view->setOffline(offline);
+    {
+        std::lock_guard lock(m_lock);
+        updateMainCameraCullingLocked();
+    }
     if (!offline) {
-        const QWidget *superview = m_hostView->parentWidget();
+        const QWidget *superview = view->parentWidget();
         if (superview) {
             const double scale = superview->devicePixelRatioF();
-            m_hostView->resize(QSizeF(superview->width() * scale, superview->height() * scale));
+            view->resize(QSizeF(superview->width() * scale, superview->height() * scale));
         }
     }
 }

@@ -30,15 +30,26 @@
 #endif
 
 #if defined(VK_SCENE_THREADS_TSAN)
-// The dispatch runtime is not instrumented in this program, so the sanitizer
-// cannot see two of its hand-overs (its own sanitizer build covers them): a
-// serial queue's idle worker leaving its wait before the queue is freed, and
-// the main queue's receiver made on the first thread that dispatches to it.
+// Libraries not instrumented in this program hand memory over through
+// atomics the sanitizer cannot see:
+//  * the dispatch runtime (its own sanitizer build covers it): a serial
+//    queue's idle worker leaving its wait before the queue is freed, and the
+//    main queue's receiver made on the first thread that dispatches to it;
+//  * Mesa's software renderer (its own threads and fences);
+//  * Qt's implicitly shared containers and wait conditions, whose reference
+//    counts are changed in the uninstrumented libraries;
+//  * the player's periodic observer, handed between its timer thread and
+//    the thread that removes it inside the uninstrumented playback library.
 // Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
     return "race:plat::DispatchQueue::~DispatchQueue\n"
-           "race:plat::DispatchMainQueuePrivate::instance\n";
+           "race:plat::DispatchMainQueuePrivate::instance\n"
+           "race:swrast_dri.so\n"
+           "called_from_lib:swrast_dri.so\n"
+           "race:QArrayData::reallocateUnaligned\n"
+           "race:QWaitCondition::~QWaitCondition\n"
+           "race:plat::Player::scheduleObserver\n";
 }
 #endif
 
