@@ -937,8 +937,8 @@ protected:
     {
         return ffmpegcommand::runOrFail(
             {"-f", "lavfi", "-i", "color=black:size=160x32:rate=30:duration=6", "-f", "lavfi", "-i",
-             "aevalsrc=exprs='if(lt(mod(t,0.5),0.01),0.8*sin(2*PI*2000*t),0)':s=48000:d=6", "-c:v",
-             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", path});
+             "aevalsrc=exprs='if(lt(mod(t,0.5),0.01),0.8*sin(2*PI*2000*t),0)':s=48000:d=6", "-c:v", "libx264",
+             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", path});
     }
 };
 

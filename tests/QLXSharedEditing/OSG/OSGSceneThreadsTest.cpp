@@ -35,11 +35,15 @@
 //  * the dispatch runtime (its own sanitizer build covers it): a serial
 //    queue's idle worker leaving its wait before the queue is freed, and the
 //    main queue's receiver made on the first thread that dispatches to it;
-//  * Mesa's software renderer (its own threads and fences);
+//  * Mesa's software renderer (its own threads and fences) and the LLVM
+//    compiler it runs, whose mutexes the sanitizer meets again at reused
+//    addresses;
 //  * Qt's implicitly shared containers and wait conditions, whose reference
 //    counts are changed in the uninstrumented libraries;
 //  * the player's periodic observer, handed between its timer thread and
-//    the thread that removes it inside the uninstrumented playback library.
+//    the thread that removes it inside the uninstrumented playback library;
+//  * objects the rest of the editing library (the redraw queue, the model)
+//    frees after their last shared owner lets go, its counts uninstrumented.
 // Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
@@ -47,6 +51,8 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
            "race:plat::DispatchMainQueuePrivate::instance\n"
            "race:swrast_dri.so\n"
            "called_from_lib:swrast_dri.so\n"
+           "deadlock:llvm::MCJIT\n"
+           "called_from_lib:libQLXSharedEditing.so\n"
            "race:QArrayData::reallocateUnaligned\n"
            "race:QWaitCondition::~QWaitCondition\n"
            "race:plat::Player::scheduleObserver\n";
