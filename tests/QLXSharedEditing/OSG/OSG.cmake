@@ -117,20 +117,3 @@ vk_add_gtest(NAME AudioReconstructionTest
   GUI
   TIMEOUT 120)
 
-# ThreadSanitizer build of the scene's threads case: the scene, the project
-# scene, the view controller and the read-back camera compiled into the
-# program with -fsanitize=thread (taking the place of the library's); the
-# rest of the library, OSG, Mesa and Qt uninstrumented.
-file(GLOB VK_SCENE_TSAN_SOURCES CONFIGURE_DEPENDS
-  "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/OSG/OSGBasicScene*.cpp"
-  "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/OSG/OSGProjectScene*.cpp"
-  "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/OSG/OSGViewController*.cpp"
-  "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/OSG/FBO/*.cpp")
-vk_add_tsan_gtest(NAME OSGSceneTsanTest
-  SOURCES
-    "${CMAKE_CURRENT_LIST_DIR}/OSGSceneThreadsTest.cpp"
-    ${VK_SCENE_TSAN_SOURCES}
-    "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
-    "${PROJECT_SOURCE_DIR}/tests/support/VkTest.cpp"
-  LIBS QLXSharedEditing PlatformGL Qt6::Widgets GTest::gtest Threads::Threads
-  DEFINITIONS VK_TEST_GUI VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

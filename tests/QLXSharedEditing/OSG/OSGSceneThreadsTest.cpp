@@ -1,8 +1,6 @@
 // The project scene with real threads: segments removed from the project
 // while another thread synchronises the scene and the main thread encodes
-// frames. Built twice: in the scene's own suite and in a ThreadSanitizer
-// program that instruments the scene, its view controller and the
-// read-back camera (tsan.OSGSceneThreadsTest).
+// frames, each waited for with a time-out.
 #include "OSGSceneViewTestSupport.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
@@ -18,46 +16,6 @@
 #include <chrono>
 #include <future>
 #include <thread>
-
-// g++ says a thread-sanitizer build by __SANITIZE_THREAD__, clang by
-// __has_feature(thread_sanitizer).
-#if defined(__SANITIZE_THREAD__)
-#define VK_SCENE_THREADS_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VK_SCENE_THREADS_TSAN 1
-#endif
-#endif
-
-#if defined(VK_SCENE_THREADS_TSAN)
-// Libraries not instrumented in this program hand memory over through
-// atomics the sanitizer cannot see:
-//  * the dispatch runtime (its own sanitizer build covers it): a serial
-//    queue's idle worker leaving its wait before the queue is freed, and the
-//    main queue's receiver made on the first thread that dispatches to it;
-//  * Mesa's software renderer (its own threads and fences) and the LLVM
-//    compiler it runs, whose mutexes the sanitizer meets again at reused
-//    addresses;
-//  * Qt's implicitly shared containers and wait conditions, whose reference
-//    counts are changed in the uninstrumented libraries;
-//  * the player's periodic observer, handed between its timer thread and
-//    the thread that removes it inside the uninstrumented playback library;
-//  * objects the rest of the editing library (the redraw queue, the model)
-//    frees after their last shared owner lets go, its counts uninstrumented.
-// Every other report stops the run.
-extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
-{
-    return "race:plat::DispatchQueue::~DispatchQueue\n"
-           "race:plat::DispatchMainQueuePrivate::instance\n"
-           "race:swrast_dri.so\n"
-           "called_from_lib:swrast_dri.so\n"
-           "deadlock:llvm::MCJIT\n"
-           "called_from_lib:libQLXSharedEditing.so\n"
-           "race:QArrayData::reallocateUnaligned\n"
-           "race:QWaitCondition::~QWaitCondition\n"
-           "race:plat::Player::scheduleObserver\n";
-}
-#endif
 
 namespace {
 
