@@ -71,7 +71,9 @@ OSGBasicScene::~OSGBasicScene()
             for (const SegmentPtr &segment : m_segmentsBeingListenedTo)
                 segment->removeObserver(this);
             m_segmentsBeingListenedTo.clear();
+            m_listenedSegments.clear();
             m_segmentLayerMap.clear();
+            m_itemsByRootNode.clear();
         });
     }
 }
@@ -190,7 +192,9 @@ void OSGBasicScene::cleanUp()
         for (const SegmentPtr &segment : m_segmentsBeingListenedTo)
             segment->removeObserver(this);
         m_segmentsBeingListenedTo.clear();
+        m_listenedSegments.clear();
         m_segmentLayerMap.clear();
+        m_itemsByRootNode.clear();
         m_mapCleared = true;
     });
     std::shared_ptr<OSGViewController> controller;

@@ -62,6 +62,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class AnimationTimeline;
@@ -364,8 +366,14 @@ protected:
 
     // Steps of a synchronisation; a subclass may override them.
     virtual void _syncReconstructProject();
+    // Classifies the segments of the range. `mediaItemsToSetMasksOn` gains the
+    // items of the range's segments and of their dependents: with the items
+    // shown now and the new ones, they are every item whose visibility the
+    // run can change (an item is in view only over its segment's time or a
+    // transition of it, and a transition brings its sides along).
     virtual void _syncWorkOutItemsToAddAndRemove(const plat::MediaTimeRange &range, ItemSet &mediaItemsToBeRemoved,
-                                                 SegmentList &segmentsThatNeedOSGMediaItems);
+                                                 SegmentList &segmentsThatNeedOSGMediaItems,
+                                                 ItemSet &mediaItemsToSetMasksOn);
     virtual void _syncAddNewItemsToGraph(const plat::MediaTime &time, ItemSet &mediaItemsToSetMasksOn,
                                          const SegmentList &segmentsThatNeedOSGMediaItems);
     virtual void _syncAfterOSGItemsAddedToGraph() {}
@@ -382,6 +390,9 @@ protected:
     void _removeItemFromGraph(const OSGMediaItemPtr &item);
     void __listenToSegments(const SegmentList &segments);
     void __stopListeningToSegments(const SegmentList &segments);
+    // The mapped items whose root node is shown now (mask not 0), found from
+    // the media-items root's children; on the segment-map queue.
+    ItemSet _itemsShownInGraph() const;
 
 private:
     void appendWork(const QString &line);
@@ -406,6 +417,8 @@ private:
     std::map<QString, OSGMediaItemPtr> m_segmentLayerMap;
     bool m_mapCleared = false;
     SegmentList m_segmentsBeingListenedTo;
+    std::unordered_set<const BasicSegment *> m_listenedSegments; // the same, for look-ups
+    std::unordered_map<const osg::Node *, OSGMediaItemPtr> m_itemsByRootNode;
     std::map<const BasicSegment *, std::vector<QString>> m_segmentObservations;
     std::map<const OSGMediaItem *, OSGMediaItemPtr> m_observedItems;
 

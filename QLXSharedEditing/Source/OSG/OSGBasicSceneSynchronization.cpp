@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
@@ -109,14 +110,18 @@ bool OSGBasicScene::synchronizeWithOpenSceneGraphAtTime(const plat::MediaTime &r
             return;
         _syncReconstructProject();
 
-        const ItemList items = safeCopyOfItems();
-        ItemSet mediaItemsToBeRemoved(items.begin(), items.end());
-        ItemSet mediaItemsToSetMasksOn(items.begin(), items.end());
+        // Only the items shown now, those of the range and the new ones can
+        // change visibility: the run visits these, not every mapped item (a
+        // scrubbed project keeps thousands of hidden items). The shown items
+        // the range does not keep are the ones it will hide.
+        ItemSet mediaItemsToSetMasksOn = _itemsShownInGraph();
+        ItemSet mediaItemsToBeRemoved = mediaItemsToSetMasksOn;
         SegmentList segmentsThatNeedOSGMediaItems;
         beginLogging(true);
         logWork("Synchronization run %d", g_sceneSynchronizationRunCount.load());
 
-        _syncWorkOutItemsToAddAndRemove(range, mediaItemsToBeRemoved, segmentsThatNeedOSGMediaItems);
+        _syncWorkOutItemsToAddAndRemove(range, mediaItemsToBeRemoved, segmentsThatNeedOSGMediaItems,
+                                        mediaItemsToSetMasksOn);
         const std::shared_ptr<Project> owner = project();
         logWork(" - Visualization range: %@", StringCMTimeAdditions::stringForCMTimeRange(range));
         logWork(" - %lu segments, %lu needing OSG items", static_cast<unsigned long>(owner ? owner->numSegments() : 0),
@@ -168,12 +173,23 @@ bool OSGBasicScene::needsOSGGraphItem(const BasicSegment &segment) const
 }
 
 void OSGBasicScene::_syncWorkOutItemsToAddAndRemove(const plat::MediaTimeRange &range, ItemSet &mediaItemsToBeRemoved,
-                                                    SegmentList &segmentsThatNeedOSGMediaItems)
+                                                    SegmentList &segmentsThatNeedOSGMediaItems,
+                                                    ItemSet &mediaItemsToSetMasksOn)
 {
     const std::shared_ptr<Project> owner = project();
     if (!owner)
         return;
     SegmentList stack = owner->segmentsForTimeRange(range);
+    for (const SegmentPtr &segment : stack) {
+        if (!segment)
+            continue;
+        if (const OSGMediaItemPtr item = _findOSGMediaItemForSegment(segment))
+            mediaItemsToSetMasksOn.insert(item);
+        for (const SegmentPtr &dependent : segment->segmentsAndDependents()) {
+            if (const OSGMediaItemPtr item = dependent == segment ? nullptr : _findOSGMediaItemForSegment(dependent))
+                mediaItemsToSetMasksOn.insert(item);
+        }
+    }
     std::set<const BasicSegment *> processed;
     std::set<const BasicSegment *> needing;
     while (!stack.empty()) {
@@ -300,21 +316,29 @@ void OSGBasicScene::_syncSetItemVisibility(const plat::MediaTime &time, const It
 
 void OSGBasicScene::_syncSortOSGItems()
 {
-    SegmentList segments;
+    // The snapped z-order of each mapped item's segment, read once (a
+    // comparison-sort reading it per comparison reads each many times).
+    struct Ranked
+    {
+        int zOrder;
+        osg::Node *node;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(m_segmentLayerMap.size());
     for (const auto &entry : m_segmentLayerMap) {
-        if (const SegmentPtr segment = entry.second->segment())
-            segments.push_back(segment);
-    }
-    const SegmentList sorted = GroupSegment::sortSegmentsBySnappedZOrder(segments);
-    std::vector<osg::ref_ptr<osg::Node>> ordered;
-    for (const SegmentPtr &segment : sorted) {
-        if (!segment->hasVisualRepresentation())
+        const SegmentPtr segment = entry.second->segment();
+        osg::Node *node = entry.second->mediaItemRootNode();
+        if (!segment || !node || !segment->hasVisualRepresentation())
             continue;
-        if (const OSGMediaItemPtr item = _findOSGMediaItemForSegment(segment)) {
-            if (osg::Node *node = item->mediaItemRootNode())
-                ordered.emplace_back(node);
-        }
+        const std::shared_ptr<SegmentDragState> state = segment->dragStateIfMade();
+        ranked.push_back({state ? state->snappedZOrder() : segment->zOrder(), node});
     }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Ranked &a, const Ranked &b) { return a.zOrder < b.zOrder; });
+    std::vector<osg::ref_ptr<osg::Node>> ordered;
+    ordered.reserve(ranked.size());
+    for (const Ranked &entry : ranked)
+        ordered.emplace_back(entry.node);
     {
         std::lock_guard lock(m_graphMutex);
         for (std::size_t bin = 0; bin < ordered.size(); ++bin)
@@ -444,6 +468,25 @@ void OSGBasicScene::_storeMappingFrom(const OSGMediaItemPtr &item, const Segment
     }
     __listenToSegments({segment});
     m_segmentLayerMap[keyForSegment(*segment)] = item;
+    if (const osg::Node *node = item->mediaItemRootNode())
+        m_itemsByRootNode[node] = item;
+}
+
+OSGBasicScene::ItemSet OSGBasicScene::_itemsShownInGraph() const
+{
+    ItemSet shown;
+    std::lock_guard lock(m_graphMutex);
+    if (!m_mediaItemsRoot)
+        return shown;
+    for (unsigned int index = 0; index < m_mediaItemsRoot->getNumChildren(); ++index) {
+        const osg::Node *node = m_mediaItemsRoot->getChild(index);
+        if (!node || node->getNodeMask() == 0)
+            continue;
+        const auto found = m_itemsByRootNode.find(node);
+        if (found != m_itemsByRootNode.end())
+            shown.insert(found->second);
+    }
+    return shown;
 }
 
 void OSGBasicScene::_removeMappingFor(const OSGMediaItemPtr &item)
@@ -456,6 +499,11 @@ void OSGBasicScene::_removeMappingFor(const OSGMediaItemPtr &item)
                    segment->readableUID(), QString::fromUtf8(exception.what()));
         }
         m_segmentLayerMap.erase(keyForSegment(*segment));
+    }
+    if (const osg::Node *node = item->mediaItemRootNode()) {
+        const auto found = m_itemsByRootNode.find(node);
+        if (found != m_itemsByRootNode.end() && found->second == item)
+            m_itemsByRootNode.erase(found);
     }
     try {
         stopObservingItem(item);
@@ -514,10 +562,7 @@ void OSGBasicScene::removeSegmentsFromOSG(const SegmentList &segments)
 void OSGBasicScene::__listenToSegments(const SegmentList &segments)
 {
     for (const SegmentPtr &segment : segments) {
-        if (!segment)
-            continue;
-        if (std::find(m_segmentsBeingListenedTo.begin(), m_segmentsBeingListenedTo.end(), segment)
-            != m_segmentsBeingListenedTo.end())
+        if (!segment || m_listenedSegments.count(segment.get()))
             continue;
         try {
             const std::weak_ptr<OSGBasicScene> weakSelf = weak_from_this();
@@ -532,6 +577,7 @@ void OSGBasicScene::__listenToSegments(const SegmentList &segments)
                                      });
             }
             m_segmentsBeingListenedTo.push_back(segment);
+            m_listenedSegments.insert(segment.get());
         } catch (const plat::Exception &exception) {
             segment->removeObserver(this);
             QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Can't add observers to segment %@, %@", segment->readableUID(),
@@ -543,11 +589,12 @@ void OSGBasicScene::__listenToSegments(const SegmentList &segments)
 void OSGBasicScene::__stopListeningToSegments(const SegmentList &segments)
 {
     for (const SegmentPtr &segment : segments) {
-        const auto found = std::find(m_segmentsBeingListenedTo.begin(), m_segmentsBeingListenedTo.end(), segment);
-        if (found == m_segmentsBeingListenedTo.end())
+        if (!segment || !m_listenedSegments.erase(segment.get()))
             continue;
+        const auto found = std::find(m_segmentsBeingListenedTo.begin(), m_segmentsBeingListenedTo.end(), segment);
+        if (found != m_segmentsBeingListenedTo.end())
+            m_segmentsBeingListenedTo.erase(found);
         segment->removeObserver(this);
-        m_segmentsBeingListenedTo.erase(found);
     }
 }
 

@@ -152,14 +152,17 @@ bool OSGViewController::setUp(const std::shared_ptr<OSGBasicScene> &scene, plat:
     m_sceneNodeFactory = OSGSceneNodeFactory::nodeFactory();
     osg::DisplaySettings::instance()->setMinimumNumStencilBits(8);
 
-    // 5. The viewer, drawn by the host view.
+    // 5. The viewer, drawn by the host view. It is attached before the
+    // controller's lock is taken: a frame holds the renderer's lock, then
+    // the scene's graph lock, then this controller's.
+    osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
+    viewer->setLightingMode(osg::View::NO_LIGHT);
+    viewer->setCameraManipulator(nullptr);
+    viewer->setKeyEventSetsDone(0);
+    view->attachToViewer(viewer.get());
     {
         std::lock_guard lock(m_lock);
-        m_mainView = new osgViewer::Viewer;
-        m_mainView->setLightingMode(osg::View::NO_LIGHT);
-        m_mainView->setCameraManipulator(nullptr);
-        m_mainView->setKeyEventSetsDone(0);
-        view->attachToViewer(m_mainView.get());
+        m_mainView = viewer;
         m_mainView->getCamera()->setName(kMainCameraName);
 
         // 6. The background projection around the project container.
@@ -281,15 +284,25 @@ bool OSGViewController::offline() const
 
 void OSGViewController::setOffline(bool offline)
 {
-    std::lock_guard lock(m_lock);
-    if (!m_hostView || offline == m_hostView->offline())
+    // The host view switches its renderer under the renderer's lock, which
+    // a frame holds before this controller's: not under this lock.
+    QPointer<OSGHostView> view;
+    {
+        std::lock_guard lock(m_lock);
+        view = m_hostView;
+    }
+    if (!view || offline == view->offline())
         return;
-    m_hostView->setOffline(offline);
+    view->setOffline(offline);
+    {
+        std::lock_guard lock(m_lock);
+        updateMainCameraCullingLocked();
+    }
     if (!offline) {
-        const QWidget *superview = m_hostView->parentWidget();
+        const QWidget *superview = view->parentWidget();
         if (superview) {
             const double scale = superview->devicePixelRatioF();
-            m_hostView->resize(QSizeF(superview->width() * scale, superview->height() * scale));
+            view->resize(QSizeF(superview->width() * scale, superview->height() * scale));
         }
     }
 }
@@ -395,6 +408,23 @@ void OSGViewController::cleanupCameras()
     cleanupCamerasLocked();
 }
 
+void OSGViewController::updateMainCameraCullingLocked()
+{
+    osg::Camera *main = m_mainView ? m_mainView->getCamera() : nullptr;
+    if (!main)
+        return;
+    const bool offscreenPathOnly = m_hostView && m_hostView->offline() && m_fboRenderCamera
+                                   && m_fboRenderCamera->getNodeMask() != 0;
+    if (offscreenPathOnly) {
+        if (!m_mainCameraCullMask)
+            m_mainCameraCullMask = main->getCullMask();
+        main->setCullMask(static_cast<unsigned int>(k_QLX_ProjectBackgound));
+    } else if (m_mainCameraCullMask) {
+        main->setCullMask(*m_mainCameraCullMask);
+        m_mainCameraCullMask.reset();
+    }
+}
+
 void OSGViewController::cleanupCamerasLocked()
 {
     std::vector<osg::ref_ptr<osg::Referenced>> retired;
@@ -413,6 +443,7 @@ void OSGViewController::cleanupCamerasLocked()
         retired.emplace_back(m_postRender.get());
         m_postRender = nullptr;
     }
+    updateMainCameraCullingLocked();
     // The post camera's read-back deletes its pack buffers in the renderer's
     // context, which a thread drawing a frame holds while it waits for this
     // lock: the old cameras are let go later, on the main loop, holding
@@ -486,6 +517,7 @@ void OSGViewController::setFBOVisibility(bool visible)
     m_fboRenderCamera->setNodeMask(mask);
     if (m_postRender && m_postRender->camera())
         m_postRender->camera()->setNodeMask(mask);
+    updateMainCameraCullingLocked();
     if (m_hostView) {
         QPointer<OSGHostView> target(m_hostView);
         QMetaObject::invokeMethod(

@@ -55,6 +55,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class OSGBasicScene;
 class QInputEvent;
@@ -236,6 +237,11 @@ public:
 private:
     bool setUp(const std::shared_ptr<OSGBasicScene> &scene, plat::ErrorPtr *error);
     void cleanupCamerasLocked();
+    // Off screen with the FBO camera shown (an encode or a recording), the
+    // frame's picture is the FBO camera's and nobody sees the main camera's
+    // texture: the main camera then draws the background only, not every
+    // item (and its shadow passes) a second time. Otherwise its own mask.
+    void updateMainCameraCullingLocked();
     QSizeF canvasPoints() const;
     QSizeF canvasPixels() const;
     std::shared_ptr<ZephroSize> canvasSize() const;
@@ -264,6 +270,7 @@ private:
     std::shared_ptr<ZephroRect> m_lastSetupCropSize;
     std::shared_ptr<ZephroRect> m_lastEncoderRect;
     std::shared_ptr<PixelBufferPool> m_pixelBufferPool;
+    std::optional<unsigned int> m_mainCameraCullMask; // the main camera's own, while it draws the background only
     QString m_lastPoolReason;
     std::atomic<bool> m_adjustVerticalHeight {false};
     bool m_useAppleyMethod = true;

@@ -79,6 +79,7 @@ vk_add_gtest(NAME OSGViewControllerTest
 # and a numbered movie playing against the scene's clock.
 vk_add_gtest(NAME OSGProjectSceneTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGProjectSceneTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/OSGSceneThreadsTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/OSGSceneViewTestSupport.h"
           "${CMAKE_CURRENT_LIST_DIR}/../AssetManager/MediaFixtures.cpp"
   LIBS QLXSharedEditing PlatformGL PkgConfig::PULSE Qt6::Test
@@ -115,3 +116,4 @@ vk_add_gtest(NAME AudioReconstructionTest
   LABELS "gl;x11;media;audio"
   GUI
   TIMEOUT 120)
+

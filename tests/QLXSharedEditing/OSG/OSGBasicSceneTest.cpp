@@ -328,6 +328,86 @@ TEST_F(OSGBasicSceneTest, ItemsAreBinnedByZOrderLowestFirst)
     EXPECT_EQ(bins, (std::map<QString, int> {{"bottom", 0}, {"middle", 1}, {"top", 2}}));
 }
 
+// A run visits only the items shown now, those of its range and the new
+// ones. An item shown by anything else far from the playhead is still found
+// and hidden, and a segment whose long transition reaches the playhead is
+// shown through it although its own time lies outside the range.
+TEST_F(OSGBasicSceneTest, ItemsShownElsewhereOrInViewThroughATransitionAreFoundWithoutVisitingEveryItem)
+{
+    // In view over its own time and its transitions' (as the real items are).
+    class TransitionAwareItem : public SceneTestItem
+    {
+    public:
+        using SceneTestItem::SceneTestItem;
+        bool isPlayheadInTargetVisibleTime(const plat::MediaTime &time) const override
+        {
+            const auto owner = segment();
+            if (!owner)
+                return false;
+            plat::MediaTimeRange range = owner->targetTimeRange();
+            for (const auto &transition : {owner->inTransition(), owner->outTransition()}) {
+                if (transition)
+                    range = range.unionWith(transition->targetTimeRange());
+            }
+            return range.containsTime(time);
+        }
+    };
+    auto from = sceneSegment("from", 0, 10);
+    auto to = sceneSegment("to", 10, 20);
+    auto far = sceneSegment("far", 100, 105);
+    add(from);
+    add(to);
+    add(far);
+    auto transition = TransitionSegment::transitionSegmentFrom<TransitionSegment>(
+        from, to, plat::MediaTimeRange::makeFromTimeToTime(sceneSeconds(6), sceneSeconds(14)));
+    transition->setUid(QStringLiteral("transition"));
+    add(transition);
+    from->setOutTransition(transition);
+    to->setInTransition(transition);
+    scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
+    ASSERT_TRUE(scene->registerOSGItemFactoryFor<BasicSegment>(
+        nullptr, [](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &, const OSGBasicScenePtr &,
+                    const std::shared_ptr<OSGOpenGLContextMaster> &) {
+            return std::make_shared<TransitionAwareItem>(segment);
+        }));
+
+    const auto shown = [&] {
+        std::vector<QString> uids;
+        for (const auto &item : scene->safeCopyOfItems()) {
+            if (!item->hiddenFromRenderer())
+                uids.push_back(item->segment()->uid());
+        }
+        std::sort(uids.begin(), uids.end());
+        return uids;
+    };
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(2)));
+    EXPECT_EQ(shown(), (std::vector<QString> {"from"}));
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(12)));
+    EXPECT_EQ(shown(), (std::vector<QString> {"from", "to", "transition"}));
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(102)));
+    EXPECT_EQ(shown(), (std::vector<QString> {"far"}));
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(40)));
+    EXPECT_TRUE(shown().empty());
+    scene->takeVisibilityCalls();
+
+    // Shown behind the scene's back, 60 s from the playhead.
+    scene->findOSGMediaItemForSegment(far)->setHiddenFromRenderer(false);
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(41)));
+    EXPECT_TRUE(shown().empty());
+    auto calls = scene->takeVisibilityCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].uid, QStringLiteral("far"));
+    EXPECT_FALSE(calls[0].becomingVisible);
+
+    // 13.9 s: the range [10.9, 14.9] misses "from", its transition reaches it.
+    ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(13.9)));
+    EXPECT_EQ(shown(), (std::vector<QString> {"from", "to", "transition"}));
+    calls = scene->takeVisibilityCalls();
+    EXPECT_EQ(calls.size(), 3u);
+    for (const auto &call : calls)
+        EXPECT_TRUE(call.becomingVisible && call.goingBackwards) << call.uid.toStdString();
+}
+
 TEST_F(OSGBasicSceneTest, ASceneWithoutPlayheadRetriesUntilItHasOne)
 {
     auto bare = std::make_shared<Project>(); // no user-interface state yet

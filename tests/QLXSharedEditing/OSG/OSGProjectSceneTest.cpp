@@ -51,8 +51,11 @@
 #include <pulse/simple.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using plat::MediaTime;
@@ -207,6 +210,53 @@ TEST_F(OSGProjectSceneRenderTest, AnEncodeReadsBackEachFrameOneBehindAndTheCover
     EXPECT_FALSE(scene.encoding());
     EXPECT_FALSE(scene.encodingFBOIsVisible());
     EXPECT_EQ(scene.colourCorrectionMode(), OSGBasicScene::kColourCorrectionDisplay);
+}
+
+// Off screen, an encode's picture is the FBO camera's: the items are drawn
+// once a frame, by that camera, and the main camera draws only the project
+// background until the encode ends.
+TEST_F(OSGProjectSceneRenderTest, AnEncodeDrawsEachItemOnceAFrameAndTheMainCameraOnlyTheBackground)
+{
+    class DrawCounter : public osg::Drawable::DrawCallback
+    {
+    public:
+        void drawImplementation(osg::RenderInfo &info, const osg::Drawable *drawable) const override
+        {
+            ++draws;
+            drawable->drawImplementation(info);
+        }
+        mutable std::atomic<int> draws {0};
+    };
+    OSGProjectScene &scene = *fixture->scene;
+    scene.makeOSGViewVisibleInstantly();
+    osg::ref_ptr<DrawCounter> counter = new DrawCounter;
+    fixture->quads.begin()->second->setDrawCallback(counter.get());
+    osg::Camera *main = fixture->controller->camera();
+    const unsigned int ownMask = main->getCullMask();
+    const auto drawsOf = [&](int frame) {
+        const int before = counter->draws;
+        render(frame);
+        return counter->draws - before;
+    };
+
+    EXPECT_EQ(drawsOf(1), 1) << "off screen, not encoding: the main camera draws the items";
+    ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(0), QSizeF(64, 48), &error)) << projectSceneText(error);
+    EXPECT_EQ(main->getCullMask(), static_cast<unsigned int>(k_QLX_ProjectBackgound));
+    for (int frame = 2; frame <= 5; ++frame)
+        EXPECT_EQ(drawsOf(frame), 1) << "frame " << frame;
+    // The pictures are still the frames drawn, one behind.
+    const plat::PixelBufferPtr buffer = scene.createPixelBufferFromLatestFrame(false, &error);
+    ASSERT_TRUE(buffer) << projectSceneText(error);
+    expectQuadrants(buffer, 4);
+
+    scene.encodingCompleted();
+    EXPECT_EQ(main->getCullMask(), ownMask);
+    EXPECT_EQ(drawsOf(6), 1);
+    // On screen again: the main camera keeps its own mask.
+    ASSERT_TRUE(scene.setOffline(false, &error)) << projectSceneText(error);
+    ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(0), QSizeF(64, 48), &error)) << projectSceneText(error);
+    EXPECT_EQ(main->getCullMask(), ownMask);
+    scene.encodingCompleted();
 }
 
 TEST_F(OSGProjectSceneRenderTest, SceneAlphaIsClampedAndACameraWithTheWrongTargetFailsTheOfflineCheck)
@@ -465,8 +515,7 @@ protected:
         VK_REQUIRE_PULSE();
         OSGHostView::registerSceneViewInterface();
         const QString path = folder.inAssets(QStringLiteral("numbered.mov"));
-        const auto clip = numberedclip::make(scratch, "numbered.mov", "30", 6.0, 440);
-        ASSERT_TRUE(clip.video && clip.audio && QFile::copy(clip.path, path));
+        ASSERT_TRUE(makeMovie(path));
         asset = folder.manager->loadAndWaitForAsset(path);
         ASSERT_TRUE(asset && asset->avasset());
         project = Project::project();
@@ -499,6 +548,13 @@ protected:
     }
 
     UserInterfaceState &state() { return *project->uiState(); }
+
+    // The 6 s movie the project shows, at `path`.
+    virtual bool makeMovie(const QString &path)
+    {
+        const auto clip = numberedclip::make(scratch, "numbered.mov", "30", 6.0, 440);
+        return clip.video && clip.audio && QFile::copy(clip.path, path);
+    }
 
     // The number the frame shows (blocks 16 pixels wide, bit 0 at the left);
     // -1 when a block is neither black nor white.
@@ -873,6 +929,139 @@ TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithT
 
 namespace {
 
+// The same project, its sound a 10 ms click every half second.
+class OSGProjectSceneClockTest : public OSGProjectScenePlaybackTest
+{
+protected:
+    bool makeMovie(const QString &path) override
+    {
+        return ffmpegcommand::runOrFail(
+            {"-f", "lavfi", "-i", "color=black:size=160x32:rate=30:duration=6", "-f", "lavfi", "-i",
+             "aevalsrc=exprs='if(lt(mod(t,0.5),0.01),0.8*sin(2*PI*2000*t),0)':s=48000:d=6", "-c:v", "libx264",
+             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", path});
+    }
+};
+
+} // namespace
+
+// Over 5 s of playback each click reaches the null sink (heard on its
+// monitor) when the scene's clock says the click's own time, within a frame
+// (1/30 s), and the playhead copies the clock every frame.
+TEST_F(OSGProjectSceneClockTest, TheClockFollowsTheNullSinkWithinAFrameOverFiveSeconds)
+{
+    ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 5000));
+    scene->waitForAudioReconstructions();
+    projectSceneSpin(300);
+    scene->moveToBeginning();
+    projectSceneSpin(300);
+
+    constexpr double kRate = 48000;
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(kRate / 200 * sizeof(float)); // 5 ms
+    int paError = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, &attributes, &paError);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(paError);
+    // Sample i was heard at anchor + i / rate; the anchor comes from the read
+    // that returned soonest after its last sample (a late read never makes
+    // a sample earlier).
+    std::atomic<bool> stopListening {false};
+    std::vector<float> heard;
+    double anchor = 1e300;
+    std::thread listener([&] {
+        std::vector<float> block(std::size_t(kRate / 200));
+        while (!stopListening) {
+            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &paError) < 0)
+                return;
+            const double now = plat::HostClock::toSeconds(plat::HostClock::now());
+            heard.insert(heard.end(), block.begin(), block.end());
+            anchor = std::min(anchor, now - double(heard.size()) / kRate);
+        }
+    });
+    struct Sample
+    {
+        double at;
+        double clock;
+        double playhead;
+    };
+    std::vector<Sample> samples;
+    const plat::PlayerPtr clock = scene->avplayer();
+    scene->play();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 12000 && clock->currentTime().seconds() < 5.6) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        samples.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), clock->currentTime().seconds(),
+                           state().playheadPosition().seconds()});
+    }
+    projectSceneSpin(200); // the last clicks reach the monitor
+    stopListening = true;
+    listener.join();
+    pa_simple_free(monitor);
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
+
+    // The clicks heard: a loud sample after at least 0.3 s of quiet.
+    std::vector<double> clicksHeardAt;
+    std::size_t quiet = 0;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (std::abs(heard[i]) <= 0.05f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > std::size_t(kRate * 0.3))
+            clicksHeardAt.push_back(anchor + double(i) / kRate);
+        quiet = 0;
+    }
+    // The clock at a moment, from the samples around it (the clock moves
+    // smoothly between them).
+    const auto clockAt = [&](double when) -> std::optional<double> {
+        for (std::size_t i = 1; i < samples.size(); ++i) {
+            if (samples[i].at < when)
+                continue;
+            const Sample &a = samples[i - 1];
+            const Sample &b = samples[i];
+            if (a.at > when || b.at <= a.at || a.clock <= 0)
+                return std::nullopt;
+            return a.clock + (b.clock - a.clock) * (when - a.at) / (b.at - a.at);
+        }
+        return std::nullopt;
+    };
+    std::vector<int> clicksFound;
+    for (const double when : clicksHeardAt) {
+        const std::optional<double> then = clockAt(when);
+        if (!then)
+            continue;
+        const int click = int(std::lround(*then / 0.5));
+        std::printf("click %d heard at clock %.4f s\n", click, *then);
+        EXPECT_NEAR(*then, click * 0.5, 1.0 / 30) << "click " << click;
+        clicksFound.push_back(click);
+    }
+    // Every click from the first while the clock ran to the one at 5 s.
+    ASSERT_FALSE(clicksFound.empty()) << "no click reached the sink while the clock ran";
+    EXPECT_LE(clicksFound.front(), 1);
+    EXPECT_GE(clicksFound.back(), 10);
+    for (std::size_t i = 1; i < clicksFound.size(); ++i)
+        EXPECT_EQ(clicksFound[i], clicksFound[i - 1] + 1) << "a click was missed or heard twice";
+
+    // The playhead follows the clock one observer tick behind at most (a tick
+    // every 1/30 s; the main loop may run it a little late).
+    int compared = 0;
+    for (const Sample &s : samples) {
+        if (s.clock < 0.2 || s.clock > 5.5)
+            continue;
+        ++compared;
+        EXPECT_GE(s.clock - s.playhead, -1e-3) << "at " << s.clock;
+        EXPECT_LE(s.clock - s.playhead, 2.0 / 30) << "at " << s.clock;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+namespace {
+
 class ProjectSceneFeedbackRecorder : public OSGProjectSceneFeedback
 {
 public:
@@ -963,43 +1152,6 @@ TEST_F(OSGProjectSceneRenderTest, EditingModesCreateAtTheClickSetTheCropAndAdjus
     // A finished frame reaches the owner.
     render(1);
     EXPECT_GE(feedback->redraws, 1);
-}
-
-TEST_F(OSGProjectSceneRenderTest, SegmentsRemovedWhileAnotherThreadSynchronisesAndFramesAreEncoded)
-{
-    OSGProjectScene &scene = *fixture->scene;
-    scene.makeOSGViewVisibleInstantly();
-    ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(1), QSizeF(64, 48), &error)) << projectSceneText(error);
-    std::atomic<bool> running {true};
-    std::atomic<int> syncs {0};
-    auto syncer = std::async(std::launch::async, [&] {
-        while (running) {
-            scene.synchronizeWithOpenSceneGraphAtTime(projectSceneSeconds(1 + (syncs % 3)));
-            ++syncs;
-        }
-    });
-    auto remover = std::async(std::launch::async, [&] {
-        for (const auto &segment : fixture->project->segments()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            fixture->project->removeSegment(segment);
-        }
-    });
-    for (int frame = 1; frame <= 30; ++frame) {
-        plat::ErrorPtr renderError;
-        ASSERT_TRUE(scene.renderRightNowAtTime(frame, &renderError)) << projectSceneText(renderError);
-        QCoreApplication::processEvents();
-    }
-    ASSERT_EQ(remover.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "removal deadlocked";
-    running = false;
-    ASSERT_EQ(syncer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "synchronisation deadlocked";
-    EXPECT_GT(syncs.load(), 0);
-    // Queued removals have run once the map's queue is idle.
-    EXPECT_TRUE(projectSceneSpinUntil([&] { return scene.numberOfNodesInScene() == 0; }, 3000));
-    plat::ErrorPtr renderError;
-    EXPECT_TRUE(scene.renderRightNowAtTime(31, &renderError)) << projectSceneText(renderError);
-    const plat::PixelBufferPtr last = scene.createPixelBufferFromLatestFrame(false, &error);
-    ASSERT_TRUE(last) << projectSceneText(error);
-    scene.encodingCompleted();
 }
 
 TEST_F(OSGProjectScenePlaybackTest, AnEncodeMovesThePlayersFrameByFrameAndReadsBackEachFrame)

@@ -1,0 +1,101 @@
+// The project scene with real threads: segments removed from the project
+// while another thread synchronises the scene and the main thread encodes
+// frames, each waited for with a time-out.
+#include "OSGSceneViewTestSupport.h"
+
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+
+#include "tests/support/VkTest.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+std::string sceneThreadsText(const plat::ErrorPtr &error)
+{
+    return error ? error->localizedDescription().toStdString() : std::string("(no error)");
+}
+
+template <class Predicate> bool sceneThreadsSpinUntil(Predicate done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+plat::MediaTime sceneThreadsSeconds(double s) { return plat::MediaTime::makeWithSeconds(s, 600); }
+
+class OSGSceneThreadsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        fixture = std::make_unique<QuadrantSceneFixture<OSGProjectScene>>(
+            [](const std::shared_ptr<Project> &project, plat::ErrorPtr *error) {
+                return OSGProjectScene::initWithProject(project, nullptr, error);
+            });
+        ASSERT_TRUE(fixture->controller) << sceneThreadsText(fixture->error);
+        ASSERT_TRUE(fixture->host);
+        // The first synchronisation is queued on the main thread.
+        ASSERT_TRUE(sceneThreadsSpinUntil([&] { return fixture->scene->numberOfNodesInScene() == 4; }, 10000));
+        ASSERT_TRUE(fixture->scene->setOffline(true, &error)) << sceneThreadsText(error);
+        fixture->host->resize(QSizeF(64, 48));
+        fixture->controller->resize(QSizeF(64, 48));
+    }
+    void TearDown() override { fixture.reset(); }
+
+    std::unique_ptr<QuadrantSceneFixture<OSGProjectScene>> fixture;
+    plat::ErrorPtr error;
+};
+
+} // namespace
+
+TEST_F(OSGSceneThreadsTest, SegmentsRemovedWhileAnotherThreadSynchronisesAndFramesAreEncoded)
+{
+    OSGProjectScene &scene = *fixture->scene;
+    scene.makeOSGViewVisibleInstantly();
+    ASSERT_TRUE(scene.prepareForEncoding(sceneThreadsSeconds(1), QSizeF(64, 48), &error)) << sceneThreadsText(error);
+    std::atomic<bool> running {true};
+    std::atomic<int> syncs {0};
+    auto syncer = std::async(std::launch::async, [&] {
+        while (running) {
+            scene.synchronizeWithOpenSceneGraphAtTime(sceneThreadsSeconds(1 + (syncs % 3)));
+            ++syncs;
+        }
+    });
+    auto remover = std::async(std::launch::async, [&] {
+        for (const auto &segment : fixture->project->segments()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            fixture->project->removeSegment(segment);
+        }
+    });
+    for (int frame = 1; frame <= 30; ++frame) {
+        fixture->paintFrame(frame);
+        plat::ErrorPtr renderError;
+        ASSERT_TRUE(scene.renderRightNowAtTime(frame, &renderError)) << sceneThreadsText(renderError);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(remover.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "removal deadlocked";
+    running = false;
+    ASSERT_EQ(syncer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "synchronisation deadlocked";
+    EXPECT_GT(syncs.load(), 0);
+    // Queued removals have run once the map's queue is idle.
+    EXPECT_TRUE(sceneThreadsSpinUntil([&] { return scene.numberOfNodesInScene() == 0; }, 5000));
+    EXPECT_EQ(fixture->scene->getMediaItemsRoot()->getNumChildren(), 0u) << "the graph follows the map";
+    plat::ErrorPtr renderError;
+    EXPECT_TRUE(scene.renderRightNowAtTime(31, &renderError)) << sceneThreadsText(renderError);
+    const plat::PixelBufferPtr last = scene.createPixelBufferFromLatestFrame(false, &error);
+    ASSERT_TRUE(last) << sceneThreadsText(error);
+    scene.encodingCompleted();
+}
