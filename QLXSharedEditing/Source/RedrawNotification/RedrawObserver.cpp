@@ -17,10 +17,10 @@ RedrawObserver::RedrawObserver(const std::shared_ptr<RedrawQueueObserver> &obser
 const QString &RedrawObserver::staticDescription() const
 {
     std::call_once(m_describeOnce, [this] {
-        const QString observerText = m_observerType ? QStringLiteral("<%1: %2>")
-                                                          .arg(plat::demangledName(*m_observerType))
-                                                          .arg(quintptr(m_identity), 0, 16)
-                                                    : QStringLiteral("(null)");
+        const QString observerText =
+            m_observerType
+                ? QStringLiteral("<%1: %2>").arg(plat::demangledName(*m_observerType)).arg(quintptr(m_identity), 0, 16)
+                : QStringLiteral("(null)");
         m_staticDescription = QStringLiteral("<RedrawObserver: self.priority=%1, self.flags=%2, self.observer=%3>")
                                   .arg(m_initialPriority)
                                   .arg(m_initialFlags)
