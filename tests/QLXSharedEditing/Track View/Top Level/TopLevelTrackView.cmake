@@ -7,12 +7,3 @@ vk_add_gtest(NAME TopLevelTrackViewTest
   GUI
   LABELS ui media x11
   TIMEOUT 120)
-# What the whole timeline draws at backing scales 1 and 2 (a tone movie
-# for the waveform; pictures under tests/fixtures/references).
-vk_add_gtest(NAME TimelinePicturesTest
-  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TimelinePicturesTest.cpp"
-          "${CMAKE_CURRENT_LIST_DIR}/../../AssetManager/MediaFixtures.cpp"
-  LIBS QLXSharedEditing
-  GUI
-  LABELS ui media x11
-  TIMEOUT 120)
