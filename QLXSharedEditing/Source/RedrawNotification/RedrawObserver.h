@@ -3,8 +3,9 @@
 // registration never keeps a view alive), the flags it wants and its
 // priority (lower first).
 //
-// Threads: the observer and the description are fixed at creation; flags
-// and priority are atomics (the queue merges them under its own lock).
+// Threads: the observer and what the description says are fixed at
+// creation (the text is made once, under a once flag); flags and priority
+// are atomics (the queue merges them under its own lock).
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <typeinfo>
 
 class RedrawQueueObserver;
 class RedrawObserver;
@@ -37,9 +40,13 @@ public:
     int priority() const { return m_priority.load(); }
     void setPriority(int priority) { m_priority.store(priority); }
 
-    // Made once at registration; later merges do not change it.
-    const QString &staticDescription() const { return m_staticDescription; }
-    QString description() const { return m_staticDescription; }
+    // What the registration was made with; later merges do not change it.
+    // Written out on first use (a layer per shown segment registers, and
+    // few registrations are ever described).
+    const QString &staticDescription() const;
+    QString description() const { return staticDescription(); }
+    // The observed object's address (also after it has gone; null for none).
+    const RedrawQueueObserver *identity() const { return m_identity; }
     // The observed object's identity.
     quint64 hash() const { return quint64(reinterpret_cast<quintptr>(m_identity)); }
 
@@ -48,5 +55,9 @@ private:
     const RedrawQueueObserver *m_identity;
     std::atomic<RedrawFlags> m_flags;
     std::atomic<int> m_priority;
-    QString m_staticDescription;
+    const std::type_info *m_observerType; // null without an observer
+    const int m_initialPriority;
+    const RedrawFlags m_initialFlags;
+    mutable std::once_flag m_describeOnce;
+    mutable QString m_staticDescription; // written once under m_describeOnce
 };

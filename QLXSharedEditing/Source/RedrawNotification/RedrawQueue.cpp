@@ -107,30 +107,31 @@ void RedrawQueue::sendNotificationsToObservers()
             m_reasonsWereQueuedDuringCoalesce = true;
         }
         m_accumulatingReason = fresh;
-        registrations = m_sortedObservers;
+        // The receivers, in order; registrations whose observer has gone are
+        // forgotten.
+        const RedrawFlags deliveredFlags = delivered->redrawFlags();
+        for (auto it = m_sortedObservers.begin(); it != m_sortedObservers.end();) {
+            if (it->second->hasVanished()) {
+                it = eraseLocked(it);
+                continue;
+            }
+            if ((it->second->flags() & deliveredFlags) != 0)
+                registrations.push_back(it->second);
+            ++it;
+        }
         scheduler = m_scheduler;
     }
 
     const auto started = plat::HostClock::now();
-    const RedrawFlags flags = delivered->redrawFlags();
-    QStringList receivers;
-    std::vector<const RedrawObserver *> vanished;
+    std::vector<const std::type_info *> receivers;
+    receivers.reserve(registrations.size());
     for (const RedrawObserverPtr &registration : registrations) {
-        const std::shared_ptr<RedrawQueueObserver> observer = registration->observer();
-        if (!observer) {
-            vanished.push_back(registration.get());
+        std::shared_ptr<RedrawQueueObserver> observer = registration->observer();
+        if (!observer)
             continue;
-        }
-        if ((registration->flags() & flags) == 0)
-            continue;
-        receivers << plat::demangledName(typeid(*observer));
-        scheduler->runInBackground([observer, delivered] { observer->redrawQueueNotification(delivered); });
-    }
-    if (!vanished.empty()) {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_sortedObservers, [&](const RedrawObserverPtr &registration) {
-            return std::find(vanished.begin(), vanished.end(), registration.get()) != vanished.end();
-        });
+        receivers.push_back(&typeid(*observer));
+        scheduler->runInBackground(
+            [observer = std::move(observer), delivered] { observer->redrawQueueNotification(delivered); });
     }
 
     if (auto accumulated = std::dynamic_pointer_cast<AccumulatingReason>(delivered)) {
@@ -140,9 +141,16 @@ void RedrawQueue::sendNotificationsToObservers()
         }
     }
 
+    // The receivers' names are written out only when the line is logged.
+    const auto names = [&receivers] {
+        QStringList list;
+        list.reserve(qsizetype(receivers.size()));
+        for (const std::type_info *type : receivers)
+            list << plat::demangledName(*type);
+        return list.join(QStringLiteral(", "));
+    };
     QLXLogInArea(kLoggingRedrawQueueDispatch, kQLXLogFlagInfo, kQLXLogAsync, "Sent %@ to receivers: %@, took %2.2lfs",
-                 delivered->description(), receivers.join(QStringLiteral(", ")),
-                 plat::HostClock::toSeconds(plat::HostClock::now() - started));
+                 delivered->description(), names(), plat::HostClock::toSeconds(plat::HostClock::now() - started));
 }
 
 void RedrawQueue::incrementCoalesceCount(const QString &caller)
@@ -206,24 +214,26 @@ void RedrawQueue::registerObserver(const std::shared_ptr<RedrawQueueObserver> &o
     RedrawObserverPtr merged;
     {
         std::lock_guard lock(m_mutex);
-        for (auto it = m_sortedObservers.begin(); it != m_sortedObservers.end(); ++it) {
-            if (observer && (*it)->isFor(observer.get())) {
-                merged = *it;
-                merged->setFlags(merged->flags() | flags);
-                if (merged->priority() != priority) {
-                    // Moves to the end of its new priority, as a new one.
-                    m_sortedObservers.erase(it);
-                    merged->setPriority(priority);
-                    insertSortedLocked(merged);
+        if (observer) {
+            if (auto found = m_observerIndex.find(observer.get()); found != m_observerIndex.end()) {
+                const Registrations::iterator at = found->second;
+                if (at->second->isFor(observer.get())) {
+                    merged = at->second;
+                    merged->setFlags(merged->flags() | flags);
+                    if (merged->priority() != priority) {
+                        // Moves to the end of its new priority, as a new one.
+                        m_sortedObservers.erase(at);
+                        merged->setPriority(priority);
+                        found->second = m_sortedObservers.emplace(priority, merged);
+                    }
+                } else {
+                    // An object that has gone had this address.
+                    eraseLocked(at);
                 }
-                break;
             }
         }
-        // The list stays sorted by priority, equal priorities in the order
-        // they came: a layer per shown segment registers and leaves on every
-        // scroll, so neither may sort the whole list again.
         if (!merged)
-            insertSortedLocked(RedrawObserver::observerWith(observer, priority, flags));
+            insertLocked(RedrawObserver::observerWith(observer, priority, flags));
     }
     if (merged)
         QLXLogInArea(kLoggingRedrawQueueDispatch, kQLXLogFlagInfo, kQLXLogAsync,
@@ -238,24 +248,43 @@ void RedrawQueue::registerObserver(const std::shared_ptr<RedrawQueueObserver> &o
 void RedrawQueue::deregisterObserver(const RedrawQueueObserver *observer)
 {
     std::lock_guard lock(m_mutex);
-    // Erasing keeps the order.
-    std::erase_if(m_sortedObservers, [observer](const RedrawObserverPtr &registration) {
-        return registration->hasVanished() || (observer && registration->isFor(observer));
-    });
+    if (observer) {
+        // Found by address, also from the observer's destructor (when its
+        // weak reference has already expired).
+        if (auto found = m_observerIndex.find(observer); found != m_observerIndex.end())
+            eraseLocked(found->second);
+        return;
+    }
+    // Without an observer: every registration whose observer has gone.
+    for (auto it = m_sortedObservers.begin(); it != m_sortedObservers.end();)
+        it = it->second->hasVanished() ? eraseLocked(it) : std::next(it);
 }
 
-void RedrawQueue::insertSortedLocked(const RedrawObserverPtr &registration)
+void RedrawQueue::insertLocked(const RedrawObserverPtr &registration)
 {
-    const auto at = std::upper_bound(
-        m_sortedObservers.begin(), m_sortedObservers.end(), registration->priority(),
-        [](int priority, const RedrawObserverPtr &other) { return priority < other->priority(); });
-    m_sortedObservers.insert(at, registration);
+    // A multimap puts a new key after the equal ones already there.
+    const Registrations::iterator at = m_sortedObservers.emplace(registration->priority(), registration);
+    if (const RedrawQueueObserver *identity = registration->identity())
+        m_observerIndex[identity] = at;
+}
+
+RedrawQueue::Registrations::iterator RedrawQueue::eraseLocked(Registrations::iterator at)
+{
+    if (const RedrawQueueObserver *identity = at->second->identity()) {
+        if (auto indexed = m_observerIndex.find(identity); indexed != m_observerIndex.end() && indexed->second == at)
+            m_observerIndex.erase(indexed);
+    }
+    return m_sortedObservers.erase(at);
 }
 
 std::vector<RedrawObserverPtr> RedrawQueue::registeredObservers() const
 {
     std::lock_guard lock(m_mutex);
-    return m_sortedObservers;
+    std::vector<RedrawObserverPtr> registrations;
+    registrations.reserve(m_sortedObservers.size());
+    for (const auto &[priority, registration] : m_sortedObservers)
+        registrations.push_back(registration);
+    return registrations;
 }
 
 void RedrawQueue::clearPendingNotifications()

@@ -21,9 +21,11 @@
 
 #include <QtCore/QDateTime>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class RedrawQueueObserver;
@@ -76,7 +78,10 @@ private:
     // scheduler to call once the lock is released (null: nothing to do).
     std::shared_ptr<RedrawScheduler> maybeSendNotificationLocked();
     void schedule(const std::shared_ptr<RedrawScheduler> &scheduler);
-    void insertSortedLocked(const RedrawObserverPtr &registration);
+    using Registrations = std::multimap<int, RedrawObserverPtr>; // by priority, equal ones in order of coming
+    void insertLocked(const RedrawObserverPtr &registration);
+    // Answers the registration after it.
+    Registrations::iterator eraseLocked(Registrations::iterator at);
 
     const double m_notificationInterval = 1.0 / 60.0;
 
@@ -85,7 +90,11 @@ private:
     std::shared_ptr<RedrawScheduler> m_scheduler;
     int m_coalesceCount = 0;
     bool m_reasonsWereQueuedDuringCoalesce = false;
-    std::vector<RedrawObserverPtr> m_sortedObservers;
+    // A layer per shown segment registers and leaves on every scroll: both
+    // find their place by priority and the observer's address, never by
+    // walking or sorting the whole list.
+    Registrations m_sortedObservers;
+    std::unordered_map<const RedrawQueueObserver *, Registrations::iterator> m_observerIndex;
     std::optional<QDateTime> m_sendQueueTime;
     AccumulatingReasonPtr m_accumulatingReason;
 };

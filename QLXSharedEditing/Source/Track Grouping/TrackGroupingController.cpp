@@ -44,6 +44,8 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <optional>
+#include <typeindex>
 #include <cmath>
 #include <unordered_set>
 
@@ -412,10 +414,14 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         plat::Transaction::setDisableActions(true);
         plat::Transaction::setAnimationDuration(0);
     }
-    std::unordered_set<const SegmentLayer *> reached;
+    // The layers the pass reaches, sorted once it is over (a set would
+    // allocate for each of thousands of layers).
+    std::vector<const SegmentLayer *> reachedLayers;
+    reachedLayers.reserve(segments.size());
     std::vector<std::shared_ptr<SegmentLayer>> created;
     const plat::LayerPtr root = m_layer->rootLayer();
     const bool selectionChanged = reason && reason->hasFlags(kRedrawSegmentsSelectionStateChanged);
+    const SegmentLayer::PassReasonScope passReason(reason);
     try {
         iterateSegments(segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
                                       const QRectF &) {
@@ -437,7 +443,7 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
                 created.push_back(layer);
                 layer->setNeedsDisplay();
             }
-            reached.insert(layer.get());
+            reachedLayers.push_back(layer.get());
             layer->setFrame(drawRect, reason);
             if (selectionChanged)
                 layer->setSelectionOutline(true);
@@ -447,6 +453,10 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         throw;
     }
     plat::Transaction::commit();
+    std::sort(reachedLayers.begin(), reachedLayers.end(), std::less<const SegmentLayer *>());
+    const auto reached = [&reachedLayers](const SegmentLayer *layer) {
+        return std::binary_search(reachedLayers.begin(), reachedLayers.end(), layer, std::less<const SegmentLayer *>());
+    };
 
     queueUpdateOfTrackingAreas();
 
@@ -470,7 +480,7 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     // Layers not reached, in sublayer order, then any other not reached.
     for (const auto &sublayer : m_layer->sublayers()) {
         auto layer = std::dynamic_pointer_cast<SegmentLayer>(sublayer);
-        if (!layer || reached.count(layer.get()))
+        if (!layer || reached(layer.get()))
             continue;
         if (layer->segment()) {
             auto known = m_segmentLayers.find(layer->segment()->uid());
@@ -480,7 +490,7 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         removeSegmentLayer(layer);
     }
     for (auto it = m_segmentLayers.begin(); it != m_segmentLayers.end();) {
-        if (reached.count(it->second.get())) {
+        if (reached(it->second.get())) {
             ++it;
             continue;
         }
@@ -512,27 +522,60 @@ void TrackGroupingController::iterateSegments(const SegmentList &segments, const
         plat::Exception::raise(kStateErrorException,
                                "Can't iterate specified segments - we have a nil timeline mapper - bad");
     const int notFound = TrackMapping::trackNotFoundID();
+    // One visit reads each row's place and each kind's admission once: the
+    // rows and the admitted kinds do not change while it runs, and a pass
+    // visits thousands of segments in a few rows.
+    struct RowPlace
+    {
+        int zOrder;
+        int y;
+        int height;
+    };
+    std::vector<RowPlace> rows;
+    const auto rowOf = [&](int zOrder) -> RowPlace {
+        for (const RowPlace &row : rows)
+            if (row.zOrder == zOrder)
+                return row;
+        const int y = groupLocalPixelStartOfTrackForZOrder(zOrder);
+        rows.push_back({zOrder, y, heightOfZOrder(zOrder)});
+        return rows.back();
+    };
+    std::vector<std::pair<std::type_index, bool>> kinds;
+    const auto admitted = [&](const SegmentPtr &segment) {
+        const std::type_index kind(typeid(*segment));
+        for (const auto &[known, allowed] : kinds)
+            if (known == kind)
+                return allowed;
+        kinds.emplace_back(kind, isAllowedType(segment));
+        return kinds.back().second;
+    };
+    std::optional<int> groupHeight;
     for (const auto &segment : segments) {
-        if (!segment || !isAllowedType(segment))
+        if (!segment || !admitted(segment))
             continue;
-        const int y = groupLocalPixelStartOfTrackForZOrder(segment->zOrder());
-        if (y == notFound)
+        const RowPlace row = rowOf(segment->zOrder());
+        if (row.y == notFound)
             continue;
-        const int h = heightOfZOrder(segment->zOrder());
+        const int y = row.y;
+        const int h = row.height;
         const auto dragState = segment->dragState();
         const int snappedZ = dragState ? dragState->snappedZOrder() : segment->zOrder();
-        const int sy = groupLocalPixelStartOfTrackForZOrder(snappedZ);
-        const int sh = heightOfZOrder(snappedZ);
-        QRectF drawRect = drawRectForSegment(segment, h, false);
-        QRectF eventRect = drawRectForSegment(segment, h, true);
+        const RowPlace snappedRow = snappedZ == segment->zOrder() ? row : rowOf(snappedZ);
+        const int sy = snappedRow.y;
+        const int sh = snappedRow.height;
+        QRectF drawRect = m_mapper->convertSegmentToPixels(segment->targetTimeRange(), float(h), visible);
+        QRectF eventRect = m_mapper->convertSegmentToPixels(segment->targetTimeRangeWithNoTransitions(), float(h),
+                                                            visible);
         QRectF snapped = dragState
                              ? m_mapper->convertSegmentToPixels(dragState->snappedTargetTimeRange(), float(sh), visible)
                              : drawRect;
         double rowY = y;
         double rowHeight = h;
-        if (std::dynamic_pointer_cast<GapSegment>(segment)) {
+        if (dynamic_cast<const GapSegment *>(segment.get())) {
+            if (!groupHeight)
+                groupHeight = heightInPixels();
             rowY = 0;
-            rowHeight = heightInPixels();
+            rowHeight = *groupHeight;
         }
         drawRect.setY(rowY);
         drawRect.setHeight(rowHeight);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <new>
 #include <thread>
 
 namespace {
@@ -221,6 +222,69 @@ TEST_F(RedrawQueueManualTest, VanishedObserversAreSkippedAndForgotten)
     clock->fireAll();
     EXPECT_EQ(queue->registeredObservers().size(), 1u);
     EXPECT_EQ(observer->received().size(), 1u);
+}
+
+// Registrations are found by the observer's address: a destructor that
+// deregisters (its weak reference has expired by then) leaves nothing behind,
+// removals keep the order of the rest, and a new object at the address of
+// one that went without deregistering is a new registration.
+TEST_F(RedrawQueueManualTest, RegistrationsFollowTheObserversAddress)
+{
+    struct Leaving : RedrawRecordingObserver
+    {
+        Leaving(RedrawQueue *queue, std::vector<int> *order, int tag)
+            : RedrawRecordingObserver(order, tag)
+            , queue(queue)
+        {}
+        ~Leaving() override { queue->deregisterObserver(this); }
+        RedrawQueue *queue;
+    };
+    queue->deregisterObserver(observer.get());
+    std::vector<int> order;
+    std::vector<std::shared_ptr<RedrawQueueObserver>> kept;
+    for (int tag = 0; tag < 6; ++tag) {
+        kept.push_back(std::make_shared<Leaving>(queue.get(), &order, tag));
+        queue->registerObserver(kept.back(), kRedrawAll, 7);
+    }
+    kept[1].reset();
+    kept[4].reset();
+    EXPECT_EQ(queue->registeredObservers().size(), 4u);
+    auto late = std::make_shared<RedrawRecordingObserver>(&order, 9);
+    queue->registerObserver(late, kRedrawAll, 7);
+    queue->queueRedrawNotificationWithReason(RedrawReason::reasonWithFlags(kRedrawTrim));
+    clock->fireAll();
+    EXPECT_EQ(order, (std::vector<int> {0, 2, 3, 5, 9}));
+
+    // One object leaves without deregistering; another takes its place in
+    // memory and registers for other flags only.
+    alignas(RedrawRecordingObserver) unsigned char place[sizeof(RedrawRecordingObserver)];
+    const auto destroyOnly = [](RedrawRecordingObserver *gone) { gone->~RedrawRecordingObserver(); };
+    std::shared_ptr<RedrawRecordingObserver> first(new (place) RedrawRecordingObserver(&order, 20), destroyOnly);
+    queue->registerObserver(first, kRedrawTrim, 1);
+    first.reset();
+    std::shared_ptr<RedrawRecordingObserver> second(new (place) RedrawRecordingObserver(&order, 21), destroyOnly);
+    queue->registerObserver(second, kRedrawUndo, 1);
+    int forSecond = 0;
+    for (const auto &registration : queue->registeredObservers()) {
+        if (registration->identity() != second.get())
+            continue;
+        ++forSecond;
+        EXPECT_EQ(registration->flags(), kRedrawUndo) << "not merged with the gone one's";
+        EXPECT_EQ(registration->observer(), second);
+    }
+    EXPECT_EQ(forSecond, 1);
+    order.clear();
+    queue->queueRedrawNotificationWithReason(RedrawReason::reasonWithFlags(kRedrawTrim));
+    clock->fireAll();
+    EXPECT_EQ(order, (std::vector<int> {0, 2, 3, 5, 9}));
+    order.clear();
+    queue->queueRedrawNotificationWithReason(RedrawReason::reasonWithFlags(kRedrawUndo));
+    clock->fireAll();
+    EXPECT_EQ(order, (std::vector<int> {21, 0, 2, 3, 5, 9}));
+    queue->deregisterObserver(second.get());
+    second.reset();
+    queue->deregisterObserver(nullptr);
+    EXPECT_EQ(queue->registeredObservers().size(), 5u);
 }
 
 TEST_F(RedrawQueueManualTest, ClearedDeliveryIsDroppedAndTheNextGoesOut)

@@ -33,6 +33,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -104,8 +105,12 @@ void SegmentLayer::setUpLayer(const std::shared_ptr<SegmentLayer> &layer, const 
     layer->m_segment = segment;
     layer->m_controller = controller;
     layer->initialiseTree();
+    // The layer acts only on undo and collection changes itself (every other
+    // flag reaches it through the group's setFrame): a scroll, which makes
+    // no call to any of the thousands of layers it moves, is not delivered
+    // to each of them.
     RedrawQueue::defaultRedrawQueue()->registerObserver(std::static_pointer_cast<RedrawQueueObserver>(layer),
-                                                        kRedrawAll);
+                                                        kSegmentLayerRedrawFlags);
     if (segment)
         layer->setName(QStringLiteral("SegmentLayer for %1").arg(segment->uid()));
     layer->setOpacity(layer->normalTrackOpacity());
@@ -159,6 +164,14 @@ void SegmentLayer::initialiseTree()
     }
     for (const plat::LayerPtr &sublayer : m_trackLayer->sublayers())
         disableGeometryAnimations(*sublayer);
+    hideEmptyContainers();
+}
+
+void SegmentLayer::hideEmptyContainers()
+{
+    for (const plat::LayerPtr &container : {m_waveformLayer, m_markersLayer})
+        if (container)
+            container->setHidden(!container->hasSublayers());
 }
 
 QSet<QString> SegmentLayer::pathsToObserveOnSegments(const BasicSegment &segment)
@@ -276,18 +289,54 @@ void SegmentLayer::setSelectionOutline(bool force)
 
 // --- Frame --------------------------------------------------------------------------------
 
+namespace {
+
+// The segments a reason names under kReasonUserInfoAffectedSegments (empty:
+// the reason concerns every segment).
+std::unordered_set<const BasicSegment *> segmentLayerAffectedSegments(const RedrawReason &reason)
+{
+    std::unordered_set<const BasicSegment *> affected;
+    for (const QVariant &value : reason.userInfo().value(kReasonUserInfoAffectedSegments).toList())
+        affected.insert(value.value<std::shared_ptr<BasicSegment>>().get());
+    return affected;
+}
+
+// The reason of the pass that runs now and what it names (main thread).
+struct SegmentLayerPassReason
+{
+    const RedrawReason *reason = nullptr;
+    std::unordered_set<const BasicSegment *> affected;
+};
+SegmentLayerPassReason g_segmentLayerPassReason;
+
+} // namespace
+
+SegmentLayer::PassReasonScope::PassReasonScope(const RedrawReasonPtr &reason)
+{
+    if (!reason || !plat::DispatchQueue::isMainThread())
+        return;
+    g_segmentLayerPassReason.reason = reason.get();
+    g_segmentLayerPassReason.affected = segmentLayerAffectedSegments(*reason);
+}
+
+SegmentLayer::PassReasonScope::~PassReasonScope()
+{
+    if (!plat::DispatchQueue::isMainThread())
+        return;
+    g_segmentLayerPassReason.reason = nullptr;
+    g_segmentLayerPassReason.affected.clear();
+}
+
 void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reason)
 {
     bool relatesToUs = true;
     if (reason) {
-        const QVariantList affected = reason->userInfo().value(kReasonUserInfoAffectedSegments).toList();
-        if (!affected.isEmpty()) {
-            relatesToUs = false;
-            for (const QVariant &value : affected) {
-                if (value.value<std::shared_ptr<BasicSegment>>() == m_segment)
-                    relatesToUs = true;
-            }
-        }
+        const bool inPass = reason.get() == g_segmentLayerPassReason.reason && plat::DispatchQueue::isMainThread();
+        const std::unordered_set<const BasicSegment *> read = inPass ? std::unordered_set<const BasicSegment *>()
+                                                                     : segmentLayerAffectedSegments(*reason);
+        const std::unordered_set<const BasicSegment *> &affected = inPass ? g_segmentLayerPassReason.affected : read;
+        if (!affected.empty())
+            relatesToUs = affected.count(m_segment.get()) != 0;
     }
     const double oldWidth = frame().width();
     const double oldHandleWidth = handleWidth();
@@ -342,6 +391,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     }
     if (const auto group = controller(); group && group->canUpdateThumbnails())
         updateThumbnails(placed, reason, relatesToUs);
+    hideEmptyContainers();
 }
 
 void SegmentLayer::applyTrackLayerOffset()
@@ -393,7 +443,7 @@ void SegmentLayer::removeFromSuperlayer()
 
 void SegmentLayer::redrawQueueNotification(const RedrawReasonPtr &reason)
 {
-    if (!reason || !reason->hasAnyFlags(kRedrawUndo | kRedrawChangedCollection))
+    if (!reason || !reason->hasAnyFlags(kSegmentLayerRedrawFlags))
         return;
     std::weak_ptr<SegmentLayer> weak = std::static_pointer_cast<SegmentLayer>(shared_from_this());
     plat::DispatchQueue::main()->async([weak] {

@@ -24,6 +24,7 @@
 // (recursive) is held while the lock badge is placed.
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
 #include "Platform/Foundation/ObservationToken.h"
@@ -79,6 +80,8 @@ public:
     // and "thumbnailImage" for asset segments and the three screen-recording
     // switches for audio-visual segments.
     static QSet<QString> pathsToObserveOnSegments(const BasicSegment &segment);
+    // The redraw flags the layer registers for and acts on.
+    static constexpr RedrawFlags kSegmentLayerRedrawFlags = kRedrawUndo | kRedrawChangedCollection;
     // Height in points of one track row (the minimum row height too).
     static int baseTrackHeight() { return 32; }
 
@@ -128,6 +131,17 @@ public:
     std::vector<plat::LayerPtr> outlineLayers() const;
 
     // --- Called by the track group ------------------------------------------
+    // For the length of a pass over many layers with one reason: the
+    // segments the reason names are read from it once, not by every layer
+    // (main thread; scopes do not nest).
+    class QLXSHAREDEDITING_EXPORT PassReasonScope
+    {
+    public:
+        explicit PassReasonScope(const RedrawReasonPtr &reason);
+        ~PassReasonScope();
+        PassReasonScope(const PassReasonScope &) = delete;
+        PassReasonScope &operator=(const PassReasonScope &) = delete;
+    };
     // Places the layer (frame in the group layer's coordinates) for the
     // pass's reason (may be null): see the source for the steps.
     virtual void setFrame(const QRectF &frame, const RedrawReasonPtr &reason);
@@ -219,6 +233,10 @@ private:
     void queueRedraw(quint64 flags, const char *method, int line) const;
     plat::LayerPtr stillLayer();
     void scheduleForcedThumbPaint(double delaySeconds);
+    // The waveform and markers containers are hidden while they hold
+    // nothing: most segments have neither, and every shown container costs a
+    // clipped step of every paint.
+    void hideEmptyContainers();
 
     SegmentPtr m_segment;
     std::weak_ptr<TrackGroupingController> m_controller;

@@ -71,6 +71,7 @@ void SegmentLayer::syncMarkersToSegmentLayer()
         it = m_markerLayers.erase(it);
         ++removed;
     }
+    hideEmptyContainers();
     if (removed > 0)
         QLXLogInArea(kLoggingTrackLayout, kQLXLogFlagInfo, kQLXLogAsync, "Removing %d unused SML layers", removed);
 }

@@ -33,6 +33,7 @@
 #include <QtGui/QFontDatabase>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -83,10 +84,22 @@ bool isUsableRange(const plat::MediaTimeRange &range)
            && range.duration() >= plat::MediaTime::zero();
 }
 
+// The pictures of the kinds without a movie, read from the bundle once: the
+// track group asks for them on every pass of every shown layer.
 QImage bundleImage(const QString &name)
 {
+    static std::mutex mutex;
+    static QHash<QString, QImage> read; // guarded by mutex
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = read.constFind(name); found != read.constEnd())
+            return found.value();
+    }
     const QString path = plat::Bundle::main().pathForResource(QStringLiteral("Images/%1.png").arg(name));
-    return path.isEmpty() ? QImage() : QImage(path);
+    const QImage image = path.isEmpty() ? QImage() : QImage(path);
+    std::lock_guard lock(mutex);
+    read.insert(name, image);
+    return image;
 }
 
 } // namespace
@@ -330,6 +343,7 @@ void SegmentLayer::repositionThumbnailLayersForTrack(const plat::MediaAssetTrack
             layer->setAssetManager(assetManager);
             layer->setVisualizationRange(visible);
             m_waveformLayer->addSublayer(layer);
+            m_waveformLayer->setHidden(false);
             m_thumblayerCache.insert(key, layer);
             layer->setNeedsDisplay();
             painted = true;

@@ -332,7 +332,6 @@ private:
     double scrollerFloatValue() const;
     void setKnobProportion(double proportion);
     double knobProportion() const;
-    double backingScale() const;
     void setupSelectionViewController(const std::shared_ptr<SelectionViewControlling> &selector);
     void placeContextSelectors();
     void processMouseForSelectionViewController(const std::shared_ptr<SelectionViewControlling> &selector,

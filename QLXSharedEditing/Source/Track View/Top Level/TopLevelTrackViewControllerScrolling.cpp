@@ -75,11 +75,6 @@ bool TopLevelTrackViewController::drawsLayer(const plat::Layer &layer) const
     return layer.name() == QLatin1String("playhead") || layer.name() == QLatin1String("split");
 }
 
-double TopLevelTrackViewController::backingScale() const
-{
-    return m_trackHost ? m_trackHost->devicePixelRatioF() : 1.0;
-}
-
 // Two lines over the layer's height: a grey one of the layer's width, and a
 // thin light one (red for the split indicator) over it.
 void TopLevelTrackViewController::drawLayer(plat::Layer &layer, QPainter &painter)
@@ -94,7 +89,8 @@ void TopLevelTrackViewController::drawLayer(plat::Layer &layer, QPainter &painte
     painter.setPen(QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f), width, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(x, bounds.top()), QPointF(x, bounds.bottom()));
     const QColor inner = playhead ? QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f) : QColor::fromRgbF(1.0f, 0.1f, 0.1f, 1.0f);
-    const double innerWidth = backingScale() <= 1.0 ? 1.0 : 0.75;
+    // The layer takes the window's backing scale (layerShouldInheritContentsScale).
+    const double innerWidth = layer.contentsScale() <= 1.0 ? 1.0 : 0.75;
     painter.setPen(QPen(inner, innerWidth, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(QPointF(x, bounds.top()), QPointF(x, bounds.bottom()));
 }
