@@ -95,8 +95,13 @@ template <class ReadFrame> void timeFrames(benchmark::State &state, ReadFrame &&
     }
     state.counters["frame_p50_ms"] = percentile(frameMs, 0.5);
     state.counters["frame_p99_ms"] = percentile(frameMs, 0.99);
-    state.counters["frame_budget_ratio"] = benchmark::Counter(
-        kFrameSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // A plain number: a rate counter would print it with a unit of time.
+    double totalMs = 0;
+    for (const double ms : frameMs)
+        totalMs += ms;
+    state.counters["frame_budget_ratio"] = frameMs.empty()
+                                               ? 0.0
+                                               : totalMs / double(frameMs.size()) / (kFrameSeconds * 1000.0);
 }
 
 void BM_SceneReadsOf10000Segments(benchmark::State &state)
