@@ -29,20 +29,6 @@ namespace assetwriter_encoding {
 
 constexpr AVRational kVideoTimeBase {1, 90000};
 constexpr int kAudioChunkFrames = 1024;
-// A real-time input has to keep pace with its source on the machine's own
-// cores: above the pixel rate of 1080p at 30 frames a second the encoder
-// takes its fastest preset (larger files, every frame kept; at 1080p60 the
-// usual preset falls behind the grab on two busy cores). Offline inputs
-// and smaller real-time ones take the usual preset.
-constexpr double kRealTimeFastestPixelRate = 1920.0 * 1080.0 * 30.0 * 1.05;
-
-const char *encoderPresetFor(bool realTime, int width, int height, double framesPerSecond)
-{
-    if (realTime && double(width) * double(height) * framesPerSecond > kRealTimeFastestPixelRate)
-        return "ultrafast";
-    return "veryfast";
-}
-
 // Following drift: the offset of each buffer from where the sound before it
 // ends is averaged over kDriftAveragingSeconds (the sources' jitter cancels
 // out); once the average leaves kDriftDeadBandSeconds the sound is
@@ -491,13 +477,13 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
             c->flags |= AV_CODEC_FLAG_QSCALE;
             c->global_quality = int(FF_QP2LAMBDA * (2 + (1.0 - quality) * 29));
         } else if (QString(choice.encoderName) == "libx264") {
-            av_dict_set(&options, "preset", encoderPresetFor(setup.realTime, c->width, c->height, fps), 0);
+            av_dict_set(&options, "preset", "veryfast", 0);
             if (compression.value(kVideoProfileLevelKey).toString() == kVideoProfileLevelH264HighAutoLevel)
                 av_dict_set(&options, "profile", "high", 0);
             if (!c->bit_rate)
                 av_dict_set(&options, "crf", "23", 0);
         } else if (QString(choice.encoderName) == "libx265") {
-            av_dict_set(&options, "preset", encoderPresetFor(setup.realTime, c->width, c->height, fps), 0);
+            av_dict_set(&options, "preset", "veryfast", 0);
             av_dict_set(&options, "x265-params", "log-level=error", 0);
             av_dict_set(&options, "profile", choice.pixelFormat == AV_PIX_FMT_YUV420P10LE ? "main10" : "main", 0);
         } else if (choice.proresProfile >= 0) {

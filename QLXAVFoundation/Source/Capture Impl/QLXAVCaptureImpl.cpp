@@ -552,10 +552,6 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
             sizeLog +=
                 QStringLiteral("Retina mode enabled. Frame size now: %1\r\n").arg(captureImplSizeText(frameSize));
         }
-        // The encoder keeps pace with the grab's rate (its speed is chosen by it).
-        const plat::MediaTime duration = frameDuration();
-        if (duration.isValid() && duration.seconds() > 0)
-            parameters.insert(kAWRParameterExpectedSourceFrameRate, 1.0 / duration.seconds());
         const QRectF aperture = screenCleanAperture();
         if (!aperture.isEmpty()) {
             parameters.insert(kAWRParameterCleanAperture, aperture);
