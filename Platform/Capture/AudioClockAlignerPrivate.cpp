@@ -49,6 +49,7 @@ std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uin
     const double difference = double(countedTime()) - double(capturedAt);
     if (difference < -double(kResyncTicks)) {
         // The stamps jumped ahead (a hole): the count follows, leaving a gap.
+        m_gapFrames += std::uint64_t(std::llround(-difference * m_rate / double(HostClock::kTicksPerSecond)));
         m_anchorHost = capturedAt;
         m_framesSinceAnchor = 0;
         m_smoothed = 0;
@@ -59,6 +60,7 @@ std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uin
         const auto excess = std::uint64_t(difference * m_rate / double(HostClock::kTicksPerSecond));
         const std::uint64_t dropped = std::min(excess, frames);
         m_corrected += std::int64_t(dropped);
+        m_steppedOutFrames += dropped;
         interleaved += dropped * std::uint64_t(m_channels);
         frames -= dropped;
         m_smoothed = 0;
@@ -70,6 +72,7 @@ std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uin
         if (m_smoothed < -double(kStepTicks)) {
             // The stamps settled later (a stream's latency figure shrinks
             // while it starts): the count steps forward, leaving a gap.
+            m_gapFrames += std::uint64_t(std::llround(-m_smoothed * m_rate / double(HostClock::kTicksPerSecond)));
             m_anchorHost += std::uint64_t(-m_smoothed);
             m_smoothed = 0;
             m_pending = 0;
@@ -78,6 +81,7 @@ std::uint64_t AudioClockAlignerPrivate::align(const float *interleaved, std::uin
             const auto excess = std::uint64_t(m_smoothed * m_rate / double(HostClock::kTicksPerSecond));
             const std::uint64_t dropped = std::min(excess, frames);
             m_corrected += std::int64_t(dropped);
+            m_steppedOutFrames += dropped;
             interleaved += dropped * std::uint64_t(m_channels);
             frames -= dropped;
             m_smoothed -= double(dropped) * double(HostClock::kTicksPerSecond) / m_rate;

@@ -46,6 +46,12 @@ public:
 
     // Frames dropped (positive) or repeated (negative) so far.
     std::int64_t correctedFrames() const { return m_corrected; }
+    // Sound lost to the track's timeline, in frames: a gap left where the
+    // stamps jumped ahead (sound the card or server never delivered, or a
+    // latency figure that settled later), and frames dropped at once where
+    // they stepped back. Gradual drift corrections count as neither.
+    std::uint64_t gapFrames() const { return m_gapFrames; }
+    std::uint64_t steppedOutFrames() const { return m_steppedOutFrames; }
     // The smoothed difference of count and stamps, in ticks (positive: the
     // count runs ahead).
     double smoothedDifferenceTicks() const { return m_smoothed; }
@@ -61,6 +67,8 @@ private:
     double m_smoothed = 0;
     double m_pending = 0; // frames still to drop (positive) or repeat (negative)
     std::int64_t m_corrected = 0;
+    std::uint64_t m_gapFrames = 0;
+    std::uint64_t m_steppedOutFrames = 0;
 };
 
 } // namespace plat

@@ -87,6 +87,8 @@ QString captureLossCauseName(CaptureLossCause cause)
     case CaptureLossCause::MicrophoneOverrun: return QStringLiteral("microphone overrun");
     case CaptureLossCause::DeliveryQueueFull: return QStringLiteral("delivery queue full");
     case CaptureLossCause::MovieFileQueueFull: return QStringLiteral("movie file queue full");
+    case CaptureLossCause::MicrophoneGap: return QStringLiteral("microphone gap");
+    case CaptureLossCause::MicrophoneStepBack: return QStringLiteral("microphone step back");
     }
     return QStringLiteral("unknown");
 }

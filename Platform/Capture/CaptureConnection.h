@@ -45,10 +45,13 @@ enum class CaptureLossCause {
     MicrophoneOverrun, // the microphone's ring was overwritten before it was read
     DeliveryQueueFull, // the output's queue to its delegate was full
     MovieFileQueueFull, // the movie-file output's writer input refused the buffer
+    MicrophoneGap, // the microphone's times jumped ahead: a gap of silence in its track
+    MicrophoneStepBack, // the microphone's times stepped back: sound dropped at once
 };
-inline constexpr int kCaptureLossCauseCount = 3;
+inline constexpr int kCaptureLossCauseCount = 5;
 
-// "microphone overrun", "delivery queue full", "movie file queue full"
+// "microphone overrun", "delivery queue full", "movie file queue full",
+// "microphone gap", "microphone step back"
 PLAT_CAPTURE_EXPORT QString captureLossCauseName(CaptureLossCause cause);
 
 struct PLAT_CAPTURE_EXPORT CaptureLossCount

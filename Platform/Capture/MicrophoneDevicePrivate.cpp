@@ -158,8 +158,15 @@ private:
         if (taken.frames == 0)
             return;
         QByteArray data;
+        const std::uint64_t gapsBefore = m_aligner->gapFrames();
+        const std::uint64_t steppedOutBefore = m_aligner->steppedOutFrames();
         const std::uint64_t start = m_aligner->align(m_copy.data(), taken.frames, hostTimeOfFrame(taken.firstFrame),
                                                      &data);
+        // Where the times jumped the track loses sound: said, not hidden.
+        if (const std::uint64_t gap = m_aligner->gapFrames() - gapsBefore)
+            m_sink->sourceDidLose(CaptureLossCause::MicrophoneGap, gap);
+        if (const std::uint64_t steppedOut = m_aligner->steppedOutFrames() - steppedOutBefore)
+            m_sink->sourceDidLose(CaptureLossCause::MicrophoneStepBack, steppedOut);
         const auto delivered = std::int64_t(std::size_t(data.size()) / (sizeof(float) * std::size_t(m_channels)));
         if (delivered == 0)
             return;

@@ -274,6 +274,10 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
 // by ffmpeg's x11grab into libx264 at the same load kept 238 of 600 frames
 // with the veryfast preset, 467 with superfast and 598 with ultrafast: the
 // machine, not the start alone, decides whether 1080p60 keeps every frame.
+// At a load of 21 to 27 on six shared cores the writer's set-up took 0.3 to
+// 1.6 s (90 to 117 frames over the held-picture bound) and its input
+// refused 72 to 239 more; the encoder's fastest preset kept 277 to 364 of
+// about 615 frames where the usual one kept 132.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

@@ -145,3 +145,47 @@ TEST(CaptureClockAligner, TimesNeverOverlap)
         previousEnd = at + std::uint64_t(double(frames) * 1e9 / kAlignerRate);
     }
 }
+
+// Where the stamps jump the track loses sound, and the aligner says how
+// much: a jump ahead leaves a gap of its length, a step back drops what
+// would overlap; the stamps' jitter and a card's drift count as neither.
+TEST(CaptureClockAligner, JumpsOfTheStampsAreCountedAsLostSound)
+{
+    struct Case
+    {
+        const char *name;
+        double jumpSeconds; // applied to every stamp from the tenth second on
+        double jitterSeconds;
+        double ppm;
+        double gapSeconds;
+        double steppedOutSeconds;
+    };
+    const Case cases[] = {
+        {"hole of 70 ms", 0.070, 0.0, 0.0, 0.070, 0.0},         {"hole of a second", 1.0, 0.0, 0.0, 1.0, 0.0},
+        {"step back of 60 ms", -0.060, 0.0, 0.0, 0.0, 0.060},   {"step back of 20 ms", -0.020, 0.0, 0.0, 0.0, 0.020},
+        {"jitter and drift only", 0.0, 0.002, 300.0, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioClockAlignerPrivate aligner(kAlignerRate, 1);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> jitter(-c.jitterSeconds, c.jitterSeconds);
+        const double cardRate = kAlignerRate * (1.0 + c.ppm * 1e-6);
+        std::vector<float> block(480, 0.1f);
+        QByteArray out;
+        for (int i = 0; i < 2000; ++i) { // 20 s of 10 ms blocks
+            double seconds = 1.0 + double(i) * 480.0 / cardRate + jitter(random);
+            if (seconds >= 10.0)
+                seconds += c.jumpSeconds;
+            aligner.align(block.data(), 480, std::uint64_t(seconds * double(HostClock::kTicksPerSecond)), &out);
+        }
+        EXPECT_NEAR(double(aligner.gapFrames()) / kAlignerRate, c.gapSeconds, 0.002);
+        // A step back is dropped at once down to the aligner's step bound;
+        // what is left goes gradually (spread, no audible loss).
+        const double steppedOut = double(aligner.steppedOutFrames()) / kAlignerRate;
+        EXPECT_LE(steppedOut, c.steppedOutSeconds + 0.002);
+        EXPECT_GE(steppedOut, c.steppedOutSeconds
+                                  - double(AudioClockAlignerPrivate::kStepTicks) / double(HostClock::kTicksPerSecond)
+                                  - 0.001);
+    }
+}
