@@ -409,6 +409,21 @@ bool TrackMapping::relayoutRemainingSegments(const SegmentList &segments, TrackM
         }
         if (!listHolds(together, first))
             together.insert(together.begin(), first);
+        // The connected ones come as a set ordered by address: put them in
+        // time order, then in the order given, so that where the heap placed
+        // them never decides a row's order.
+        std::stable_sort(together.begin(), together.end(), [&](const SegmentPtr &a, const SegmentPtr &b) {
+            const plat::MediaTime startA = a->targetTimeRange().start();
+            const plat::MediaTime startB = b->targetTimeRange().start();
+            if (startA != startB)
+                return startA < startB;
+            const auto rank = [&](const SegmentPtr &segment) {
+                return std::size_t(std::find(segments.begin(), segments.end(), segment) - segments.begin());
+            };
+            const std::size_t rankA = rank(a);
+            const std::size_t rankB = rank(b);
+            return rankA != rankB ? rankA < rankB : a->uid() < b->uid();
+        });
         if (const TrackPtr track = into.nextTrackThatWillAccept(together, findOriginalZOrderForSegment(first))) {
             if (!track->addSegments(together, error))
                 return false;

@@ -57,6 +57,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -504,6 +505,62 @@ TEST(OSGProjectSceneItemsTest, LiveNodesHangUnderTheItemUntilTheirTestSaysTheyEx
 
 namespace {
 
+// Everything the speakers' monitor hears, read on a thread of its own in
+// 5 ms blocks. Sample i was heard at anchor + i / rate; the anchor comes from
+// the read that returned soonest after its last sample (a loaded machine
+// delays some reads, and a late read never makes a sample earlier).
+class SpeakersMonitorListener
+{
+public:
+    static constexpr double kRate = 48000;
+
+    bool open(QString *error)
+    {
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
+        pa_buffer_attr attributes {};
+        attributes.maxlength = std::uint32_t(-1);
+        attributes.fragsize = std::uint32_t(kRate / 200 * sizeof(float));
+        int paError = 0;
+        m_monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec, nullptr,
+                                  &attributes, &paError);
+        if (!m_monitor) {
+            *error = QString::fromUtf8(pa_strerror(paError));
+            return false;
+        }
+        m_listener = std::thread([this] {
+            std::vector<float> block(std::size_t(kRate / 200));
+            int readError = 0;
+            while (!m_stop) {
+                if (pa_simple_read(m_monitor, block.data(), block.size() * sizeof(float), &readError) < 0)
+                    return;
+                const double now = plat::HostClock::toSeconds(plat::HostClock::now());
+                m_heard.insert(m_heard.end(), block.begin(), block.end());
+                m_anchor = std::min(m_anchor, now - double(m_heard.size()) / kRate);
+            }
+        });
+        return true;
+    }
+    // Stops listening; heard() and anchor() then hold the whole recording.
+    void stop()
+    {
+        m_stop = true;
+        if (m_listener.joinable())
+            m_listener.join();
+        if (m_monitor)
+            pa_simple_free(std::exchange(m_monitor, nullptr));
+    }
+    ~SpeakersMonitorListener() { stop(); }
+    const std::vector<float> &heard() const { return m_heard; }
+    double anchor() const { return m_anchor; }
+
+private:
+    pa_simple *m_monitor = nullptr;
+    std::atomic<bool> m_stop {false};
+    std::thread m_listener;
+    std::vector<float> m_heard;
+    double m_anchor = 1e300;
+};
+
 // A numbered movie with a tone (30 frames a second, 6 s) filling a 160 x 32
 // project.
 class OSGProjectScenePlaybackTest : public ::testing::Test
@@ -829,31 +886,10 @@ TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithT
     scene->moveToBeginning();
     projectSceneSpin(300);
 
-    constexpr double kRate = 48000;
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
-    pa_buffer_attr attributes {};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(kRate / 200 * sizeof(float)); // 5 ms
-    int paError = 0;
-    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
-                                       nullptr, &attributes, &paError);
-    ASSERT_NE(monitor, nullptr) << pa_strerror(paError);
-    // Everything the monitor hears. Sample i was heard at anchor + i / rate,
-    // where the anchor is taken from the read that returned soonest after
-    // its last sample (a loaded machine delays some reads, never advances).
-    std::atomic<bool> stopListening {false};
-    std::vector<float> heard;
-    double anchor = 1e300;
-    std::thread listener([&] {
-        std::vector<float> block(std::size_t(kRate / 200));
-        while (!stopListening) {
-            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &paError) < 0)
-                return;
-            const double now = plat::HostClock::toSeconds(plat::HostClock::now());
-            heard.insert(heard.end(), block.begin(), block.end());
-            anchor = std::min(anchor, now - double(heard.size()) / kRate);
-        }
-    });
+    constexpr double kRate = SpeakersMonitorListener::kRate;
+    SpeakersMonitorListener monitor;
+    QString monitorError;
+    ASSERT_TRUE(monitor.open(&monitorError)) << monitorError.toStdString();
     // The main thread notes the clock and the frame the video item holds.
     struct Sample
     {
@@ -872,9 +908,9 @@ TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithT
         samples.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), clock->currentTime().seconds(),
                            item->bufferPresentationTime()});
     }
-    stopListening = true;
-    listener.join();
-    pa_simple_free(monitor);
+    monitor.stop();
+    const std::vector<float> &heard = monitor.heard();
+    const double anchor = monitor.anchor();
     scene->stop();
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
     host->setParent(nullptr);
@@ -956,31 +992,10 @@ TEST_F(OSGProjectSceneClockTest, TheClockFollowsTheNullSinkWithinAFrameOverFiveS
     scene->moveToBeginning();
     projectSceneSpin(300);
 
-    constexpr double kRate = 48000;
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kRate), 1};
-    pa_buffer_attr attributes {};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(kRate / 200 * sizeof(float)); // 5 ms
-    int paError = 0;
-    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
-                                       nullptr, &attributes, &paError);
-    ASSERT_NE(monitor, nullptr) << pa_strerror(paError);
-    // Sample i was heard at anchor + i / rate; the anchor comes from the read
-    // that returned soonest after its last sample (a late read never makes
-    // a sample earlier).
-    std::atomic<bool> stopListening {false};
-    std::vector<float> heard;
-    double anchor = 1e300;
-    std::thread listener([&] {
-        std::vector<float> block(std::size_t(kRate / 200));
-        while (!stopListening) {
-            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &paError) < 0)
-                return;
-            const double now = plat::HostClock::toSeconds(plat::HostClock::now());
-            heard.insert(heard.end(), block.begin(), block.end());
-            anchor = std::min(anchor, now - double(heard.size()) / kRate);
-        }
-    });
+    constexpr double kRate = SpeakersMonitorListener::kRate;
+    SpeakersMonitorListener monitor;
+    QString monitorError;
+    ASSERT_TRUE(monitor.open(&monitorError)) << monitorError.toStdString();
     struct Sample
     {
         double at;
@@ -998,9 +1013,9 @@ TEST_F(OSGProjectSceneClockTest, TheClockFollowsTheNullSinkWithinAFrameOverFiveS
                            state().playheadPosition().seconds()});
     }
     projectSceneSpin(200); // the last clicks reach the monitor
-    stopListening = true;
-    listener.join();
-    pa_simple_free(monitor);
+    monitor.stop();
+    const std::vector<float> &heard = monitor.heard();
+    const double anchor = monitor.anchor();
     scene->stop();
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
 
