@@ -42,7 +42,7 @@
 
 #include "BenchCpuTime.h"
 #include "BenchEventLoop.h"
-#include "BenchSourceMovie.h"
+#include "BenchMovieProject.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -80,6 +80,16 @@ struct PlaybackRecord
     double worstOffset = 0; // seconds: |sound heard - picture shown| at a refresh
     double offsetSum = 0;
     int offsets = 0;
+
+    // Under the mutex: frames between the first and last shown that never were.
+    int dropped() const
+    {
+        int count = 0;
+        for (std::int64_t n = std::max<std::int64_t>(first, 0); n <= last; ++n)
+            count += shown[std::size_t(n)] ? 0 : 1;
+        return count;
+    }
+    double meanOffset() const { return offsets > 0 ? offsetSum / offsets : 0; }
 };
 
 void BM_PlaybackWithSound(benchmark::State &state)
@@ -194,10 +204,8 @@ void BM_PlaybackWithSound(benchmark::State &state)
     const double peerCpu = benchRunFFmpeg({"-v", "error", "-i", movie, "-f", "null", "-"});
 
     std::lock_guard lock(record.mutex);
-    int dropped = 0;
-    for (std::int64_t n = std::max<std::int64_t>(record.first, 0); n <= record.last; ++n)
-        dropped += record.shown[std::size_t(n)] ? 0 : 1;
-    const double meanOffset = record.offsets > 0 ? record.offsetSum / record.offsets : 0;
+    const int dropped = record.dropped();
+    const double meanOffset = record.meanOffset();
     std::printf("1080p%d, %d s with sound: %d refreshes, %d pictures shown (frames %lld-%lld), %d dropped, "
                 "%d failed uploads; sound-to-picture offset mean %.1f ms, worst %.1f ms (one frame: %.1f ms); "
                 "CPU %.1f s in %.1f s (%.0f%% of a core); ffmpeg decoding the movie: CPU %.1f s (ratio %.2f)\n",
@@ -262,33 +270,18 @@ void BM_PlaybackThroughScene(benchmark::State &state)
     const int seconds = playbackSeconds();
     const QSize size(1920, 1080);
     QTemporaryDir folder;
-    const QString projectFolder = folder.filePath(QStringLiteral("project"));
-    QDir().mkpath(projectFolder + QStringLiteral("/assets"));
-    const QString movie = projectFolder + QStringLiteral("/assets/movie-%1.mov").arg(fps);
-    if (!benchMakeSourceMovie(movie, size, fps, seconds)) {
-        state.SkipWithError("ffmpeg could not make the movie");
-        return;
-    }
     OSGHostView::registerSceneViewInterface();
-    auto resolver = std::make_shared<FolderBasedAssetResolver>();
-    resolver->setUID(QStringLiteral("playback-benchmark"), projectFolder);
-    auto manager = AssetManager::assetManagerUsingResolver(resolver);
-    const AssetPtr asset = manager->loadAndWaitForAsset(movie);
-    if (!asset || !asset->avasset()) {
-        state.SkipWithError("the movie could not be loaded");
+    // A movie's segment as recordings make them: picture and sound.
+    const auto made = benchMovieProject<AudioVisualSegment>(folder.filePath(QStringLiteral("project")),
+                                                            QStringLiteral("movie-%1.mov").arg(fps),
+                                                            QStringLiteral("playback-benchmark"), size, fps, seconds);
+    if (made.error) {
+        state.SkipWithError(made.error);
         return;
     }
-    auto project = Project::project();
-    project->setAssetManager(manager);
-    const QRectF area(QPointF(0, 0), QSizeF(size));
-    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
-    project->setInitialRecordedRect(area);
-    project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
-    const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), MediaTime::make(seconds, 1));
-    // A movie's segment as recordings make them: picture and sound.
-    auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, whole, whole);
-    segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
-    project->addSegment(segment);
+    const auto &project = made.project;
+    const auto &segment = made.segment;
+    const QString &movie = made.moviePath;
     plat::ErrorPtr error;
     auto scene = OSGProjectScene::initWithProject(project, nullptr, &error);
     if (!scene || !scene->osgViewController() || !scene->osgViewController()->hostView()) {
@@ -342,10 +335,8 @@ void BM_PlaybackThroughScene(benchmark::State &state)
     const double peerCpu = benchRunFFmpeg({"-v", "error", "-i", movie, "-f", "null", "-"});
 
     std::lock_guard lock(record.mutex);
-    int dropped = 0;
-    for (std::int64_t n = std::max<std::int64_t>(record.first, 0); n <= record.last; ++n)
-        dropped += record.shown[std::size_t(n)] ? 0 : 1;
-    const double meanOffset = record.offsets > 0 ? record.offsetSum / record.offsets : 0;
+    const int dropped = record.dropped();
+    const double meanOffset = record.meanOffset();
     std::printf("scene, 1080p%d, %d s with sound: %d frames handed to the scene (frames %lld-%lld), %d dropped; "
                 "clock-to-picture offset mean %.1f ms, worst %.1f ms (one frame: %.1f ms); %d scene draws "
                 "(%.1f a second); CPU %.1f s in %.1f s (%.0f%% of a core); ffmpeg decoding the movie: CPU %.1f s "

@@ -23,9 +23,9 @@
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "BenchCpuTime.h"
+#include "BenchMovieProject.h"
 #include "BenchEventLoop.h"
 #include "BenchPeakMemory.h"
-#include "BenchSourceMovie.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -66,31 +66,14 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
     const QSize size = sceneEncodeSize();
     const int frames = seconds * 30;
     QTemporaryDir folder;
-    const QString projectFolder = folder.filePath("project");
-    QDir().mkpath(projectFolder + "/assets");
-    const QString source = projectFolder + "/assets/source.mov";
-    if (!benchMakeSourceMovie(source, size, 30, seconds)) {
-        state.SkipWithError("ffmpeg could not make the source movie");
+    const auto made = benchMovieProject(folder.filePath("project"), QStringLiteral("source.mov"),
+                                        QStringLiteral("scene-encode-benchmark"), size, 30, seconds);
+    if (made.error) {
+        state.SkipWithError(made.error);
         return;
     }
-    auto resolver = std::make_shared<FolderBasedAssetResolver>();
-    resolver->setUID(QStringLiteral("scene-encode-benchmark"), projectFolder);
-    auto manager = AssetManager::assetManagerUsingResolver(resolver);
-    const AssetPtr asset = manager->loadAndWaitForAsset(source);
-    if (!asset || !asset->avasset()) {
-        state.SkipWithError("the source movie could not be loaded");
-        return;
-    }
-    auto project = Project::project();
-    project->setAssetManager(manager);
-    const QRectF area(QPointF(0, 0), QSizeF(size));
-    project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
-    project->setInitialRecordedRect(area);
-    project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
-    const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), MediaTime::make(seconds, 1));
-    auto segment = AssetSegment::segmentWithAsset(asset, whole, whole);
-    segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
-    project->addSegment(segment);
+    const auto &project = made.project;
+    const QString &source = made.moviePath;
     plat::ErrorPtr error;
     auto scene = OSGProjectScene::initWithProject(project, nullptr, &error);
     if (!scene || !scene->setOffline(true, &error)) {
