@@ -51,8 +51,8 @@ BenchMovieProject<SegmentType> benchMovieProject(const QString &projectFolder, c
     project->setProjectCanvasSize(ZephroSize::sizeWithPixels(area.size(), 1.0), false);
     project->setInitialRecordedRect(area);
     project->setAbsoluteCropRect(ZephroRect::rectWithPoints(area, 1.0, 1.0), false);
-    const plat::MediaTimeRange whole =
-        plat::MediaTimeRange::make(plat::MediaTime::zero(), plat::MediaTime::make(seconds, 1));
+    const plat::MediaTimeRange whole = plat::MediaTimeRange::make(plat::MediaTime::zero(),
+                                                                  plat::MediaTime::make(seconds, 1));
     made.segment = AssetSegment::segmentWithAsset<SegmentType>(asset, whole, whole);
     made.segment->setSize(ZephroSize::sizeWithPoints(area.size(), 1.0));
     project->addSegment(made.segment);
