@@ -4,4 +4,7 @@ vk_add_gtest(NAME AppFeedbackFormTest
     "${PROJECT_SOURCE_DIR}/tests/Platform/Network/TestHttpsServer.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui
-  GUI)
+  GUI
+  # The Return case waits for the form's window to become the active one;
+  # another test's window shown meanwhile takes the activation.
+  RUN_SERIAL_MATCHING ReturnMovesOn)
