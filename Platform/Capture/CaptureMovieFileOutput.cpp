@@ -386,8 +386,11 @@ void CaptureMovieFileOutput::deliver(const SampleBufferPtr &sample, const Captur
         if (it == m_tracks.end() || (m_state != State::Starting && m_state != State::Recording))
             return;
         Track &track = it->second;
-        if (m_state == State::Starting && m_finishWhenOpen) {
-            return; // stopped: nothing after the stop goes into the movie
+        if (m_finishWhenOpen) {
+            // Stopped while the file was opened: nothing after the stop goes
+            // into the movie, also once the file is open and the finish has
+            // not yet begun.
+            return;
         } else if (m_state == State::Starting) {
             if (!track.firstBuffer)
                 track.firstBuffer = sample;
@@ -449,8 +452,7 @@ void CaptureMovieFileOutput::openAndStart(const OpeningPlan &plan)
         std::lock_guard lock(m_recordingMutex);
         if (m_state == State::Starting && m_recordingNumber == plan.recording && m_opening) {
             m_opening = false;
-            finishNow = m_finishWhenOpen;
-            m_finishWhenOpen = false;
+            finishNow = m_finishWhenOpen; // (kept set until the next start)
             if (writer) {
                 installWriterLocked(writer, start);
                 installed = true;
