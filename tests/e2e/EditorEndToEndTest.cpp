@@ -250,8 +250,9 @@ QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
 // Every flash has its click within 40 ms (give or take the flash's own
 // uncertainty) and every click its flash. A flash before the sound starts
 // (the microphone comes up after the picture) has none, nor has one that a
-// cut at `cutAt` begins part-way (its click was cut away). `regrid` is
-// how much later a re-timed movie may show a picture: one of its frames.
+// cut at `cutAt` begins part-way (its click was cut away); a click just
+// after such a cut may have lost its flash the same way. `regrid` is how
+// much later a re-timed movie may show a picture: one of its frames.
 void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::vector<double> &clicks, double soundStart,
                            const char *movie, double cutAt = -1, double regrid = 0)
 {
@@ -266,7 +267,17 @@ void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::ve
         EXPECT_LE(nearest, 0.040 + flash.halfWidth + regrid) << movie << ": the flash at " << flash.time << " s";
     }
     EXPECT_GE(heard, 6u) << movie;
-    EXPECT_EQ(clicks.size(), heard) << movie;
+    // Every click has a flash, whether or not that flash was counted above:
+    // near the sound's start or the cut a flash is left out, its click not.
+    const double reach = 0.040 + regrid;
+    for (double click : clicks) {
+        if (cutAt >= 0 && click >= cutAt && click - cutAt < 0.1 + reach)
+            continue;
+        double nearest = std::numeric_limits<double>::max();
+        for (const auto &flash : flashes)
+            nearest = std::min(nearest, std::abs(click - flash.time) - flash.halfWidth);
+        EXPECT_LE(nearest, reach) << movie << ": the click at " << click << " s has no flash";
+    }
 }
 
 QString feedbackText(const std::shared_ptr<EditingViewController> &editor)
