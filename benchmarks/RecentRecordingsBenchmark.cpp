@@ -1,6 +1,7 @@
 // Loading a list of 500 recent recordings (each archive with its preset and
 // thumbnail) from the first read of the list file to the merge on the main
-// thread: four archives read at once beside one at a time, in the same run.
+// thread: four archives read at once beside one at a time, in the same run
+// (the main thread sleeps in its event loop meanwhile, as the application's).
 // Then the list's pop-over opened as the manager starts loading: the time
 // until it is on screen, the longest the main thread was held while the
 // recordings arrived, and the time until every row is there.
@@ -17,8 +18,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QWindow>
 #include <QtWidgets/QTableWidget>
@@ -74,10 +77,21 @@ void BM_LoadRecentRecordings(benchmark::State &state)
     for (auto _ : state) {
         auto manager = std::make_shared<RecentRecordingsManager>();
         manager->setMaxConcurrentLoads(static_cast<int>(state.range(0)));
+        // The main thread waits as the application's does: its loop sleeps
+        // until the merge and the end of the load are queued to it (a loop
+        // spinning meanwhile would take a core from the loaders).
+        QEventLoop loop;
+        auto ended = manager->observe(RecentRecordingsManager::kIsLoadingRecordingsKey, plat::ObservingOptions(),
+                                      [&](const plat::KeyValueChange &) {
+                                          if (!manager->isLoadingRecordings())
+                                              loop.quit();
+                                      });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         manager->loadRecentRecordingsInBackground(data.listFile);
-        while (manager->isLoadingRecordings())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (manager->numberOfRecentRecordings() != kRecordings)
+        if (manager->isLoadingRecordings())
+            loop.exec();
+        ended.cancel();
+        if (manager->isLoadingRecordings() || manager->numberOfRecentRecordings() != kRecordings)
             state.SkipWithError("not every recording was loaded");
     }
     state.SetItemsProcessed(state.iterations() * kRecordings);
