@@ -14,6 +14,8 @@
 
 #include "Platform/Foundation/KeyedArchiver.h"
 
+#include "BenchCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -74,7 +76,10 @@ RecentRecordingsBenchmarkData &recentRecordingsBenchmarkData()
 void BM_LoadRecentRecordings(benchmark::State &state)
 {
     const auto &data = recentRecordingsBenchmarkData();
+    double cpuSeconds = 0, wallSeconds = 0;
     for (auto _ : state) {
+        const double cpuStart = benchProcessCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         auto manager = std::make_shared<RecentRecordingsManager>();
         manager->setMaxConcurrentLoads(static_cast<int>(state.range(0)));
         // The main thread waits as the application's does: its loop sleeps
@@ -93,8 +98,17 @@ void BM_LoadRecentRecordings(benchmark::State &state)
         ended.cancel();
         if (manager->isLoadingRecordings() || manager->numberOfRecentRecordings() != kRecordings)
             state.SkipWithError("not every recording was loaded");
+        cpuSeconds += benchProcessCpuSeconds() - cpuStart;
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     }
     state.SetItemsProcessed(state.iterations() * kRecordings);
+    // The CPU time of every thread of the process per load, and how many
+    // cores it had on average: four loads that get four cores show about 4
+    // here; on a machine busy with other work the scheduler may give the
+    // process fewer, whatever the number of its threads.
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["process_cpu_ms"] = cpuSeconds * 1000.0 / n;
+    state.counters["cores_used"] = wallSeconds > 0 ? cpuSeconds / wallSeconds : 0.0;
 }
 BENCHMARK(BM_LoadRecentRecordings)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
