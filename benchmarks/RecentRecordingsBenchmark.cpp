@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -117,6 +118,14 @@ double recentRecordingsMsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The CPU time of the calling thread, in milliseconds.
+double recentRecordingsThreadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 // The application's path: the shared manager is made (which starts the load
 // of the list file), the pop-over is shown at once and stays open while the
 // recordings arrive. Each event-loop turn is timed; the longest is the
@@ -125,7 +134,7 @@ double recentRecordingsMsSince(std::chrono::steady_clock::time_point start)
 void BM_RecentRecordingsPopover(benchmark::State &state)
 {
     recentRecordingsBenchmarkData(); // the list file and archives the shared manager reads
-    double shownMs = 0, allRowsMs = 0, longestTurnMs = 0, longestAfterShownMs = 0;
+    double shownMs = 0, allRowsMs = 0, longestTurnMs = 0, longestAfterShownMs = 0, longestCpuAfterShownMs = 0;
     for (auto _ : state) {
         RecentRecordingsManager::resetSharedManagerForTesting();
         const auto start = std::chrono::steady_clock::now();
@@ -140,12 +149,15 @@ void BM_RecentRecordingsPopover(benchmark::State &state)
         const auto deadline = start + std::chrono::seconds(120);
         while (controller->recentRecordingsTableView()->rowCount() < kRecordings || manager->isLoadingRecordings()) {
             const auto turn = std::chrono::steady_clock::now();
+            const double turnCpu = recentRecordingsThreadCpuMs();
             const bool wasShown = shown >= 0;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double turnMs = recentRecordingsMsSince(turn);
             longest = std::max(longest, turnMs);
-            if (wasShown)
+            if (wasShown) {
                 longestAfterShown = std::max(longestAfterShown, turnMs);
+                longestCpuAfterShownMs = std::max(longestCpuAfterShownMs, recentRecordingsThreadCpuMs() - turnCpu);
+            }
             if (shown < 0 && window && window->isExposed())
                 shown = recentRecordingsMsSince(start);
             if (std::chrono::steady_clock::now() > deadline)
@@ -170,6 +182,10 @@ void BM_RecentRecordingsPopover(benchmark::State &state)
     state.counters["longest_main_turn_ms"] = longestTurnMs;
     // While the recordings arrive into the shown list (the merges among them).
     state.counters["longest_turn_once_shown_ms"] = longestAfterShownMs;
+    // The same turns' own work: the main thread's CPU time in its longest
+    // turn (a turn's wall time also counts the time the thread was made to
+    // wait for a core while the loaders or other programs ran).
+    state.counters["longest_turn_cpu_once_shown_ms"] = longestCpuAfterShownMs;
 }
 BENCHMARK(BM_RecentRecordingsPopover)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
