@@ -130,41 +130,47 @@ void RecentRecordingsManager::loadRecentRecordingsInBackground(const QString &li
     m_loadGroup = group;
     const auto start = std::chrono::steady_clock::now();
     const qsizetype count = uuids.size();
-    // Each slot is written by the one worker that took its index; the count
-    // of loaded recordings is taken under the collection's own lock.
+    // Each slot is written by the one worker that took its index and read
+    // on the main thread once the group is done (the group's lock orders
+    // the two); the workers share only two atomic counters.
     auto results = std::make_shared<std::vector<RecentRecordingPtr>>(static_cast<std::size_t>(count));
-    auto collectionLock = std::make_shared<std::mutex>();
-    auto loadedCount = std::make_shared<qsizetype>(0);
+    auto loadedCount = std::make_shared<std::atomic<qsizetype>>(0);
     auto nextIndex = std::make_shared<std::atomic<qsizetype>>(0);
-    const auto worker = [self, uuids, results, collectionLock, loadedCount, nextIndex, count] {
+    const auto worker = [self, uuids, results, loadedCount, nextIndex, count] {
         for (qsizetype i = nextIndex->fetch_add(1); i < count; i = nextIndex->fetch_add(1)) {
             if (self->m_cancelLoading.load())
                 continue;
             auto recording = RecentRecording::loadProjectWithUUID(uuids.at(i));
             if (!recording)
                 continue;
-            std::lock_guard<std::mutex> lock(*collectionLock);
+            // The rows shown first need their pictures at once: they are
+            // decoded here rather than on the main thread as the list shows.
+            if (i < kThumbnailsDecodedAtLoad)
+                recording->thumbnailImage();
             (*results)[static_cast<std::size_t>(i)] = std::move(recording);
-            ++*loadedCount;
-            self->m_loadingProgress.store(static_cast<double>(*loadedCount) / static_cast<double>(count));
+            const qsizetype loaded = loadedCount->fetch_add(1) + 1;
+            self->m_loadingProgress.store(static_cast<double>(loaded) / static_cast<double>(count));
         }
     };
     const qsizetype lanes = std::min<qsizetype>(m_maxConcurrentLoads, count);
     for (qsizetype lane = 0; lane < lanes; ++lane)
         group->async(plat::DispatchQueue::global(), worker);
 
-    plat::DispatchQueue::global(plat::DispatchQueue::Priority::Background)->async([self, group, results, start] {
-        group->wait();
+    // The last loader to finish queues the merge on the main thread itself:
+    // no other thread has to wake up (and be scheduled) between the end of
+    // the reads and the merge.
+    group->notify(plat::DispatchQueue::main(), [self, results, start] {
         std::vector<RecentRecordingPtr> loaded;
-        for (const auto &recording : *results)
+        loaded.reserve(results->size());
+        for (auto &recording : *results)
             if (recording)
-                loaded.push_back(recording);
+                loaded.push_back(std::move(recording));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const bool cancelled = self->m_cancelLoading.load();
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Took %2.6lfs to load %d items. Was cancelled: %d", seconds,
                static_cast<int>(loaded.size()), cancelled ? 1 : 0);
         if (!cancelled)
-            plat::DispatchQueue::main()->async([self, loaded] { self->mergeLoaded(loaded); });
+            self->mergeLoaded(std::move(loaded));
         plat::DispatchQueue::main()->async([self] {
             self->willChange(kIsLoadingRecordingsKey);
             self->m_isLoading.store(false);

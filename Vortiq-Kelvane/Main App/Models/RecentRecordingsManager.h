@@ -52,6 +52,10 @@ public:
     static const QString kListFileName; // "recentrecordings"
     static const QString kUnreadableSuffix; // ".unreadable"
     static constexpr int kMaxConcurrentLoads = 4;
+    // The first recordings of the file, whose thumbnails the loaders decode
+    // (the others are decoded when first shown): a screen of rows and the
+    // rows just below it.
+    static constexpr int kThumbnailsDecodedAtLoad = 16;
 
     // The one manager, made on first use (which starts the load).
     static std::shared_ptr<RecentRecordingsManager> sharedManager();

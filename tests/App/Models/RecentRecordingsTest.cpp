@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -183,6 +184,58 @@ TEST_F(RecentRecordingsFixture, ThumbnailsFitThirtyTwoPointsKeepingTheAspect)
             makeMovie(m_movies, QStringLiteral("t%1.mp4").arg(c.size), c.size, 1.0));
         EXPECT_EQ(recording->thumbnailImage().size(), c.thumbnail) << c.size;
     }
+}
+
+// A recording read from its archive keeps the stored thumbnail as it was
+// written until it is first shown; saving it back changes nothing on disk,
+// whether the picture was shown meanwhile (here or on another thread) or
+// not, and a new picture replaces the stored one.
+TEST_F(RecentRecordingsFixture, ARecordingSavedUnchangedWritesTheSameBytesAndShowsTheStoredThumbnail)
+{
+    const auto made = recordingWithThumbnail(makeMovie(m_movies, "same.mov", "320x180", 1.0));
+    const QString archive = RecentRecording::archivePathForUUID(made->uuid());
+    ASSERT_TRUE(vktest::waitUntil([&] { return QFileInfo::exists(archive); }, 20000));
+    const QByteArray stored = digestOf(archive);
+    const QImage picture = made->thumbnailImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(32, 18));
+
+    const auto shows = [&](const RecentRecordingPtr &read) {
+        EXPECT_EQ(read->thumbnailImage().convertToFormat(QImage::Format_ARGB32), picture);
+        EXPECT_EQ(read->thumbnail().convertToFormat(QImage::Format_ARGB32), picture);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(const RecentRecordingPtr &)> use;
+    } cases[] = {
+        {"never shown", [](const RecentRecordingPtr &) {}},
+        {"shown first", shows},
+        {"shown on another thread",
+         [&](const RecentRecordingPtr &read) {
+             std::thread reader([&] { shows(read); });
+             reader.join();
+         }},
+    };
+    for (const auto &c : cases) {
+        const auto read = RecentRecording::loadProjectWithUUID(uuidText(made));
+        ASSERT_TRUE(read) << c.name;
+        c.use(read);
+        ASSERT_TRUE(read->save()) << c.name;
+        EXPECT_EQ(digestOf(archive), stored) << c.name << ": the same bytes";
+        shows(RecentRecording::loadProjectWithUUID(uuidText(made)));
+    }
+
+    // A new picture is what the next read shows.
+    const auto read = RecentRecording::loadProjectWithUUID(uuidText(made));
+    ASSERT_TRUE(read);
+    QImage red(32, 18, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    read->setThumbnailImage(red);
+    ASSERT_TRUE(read->save());
+    EXPECT_NE(digestOf(archive), stored);
+    const auto again = RecentRecording::loadProjectWithUUID(uuidText(made));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->thumbnailImage().convertToFormat(QImage::Format_ARGB32), red);
 }
 
 TEST_F(RecentRecordingsFixture, AMovedMovieIsFoundAgainAndADeletedOneKeepsItsLastName)

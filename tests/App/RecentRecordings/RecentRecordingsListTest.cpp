@@ -27,6 +27,9 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <QtCore/QUuid>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -230,6 +233,8 @@ TEST_F(RecentRecordingsListTest, ALongListMakesRowViewsWhereTheyAreSeenAndEachSh
     };
     EXPECT_TRUE(shows(0));
     EXPECT_TRUE(shows(7));
+    EXPECT_TRUE(vktest::waitUntil([&] { return shows(15); }, 5000)) << "rows just out of sight follow in a later turn";
+    EXPECT_EQ(table->cellWidget(16, 0), nullptr);
     EXPECT_EQ(table->cellWidget(59, 0), nullptr) << "a row far out of sight has no view yet";
 
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
@@ -245,6 +250,51 @@ TEST_F(RecentRecordingsListTest, ALongListMakesRowViewsWhereTheyAreSeenAndEachSh
     EXPECT_EQ(view.arrangedObjects().front(), newest);
     for (int row = 0; row < 8; ++row)
         EXPECT_TRUE(shows(row)) << row;
+}
+
+// After a restart the list's thumbnails come from the archives: the loaders
+// decode those of the first rows, the others are decoded when their rows are
+// first shown. Every row shows its own recording's picture either way.
+TEST_F(RecentRecordingsListTest, AfterARestartEveryRowShowsItsOwnThumbnailWhereverItWasDecoded)
+{
+    constexpr int kCount = 40;
+    static_assert(kCount > RecentRecordingsManager::kThumbnailsDecodedAtLoad);
+    const QString movie = listMovie(folder.path(), QStringLiteral("shared.mp4"));
+    const auto colourOfRow = [](int row) { return QColor::fromHsv(row * 9, 255, 255).rgb(); };
+    for (int row = kCount - 1; row >= 0; --row) { // each new recording heads the list
+        auto recording = std::make_shared<RecentRecording>();
+        recording->setUuid(QUuid::createUuid());
+        recording->setPreset(preset);
+        recording->setMovieFile(BookmarkablePath::bookmarkablePathFromString(movie));
+        recording->setRecordedTime(QDateTime::currentDateTimeUtc());
+        QImage picture(32, 18, QImage::Format_ARGB32);
+        picture.fill(colourOfRow(row));
+        recording->setThumbnailImage(picture);
+        ASSERT_TRUE(recording->save());
+        manager->addRecentRecording(recording);
+    }
+
+    controller.reset();
+    RecentRecordingsManager::resetSharedManagerForTesting();
+    manager = RecentRecordingsManager::sharedManager();
+    RecentRecordingsController &view = list();
+    QTableWidget *table = view.recentRecordingsTableView();
+    ASSERT_TRUE(
+        vktest::waitUntil([&] { return !manager->isLoadingRecordings() && table->rowCount() == kCount; }, 20000));
+    const auto shownColour = [&](int row) -> QRgb {
+        auto *cell = dynamic_cast<RecentRecordingsTableCellView *>(table->cellWidget(row, 0));
+        if (!cell || cell->recordingIcon()->pixmap().isNull())
+            return 0;
+        const QImage shown = cell->recordingIcon()->pixmap().toImage();
+        return shown.pixel(shown.width() / 2, shown.height() / 2);
+    };
+    // Rows on screen, just below it (both decoded by the loaders), and rows
+    // first shown when scrolled to.
+    for (const int row : {0, 7, 12, 15, 16, 23, 39}) {
+        table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+        EXPECT_TRUE(vktest::waitUntil([&] { return shownColour(row) == colourOfRow(row); }, 5000))
+            << "row " << row << " shows " << std::hex << shownColour(row) << " for " << colourOfRow(row);
+    }
 }
 
 TEST_F(RecentRecordingsListTest, TheContextualMenuFollowsTheClickedRecording)

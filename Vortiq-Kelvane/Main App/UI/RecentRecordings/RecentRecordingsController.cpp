@@ -260,10 +260,21 @@ void RecentRecordingsController::viewDidLoad()
             }
         });
     };
+    // The end of a load changes the label; the rows only when the list
+    // itself changed since the last reload (the merge has reloaded them).
+    const auto loadingChanged = [this, alive](const plat::KeyValueChange &) {
+        Serializer::dispatchSyncOnMainIfRequired([this, alive] {
+            if (const auto live = alive.lock(); live && *live) {
+                if (RecentRecordingsManager::sharedManager()->recentRecordings() != m_content)
+                    reloadData();
+                announceDerivedProperties();
+            }
+        });
+    };
     m_loadedTokens.push_back(
         manager->observe(RecentRecordingsManager::kRecentRecordingsKey, plat::ObservingOptions(), announce));
     m_loadedTokens.push_back(
-        manager->observe(QStringLiteral("isLoadingRecordings"), plat::ObservingOptions(), announce));
+        manager->observe(RecentRecordingsManager::kIsLoadingRecordingsKey, plat::ObservingOptions(), loadingChanged));
     reloadData();
     announceDerivedProperties();
 }
@@ -380,18 +391,23 @@ void RecentRecordingsController::populateRowsInSight(bool refreshKept)
     // Rows get their views when they come near the visible part, as the
     // rows of a long list should: building hundreds of row views at once
     // would hold the main thread for a second or more while a list loads.
+    // The rows on screen get theirs at once; those just out of sight in a
+    // later turn of the main loop, so that no one turn builds both.
+    // The clip view shows at most kMaximumVisibleRows rows from the first
+    // one in sight (its height may not be laid out yet).
     const int count = m_table->rowCount();
-    int first = m_table->rowAt(0);
-    int last = m_table->rowAt(m_table->viewport()->height() - 1);
-    if (first < 0)
-        first = 0;
-    if (last < first)
-        last = std::min(count, first + kMaximumVisibleRows) - 1;
-    first = std::max(0, first - kMaximumVisibleRows);
-    last = std::min(count - 1, last + kMaximumVisibleRows);
-    for (int row = 0; row < count; ++row) {
+    const int first = std::max(0, m_table->rowAt(0));
+    const int last = std::min(count, first + kMaximumVisibleRows) - 1;
+    const int nearFirst = std::max(0, first - kMaximumVisibleRows);
+    const int nearLast = std::min(count - 1, last + kMaximumVisibleRows);
+    bool nearRowsLeft = false;
+    // Views exist only in the rows last populated; nothing beyond them and
+    // the rows near sight needs looking at.
+    const int from = m_rowsWithViewsFirst < 0 ? nearFirst : std::min(nearFirst, m_rowsWithViewsFirst);
+    const int to = std::min(count - 1, std::max(nearLast, m_rowsWithViewsLast));
+    for (int row = from; row <= to; ++row) {
         auto *cell = dynamic_cast<RecentRecordingsTableCellView *>(m_table->cellWidget(row, 0));
-        if (row < first || row > last) {
+        if (row < nearFirst || row > nearLast) {
             if (cell)
                 m_table->removeCellWidget(row, 0);
             continue;
@@ -399,10 +415,30 @@ void RecentRecordingsController::populateRowsInSight(bool refreshKept)
         const bool encodingRow = identifierForRow(row) == QLatin1String("encodingRecording");
         const bool kept = cell && cell->recentRecording() == m_content[std::size_t(row)]
                           && (dynamic_cast<RecentRecordingsEncodingTableCellView *>(cell) != nullptr) == encodingRow;
-        if (!kept)
+        if (!kept && (row < first || row > last) && !m_buildNearRows) {
+            if (cell)
+                m_table->removeCellWidget(row, 0); // never a view of another recording
+            nearRowsLeft = true;
+        } else if (!kept) {
             m_table->setCellWidget(row, 0, viewForRow(row));
-        else if (refreshKept)
+        } else if (refreshKept) {
             cell->setObjectValue(m_content[std::size_t(row)]);
+        }
+    }
+    m_rowsWithViewsFirst = count > 0 ? nearFirst : -1;
+    m_rowsWithViewsLast = count > 0 ? nearLast : -1;
+    if (nearRowsLeft && !m_nearRowsQueued) {
+        m_nearRowsQueued = true;
+        const std::weak_ptr<bool> alive = m_alive;
+        Serializer::asyncOnMain([this, alive] {
+            const auto live = alive.lock();
+            if (!live || !*live)
+                return;
+            m_nearRowsQueued = false;
+            m_buildNearRows = true;
+            populateRowsInSight();
+            m_buildNearRows = false;
+        });
     }
 }
 

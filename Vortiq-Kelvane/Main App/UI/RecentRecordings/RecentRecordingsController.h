@@ -113,7 +113,9 @@ public:
     void setupConstraints() override;
     void updateViewConstraints() override;
     // Reloads the rows from the manager. Only rows in or near the visible
-    // part have their views (cellWidget); others get theirs when scrolled to.
+    // part have their views (cellWidget): the visible ones at once, the
+    // others near them in the next turn of the main loop; others get theirs
+    // when scrolled to.
     void reloadData();
     void updateClipViewHeight();
 
@@ -170,4 +172,9 @@ private:
     std::vector<plat::ObservationToken> m_loadedTokens; // from viewDidLoad to the end
     std::vector<plat::ObservationToken> m_appearedTokens; // while the view is shown
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The rows that may have views (from the last population; -1: none).
+    int m_rowsWithViewsFirst = -1;
+    int m_rowsWithViewsLast = -1;
+    bool m_nearRowsQueued = false; // the rows near sight are built in the next turn
+    bool m_buildNearRows = false; // set while that turn builds them
 };
