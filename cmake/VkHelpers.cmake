@@ -91,6 +91,11 @@ function(vk_add_library name)
     EXPORT_MACRO_NAME ${A_EXPORT_MACRO}
     EXPORT_FILE_NAME "${VK_GENERATED_INCLUDE_DIR}/${name}Export.h")
   target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
+  # A library's calls of its own exported functions (its classes' virtual
+  # functions in their tables above all) are bound when it is linked, not
+  # looked up by the dynamic loader at every start among the 240 libraries
+  # the application loads.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   set_target_properties(${name} PROPERTIES
     AUTOMOC ${A_AUTOMOC}
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib"

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/HostClock.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <linux/videodev2.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -379,6 +381,68 @@ std::map<QString, KnownNode> &knownNodes()
     return *nodes;
 }
 
+// The directories' change times when a listing was made; a listing is used
+// again while neither its folder nor its "v4l/by-id" changed since.
+struct ListingStamp
+{
+    bool valid = false;
+    struct timespec folder
+    {};
+    struct timespec byID
+    {};
+    bool hasByID = false;
+};
+
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Reads the stamps; not valid when the folder cannot be read, or when
+// either changed within the last two seconds: a file system keeps times in
+// coarse steps, so a node made in the same step as the listing would leave
+// the time as it was.
+ListingStamp listingStamp(const QString &folder)
+{
+    ListingStamp stamp;
+    struct stat status
+    {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return stamp;
+    stamp.folder = status.st_mtim;
+    struct stat byID
+    {};
+    stamp.hasByID = ::stat(QFile::encodeName(folder + QStringLiteral("/v4l/by-id")).constData(), &byID) == 0;
+    if (stamp.hasByID)
+        stamp.byID = byID.st_mtim;
+    struct timespec now
+    {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto settled = [&now](const struct timespec &time) { return now.tv_sec - time.tv_sec >= 2; };
+    stamp.valid = settled(stamp.folder) && (!stamp.hasByID || settled(stamp.byID));
+    return stamp;
+}
+
+bool sameStamp(const ListingStamp &a, const ListingStamp &b)
+{
+    return a.valid && b.valid && sameTime(a.folder, b.folder) && a.hasByID == b.hasByID
+           && (!a.hasByID || sameTime(a.byID, b.byID));
+}
+
+struct CachedListing
+{
+    ListingStamp stamp;
+    std::vector<std::shared_ptr<V4L2CameraDevice>> cameras;
+};
+
+// The last listing of each folder. Guarded by registryMutex(); never
+// destroyed, as knownNodes().
+std::map<QString, CachedListing> &cachedListings()
+{
+    static auto *listings = new std::map<QString, CachedListing>();
+    return *listings;
+}
+
 } // namespace
 
 V4L2CameraDevice::V4L2CameraDevice(ConstructionKey, const QString &uniqueID, const QString &name,
@@ -450,6 +514,19 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::cameras() { return camerasInDire
 std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString &deviceDirectory)
 {
     const QDir directory(deviceDirectory);
+    // Listing the folder reads every entry of /dev; while nothing was added
+    // or removed there, the last listing stands (as long as its cameras are
+    // still connected).
+    const QString folder = directory.absolutePath();
+    const ListingStamp stamp = listingStamp(folder);
+    {
+        std::lock_guard lock(registryMutex());
+        const auto cached = cachedListings().find(folder);
+        if (cached != cachedListings().end() && sameStamp(cached->second.stamp, stamp)
+            && std::all_of(cached->second.cameras.begin(), cached->second.cameras.end(),
+                           [](const std::shared_ptr<V4L2CameraDevice> &camera) { return camera->isConnected(); }))
+            return {cached->second.cameras.begin(), cached->second.cameras.end()};
+    }
     // video0, video1, ... in number order.
     QStringList nodes = directory.entryList({QStringLiteral("video*")},
                                             QDir::System | QDir::Files | QDir::NoDotAndDotDot);
@@ -468,6 +545,7 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString
         stableNames.emplace(QFileInfo(link.canonicalFilePath()).fileName(), link.fileName());
 
     std::vector<CaptureDevicePtr> cameras;
+    std::vector<std::shared_ptr<V4L2CameraDevice>> listed;
     std::map<QString, KnownNode> present;
     for (const QString &node : nodes) {
         const QString path = directory.filePath(node);
@@ -507,8 +585,10 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString
                                           [path](ErrorPtr *error) { return openV4L2DeviceNode(path, error); });
         }
         present.emplace(path, known);
-        if (known.camera)
+        if (known.camera) {
             cameras.push_back(known.camera);
+            listed.push_back(known.camera);
+        }
     }
 
     std::vector<std::shared_ptr<V4L2CameraDevice>> gone;
@@ -527,6 +607,10 @@ std::vector<CaptureDevicePtr> V4L2CameraDevice::camerasInDirectory(const QString
         }
         for (auto &[path, known] : present)
             registry[path] = known;
+        if (stamp.valid)
+            cachedListings()[folder] = CachedListing {stamp, std::move(listed)};
+        else
+            cachedListings().erase(folder);
     }
     for (const std::shared_ptr<V4L2CameraDevice> &camera : gone)
         camera->markDisconnected();

@@ -32,7 +32,8 @@ ErrorPtr desktopPictureError(const QString &text) { return Error::make(kPlatform
 
 QImage DesktopPicture::imageForPixelBounds(const QRect &pixelBounds, ErrorPtr *error)
 {
-    const XcbConnectionPrivate x;
+    const std::shared_ptr<const XcbConnectionPrivate> connection = XcbConnectionPrivate::shared();
+    const XcbConnectionPrivate &x = *connection;
     if (!x.isValid()) {
         if (error)
             *error = desktopPictureError(QStringLiteral("There is no X display"));
@@ -128,7 +129,8 @@ bool DesktopPicture::setOnAllDesktops(std::uint32_t window)
 
 bool DesktopPicture::isOnAllDesktops(std::uint32_t window)
 {
-    const XcbConnectionPrivate x;
+    const std::shared_ptr<const XcbConnectionPrivate> connection = XcbConnectionPrivate::shared();
+    const XcbConnectionPrivate &x = *connection;
     if (!x.isValid() || window == XCB_NONE)
         return false;
     const char name[] = "_NET_WM_DESKTOP";

@@ -41,7 +41,8 @@ DisplayID DisplayIdentity::identifierForOutput(const QByteArray &outputName, con
 
 DisplayID DisplayIdentity::mainDisplayID()
 {
-    const XcbConnectionPrivate x;
+    const std::shared_ptr<const XcbConnectionPrivate> connection = XcbConnectionPrivate::shared();
+    const XcbConnectionPrivate &x = *connection;
     const std::optional<RandRFacts> facts = RandRReaderPrivate::read(x);
     return facts ? DisplayConfiguration::fromFacts(*facts)->mainDisplayID() : 0;
 }
@@ -50,7 +51,8 @@ int DisplayIdentity::screenIndexOfDisplay(DisplayID displayID)
 {
     if (displayID == 0)
         return -1;
-    const XcbConnectionPrivate x;
+    const std::shared_ptr<const XcbConnectionPrivate> connection = XcbConnectionPrivate::shared();
+    const XcbConnectionPrivate &x = *connection;
     const std::optional<RandRFacts> facts = RandRReaderPrivate::read(x);
     if (!facts)
         return -1;

@@ -25,7 +25,8 @@ QByteArray DisplayProfile::iccProfileForScreen(int n)
     const QByteArray atomName = atomNameForScreen(n);
     if (atomName.isEmpty())
         return {};
-    const XcbConnectionPrivate x;
+    const std::shared_ptr<const XcbConnectionPrivate> connection = XcbConnectionPrivate::shared();
+    const XcbConnectionPrivate &x = *connection;
     if (!x.isValid())
         return {};
     const xcb_atom_t atom = x.existingAtom(atomName);

@@ -1,14 +1,24 @@
 #include "Platform/Display/XcbConnectionPrivate.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace plat {
+
+namespace {
+
+std::mutex g_sharedMutex;
+std::shared_ptr<const XcbConnectionPrivate> g_shared; // guarded by g_sharedMutex
+
+} // namespace
 
 void XcbReplyDeleter::operator()(void *reply) const { std::free(reply); }
 
 XcbConnectionPrivate::XcbConnectionPrivate()
+    : m_display(qgetenv("DISPLAY"))
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (m_display.isEmpty())
         return;
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
@@ -24,6 +34,29 @@ XcbConnectionPrivate::XcbConnectionPrivate()
             break;
         }
     }
+}
+
+std::shared_ptr<const XcbConnectionPrivate> XcbConnectionPrivate::shared()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const auto usable = [&display](const std::shared_ptr<const XcbConnectionPrivate> &x) {
+        return x && x->isValid() && x->m_display == display && xcb_connection_has_error(x->m_connection) == 0;
+    };
+    {
+        std::lock_guard<std::mutex> lock(g_sharedMutex);
+        if (usable(g_shared))
+            return g_shared;
+    }
+    // Connected outside the lock; a thread that got there first wins.
+    auto fresh = std::make_shared<const XcbConnectionPrivate>();
+    if (!fresh->isValid())
+        return fresh;
+    std::shared_ptr<const XcbConnectionPrivate> replaced;
+    std::lock_guard<std::mutex> lock(g_sharedMutex);
+    if (usable(g_shared))
+        return g_shared;
+    replaced = std::exchange(g_shared, fresh);
+    return fresh;
 }
 
 XcbConnectionPrivate::~XcbConnectionPrivate()

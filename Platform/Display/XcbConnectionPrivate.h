@@ -1,10 +1,12 @@
 #pragma once
-// A private connection to the X server named by DISPLAY, with the root window
-// of its default screen. The connection closes when the object goes.
+// A connection to the X server named by DISPLAY, with the root window of its
+// default screen. The connection closes when the object goes.
 // Internal to PlatformDisplay.
 //
-// Threads: each user opens its own, so callers on any thread share nothing;
-// one connection is used by one thread at a time.
+// Threads: an object made by its user is that user's alone (one thread at a
+// time), and the only kind that may select or wait for events. shared() is
+// one process-wide connection for requests and their replies only, which
+// libxcb lets any thread use at once; its users never select events on it.
 #include <QtCore/QByteArray>
 
 #include <xcb/xcb.h>
@@ -18,6 +20,11 @@ class XcbConnectionPrivate
 public:
     XcbConnectionPrivate();
     ~XcbConnectionPrivate();
+    // The process-wide connection for one-off queries (above), opened at the
+    // first call and again when it broke or DISPLAY names another server;
+    // never null (not valid without a server). Saves a connection and its
+    // authentication per query.
+    static std::shared_ptr<const XcbConnectionPrivate> shared();
     XcbConnectionPrivate(const XcbConnectionPrivate &) = delete;
     XcbConnectionPrivate &operator=(const XcbConnectionPrivate &) = delete;
 
@@ -32,6 +39,7 @@ public:
 private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    QByteArray m_display; // DISPLAY when it was opened
 };
 
 // Frees xcb replies.

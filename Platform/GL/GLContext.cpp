@@ -10,6 +10,12 @@
 #include <QtGui/QOpenGLContext>
 #include <QtGui/qopenglcontext_platform.h>
 
+QT_BEGIN_NAMESPACE
+// Qt's own setter of the share group's context (exported, not in a public
+// header); QOpenGLContext::globalShareContext() reads it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
 namespace plat {
 
 namespace {
@@ -164,6 +170,24 @@ void GLContext::clearCurrent()
         return;
     }
     context->doneCurrent();
+}
+
+void GLContext::prepareWidgetContextSharing()
+{
+    if (!hasGuiApplication() || !GuiThreadPrivate::isGuiThread() || QOpenGLContext::globalShareContext())
+        return;
+    // What the application object does for Qt::AA_ShareOpenGLContexts: the
+    // windows' composition contexts (and through them their widgets'
+    // contexts) share with this one. Kept to the end of the process.
+    auto *group = new QOpenGLContext();
+    group->setFormat(QSurfaceFormat::defaultFormat());
+    if (!group->create()) {
+        delete group;
+        return;
+    }
+    qt_gl_set_global_share_context(group);
+    // Widgets keep their contexts when they move to another window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 GLContext::GLContext(ConstructionKey, QOpenGLContext *context, QSurface *surface, bool owned, GLPixelFormatPtr format,

@@ -88,6 +88,14 @@ public:
     static GLContextPtr current();
     // Releases whatever context is current on the calling thread.
     static void clearCurrent();
+    // Makes the OpenGL widgets of every window share one group, as
+    // Qt::AA_ShareOpenGLContexts does when set before the application object,
+    // but makes the group's context only now instead of in the application
+    // object's constructor, where it costs every start the driver's set-up.
+    // Call on the GUI thread before the first OpenGL widget is made; nothing
+    // happens when the group exists (or no context can be made: widgets then
+    // keep their own contexts).
+    static void prepareWidgetContextSharing();
 
     GLContext(ConstructionKey, QOpenGLContext *context, QSurface *surface, bool owned, GLPixelFormatPtr format,
               GLContextPtr shareContext);

@@ -1,6 +1,7 @@
 #include "Platform/Media/AnimatedImageWriter.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Media/FFmpegFiltersPrivate.h"
 #include "Platform/Media/FFmpegPointersPrivate.h"
 
 #include <QtCore/QDir>
@@ -9,9 +10,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -246,32 +244,31 @@ void AnimatedImageWriter::abort()
 namespace {
 
 // buffer (BGRA) -> split -> palettegen (one palette per picture) -> paletteuse (new palette each time) -> sink
-bool buildPaletteGraph(AVFilterGraph *graph, int width, int height, AVFilterContext **source, AVFilterContext **sink)
+bool buildPaletteGraph(const ffmpeg::FilterLibrary &f, AVFilterGraph *graph, int width, int height,
+                       AVFilterContext **source, AVFilterContext **sink)
 {
     const QByteArray arguments = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/100:pixel_aspect=1/1")
                                      .arg(width)
                                      .arg(height)
                                      .arg(static_cast<int>(AV_PIX_FMT_BGRA))
                                      .toLatin1();
-    if (avfilter_graph_create_filter(source, avfilter_get_by_name("buffer"), "in", arguments.constData(), nullptr,
-                                     graph)
-            < 0
-        || avfilter_graph_create_filter(sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) < 0)
+    if (f.graphCreateFilter(source, f.getByName("buffer"), "in", arguments.constData(), nullptr, graph) < 0
+        || f.graphCreateFilter(sink, f.getByName("buffersink"), "out", nullptr, nullptr, graph) < 0)
         return false;
     const AVPixelFormat paletted[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
     if (av_opt_set_int_list(*sink, "pix_fmts", paletted, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0)
         return false;
-    AVFilterInOut *outputs = avfilter_inout_alloc();
-    AVFilterInOut *inputs = avfilter_inout_alloc();
+    AVFilterInOut *outputs = f.inoutAlloc();
+    AVFilterInOut *inputs = f.inoutAlloc();
     outputs->name = av_strdup("in");
     outputs->filter_ctx = *source;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = *sink;
-    const int parsed = avfilter_graph_parse_ptr(
-        graph, "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    return parsed >= 0 && avfilter_graph_config(graph, nullptr) >= 0;
+    const int parsed = f.graphParse(graph, "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1",
+                                    &inputs, &outputs, nullptr);
+    f.inoutFree(&inputs);
+    f.inoutFree(&outputs);
+    return parsed >= 0 && f.graphConfig(graph, nullptr) >= 0;
 }
 
 } // namespace
@@ -333,8 +330,10 @@ bool AnimatedImageWriter::openEncoder(ErrorPtr *error)
         // every picture has a palette of its own (a flat picture after
         // another flat one would be dropped as unchanged).
         av_opt_set_int(e.codec->priv_data, "gifflags", 0, 0);
-        e.graph.reset(avfilter_graph_alloc());
-        if (!e.graph || !buildPaletteGraph(e.graph.get(), e.width, e.height, &e.source, &e.sink))
+        const ffmpeg::FilterLibrary *filters = ffmpeg::filterLibrary();
+        if (filters)
+            e.graph.reset(filters->graphAlloc());
+        if (!e.graph || !buildPaletteGraph(*filters, e.graph.get(), e.width, e.height, &e.source, &e.sink))
             return fail(error, QStringLiteral("Cannot set up the palette filters"));
     } else {
         const auto [num, den] = apngDelay();
@@ -393,7 +392,8 @@ bool AnimatedImageWriter::openEncoder(ErrorPtr *error)
 bool AnimatedImageWriter::filterAndEncode(AVFrame *frame, ErrorPtr *error)
 {
     Encoder &e = *m_encoder;
-    const int status = av_buffersrc_add_frame_flags(e.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    // The graph exists, so the filter library is loaded.
+    const int status = ffmpeg::filterLibrary()->sourceAddFrame(e.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (status < 0)
         return fail(error, plat::format("Cannot reduce a picture to a palette (%@)", ffmpeg::errorText(status)));
     return drainFilters(error);
@@ -404,7 +404,7 @@ bool AnimatedImageWriter::drainFilters(ErrorPtr *error)
     Encoder &e = *m_encoder;
     FramePtr paletted(av_frame_alloc());
     for (;;) {
-        const int status = av_buffersink_get_frame(e.sink, paletted.get());
+        const int status = ffmpeg::filterLibrary()->sinkGetFrame(e.sink, paletted.get());
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
             return true;
         if (status < 0)
@@ -466,7 +466,7 @@ bool AnimatedImageWriter::finish(ErrorPtr *error)
     Encoder &e = *m_encoder;
     ErrorPtr local;
     if (m_format == Format::GIF) {
-        if (av_buffersrc_add_frame_flags(e.source, nullptr, 0) < 0 || !drainFilters(&local))
+        if (ffmpeg::filterLibrary()->sourceAddFrame(e.source, nullptr, 0) < 0 || !drainFilters(&local))
             return failAndAbort(QStringLiteral("Cannot reduce the last pictures to palettes"));
     }
     if (!encode(nullptr, &local))

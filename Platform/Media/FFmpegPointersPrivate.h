@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Platform/Media/FFmpegFiltersPrivate.h"
+
 #include <QtCore/QString>
 
 #include <memory>
@@ -46,7 +48,8 @@ struct ScalerCloser
 };
 struct FilterGraphCloser
 {
-    void operator()(AVFilterGraph *graph) const { avfilter_graph_free(&graph); }
+    // A graph was made by the loaded filter library (FFmpegFiltersPrivate.h).
+    void operator()(AVFilterGraph *graph) const { filterLibrary()->graphFree(&graph); }
 };
 
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;

@@ -66,8 +66,9 @@ int runApplication(int argc, char **argv)
             return 0;
         }
     }
-    // The scene views' contexts (on screen and off screen) share one group.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The scene views' contexts share one group, made with the first view
+    // (plat::GLContext::prepareWidgetContextSharing) rather than here: the
+    // main window draws no OpenGL, and the driver's set-up would delay it.
     KelvaneApp app(argc, argv);
     AppDelegate::initializeProcess();
     KelvaneOSGView::registerSceneViewInterface();

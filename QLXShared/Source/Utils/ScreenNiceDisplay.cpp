@@ -37,8 +37,7 @@ QString humanReadableName(const QScreen *screen)
 {
     if (!screen)
         return QString();
-    const ICCProfileRef profile = ICCProfile::createWithDisplayID(desktop_screens::displayIDOfScreen(screen));
-    const QString description = profile ? profile->copyDescriptionString() : QString();
+    const QString description = ICCProfile::descriptionForDisplayID(desktop_screens::displayIDOfScreen(screen));
     return description.isEmpty() ? screen->name() : description;
 }
 

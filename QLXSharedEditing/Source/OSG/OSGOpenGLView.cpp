@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLContextLock.h"
 
 #include <QtCore/QThread>
@@ -50,6 +51,9 @@ OSGOpenGLView::OSGOpenGLView(QWidget *parent)
     : QOpenGLWidget(parent)
     , m_renderer(std::make_unique<OSGEmbeddedRenderer>())
 {
+    // Views in different windows (the docked and the floating preview, the
+    // editor) share their textures.
+    plat::GLContext::prepareWidgetContextSharing();
     setFormat(defaultPixelFormat());
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     m_delayedReshape.setSingleShot(true);

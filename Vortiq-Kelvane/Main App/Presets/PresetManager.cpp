@@ -193,6 +193,7 @@ void PresetManager::addPreset(const PresetPtr &preset, qsizetype index)
 
 void PresetManager::addBuiltInPresets()
 {
+    const Preset::DeviceSnapshot devices; // one look at the devices for every built-in preset
     willChange(QStringLiteral("presets"));
     for (const PresetPtr &preset : BuiltInPresetFarm::builtInPresets()) {
         preset->activate();

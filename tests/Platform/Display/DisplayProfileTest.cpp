@@ -1,10 +1,16 @@
 // The ICC profile an X session publishes on the root window.
 #include "Platform/Display/DisplayProfile.h"
 
+#include "Platform/Display/DisplayIdentity.h"
+
 #include "tests/Platform/Display/XcbTestConnection.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 TEST(DisplayProfile, PropertyNamesOfScreens)
 {
@@ -37,4 +43,44 @@ TEST(DisplayProfile, ReadsThePublishedBytesOfAFurtherScreen)
         EXPECT_EQ(plat::DisplayProfile::iccProfileForScreen(3), QByteArray("small"));
     }
     EXPECT_TRUE(plat::DisplayProfile::iccProfileForScreen(3).isEmpty());
+}
+
+// The profile and display look-ups share one X connection for the process:
+// threads asking at once each get whole, right answers, and a change made by
+// another client is seen by the next look-up.
+TEST(DisplayProfile, LookUpsFromManyThreadsAtOnce)
+{
+    VK_REQUIRE_DISPLAY();
+    vktest::XcbTestConnection x;
+    ASSERT_TRUE(x.isValid());
+    const plat::DisplayID main = plat::DisplayIdentity::mainDisplayID();
+    ASSERT_NE(main, 0u);
+    // Screen 4: no other suite writes it.
+    const QByteArray name = plat::DisplayProfile::atomNameForScreen(4);
+    QByteArray bytes(600 * 1024, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 13 + i / 512) & 0xff);
+    const vktest::ScopedRootProperty published(x, name, bytes);
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 25;
+    std::atomic<int> wrongProfiles {0};
+    std::atomic<int> wrongIndexes {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (plat::DisplayProfile::iccProfileForScreen(4) != bytes)
+                    ++wrongProfiles;
+                if (plat::DisplayIdentity::screenIndexOfDisplay(main) != 0)
+                    ++wrongIndexes;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrongProfiles.load(), 0);
+    EXPECT_EQ(wrongIndexes.load(), 0);
+
+    published.set("changed");
+    EXPECT_EQ(plat::DisplayProfile::iccProfileForScreen(4), QByteArray("changed"));
 }

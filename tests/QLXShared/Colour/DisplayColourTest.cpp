@@ -5,6 +5,7 @@
 // server, and only this one writes "_ICC_PROFILE".
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/CIE XYZ/CIEXYZ.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Color Space/ColorSpace.h"
+#include "QLXShared/Source/Colour/Colors Snow Leopard/Impl/Utilities/ICCProfile.h"
 #include "QLXShared/Source/Colour/Colors Snow Leopard/QLXColourMethodsImpl.h"
 #include "QLXShared/Source/Colour/QLXColourCorrection.h"
 
@@ -83,6 +84,8 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
         // forward matrix, to single precision and the tags' fixed-point steps.
         const ColorProfileBase base;
         EXPECT_EQ(base.GetProfileDescription(), QStringLiteral("Published display"));
+        EXPECT_EQ(ICCProfile::descriptionForDisplayID(plat::DisplayIdentity::mainDisplayID()),
+                  QStringLiteral("Published display"));
         EXPECT_EQ(base.GetDirectDisplayID(), plat::DisplayIdentity::mainDisplayID());
         const CIEXYZ<float> colorants;
         const Matrix3 npm = referenceNPM(kRec709);
@@ -134,6 +137,12 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
         const std::string garbageLog = GetCapturedStderr();
         EXPECT_EQ(garbage.GetProfileDescription(), QStringLiteral("sRGB built-in"));
         EXPECT_EQ(garbageLog.rfind(">> The data is not an ICC profile", 0), 0u) << garbageLog;
+
+        // Another profile published after the name was read once: the new name.
+        rec709.description = QStringLiteral("Published again");
+        published.set(rgbProfileBytes(rec709));
+        EXPECT_EQ(ICCProfile::descriptionForDisplayID(plat::DisplayIdentity::mainDisplayID()),
+                  QStringLiteral("Published again"));
     }
 
     // Nothing published: LittleCMS's sRGB, whose colorants and white are
@@ -141,6 +150,11 @@ TEST(DisplayColour, FollowsThePublishedProfileAndFallsBackToSRGB)
     EXPECT_TRUE(plat::DisplayProfile::iccProfileForScreen(0).isEmpty());
     const ColorProfile<float> fallback;
     EXPECT_EQ(fallback.GetProfileDescription(), QStringLiteral("sRGB built-in"));
+    // The name alone, as the profile gives it; none for a display no monitor has.
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(ICCProfile::descriptionForDisplayID(plat::DisplayIdentity::mainDisplayID()),
+                  QStringLiteral("sRGB built-in"));
+    EXPECT_EQ(ICCProfile::descriptionForDisplayID(0x5eedf00d), QString());
     const double d50[3] = {0.9642, 1.0, 0.8249};
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(double(fallback.GetMediaWhitePoint()[c]), d50[c], 1e-4);

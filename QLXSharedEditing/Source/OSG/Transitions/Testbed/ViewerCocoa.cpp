@@ -2,6 +2,8 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/GL/GLContext.h"
+
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
@@ -49,6 +51,7 @@ int otherButtonNumber(Qt::MouseButton button)
 ViewerCocoa::ViewerCocoa(QWidget *parent)
     : QOpenGLWidget(parent)
 {
+    plat::GLContext::prepareWidgetContextSharing();
     setFormat(basicPixelFormat());
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);

@@ -186,24 +186,61 @@ ICCProfileRef ICCProfile::createSRGB()
     return ICCProfileRef(new ICCProfile(std::move(d)));
 }
 
+namespace {
+
+// The screen whose published profile belongs to the display; none for a
+// display ID that is neither the main display nor an active monitor's.
+std::optional<int> profileScreenOfDisplay(plat::DisplayID displayID)
+{
+    const int screen = plat::DisplayIdentity::screenIndexOfDisplay(displayID);
+    if (screen >= 0)
+        return screen;
+    // The main display of a session without monitor information (or without
+    // an X display) is screen 0.
+    if (displayID != plat::DisplayIdentity::mainDisplayID())
+        return std::nullopt;
+    return 0;
+}
+
+// The profile the X session publishes for the screen; null when it publishes
+// none or bytes that are no profile (logged).
+ICCProfileRef publishedProfileOfScreen(int screen)
+{
+    const QByteArray published = plat::DisplayProfile::iccProfileForScreen(screen);
+    if (published.isEmpty())
+        return nullptr;
+    plat::ErrorPtr error;
+    if (ICCProfileRef profile = ICCProfile::createWithData(published, &error))
+        return profile;
+    LogErrorDescription(error);
+    return nullptr;
+}
+
+} // namespace
+
 ICCProfileRef ICCProfile::createWithDisplayID(plat::DisplayID displayID)
 {
-    int screen = plat::DisplayIdentity::screenIndexOfDisplay(displayID);
-    if (screen < 0) {
-        // The main display of a session without monitor information (or
-        // without an X display) is screen 0.
-        if (displayID != plat::DisplayIdentity::mainDisplayID())
-            return nullptr;
-        screen = 0;
-    }
-    const QByteArray published = plat::DisplayProfile::iccProfileForScreen(screen);
-    if (!published.isEmpty()) {
-        plat::ErrorPtr error;
-        if (ICCProfileRef profile = createWithData(published, &error))
-            return profile;
-        LogErrorDescription(error);
-    }
+    const std::optional<int> screen = profileScreenOfDisplay(displayID);
+    if (!screen)
+        return nullptr;
+    if (ICCProfileRef profile = publishedProfileOfScreen(*screen))
+        return profile;
     return createSRGB();
+}
+
+QString ICCProfile::descriptionForDisplayID(plat::DisplayID displayID)
+{
+    const std::optional<int> screen = profileScreenOfDisplay(displayID);
+    if (!screen)
+        return QString();
+    if (const ICCProfileRef profile = publishedProfileOfScreen(*screen))
+        return profile->copyDescriptionString();
+    // Building sRGB tabulates its tone curves: once is enough for its name.
+    static const QString sRGB = [] {
+        const ICCProfileRef profile = createSRGB();
+        return profile ? profile->copyDescriptionString() : QString();
+    }();
+    return sRGB;
 }
 
 ICCProfileRef ICCProfile::createMutableCopy(plat::ErrorPtr *error) const

@@ -47,6 +47,9 @@ public:
     // (plat::DisplayProfile), else sRGB. Null for a display ID that is neither
     // the main display nor shown by an active monitor.
     static ICCProfileRef createWithDisplayID(plat::DisplayID displayID);
+    // createWithDisplayID(displayID)'s description ("" when null), without
+    // building the sRGB profile again for each display that publishes none.
+    static QString descriptionForDisplayID(plat::DisplayID displayID);
 
     // An independent copy of the profile, written to memory and read back.
     ICCProfileRef createMutableCopy(plat::ErrorPtr *error = nullptr) const;
