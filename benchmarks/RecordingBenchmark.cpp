@@ -494,6 +494,8 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
             state.SkipWithError(qPrintable(QStringLiteral("the recording never began: ") + failure));
             return;
         }
+        const quint64 notDrawnBefore = controller->capturedFramesNotDrawn();
+        const quint64 unchangedBefore = controller->unchangedTicksSkipped();
         InputDriver input;
         input.start();
         vktest::waitUntil([&] { return controller->recordingDuration().seconds() >= seconds; }, (seconds + 60) * 1000);
@@ -507,6 +509,10 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         state.counters["ours_encoding_rate"] = average(controller->encodingRateAverage());
         state.counters["ours_composed_written"] = double(controller->composedFramesWritten());
         state.counters["ours_composed_skipped"] = double(controller->composedFramesSkipped());
+        // Captured pictures no drawing composed (dropped, counted), and ticks
+        // that drew nothing for want of a newer capture.
+        state.counters["ours_not_drawn"] = double(controller->capturedFramesNotDrawn() - notDrawnBefore);
+        state.counters["ours_unchanged_ticks"] = double(controller->unchangedTicksSkipped() - unchangedBefore);
         controller->stopRecording();
         vktest::waitUntil([&] { return finished; }, 180000);
         const double ourWall = double(wall.elapsed()) / 1000.0;

@@ -660,6 +660,14 @@ public:
     std::shared_ptr<OSGProjectSceneFeedback> liveSceneFeedback();
     quint64 composedFramesWritten() const { return m_composedFramesWritten.load(); }
     quint64 composedFramesSkipped() const { return m_composedFramesSkipped.load(); }
+    // Captured pictures of the recorded track ("screen" or "iOSVideo") that
+    // a newer one replaced before any drawing tick composed them: dropped
+    // because the drawing could not keep up. The movie stays on time, as
+    // every picture written carries the captured time it shows.
+    quint64 capturedFramesNotDrawn() const { return m_capturedFramesNotDrawn.load(); }
+    // Ticks of a recording's drawing that drew nothing: no picture was
+    // captured since the last drawing, so its picture could not be written.
+    quint64 unchangedTicksSkipped() const { return m_unchangedTicksSkipped.load(); }
 
     // --- Live input overlays (RecordingControllerAnimation.cpp) --------------
     // The live metadata recorder's event handler: each event's overlay work is
@@ -696,6 +704,13 @@ private:
     plat::MediaTime m_lastComposedFrameTime;
     std::atomic<quint64> m_composedFramesWritten {0};
     std::atomic<quint64> m_composedFramesSkipped {0};
+    // Pictures of the recorded track received since the last drawing (under
+    // m_liveFrameMutex), the ones dropped, and the ticks skipped.
+    quint64 m_capturedSinceDrawing = 0;
+    std::atomic<quint64> m_capturedFramesNotDrawn {0};
+    std::atomic<quint64> m_unchangedTicksSkipped {0};
+    // Main thread: the captured time the last drawing composed.
+    plat::MediaTime m_lastDrawnCaptureTime;
     std::shared_ptr<OSGProjectSceneFeedback> m_liveSceneFeedback;
     std::shared_ptr<MouseCursorDataSource> m_liveCursorSource;
 };

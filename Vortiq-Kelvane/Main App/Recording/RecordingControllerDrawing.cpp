@@ -7,6 +7,7 @@
 #include "Presets/Preset.h"
 #include "Recording/AudioPlaythroughController.h"
 #include "Recording/RecordingAudioSetup.h"
+#include "Recording/RecordingOSGHelper.h"
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
@@ -32,6 +33,7 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -141,10 +143,40 @@ void RecordingController::drawFrame(bool force)
             screen->setMouseCursorDataSource(source);
     }
 
+    // The pictures captured since the last tick are painted now, so this
+    // tick composes the newest ones and names their captured time: their
+    // queued hand-overs may not have run yet, and a picture composed from an
+    // older capture must not carry a newer time.
+    RecordingOSGHelper::PendingFrameList pending;
+    plat::MediaTime captured;
+    quint64 capturedSinceDrawing = 0;
+    {
+        std::lock_guard lock(m_liveFrameMutex);
+        pending = RecordingOSGHelper::takePendingFrames();
+        captured = lastBufferPresentationTime();
+        capturedSinceDrawing = m_capturedSinceDrawing;
+    }
+    // A recording's tick without a newer capture would compose a picture
+    // that is never written (its time is not newer than the last one):
+    // nothing is drawn.
+    if (force && wasPrimed && canSendFramesToEncoder() && captured.isValid() && m_lastDrawnCaptureTime.isValid()
+        && captured <= m_lastDrawnCaptureTime && pending.empty()) {
+        ++m_unchangedTicksSkipped;
+        return;
+    }
+    RecordingOSGHelper::paintFrames(pending);
+    {
+        std::lock_guard lock(m_liveFrameMutex);
+        m_capturedSinceDrawing -= std::min(m_capturedSinceDrawing, capturedSinceDrawing);
+    }
+    if (capturedSinceDrawing > 1)
+        m_capturedFramesNotDrawn += capturedSinceDrawing - 1;
+    m_lastDrawnCaptureTime = captured;
+
     // The render time names the tick, so the picture read back later (one
     // frame behind) carries the captured time this tick composed.
     const double renderTime = plat::HostClock::toSeconds(plat::HostClock::now());
-    m_composedTickTimes[renderTime] = lastBufferPresentationTime();
+    m_composedTickTimes[renderTime] = captured;
     while (m_composedTickTimes.size() > 16)
         m_composedTickTimes.erase(m_composedTickTimes.begin());
 

@@ -80,8 +80,10 @@ void RecordingController::feedLastIOSFrameToLiveScene(const std::shared_ptr<Pres
     const plat::CaptureDevicePtr device = preset ? preset->selectedIOSDevice() : nullptr;
     if (!device)
         return;
-    if (const plat::SampleBufferPtr frame = lastFrameForIOSDevice(device->uniqueID()))
+    if (const plat::SampleBufferPtr frame = lastFrameForIOSDevice(device->uniqueID())) {
+        std::lock_guard lock(m_liveFrameMutex);
         receiveFrame(kTrackNameiOSVideo, frame);
+    }
 }
 
 bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error)

@@ -71,8 +71,11 @@ void RecordingController::receiveFrame(const QString &trackName, const plat::Sam
             setLastFrameForIOSDevice(buffer, device->uniqueID());
     }
     plat::MediaTime presentationTime = plat::MediaTime::invalid();
-    RecordingOSGHelper::sendSampleBufferToOSG(trackName, buffer, live->scene(), live->project(), &presentationTime);
+    const bool reachedScene = RecordingOSGHelper::sendSampleBufferToOSG(trackName, buffer, live->scene(),
+                                                                        live->project(), &presentationTime);
     setLastBufferPresentationTime(presentationTime);
+    if (reachedScene && trackName != kTrackNameCamera)
+        ++m_capturedSinceDrawing;
     if (const auto &average = incomingFrameRateAverage())
         average->addValue(1.0);
 }

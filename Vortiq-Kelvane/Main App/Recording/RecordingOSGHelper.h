@@ -35,6 +35,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace osg {
 class MatrixTransform;
@@ -49,6 +51,7 @@ class GroupSegment;
 class MetadataRecorder;
 class OSGProjectScene;
 class OSGProjectSceneFeedback;
+class OSGSampleBufferOSGItem;
 class Preset;
 class Project;
 
@@ -90,6 +93,13 @@ public:
     static bool sendSampleBufferToOSG(const QString &trackName, const plat::SampleBufferPtr &buffer,
                                       const std::shared_ptr<OSGProjectScene> &scene,
                                       const std::shared_ptr<Project> &project, plat::MediaTime *lastPresentationTime);
+    // The frames still waiting for their hand-over, taken from the queue
+    // (the queued hand-overs then find nothing). A drawing tick takes them
+    // under the caller's live-frame lock and paints them (paintFrames, main
+    // thread) before it draws, so it composes the newest captured pictures.
+    using PendingFrameList = std::vector<std::pair<std::shared_ptr<OSGSampleBufferOSGItem>, plat::SampleBufferPtr>>;
+    static PendingFrameList takePendingFrames();
+    static void paintFrames(const PendingFrameList &frames);
     // The live segment's name for a capture track, empty for other tracks.
     static QString liveSegmentNameForTrack(const QString &trackName);
 

@@ -94,6 +94,26 @@ void queueFrameForItem(const std::shared_ptr<OSGSampleBufferOSGItem> &item, cons
 
 } // namespace
 
+RecordingOSGHelper::PendingFrameList RecordingOSGHelper::takePendingFrames()
+{
+    PendingFrameList taken;
+    std::lock_guard lock(pendingFramesMutex());
+    for (auto &[key, slot] : pendingFrames()) {
+        if (!slot.buffer)
+            continue;
+        if (auto item = slot.item.lock())
+            taken.emplace_back(std::move(item), std::move(slot.buffer));
+        slot.buffer = nullptr;
+    }
+    return taken;
+}
+
+void RecordingOSGHelper::paintFrames(const PendingFrameList &frames)
+{
+    for (const auto &[item, buffer] : frames)
+        item->setBufferToBePainted(buffer);
+}
+
 QString RecordingOSGHelper::liveSegmentNameForTrack(const QString &trackName)
 {
     if (trackName == kTrackNameCamera)

@@ -28,9 +28,14 @@
 
 #include "tests/support/VkTest.h"
 
+#include <QtGui/QColor>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -207,10 +212,161 @@ TEST(LiveFrameFeed, ASlowRecordingDrawsEveryFifthOfASecondUntilTheReadBackIsPrim
     ASSERT_TRUE(fixture.controller->drawingTimer());
     EXPECT_FLOAT_EQ(fixture.controller->drawingTimer()->interval(), 0.2f);
     EXPECT_FALSE(fixture.controller->canSendFramesToEncoder());
-    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.controller->canSendFramesToEncoder(); }, 10000))
+    // A cold software renderer compiles its shaders in the first drawings:
+    // on a loaded machine these take seconds each.
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.controller->canSendFramesToEncoder(); }, 60000))
         << "the read-back is primed after a few frames";
     EXPECT_FLOAT_EQ(fixture.controller->drawingTimer()->interval(), 1.0f);
     EXPECT_TRUE(fixture.live->scene()->pboOutputPrimed());
+}
+
+// Keeps the time of each picture written and the solid colour it shows (its
+// middle pixel, read at once: the pictures come from a pool).
+class ShownColourRecorder : public BufferSyphonFeeder
+{
+public:
+    bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override
+    {
+        const plat::PixelBufferPtr pixels = buffer ? buffer->imageBuffer() : nullptr;
+        QColor shown;
+        if (pixels && pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly)) {
+            const std::uint8_t *at = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2)
+                                     + std::size_t(pixels->width() / 2) * 4;
+            shown = QColor(at[2], at[1], at[0]);
+            pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        }
+        std::lock_guard lock(mutex);
+        written.push_back({trackName, buffer->presentationTimeStamp(), shown});
+        return true;
+    }
+    struct Written
+    {
+        QString track;
+        plat::MediaTime time;
+        QColor shown;
+    };
+    std::mutex mutex;
+    std::vector<Written> written;
+};
+
+// Colour 0 is the priming pictures'; neighbours differ widely.
+QColor feedColour(int index) { return QColor(10 + index * 15, 245 - index * 15, (index % 3) * 100 + 20); }
+
+plat::SampleBufferPtr feedSolidPicture(int colourIndex, const plat::MediaTime &time)
+{
+    const plat::PixelBufferPtr pixels = plat::PixelBuffer::create(320, 240, plat::kPixelFormat32BGRA);
+    if (pixels->lockBaseAddress()) {
+        const QColor colour = feedColour(colourIndex);
+        for (int y = 0; y < pixels->height(); ++y) {
+            std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(y);
+            for (int x = 0; x < pixels->width(); ++x) {
+                row[x * 4] = std::uint8_t(colour.blue());
+                row[x * 4 + 1] = std::uint8_t(colour.green());
+                row[x * 4 + 2] = std::uint8_t(colour.red());
+                row[x * 4 + 3] = 255;
+            }
+        }
+        pixels->unlockBaseAddress();
+    }
+    plat::SampleBuffer::Timing timing;
+    timing.presentationTimeStamp = time;
+    timing.duration = plat::MediaTime::invalid();
+    timing.decodeTimeStamp = plat::MediaTime::invalid();
+    return plat::SampleBuffer::createForImageBuffer(pixels, timing);
+}
+
+int nearestFeedColour(const QColor &shown)
+{
+    int best = -1;
+    int bestDistance = 0;
+    for (int index = 0; index <= 15; ++index) {
+        const QColor colour = feedColour(index);
+        const int distance = std::abs(colour.red() - shown.red()) + std::abs(colour.green() - shown.green())
+                             + std::abs(colour.blue() - shown.blue());
+        if (best < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// A drawing slower than the capture: each tick composes the newest picture
+// captured before it (even where its queued hand-over has not run yet) and
+// the picture written carries that picture's captured time, so the movie
+// neither freezes nor runs fast; the pictures no tick composed are counted,
+// and a tick without a newer capture draws nothing.
+TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPicturesAreCounted)
+{
+    LiveFeedFixture fixture(true);
+    ASSERT_TRUE(fixture.live);
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 30000));
+    auto &controller = *fixture.controller;
+    const auto recorder = std::make_shared<ShownColourRecorder>();
+    controller.setEncodingFeeder(recorder);
+    controller.setRecordingStartTimeInHostTime(plat::MediaTime::make(1, 1000));
+    controller.setRecordingStatus(RecordingController::kRecordingStatusStarted);
+    const auto syphon = controller.sampleBufferProcessingSyphon();
+    // Capture n is at 10 s + n / 10 s; the checked ones show colours 1-14.
+    int captured = 0;
+    std::map<std::int64_t, int> colourOfCapture; // by milliseconds
+    auto capture = [&](int colour) {
+        const plat::MediaTime time = plat::MediaTime::make(10000 + captured * 100, 1000);
+        colourOfCapture[10000 + captured * 100] = colour;
+        bool pass = true;
+        syphon(kTrackNameScreenInput, feedSolidPicture(colour, time), &pass, *recorder);
+        ++captured;
+    };
+    // Pictures and drawings prime the read-back (which runs one behind).
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            if (fixture.live->scene()->pboOutputPrimed())
+                return true;
+            capture(0);
+            controller.drawFrame(true);
+            return false;
+        },
+        30000));
+    controller.setCanSendFramesToEncoder(true);
+    const quint64 droppedBefore = controller.capturedFramesNotDrawn();
+
+    // One picture per tick, then three per tick (two of them never drawn).
+    // No event is handled in between: the queued hand-overs wait.
+    int colour = 1;
+    for (int tick = 0; tick < 7; ++tick) {
+        for (int i = 0; i < (tick < 4 ? 1 : 3); ++i)
+            capture(colour++);
+        controller.drawFrame(true);
+    }
+    const quint64 skippedBefore = controller.unchangedTicksSkipped();
+    const std::size_t writtenBefore = recorder->written.size();
+    controller.drawFrame(true);
+    EXPECT_EQ(controller.unchangedTicksSkipped(), skippedBefore + 1) << "no newer capture: nothing is drawn";
+    EXPECT_EQ(recorder->written.size(), writtenBefore);
+    capture(colour++);
+    controller.drawFrame(true); // reads the last composed picture back
+    controller.setRecordingStatus(RecordingController::kRecordingStatusIdle);
+    EXPECT_EQ(controller.capturedFramesNotDrawn() - droppedBefore, 6u) << "two of each three pictures";
+
+    std::lock_guard lock(recorder->mutex);
+    std::vector<int> shownColours;
+    plat::MediaTime previous = plat::MediaTime::invalid();
+    for (const auto &written : recorder->written) {
+        EXPECT_EQ(written.track, kTrackNameScreenInput);
+        const std::int64_t ms = written.time.convertScale(1000, plat::MediaTime::RoundingMethod::QuickTime).value();
+        ASSERT_EQ(colourOfCapture.count(ms), 1u) << "a written time is a captured time";
+        const int shown = nearestFeedColour(written.shown);
+        EXPECT_EQ(shown, colourOfCapture[ms]) << "the picture written at " << ms << " ms shows the capture of another "
+                                              << "time (" << written.shown.name().toStdString() << ")";
+        if (previous.isValid()) {
+            EXPECT_TRUE(written.time > previous) << "times strictly increase";
+        }
+        previous = written.time;
+        if (colourOfCapture[ms] > 0)
+            shownColours.push_back(colourOfCapture[ms]);
+    }
+    EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4, 7, 10, 13}))
+        << "every picture of a one-picture tick, the newest of each three";
 }
 
 TEST(LiveFrameFeed, ThePreviewDrawsThirtyTimesASecondAndAllowsNoWriting)
