@@ -27,9 +27,24 @@ bool GroupSegment::overlapByPositiveDuration(const plat::MediaTimeRange &a, cons
 
 GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTimeRange &range) const
 {
-    return filteredMembers([&](const SegmentPtr &segment) {
-        return !(segment->targetTimeRange().intersectionWith(range) == plat::MediaTimeRange::zero());
-    });
+    // A member is left out when its range and the given one are both valid
+    // and their intersection is empty (its start not before its end); a
+    // member or range that is not valid keeps every member. The range's end
+    // is worked out once, not once per member.
+    const SegmentList members = segments();
+    if (!range.isValid())
+        return members;
+    const plat::MediaTime rangeStart = range.start();
+    const plat::MediaTime rangeEnd = range.end();
+    SegmentList result;
+    for (const SegmentPtr &segment : members) {
+        const plat::MediaTimeRange own = segment->targetTimeRange();
+        if (!own.isValid()
+            || plat::MediaTime::maximum(own.start(), rangeStart).compare(plat::MediaTime::minimum(own.end(), rangeEnd))
+                   < 0)
+            result.push_back(segment);
+    }
+    return result;
 }
 
 bool GroupSegment::iterateSegments(const SegmentList &segments, const SegmentVisitor &visitor)

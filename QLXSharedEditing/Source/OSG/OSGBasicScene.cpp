@@ -73,6 +73,7 @@ OSGBasicScene::~OSGBasicScene()
             m_segmentsBeingListenedTo.clear();
             m_listenedSegments.clear();
             m_segmentLayerMap.clear();
+            m_transitionItems.clear();
             m_itemsByRootNode.clear();
         });
     }
@@ -194,6 +195,7 @@ void OSGBasicScene::cleanUp()
         m_segmentsBeingListenedTo.clear();
         m_listenedSegments.clear();
         m_segmentLayerMap.clear();
+        m_transitionItems.clear();
         m_itemsByRootNode.clear();
         m_mapCleared = true;
     });

@@ -68,6 +68,7 @@
 
 class AnimationTimeline;
 class BasicSegment;
+class OSGBasicTransitionItem;
 class OSGOpenGLContextMaster;
 class OSGSceneNodeFactory;
 class OSGViewController;
@@ -184,6 +185,8 @@ public:
     OSGMediaItemPtr findOSGMediaItemForSegment(const SegmentPtr &segment) const;
     QString keyForSegment(const BasicSegment &segment) const;
     ItemList safeCopyOfItems() const;
+    // The mapped items that are transition items (OSGBasicTransitionItem).
+    ItemList transitionItems() const;
     int numberOfNodesInScene() const;
     // Takes the segments' items out of the map and the graph; waits for the
     // segment-map queue (never call it with the model lock held).
@@ -419,6 +422,9 @@ private:
     SegmentList m_segmentsBeingListenedTo;
     std::unordered_set<const BasicSegment *> m_listenedSegments; // the same, for look-ups
     std::unordered_map<const osg::Node *, OSGMediaItemPtr> m_itemsByRootNode;
+    // The mapped items that are transition items, so that a run refreshes
+    // their sides without visiting every mapped item.
+    std::map<const OSGMediaItem *, std::shared_ptr<OSGBasicTransitionItem>> m_transitionItems;
     std::map<const BasicSegment *, std::vector<QString>> m_segmentObservations;
     std::map<const OSGMediaItem *, OSGMediaItemPtr> m_observedItems;
 

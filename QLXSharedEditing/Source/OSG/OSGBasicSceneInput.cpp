@@ -208,9 +208,8 @@ void OSGBasicScene::observeValueForKeyPath(const QString &keyPath, Project &proj
         const OSGBasicScenePtr scene = weakSelf.lock();
         if (!scene || scene->m_mapCleared)
             return;
-        for (const auto &entry : scene->m_segmentLayerMap)
-            if (const auto item = std::dynamic_pointer_cast<OSGBasicTransitionItem>(entry.second))
-                item->projectCavasSizeChanged();
+        for (const auto &entry : scene->m_transitionItems)
+            entry.second->projectCavasSizeChanged();
     });
 }
 

@@ -403,9 +403,9 @@ OSGMediaItemPtr OSGBasicScene::_syncConstructOSGObjectForSegment(const SegmentPt
 
 void OSGBasicScene::_syncRefreshTransitionSides()
 {
-    for (const auto &entry : m_segmentLayerMap) {
-        const auto item = std::dynamic_pointer_cast<OSGBasicTransitionItem>(entry.second);
-        const std::shared_ptr<TransitionSegment> transition = item ? item->transitionSegment() : nullptr;
+    for (const auto &entry : m_transitionItems) {
+        const std::shared_ptr<OSGBasicTransitionItem> &item = entry.second;
+        const std::shared_ptr<TransitionSegment> transition = item->transitionSegment();
         if (!transition)
             continue;
         const OSGMediaItemPtr from = _findOSGMediaItemForSegment(transition->fromSegment());
@@ -467,9 +467,24 @@ void OSGBasicScene::_storeMappingFrom(const OSGMediaItemPtr &item, const Segment
                QString::fromUtf8(exception.what()));
     }
     __listenToSegments({segment});
-    m_segmentLayerMap[keyForSegment(*segment)] = item;
+    OSGMediaItemPtr &mapped = m_segmentLayerMap[keyForSegment(*segment)];
+    if (mapped && mapped != item)
+        m_transitionItems.erase(mapped.get());
+    mapped = item;
     if (const osg::Node *node = item->mediaItemRootNode())
         m_itemsByRootNode[node] = item;
+    if (auto transition = std::dynamic_pointer_cast<OSGBasicTransitionItem>(item))
+        m_transitionItems[item.get()] = std::move(transition);
+}
+
+OSGBasicScene::ItemList OSGBasicScene::transitionItems() const
+{
+    ItemList items;
+    m_segmentMapQueue->serialize([&] {
+        for (const auto &entry : m_transitionItems)
+            items.push_back(entry.second);
+    });
+    return items;
 }
 
 OSGBasicScene::ItemSet OSGBasicScene::_itemsShownInGraph() const
@@ -498,8 +513,13 @@ void OSGBasicScene::_removeMappingFor(const OSGMediaItemPtr &item)
             QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "Can't remove observers from segment %@, %@",
                    segment->readableUID(), QString::fromUtf8(exception.what()));
         }
-        m_segmentLayerMap.erase(keyForSegment(*segment));
+        const auto mapped = m_segmentLayerMap.find(keyForSegment(*segment));
+        if (mapped != m_segmentLayerMap.end()) {
+            m_transitionItems.erase(mapped->second.get());
+            m_segmentLayerMap.erase(mapped);
+        }
     }
+    m_transitionItems.erase(item.get());
     if (const osg::Node *node = item->mediaItemRootNode()) {
         const auto found = m_itemsByRootNode.find(node);
         if (found != m_itemsByRootNode.end() && found->second == item)

@@ -30,6 +30,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -168,6 +169,58 @@ TEST_F(GroupSegmentModelTest, AnnouncementsOfAddingAndRemoving)
     ASSERT_EQ(observer->calls.size(), 1u);
     EXPECT_EQ(observer->calls[0].flags, kRedrawSegmentRemoved);
     EXPECT_TRUE(group->removeSegments({}).empty());
+}
+
+// The members a time range picks are those whose intersection with it is not
+// the zero range, as worked out plainly member by member: random ranges in
+// mixed timescales, ranges that touch, empty, invalid and endless ones.
+TEST_F(GroupSegmentModelTest, MembersForATimeRangeAreThoseWhoseIntersectionIsNotZero)
+{
+    std::mt19937 random(35);
+    const std::int32_t scales[] = {1, 600, 44100, 90000};
+    const auto time = [&](int lowSeconds, int highSeconds) {
+        const std::int32_t scale = scales[std::uniform_int_distribution<int>(0, 3)(random)];
+        return plat::MediaTime::make(std::uniform_int_distribution<std::int64_t>(
+                                         std::int64_t(lowSeconds) * scale, std::int64_t(highSeconds) * scale)(random),
+                                     scale);
+    };
+    auto group = makeFixtureGroup({});
+    std::vector<plat::MediaTime> edges;
+    for (int i = 0; i < 60; ++i) {
+        const plat::MediaTime start = time(0, 40);
+        const plat::MediaTime end = i % 10 == 0 ? start : start.add(time(0, 5));
+        group->addSegment(BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(start, end)));
+        edges.push_back(start);
+        edges.push_back(end);
+    }
+    std::vector<plat::MediaTimeRange> queries = {
+        plat::MediaTimeRange::invalid(),
+        plat::MediaTimeRange::zero(),
+        plat::MediaTimeRange::make(plat::MediaTime::zero(), plat::MediaTime::positiveInfinity()),
+        plat::MediaTimeRange::make(plat::MediaTime::make(5, 1), plat::MediaTime::indefinite()),
+        plat::MediaTimeRange::make(plat::MediaTime::indefinite(), plat::MediaTime::make(5, 1)),
+    };
+    for (int i = 0; i < 200; ++i) {
+        // Half start or end exactly on a member's edge.
+        const plat::MediaTime start = i % 2 ? edges[std::size_t(i) % edges.size()] : time(-2, 46);
+        const plat::MediaTime end = i % 4 == 1 ? edges[std::size_t(i * 7) % edges.size()] : start.add(time(0, 6));
+        queries.push_back(plat::MediaTimeRange::makeFromTimeToTime(start, std::max(start, end)));
+    }
+    const auto members = group->segments();
+    ASSERT_EQ(members.size(), 60u);
+    std::size_t picked = 0;
+    for (const plat::MediaTimeRange &query : queries) {
+        GroupSegment::SegmentList expected;
+        for (const auto &member : members) {
+            if (!(member->targetTimeRange().intersectionWith(query) == plat::MediaTimeRange::zero()))
+                expected.push_back(member);
+        }
+        const auto found = group->segmentsForTimeRange(query);
+        EXPECT_EQ(found, expected) << query.start().seconds() << " + " << query.duration().seconds();
+        picked += found.size();
+    }
+    EXPECT_GT(picked, 0u);
+    EXPECT_LT(picked, queries.size() * members.size());
 }
 
 TEST_F(GroupSegmentModelTest, ContentRangeIsCachedAndRefreshedAfterChanges)

@@ -8,6 +8,7 @@
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/Callbacks/AnimationTimelineUpdateCallback.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGBasicTransitionItem.h"
 #include "QLXSharedEditing/Source/OSG/PointerToNSObject.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 namespace {
@@ -526,6 +528,121 @@ TEST_F(OSGBasicSceneTest, CleanUpEmptiesTheMapAndMayRunTwice)
 }
 
 // Counts the nodes below a root, as a draw's traversal would visit them.
+// The list of transition items a run refreshes stays the mapped items that
+// are transition items, and every transition item's sides stay the items
+// the map holds for its segment's sides, as segments and transitions come
+// and go, change z-order and the playhead scrubs (seeded random layouts).
+TEST_F(OSGBasicSceneTest, TheTransitionListAndTheSidesFollowTheMapThroughEditsAndScrubs)
+{
+    for (const unsigned seed : {1u, 7u, 35u}) {
+        SCOPED_TRACE(seed);
+        project = sceneProject();
+        std::mt19937 random(seed);
+        const auto uniform = [&](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        const auto pick = [&](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        int made = 0;
+        std::vector<std::shared_ptr<BasicSegment>> members;
+        const auto addMember = [&] {
+            const double start = uniform(0, 50);
+            auto segment = sceneSegment(QStringLiteral("s%1").arg(made++).toLatin1().constData(), start,
+                                        start + uniform(0.5, 6), int(pick(5)));
+            add(segment);
+            members.push_back(segment);
+        };
+        const auto addTransition = [&] {
+            if (members.size() < 2)
+                return;
+            const auto from = members[pick(members.size())];
+            const auto to = members[pick(members.size())];
+            if (from == to)
+                return;
+            const double at = to->targetTimeRange().start().seconds();
+            auto transition = TransitionSegment::transitionSegmentFrom<TransitionSegment>(
+                from, to, plat::MediaTimeRange::makeFromTimeToTime(sceneSeconds(at - 0.5), sceneSeconds(at + 0.5)));
+            transition->setUid(QStringLiteral("t%1").arg(made++));
+            add(transition);
+        };
+        for (int i = 0; i < 30; ++i)
+            addMember();
+        for (int i = 0; i < 10; ++i)
+            addTransition();
+        // Items of plain segments from the test factory; transitions get the
+        // scene's own transition items.
+        scene = OSGBasicScene::initWithProject<RecordingTestScene>(project, nullptr);
+        ASSERT_TRUE(scene->registerOSGItemFactoryFor<BasicSegment>(
+            nullptr, [](const std::shared_ptr<BasicSegment> &segment, const OSGBasicScenePtr &,
+                        const OSGBasicScenePtr &, const std::shared_ptr<OSGOpenGLContextMaster> &) {
+                if (std::dynamic_pointer_cast<TransitionSegment>(segment))
+                    return OSGMediaItemPtr();
+                return OSGMediaItemPtr(std::make_shared<SceneTestItem>(segment));
+            }));
+
+        int transitionsChecked = 0;
+        const auto check = [&](const char *step) {
+            SCOPED_TRACE(step);
+            // The plain computation: every mapped item, cast one by one.
+            std::set<OSGMediaItemPtr> expected;
+            for (const auto &item : scene->safeCopyOfItems()) {
+                if (std::dynamic_pointer_cast<OSGBasicTransitionItem>(item))
+                    expected.insert(item);
+            }
+            const auto listed = scene->transitionItems();
+            EXPECT_EQ(std::set<OSGMediaItemPtr>(listed.begin(), listed.end()), expected);
+            EXPECT_EQ(listed.size(), expected.size()) << "listed once each";
+            for (const auto &item : expected) {
+                const auto transitionItem = std::dynamic_pointer_cast<OSGBasicTransitionItem>(item);
+                const auto transition = transitionItem->transitionSegment();
+                ASSERT_TRUE(transition);
+                EXPECT_EQ(transitionItem->fromItem(), scene->findOSGMediaItemForSegment(transition->fromSegment()))
+                    << transition->uid().toStdString();
+                EXPECT_EQ(transitionItem->toItem(), scene->findOSGMediaItemForSegment(transition->toSegment()))
+                    << transition->uid().toStdString();
+                ++transitionsChecked;
+            }
+        };
+        const auto sync = [&](double seconds) {
+            ASSERT_TRUE(scene->synchronizeWithOpenSceneGraphAtTime(sceneSeconds(seconds)));
+        };
+
+        for (double second = 0; second <= 60; second += 1) {
+            sync(second);
+            check("scrub");
+        }
+        for (int step = 0; step < 60; ++step) {
+            switch (pick(5)) {
+            case 0: addMember(); break;
+            case 1: addTransition(); break;
+            case 2: {
+                // A member or a transition leaves; its item goes on the
+                // scene's queue before the next run.
+                const auto segments = project->segments();
+                if (!segments.empty()) {
+                    const auto leaving = segments[pick(segments.size())];
+                    members.erase(std::remove(members.begin(), members.end(), leaving), members.end());
+                    project->removeSegment(leaving);
+                }
+                break;
+            }
+            case 3:
+                if (!members.empty())
+                    members[pick(members.size())]->setZOrderWithNoValidation(int(pick(5)));
+                break;
+            default: break;
+            }
+            sync(uniform(0, 58));
+            check("edit");
+        }
+        EXPECT_GT(transitionsChecked, 0);
+        scene->cleanUp();
+        EXPECT_TRUE(scene->transitionItems().empty());
+        scene.reset();
+    }
+}
+
 class SceneNodeCounter : public osg::NodeVisitor
 {
 public:
