@@ -13,8 +13,10 @@
 // (0.01 and back) and a playhead move (a twentieth of the visible range).
 // Each frame is timed alone; "p50_of_frame" and "p99_of_frame" are its
 // percentiles as fractions of a 60 Hz frame (16.7 ms, goal 8 ms = 0.48).
-// "layers" is the number of segment layers shown; "layersDrawn" the layers
-// the last paint drew; "allocs_per_frame" the heap allocations a frame made.
+// "layers" is the number of segment layers shown; "paints_per_frame" the
+// paint events of the host per frame and "layersDrawn_per_frame" the layers
+// they drew; "visible_s" the seconds the zoom level shows; "allocs_per_frame"
+// the heap allocations a frame made.
 //
 // The peer of a frame: a plain layer tree with as many layers in the same
 // host widget, moved by the same horizontal step and painted the same way
@@ -60,6 +62,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -125,6 +128,48 @@ ProjectPtr makeViewProject()
     return project;
 }
 
+// Counts the paint events a widget receives and the layers they drew.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(plat::LayerHostWidget *host)
+        : m_host(host)
+    {
+        if (m_host)
+            m_host->installEventFilter(this);
+    }
+    ~PaintCounter() override
+    {
+        if (m_host)
+            m_host->removeEventFilter(this);
+    }
+    int paints = 0;
+    // The paint before this one is over when the next arrives: its layers
+    // are added then, and the last one's by finish().
+    long long layersDrawn = 0;
+    void finish()
+    {
+        if (m_host && m_pending)
+            layersDrawn += m_host->lastPaintStatistics().layersDrawn;
+        m_pending = false;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            finish();
+            ++paints;
+            m_pending = true;
+        }
+        return false;
+    }
+
+private:
+    plat::LayerHostWidget *m_host;
+    bool m_pending = false;
+};
+
 double percentileOf(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -161,6 +206,10 @@ struct ShownTimeline
         container = TimelinesContainerViewController::create();
         controller = TopLevelTrackViewController::create(container);
         controller->loadView();
+        // The editing window fades the timeline in from transparent; it is
+        // shown here as that leaves it (at transparency nothing is painted).
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(controller->view()->graphicsEffect()))
+            fade->setOpacity(1.0);
         window = std::make_unique<QWidget>();
         window->resize(kTimelineSize);
         controller->view()->setParent(window.get());
@@ -223,13 +272,16 @@ ShownTimeline &timeline()
 }
 
 void reportFrames(benchmark::State &state, const std::vector<double> &frameMs, long long allocations, double layers,
-                  double drawn)
+                  PaintCounter &painted)
 {
+    painted.finish();
+    const double frames = frameMs.empty() ? 1.0 : double(frameMs.size());
     constexpr double kFrameMs = 1000.0 / 60.0;
     state.counters["p50_of_frame"] = percentileOf(frameMs, 0.5) / kFrameMs;
     state.counters["p99_of_frame"] = percentileOf(frameMs, 0.99) / kFrameMs;
     state.counters["layers"] = layers;
-    state.counters["layersDrawn"] = drawn;
+    state.counters["paints_per_frame"] = double(painted.paints) / frames;
+    state.counters["layersDrawn_per_frame"] = double(painted.layersDrawn) / frames;
     state.counters["allocs_per_frame"] = frameMs.empty() ? 0.0 : double(allocations) / double(frameMs.size());
 }
 
@@ -246,6 +298,7 @@ void BM_TimelineFrame(benchmark::State &state)
     std::vector<double> frameMs;
     long long allocations = 0;
     int step = 0;
+    PaintCounter painted(shown.host());
     for (auto _ : state) {
         ++step;
         const plat::MediaTimeRange visible = ui->timeRangeBeingVisualized();
@@ -270,8 +323,9 @@ void BM_TimelineFrame(benchmark::State &state)
         allocations += g_timelineAllocations.load(std::memory_order_relaxed) - before;
     }
     const auto *edits = shown.edits();
-    reportFrames(state, frameMs, allocations, edits ? double(edits->segmentLayers().size()) : 0.0,
-                 shown.host() ? double(shown.host()->lastPaintStatistics().layersDrawn) : 0.0);
+    reportFrames(state, frameMs, allocations, edits ? double(edits->segmentLayers().size()) : 0.0, painted);
+    // The zoom level shows this much of the two-hour project.
+    state.counters["visible_s"] = ui->timeRangeBeingVisualized().duration().seconds();
 }
 BENCHMARK(BM_TimelineFrame)
     ->ArgsProduct({{0, 50, 95}, {int(Change::Scroll), int(Change::Zoom), int(Change::Playhead)}})
@@ -322,6 +376,7 @@ void BM_PlainTreeFramePeer(benchmark::State &state)
     std::vector<double> frameMs;
     long long allocations = 0;
     int step = 0;
+    PaintCounter painted(&host);
     for (auto _ : state) {
         ++step;
         const long long before = g_timelineAllocations.load(std::memory_order_relaxed);
@@ -339,7 +394,7 @@ void BM_PlainTreeFramePeer(benchmark::State &state)
         }));
         allocations += g_timelineAllocations.load(std::memory_order_relaxed) - before;
     }
-    reportFrames(state, frameMs, allocations, count, double(host.lastPaintStatistics().layersDrawn));
+    reportFrames(state, frameMs, allocations, count, painted);
 }
 BENCHMARK(BM_PlainTreeFramePeer)
     ->Arg(0)

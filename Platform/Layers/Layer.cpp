@@ -684,6 +684,8 @@ QImage Layer::renderToImage(double scale, bool presentation, ErrorPtr *error)
 
 void Layer::renderContent(QPainter &painter) const { LayerRenderer::drawContentsImage(painter, *this); }
 
+bool Layer::rendersContent() const { return !m_contents.isNull(); }
+
 QRectF Layer::contentDrawingRect() const { return m_bounds; }
 
 QString Layer::description() const

@@ -301,6 +301,9 @@ public:
     // Draws what the layer shows between background and sublayers, in its
     // own space. The default draws contents() by gravity.
     virtual void renderContent(QPainter &painter) const;
+    // Whether renderContent may draw anything (the default: when there is a
+    // contents image). A subclass that draws for itself answers true.
+    virtual bool rendersContent() const;
     // The area renderContent covers, in the layer's space (the bounds by
     // default).
     virtual QRectF contentDrawingRect() const;
@@ -341,6 +344,22 @@ public:
         QTransform localTransform;
         quint64 localGeneration = 0;
         quint64 localSpaceStamp = 0;
+        // Hosted drawing only. A group's composed picture (its offscreen
+        // image, and its cast shadow when it has one) with what it was drawn
+        // from: every layer of the subtree (masks included) at its
+        // generation, the device transform, pixel ratio and area. It stands
+        // while all of them are as they were.
+        struct GroupPicture
+        {
+            std::vector<std::pair<const Layer *, quint64>> subtree;
+            QTransform deviceTransform;
+            double pixelRatio = 0;
+            QRect area;
+            QImage image;
+            QImage shadow;
+            QPointF shadowAt;
+        };
+        std::unique_ptr<GroupPicture> group;
     };
     RendererCache &rendererCache() { return m_rendererCache; }
     // The sublayers as drawing and hit testing read them: the list itself on

@@ -120,6 +120,8 @@ bool hasVisibleBorder(const Layer &v)
     return v.borderWidth() > 0 && v.borderColor().isValid() && v.borderColor().alpha() > 0;
 }
 
+bool hasVisibleBackground(const Layer &v) { return v.backgroundColor().isValid() && v.backgroundColor().alpha() > 0; }
+
 bool needsGroup(const Layer &v, bool hasSublayers)
 {
     return v.shadowOpacity() > 0 || (v.opacity() < 1.0f && hasSublayers) || v.mask();
@@ -212,13 +214,19 @@ void boxBlur(QImage &image, int radius)
             }
         }
     };
+    // The pixels are reached through one pointer and the row stride: asking
+    // the image for each row would check for sharing at every pixel.
+    quint32 *const bits = reinterpret_cast<quint32 *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(quint32));
     for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        quint32 *row = bits + y * stride;
         blurLine([row](int i) { return row[i]; }, [row](int i, quint32 v) { row[i] = v; }, w);
     }
-    for (int x = 0; x < w; ++x)
-        blurLine([&image, x](int i) { return reinterpret_cast<const quint32 *>(image.constScanLine(i))[x]; },
-                 [&image, x](int i, quint32 v) { reinterpret_cast<quint32 *>(image.scanLine(i))[x] = v; }, h);
+    for (int x = 0; x < w; ++x) {
+        quint32 *column = bits + x;
+        blurLine([column, stride](int i) { return column[i * stride]; },
+                 [column, stride](int i, quint32 v) { column[i * stride] = v; }, h);
+    }
 }
 
 QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int blurPx)
@@ -237,7 +245,7 @@ QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int
 
 void drawBackgroundAndContent(QPainter &painter, const Layer &v, const QPainterPath &shape)
 {
-    if (v.backgroundColor().isValid() && v.backgroundColor().alpha() > 0)
+    if (hasVisibleBackground(v))
         painter.fillPath(shape, v.backgroundColor());
     if (v.masksToBounds())
         painter.setClipPath(shape, Qt::IntersectClip);
@@ -299,13 +307,38 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
         ++pass.statistics->layersDrawn;
 }
 
+// Every layer of a subtree (masks included) with its generation, in drawing
+// order; false when one of them is animated (its values change with time).
+bool collectGroupSubtree(Layer &layer, double mediaTime, std::vector<std::pair<const Layer *, quint64>> &out)
+{
+    const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    if (&v != &layer)
+        return false;
+    out.emplace_back(&layer, layer.rendererCache().generation);
+    if (const std::shared_ptr<Layer> mask = layer.mask())
+        if (!collectGroupSubtree(*mask, mediaTime, out))
+            return false;
+    std::vector<std::shared_ptr<Layer>> copy;
+    for (const auto &child : layer.sublayersForReading(copy))
+        if (!collectGroupSubtree(*child, mediaTime, out))
+            return false;
+    return true;
+}
+
 // Draws the layer with its sublayers into an offscreen image, applies the
 // mask, casts the shadow, and composites the result with the layer's opacity.
+// A hosted pass keeps the composed picture of a group that does not animate
+// and draws it again while nothing of the group changed and it sits where
+// it did (a shadow is blurred once, not at every paint over it).
 void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass)
 {
+    std::vector<std::pair<const Layer *, quint64>> subtree;
+    const bool keep = pass.useCaches && collectGroupSubtree(layer, pass.mediaTime, subtree);
     const QRectF content = subtreeRect(layer, toDevice, pass);
     const bool shadow = v.shadowOpacity() > 0 && v.shadowColor().isValid();
-    QRectF needed = pass.clipBounds.intersected(logicalDeviceRect(painter));
+    // A kept picture covers all of the group on the device, not only what
+    // this paint covers.
+    QRectF needed = (keep ? kUnboundedRect : pass.clipBounds).intersected(logicalDeviceRect(painter));
     if (shadow) {
         // Content outside the visible area can cast its shadow into it.
         const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
@@ -317,55 +350,79 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
     if (area.isEmpty())
         return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return;
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    Pass inner = pass;
-    inner.useCaches = false;
-    inner.clipBounds = QRectF(QPointF(0, 0), QSizeF(area.size()));
-    const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
-    {
-        QPainter p(&image);
-        p.setRenderHints(painter.renderHints());
-        drawDirect(p, layer, v, toDevice * shift, inner, 1.0);
-        if (std::shared_ptr<Layer> mask = v.mask()) {
-            QImage maskImage(image.size(), QImage::Format_ARGB32_Premultiplied);
-            maskImage.setDevicePixelRatio(dpr);
-            maskImage.fill(Qt::transparent);
-            {
-                QPainter pm(&maskImage);
-                pm.setRenderHints(painter.renderHints());
-                const Layer &mv = mask->renderValuesForRenderer(pass.mediaTime, pass.presentation);
-                const QTransform maskToDevice = LayerRenderer::geometryTransform3D(mv).planeProjection() * toDevice
-                                                * shift;
-                drawNode(pm, *mask, maskToDevice, inner);
+    // Drawing that keeps nothing (an image of the tree, an animated group)
+    // leaves a kept picture alone for the hosted passes.
+    Layer::RendererCache &cache = layer.rendererCache();
+    std::unique_ptr<Layer::RendererCache::GroupPicture> once;
+    const Layer::RendererCache::GroupPicture *kept = keep ? cache.group.get() : nullptr;
+    if (!kept || kept->subtree != subtree || kept->deviceTransform != toDevice || kept->pixelRatio != dpr
+        || kept->area != area) {
+        QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return;
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        Pass inner = pass;
+        inner.useCaches = false;
+        inner.clipBounds = QRectF(QPointF(0, 0), QSizeF(area.size()));
+        const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            drawDirect(p, layer, v, toDevice * shift, inner, 1.0);
+            if (std::shared_ptr<Layer> mask = v.mask()) {
+                QImage maskImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+                maskImage.setDevicePixelRatio(dpr);
+                maskImage.fill(Qt::transparent);
+                {
+                    QPainter pm(&maskImage);
+                    pm.setRenderHints(painter.renderHints());
+                    const Layer &mv = mask->renderValuesForRenderer(pass.mediaTime, pass.presentation);
+                    const QTransform maskToDevice = LayerRenderer::geometryTransform3D(mv).planeProjection() * toDevice
+                                                    * shift;
+                    drawNode(pm, *mask, maskToDevice, inner);
+                }
+                p.resetTransform();
+                p.setOpacity(1.0);
+                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                p.drawImage(QPointF(0, 0), maskImage);
             }
-            p.resetTransform();
-            p.setOpacity(1.0);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.drawImage(QPointF(0, 0), maskImage);
         }
+        auto drawn = std::make_unique<Layer::RendererCache::GroupPicture>();
+        if (shadow) {
+            QColor color = v.shadowColor();
+            color.setAlphaF(color.alphaF() * v.shadowOpacity());
+            const double blurPx = v.shadowRadius() * transformScale(toDevice) * dpr;
+            const int marginPx = int(std::ceil(blurPx * 1.5)) + 1;
+            drawn->shadow = shadowImage(image, color, marginPx, int(std::lround(blurPx)));
+            drawn->shadow.setDevicePixelRatio(dpr);
+            const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
+                                  - toDevice.map(QPointF(0, 0));
+            drawn->shadowAt = QPointF(area.topLeft()) + delta - QPointF(marginPx, marginPx) / dpr;
+        }
+        drawn->image = std::move(image);
+        drawn->subtree = std::move(subtree);
+        drawn->deviceTransform = toDevice;
+        drawn->pixelRatio = dpr;
+        drawn->area = area;
+        if (keep) {
+            cache.group = std::move(drawn);
+            kept = cache.group.get();
+        } else {
+            once = std::move(drawn);
+            kept = once.get();
+        }
+        if (pass.statistics)
+            ++pass.statistics->offscreenGroups;
+    } else if (pass.statistics) {
+        ++pass.statistics->groupsFromCache;
     }
-    if (pass.statistics)
-        ++pass.statistics->offscreenGroups;
     painter.save();
     painter.resetTransform();
     painter.setOpacity(painter.opacity() * v.opacity());
-    if (shadow) {
-        QColor color = v.shadowColor();
-        color.setAlphaF(color.alphaF() * v.shadowOpacity());
-        const double blurPx = v.shadowRadius() * transformScale(toDevice) * dpr;
-        const int marginPx = int(std::ceil(blurPx * 1.5)) + 1;
-        const QImage cast = shadowImage(image, color, marginPx, int(std::lround(blurPx)));
-        QImage placed = cast;
-        placed.setDevicePixelRatio(dpr);
-        const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
-                              - toDevice.map(QPointF(0, 0));
-        painter.drawImage(QPointF(area.topLeft()) + delta - QPointF(marginPx, marginPx) / dpr, placed);
-    }
-    painter.drawImage(QPointF(area.topLeft()), image);
+    if (!kept->shadow.isNull())
+        painter.drawImage(kept->shadowAt, kept->shadow);
+    painter.drawImage(QPointF(area.topLeft()), kept->image);
     painter.restore();
 }
 
@@ -456,6 +513,11 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
         && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
         return;
     const bool hasSublayers = layer.hasSublayers();
+    // A layer with nothing of its own to draw and no sublayers (an empty
+    // container, a hidden part's holder) costs no painter state.
+    if (!hasSublayers && !needsGroup(v, false) && !hasVisibleBackground(v) && !hasVisibleBorder(v)
+        && !v.rendersContent())
+        return;
     if (needsGroup(v, hasSublayers))
         drawGroup(painter, layer, v, toDevice, pass);
     else if (!drawFromCache(painter, layer, v, hasSublayers, toDevice, pass))

@@ -30,7 +30,8 @@ public:
     struct PaintStatistics
     {
         int layersDrawn = 0;
-        int offscreenGroups = 0;
+        int offscreenGroups = 0; // groups composed offscreen anew
+        int groupsFromCache = 0; // groups drawn from their kept picture
         int layersFromCache = 0; // of layersDrawn: composited from their cached drawing
     };
 

@@ -61,6 +61,7 @@ public:
     bool setValueForKey(const QString &key, const QVariant &value) override;
     bool isAnimatableKey(const QString &key) const override;
     void renderContent(QPainter &painter) const override;
+    bool rendersContent() const override { return true; }
     QRectF contentDrawingRect() const override;
 
 protected:

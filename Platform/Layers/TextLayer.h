@@ -48,6 +48,7 @@ public:
     bool setValueForKey(const QString &key, const QVariant &value) override;
     bool isAnimatableKey(const QString &key) const override;
     void renderContent(QPainter &painter) const override;
+    bool rendersContent() const override { return true; }
 
 protected:
     TextLayer(const TextLayer &other) = default;

@@ -520,7 +520,11 @@ bool BasicSegment::isUsingSameVideoTrack(const BasicSegment &) const { return fa
 
 // --- Selection, lock, visibility ----------------------------------------------------------------
 
-bool BasicSegment::selected() const { return getIntProperty(kSegmentSelected) != 0; }
+bool BasicSegment::selected() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotSelected;
+}
 
 void BasicSegment::setSelected(bool selected)
 {
@@ -607,7 +611,11 @@ void BasicSegment::setSegmentIsBeingResized(bool resizing)
     m_segmentIsBeingResized = resizing;
 }
 
-bool BasicSegment::segmentIsBeingDragged() const { return getIntProperty(kSegmentIsBeingDragged) != 0; }
+bool BasicSegment::segmentIsBeingDragged() const
+{
+    std::lock_guard lock(m_bagLock);
+    return m_hotBeingDragged;
+}
 
 void BasicSegment::setSegmentIsBeingDragged(bool dragged)
 {
@@ -1063,6 +1071,8 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
     m_hotRotation.reset();
     m_hotOpacity.reset();
     m_hotLocked = false;
+    m_hotSelected = false;
+    m_hotBeingDragged = false;
     m_hotZOrder = 0;
     for (auto it = bag.cbegin(); it != bag.cend(); ++it)
         storeBagValueLocked(it.key(), it.value());
@@ -1084,6 +1094,10 @@ void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
         m_hotOpacity = plat::variantIsNumber(value) ? std::optional<float>(value.toFloat()) : std::nullopt;
     else if (key == kSegmentLocked)
         m_hotLocked = plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0;
+    else if (key == kSegmentSelected)
+        m_hotSelected = plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0;
+    else if (key == kSegmentIsBeingDragged)
+        m_hotBeingDragged = plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0;
     else if (key == kZOrderKey)
         m_hotZOrder = plat::variantIsNumber(value) ? static_cast<int>(integerOf(value)) : 0;
 }

@@ -788,6 +788,9 @@ private:
     std::shared_ptr<QLXVector3> m_hotRotation; // guarded by m_bagLock
     std::optional<float> m_hotOpacity; // guarded by m_bagLock; empty while the bag has no opacity
     bool m_hotLocked = false; // guarded by m_bagLock
+    // Read for every segment of a group on each pass and drag step.
+    bool m_hotSelected = false; // guarded by m_bagLock
+    bool m_hotBeingDragged = false; // guarded by m_bagLock
     int m_hotZOrder = 0; // guarded by m_bagLock
     QString m_uid; // guarded by m_bagLock
     QString m_name = kNoTrackName; // guarded by m_bagLock

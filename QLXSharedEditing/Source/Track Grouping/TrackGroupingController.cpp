@@ -558,17 +558,25 @@ void TrackGroupingController::iterateSegments(const SegmentList &segments, const
             continue;
         const int y = row.y;
         const int h = row.height;
-        const auto dragState = segment->dragState();
+        // A segment never dragged has no drag state: it sits where it is.
+        const auto dragState = segment->dragStateIfMade();
         const int snappedZ = dragState ? dragState->snappedZOrder() : segment->zOrder();
         const RowPlace snappedRow = snappedZ == segment->zOrder() ? row : rowOf(snappedZ);
         const int sy = snappedRow.y;
         const int sh = snappedRow.height;
-        QRectF drawRect = m_mapper->convertSegmentToPixels(segment->targetTimeRange(), float(h), visible);
-        QRectF eventRect = m_mapper->convertSegmentToPixels(segment->targetTimeRangeWithNoTransitions(), float(h),
-                                                            visible);
-        QRectF snapped = dragState
-                             ? m_mapper->convertSegmentToPixels(dragState->snappedTargetTimeRange(), float(sh), visible)
-                             : drawRect;
+        // Ranges equal to the drawn one (no transitions, not moved by a
+        // drag) map to the same pixels: mapped once.
+        const plat::MediaTimeRange target = segment->targetTimeRange();
+        QRectF drawRect = m_mapper->convertSegmentToPixels(target, float(h), visible);
+        const plat::MediaTimeRange eventRange = segment->targetTimeRangeWithNoTransitions();
+        QRectF eventRect = eventRange == target ? drawRect
+                                                : m_mapper->convertSegmentToPixels(eventRange, float(h), visible);
+        QRectF snapped = drawRect;
+        if (dragState) {
+            const plat::MediaTimeRange snappedRange = dragState->snappedTargetTimeRange();
+            if (snappedRange != target || sh != h)
+                snapped = m_mapper->convertSegmentToPixels(snappedRange, float(sh), visible);
+        }
         double rowY = y;
         double rowHeight = h;
         if (dynamic_cast<const GapSegment *>(segment.get())) {
@@ -947,7 +955,15 @@ void TrackGroupingController::recreateTrackingAreas()
     std::shared_ptr<TrackGroupTrackingInfo> last;
     int count = 0;
     if (auto group = mediaGroup()) {
-        iterateSegments(group->segments(),
+        // Only handles inside the view get an area: the segments that meet
+        // the visible range, widened by a few pixels for rounding.
+        plat::MediaTimeRange near = timeRangeToVisualize();
+        if (near.isValid() && m_mapper) {
+            const plat::MediaTime margin = m_mapper->convertPixelsToProjectTime(4, near);
+            if (margin.isNumeric())
+                near = plat::MediaTimeRange(near.start() - margin, near.duration() + margin + margin);
+        }
+        iterateSegments(near.isValid() ? group->segmentsForTimeRange(near) : group->segments(),
                         [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &, const QRectF &) {
                             last = recreateTrackingAreaForSegment(segment, drawRect);
                             if (last)

@@ -60,6 +60,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -232,6 +233,12 @@ TEST_F(EditingWindowTest, OpeningShowsTheSceneTheTimelineAndTheWelcomeWithAnEmpt
             return coloured;
         },
         10000));
+
+    // The timeline, made transparent, is opaque from its first showing.
+    const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(
+        editor->topLevelTrackViewControllerView()->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->opacity(), 1.0);
 
     // Then the welcome, after which messages are shown.
     ASSERT_TRUE(vktest::waitUntil([&] { return editor->canShowMessagesNow(); }, 5000));

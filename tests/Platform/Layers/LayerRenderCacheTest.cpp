@@ -195,6 +195,124 @@ TEST_F(LayerRenderCacheTest, LayersOutsideEveryDirtyRectangleAreSkipped)
     }
 }
 
+// A group (a shadow, or a translucent layer with sublayers) is composed
+// offscreen once and drawn from that picture while nothing of it changed;
+// any change inside it, a move, or an animation composes it again, and the
+// pixels are always those of drawing from scratch. Empty layers draw nothing.
+TEST_F(LayerRenderCacheTest, GroupsAreComposedOnceUntilSomethingOfThemChanges)
+{
+    LayerPtr shadowed, part, faded, fadedPart, empty;
+    change([&] {
+        shadowed = Layer::layer();
+        shadowed->setFrame(QRectF(20, 40, 90, 50));
+        shadowed->setShadowOpacity(0.6f);
+        shadowed->setShadowRadius(3);
+        shadowed->setShadowOffset(QSizeF(2, -3));
+        shadowed->setShadowColor(Qt::black);
+        part = Layer::layer();
+        part->setFrame(QRectF(5, 5, 40, 30));
+        part->setBackgroundColor(QColor(200, 60, 30));
+        shadowed->addSublayer(part);
+        faded = Layer::layer();
+        faded->setFrame(QRectF(130, 40, 80, 50));
+        faded->setOpacity(0.5f);
+        fadedPart = Layer::layer();
+        fadedPart->setFrame(QRectF(0, 0, 60, 40));
+        fadedPart->setBackgroundColor(QColor(20, 20, 220));
+        faded->addSublayer(fadedPart);
+        empty = Layer::layer();
+        empty->setFrame(QRectF(0, 0, 30, 30));
+        faded->addSublayer(empty);
+        root->addSublayer(shadowed);
+        root->addSublayer(faded);
+    });
+    const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+    const auto first = paintChanges(&everything);
+    EXPECT_EQ(first.offscreenGroups, 2);
+    EXPECT_EQ(first.groupsFromCache, 0);
+    EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+
+    // Again: both from their pictures. The empty layer is never drawn.
+    hosted.fill(Qt::transparent);
+    const auto again = paintChanges(&everything);
+    EXPECT_EQ(again.offscreenGroups, 0);
+    EXPECT_EQ(again.groupsFromCache, 2);
+    EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+    {
+        QImage alone(kCacheTestSize, QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        QPainter painter(&alone);
+        LayerRenderer::PaintStatistics statistics;
+        LayerRenderer::renderTree(painter, *faded, placement, false, 0, &statistics);
+        EXPECT_EQ(statistics.layersDrawn, 2) << "the group and its coloured part, not the empty layer";
+    }
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> apply;
+        int composed; // groups composed anew by the next paint
+    };
+    const Step steps[] = {
+        {"a part's colour", [&] { part->setBackgroundColor(QColor(10, 180, 40)); }, 1},
+        {"a part moved", [&] { fadedPart->setPosition(fadedPart->position() + QPointF(7, 3)); }, 1},
+        {"a part added",
+         [&] {
+             LayerPtr added = Layer::layer();
+             added->setFrame(QRectF(50, 20, 20, 20));
+             added->setBackgroundColor(Qt::darkMagenta);
+             shadowed->addSublayer(added);
+         },
+         1},
+        {"the empty layer coloured", [&] { empty->setBackgroundColor(QColor(250, 200, 0)); }, 1},
+        {"a group moved by whole pixels", [&] { shadowed->setPosition(shadowed->position() + QPointF(3, 2)); }, 1},
+        {"the shadow's radius", [&] { shadowed->setShadowRadius(1); }, 1},
+        {"both",
+         [&] {
+             part->setHidden(true);
+             faded->setOpacity(0.8f);
+         },
+         2},
+        {"nothing", [] {}, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        change(step.apply);
+        hosted.fill(Qt::transparent);
+        const auto statistics = paintChanges(&everything);
+        EXPECT_EQ(statistics.offscreenGroups, step.composed);
+        EXPECT_EQ(statistics.groupsFromCache, 2 - step.composed);
+        EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+    }
+
+    // An animated part: composed at every paint, at the time painted.
+    auto slide = plat::BasicAnimation::animationWithKeyPath(QStringLiteral("position"));
+    slide->setFromValue(QPointF(20, 20));
+    slide->setToValue(QPointF(60, 20));
+    slide->setDuration(10.0);
+    slide->setBeginTime(1000.0);
+    fadedPart->addAnimation(slide, QStringLiteral("slide"));
+    for (const double time : {1001.0, 1005.0}) {
+        QRegion dirty;
+        LayerRenderer::measureHostedTree(*root, placement, time, dirty);
+        LayerRenderer::PaintStatistics statistics;
+        hosted.fill(Qt::transparent);
+        {
+            QPainter painter(&hosted);
+            LayerRenderer::paintHostedTree(painter, *root, placement, everything, time, &statistics);
+        }
+        EXPECT_EQ(statistics.offscreenGroups, 1) << time;
+        QImage scratch(kCacheTestSize, QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
+        {
+            QPainter painter(&scratch);
+            LayerRenderer::renderTree(
+                painter, *root, LayerRenderer::geometryTransform3D(*root).planeProjection() * placement, true, time);
+        }
+        EXPECT_LE(largestDifference(hosted, scratch), 1) << time;
+    }
+}
+
 TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
 {
     LayerPtr group, leaf, other;

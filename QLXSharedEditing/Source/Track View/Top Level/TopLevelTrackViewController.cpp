@@ -114,6 +114,11 @@ void TopLevelTrackViewController::loadView()
     auto *fade = new QGraphicsOpacityEffect(m_view);
     fade->setOpacity(0.0);
     m_view->setGraphicsEffect(fade);
+    // Fully opaque, the effect changes nothing but would make every change
+    // repaint the whole view into its picture: it is off until the
+    // opacity falls again.
+    QObject::connect(fade, &QGraphicsOpacityEffect::opacityChanged, fade,
+                     [fade](qreal opacity) { fade->setEnabled(opacity < 1.0); });
     m_events = new TopLevelTrackViewControllerEvents(weak_from_this(), m_view);
 
     auto *column = new QVBoxLayout(m_view);

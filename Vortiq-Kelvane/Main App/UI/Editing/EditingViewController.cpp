@@ -45,6 +45,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -590,6 +591,9 @@ void EditingViewController::slideTimelineIn()
     });
     m_timelineSlide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+    // The timeline's view is made transparent for this showing.
+    if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(timeline->graphicsEffect()))
+        fade->setOpacity(1.0);
 }
 
 bool EditingViewController::timelineSlideRunning() const { return !m_timelineSlide.isNull(); }

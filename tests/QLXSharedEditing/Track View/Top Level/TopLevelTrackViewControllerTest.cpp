@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Exception.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,48 @@ TEST_F(TimelineControllerTest, PlayheadLinePixels)
     ASSERT_FALSE(rendered.isNull());
     EXPECT_EQ(rendered.width(), 3);
     EXPECT_GT(rendered.pixelColor(1, 5).red(), rendered.pixelColor(0, 5).red());
+}
+
+// The view starts transparent for its host to fade in: the window shows
+// nothing of it until then, and the playhead at its pixel once it is opaque.
+// Opaque, the fade no longer stands between the view and the screen (it
+// would make every change repaint the whole view into its picture).
+TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
+{
+    state->setTimeRangeBeingVisualized(range(0, 60));
+    state->setPlayheadPosition(seconds(15));
+    controller->movePlayheadLayerIntoPosition();
+    settle();
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(controller->view()->graphicsEffect());
+    ASSERT_TRUE(fade);
+    auto *host = controller->trackHostView();
+    const QPoint line = host->mapTo(&window, QPoint(int(std::lround(hostXOfTime(15))), host->height() / 2));
+    const QPoint beside = line + QPoint(10, 0);
+    const auto grabbed = [&] {
+        settle();
+        host->flushPendingChanges();
+        settle();
+        return window.grab().toImage();
+    };
+    const QImage hidden = grabbed();
+    EXPECT_EQ(hidden.pixelColor(line), hidden.pixelColor(beside));
+
+    fade->setOpacity(1.0);
+    EXPECT_FALSE(fade->isEnabled());
+    const QImage shown = grabbed();
+    EXPECT_GT(shown.pixelColor(line).red(), 150);
+    EXPECT_LT(shown.pixelColor(beside).red(), 80);
+
+    // Fading out again goes through the effect.
+    fade->setOpacity(0.5);
+    EXPECT_TRUE(fade->isEnabled());
+    const QImage half = grabbed();
+    const auto contrast = [&](const QImage &image) {
+        return std::abs(image.pixelColor(line).red() - image.pixelColor(beside).red());
+    };
+    EXPECT_GT(contrast(half), 0);
+    EXPECT_LT(contrast(half), contrast(shown));
+    fade->setOpacity(1.0);
 }
 
 TEST_F(TimelineControllerTest, RulerDragMovesThePlayheadAndReportsTheScrubEnd)
