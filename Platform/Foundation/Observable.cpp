@@ -69,6 +69,9 @@ struct ObservableCore
     {
         std::shared_ptr<KeyPathObservation> observation;
         QVariant oldValue;
+        // Already to be told by an announcement of this thread opened
+        // earlier and still open: this one only keeps the links right.
+        bool heldByEarlier = false;
     };
 
     std::mutex mutex;
@@ -78,6 +81,20 @@ struct ObservableCore
     const quint64 serial = nextSerial();
     QHash<QString, std::shared_ptr<const LinkList>> links;
     std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
+    // One bit (keyBit()) for each key in `links`, read without the mutex: a
+    // key whose bit is clear has no observer, and its change is announced
+    // without looking.
+    std::atomic<quint64> linkedKeyBits {0};
+
+    // Made from the key's text, so that equal keys share their bit.
+    static quint64 keyBit(const QString &key)
+    {
+        const qsizetype size = key.size();
+        if (size == 0)
+            return 1;
+        const unsigned mix = unsigned(size) * 31u + key.at(size - 1).unicode() * 7u + key.at(size / 2).unicode();
+        return quint64(1) << (mix % 64u);
+    }
 
     static quint64 nextSerial()
     {
@@ -91,6 +108,7 @@ struct ObservableCore
             *list = *it.value();
         list->push_back(link);
         links.insert(key, std::move(list));
+        linkedKeyBits.fetch_or(keyBit(key), std::memory_order_release);
         publishLinkedKeys();
     }
     void removeLink(const QString &key, const std::shared_ptr<Link> &link)
@@ -100,10 +118,15 @@ struct ObservableCore
             return;
         auto list = std::make_shared<LinkList>(*it.value());
         list->erase(std::remove(list->begin(), list->end(), link), list->end());
-        if (list->empty())
+        if (list->empty()) {
             links.erase(it);
-        else
+            quint64 bits = 0;
+            for (auto other = links.constBegin(); other != links.constEnd(); ++other)
+                bits |= keyBit(other.key());
+            linkedKeyBits.store(bits, std::memory_order_release);
+        } else {
             it.value() = std::move(list);
+        }
         publishLinkedKeys();
     }
     // links.size() for the object to read without the mutex: an object
@@ -121,6 +144,10 @@ struct OpenAnnouncement
     QString key;
     int nesting;
     std::vector<ObservableCore::Captured> captured;
+    // Set with the first observer captured: an announcement its object
+    // left open when it was destroyed tells nobody, so it holds no one's
+    // notice either.
+    std::weak_ptr<const ObservableCore> alive;
 };
 // The list lives on the heap and is never freed: objects destroyed by the
 // process's exit handlers (shared instances) still announce changes after
@@ -135,6 +162,22 @@ OpenAnnouncement *findOpenAnnouncement(const ObservableCore &core, const QString
     for (auto it = t_openAnnouncements.rbegin(); it != t_openAnnouncements.rend(); ++it) {
         if (it->core == &core && it->serial == core.serial && it->key == key)
             return &*it;
+    }
+    return nullptr;
+}
+
+// The entry of an open announcement of this thread for `observation`: with
+// `heldByEarlier` false, the one that is to tell it; with true, one that
+// only keeps its links.
+ObservableCore::Captured *findCapture(const KeyPathObservation *observation, bool heldByEarlier)
+{
+    for (OpenAnnouncement &open : t_openAnnouncements) {
+        if (open.captured.empty() || open.alive.expired())
+            continue;
+        for (ObservableCore::Captured &entry : open.captured) {
+            if (entry.observation.get() == observation && entry.heldByEarlier == heldByEarlier)
+                return &entry;
+        }
     }
     return nullptr;
 }
@@ -425,9 +468,9 @@ void Observable::willChange(const QString &key)
         ++open->nesting;
         return;
     }
-    t_openAnnouncements.push_back({&ownCore, ownCore.serial, key, 1, {}});
+    t_openAnnouncements.push_back({&ownCore, ownCore.serial, key, 1, {}, {}});
     announcingChange(key, true);
-    if (!isObserved())
+    if (!isObserved() || !(ownCore.linkedKeyBits.load(std::memory_order_acquire) & ObservableCore::keyBit(key)))
         return;
 
     // Held locally: an observer may destroy this object from its callback.
@@ -451,6 +494,13 @@ void Observable::willChange(const QString &key)
                                       [&](const auto &c) { return c.observation == observation; });
         if (seen)
             continue;
+        // Changes announced inside one another tell each observer once,
+        // when the first of them to reach it ends: with the value from
+        // before all of them and the value after all of them.
+        if (detail::findCapture(observation.get(), false)) {
+            captured.push_back({std::move(observation), {}, true});
+            continue;
+        }
         QVariant oldValue;
         if (observation->options.testFlag(ObservingOption::Old))
             oldValue = observation->currentValue();
@@ -462,14 +512,16 @@ void Observable::willChange(const QString &key)
             prior.isPrior = true;
             detail::deliverOrHandOver(observation, std::move(prior));
         }
-        captured.push_back({std::move(observation), std::move(oldValue)});
+        captured.push_back({std::move(observation), std::move(oldValue), false});
     }
 
     // A prior callback may have announced other changes meanwhile: the list
     // is searched again.
     if (!captured.empty()) {
-        if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key))
+        if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key)) {
             open->captured = std::move(captured);
+            open->alive = core;
+        }
     }
 }
 
@@ -495,6 +547,17 @@ void Observable::didChange(const QString &key)
             continue;
         if (observation->changeMovesLinks(core.get(), key))
             observation->wire();
+        // Told by the earlier announcement still open (unless that one's
+        // object went while it was open).
+        if (entry.heldByEarlier && detail::findCapture(observation.get(), false))
+            continue;
+        // A later announcement still open reaches it too: that one tells it
+        // when it ends, from the value before this one.
+        if (ObservableCore::Captured *later = detail::findCapture(observation.get(), true)) {
+            later->heldByEarlier = false;
+            later->oldValue = entry.oldValue;
+            continue;
+        }
         KeyValueChange change;
         change.object = observation->rootObject();
         change.keyPath = observation->keyPath;
