@@ -13,10 +13,8 @@
 // the first of them to reach it ends, or the last to end when they overlap,
 // with the value from before all of them and the value after all of them (a
 // segment's range and the snapped range of its drag state, say, both followed
-// by its opacity). A key whose observations can be told apart (no key path or
-// dependency reaches two of them) is told at its own end as before. An object
-// destroyed while its change is open tells nobody of it, nor of the changes
-// inside it.
+// by its opacity). An object destroyed while its change is open tells nobody
+// of it, nor of the changes that ended inside it.
 //
 // Observing. observe(keyPath, options, observer) returns a token; the
 // observation ends when the token is destroyed or cancelled, or when this
