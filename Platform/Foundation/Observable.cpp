@@ -5,6 +5,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
 
 #include <cxxabi.h>
 
@@ -228,6 +229,9 @@ struct KeyPathObservation final : ObservationToken::Registration, std::enable_sh
     std::mutex wiringMutex;
     std::vector<Installed> installed;
     bool ended = false;
+    // Whether any installed link leads on to further objects; written with
+    // `installed`, read without the mutex to pass over changeMovesLinks().
+    std::atomic<bool> followsIntermediates {false};
 
     void cancel() override;
     bool isActive() const override;
@@ -367,6 +371,9 @@ void KeyPathObservation::wire()
             }
             installed.push_back({target.core, target.key, link, target.intermediate});
         }
+        followsIntermediates.store(
+            std::any_of(installed.begin(), installed.end(), [](const Installed &entry) { return entry.intermediate; }),
+            std::memory_order_release);
     }
     unlink(previous);
 }
@@ -475,20 +482,23 @@ void Observable::willChange(const QString &key)
 
     // Held locally: an observer may destroy this object from its callback.
     const auto core = m_core;
-    std::shared_ptr<const ObservableCore::LinkList> links;
+    // The key's observations, taken under the mutex (released after it: the
+    // last reference to one may go with them).
+    QVarLengthArray<std::shared_ptr<KeyPathObservation>, 8> reached;
     {
         std::lock_guard lock(core->mutex);
         const auto it = core->links.constFind(key);
-        if (it != core->links.constEnd())
-            links = it.value();
+        if (it == core->links.constEnd())
+            return;
+        for (const auto &link : *it.value()) {
+            if (auto observation = link->observation.lock())
+                reached.push_back(std::move(observation));
+        }
     }
-    if (!links)
-        return;
 
     std::vector<ObservableCore::Captured> captured;
-    for (const auto &link : *links) {
-        auto observation = link->observation.lock();
-        if (!observation || !observation->gate.isOpen())
+    for (auto &observation : reached) {
+        if (!observation->gate.isOpen())
             continue;
         const bool seen = std::any_of(captured.begin(), captured.end(),
                                       [&](const auto &c) { return c.observation == observation; });
@@ -545,7 +555,8 @@ void Observable::didChange(const QString &key)
         const auto &observation = entry.observation;
         if (!observation->gate.isOpen())
             continue;
-        if (observation->changeMovesLinks(core.get(), key))
+        if (observation->followsIntermediates.load(std::memory_order_acquire)
+            && observation->changeMovesLinks(core.get(), key))
             observation->wire();
         // Told by the earlier announcement still open (unless that one's
         // object went while it was open).
@@ -562,8 +573,8 @@ void Observable::didChange(const QString &key)
         change.object = observation->rootObject();
         change.keyPath = observation->keyPath;
         change.oldValue = entry.oldValue;
-        if (observation->options.testFlag(ObservingOption::New))
-            change.newValue = observation->currentValue();
+        if (observation->options.testFlag(ObservingOption::New) && change.object)
+            change.newValue = change.object->valueForKeyPath(observation->keyPath);
         detail::deliverOrHandOver(observation, std::move(change));
     }
 }
