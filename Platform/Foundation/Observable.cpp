@@ -5,6 +5,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
 
 #include <cxxabi.h>
 
@@ -69,6 +70,9 @@ struct ObservableCore
     {
         std::shared_ptr<KeyPathObservation> observation;
         QVariant oldValue;
+        // Already to be told by an announcement of this thread opened
+        // earlier and still open: this one only keeps the links right.
+        bool heldByEarlier = false;
     };
 
     std::mutex mutex;
@@ -78,6 +82,20 @@ struct ObservableCore
     const quint64 serial = nextSerial();
     QHash<QString, std::shared_ptr<const LinkList>> links;
     std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
+    // One bit (keyBit()) for each key in `links`, read without the mutex: a
+    // key whose bit is clear has no observer, and its change is announced
+    // without looking.
+    std::atomic<quint64> linkedKeyBits {0};
+
+    // Made from the key's text, so that equal keys share their bit.
+    static quint64 keyBit(const QString &key)
+    {
+        const qsizetype size = key.size();
+        if (size == 0)
+            return 1;
+        const unsigned mix = unsigned(size) * 31u + key.at(size - 1).unicode() * 7u + key.at(size / 2).unicode();
+        return quint64(1) << (mix % 64u);
+    }
 
     static quint64 nextSerial()
     {
@@ -91,6 +109,7 @@ struct ObservableCore
             *list = *it.value();
         list->push_back(link);
         links.insert(key, std::move(list));
+        linkedKeyBits.fetch_or(keyBit(key), std::memory_order_release);
         publishLinkedKeys();
     }
     void removeLink(const QString &key, const std::shared_ptr<Link> &link)
@@ -100,10 +119,15 @@ struct ObservableCore
             return;
         auto list = std::make_shared<LinkList>(*it.value());
         list->erase(std::remove(list->begin(), list->end(), link), list->end());
-        if (list->empty())
+        if (list->empty()) {
             links.erase(it);
-        else
+            quint64 bits = 0;
+            for (auto other = links.constBegin(); other != links.constEnd(); ++other)
+                bits |= keyBit(other.key());
+            linkedKeyBits.store(bits, std::memory_order_release);
+        } else {
             it.value() = std::move(list);
+        }
         publishLinkedKeys();
     }
     // links.size() for the object to read without the mutex: an object
@@ -121,6 +145,10 @@ struct OpenAnnouncement
     QString key;
     int nesting;
     std::vector<ObservableCore::Captured> captured;
+    // Set with the first observer captured: an announcement its object
+    // left open when it was destroyed tells nobody, so it holds no one's
+    // notice either.
+    std::weak_ptr<const ObservableCore> alive;
 };
 // The list lives on the heap and is never freed: objects destroyed by the
 // process's exit handlers (shared instances) still announce changes after
@@ -135,6 +163,22 @@ OpenAnnouncement *findOpenAnnouncement(const ObservableCore &core, const QString
     for (auto it = t_openAnnouncements.rbegin(); it != t_openAnnouncements.rend(); ++it) {
         if (it->core == &core && it->serial == core.serial && it->key == key)
             return &*it;
+    }
+    return nullptr;
+}
+
+// The entry of an open announcement of this thread for `observation`: with
+// `heldByEarlier` false, the one that is to tell it; with true, one that
+// only keeps its links.
+ObservableCore::Captured *findCapture(const KeyPathObservation *observation, bool heldByEarlier)
+{
+    for (OpenAnnouncement &open : t_openAnnouncements) {
+        if (open.captured.empty() || open.alive.expired())
+            continue;
+        for (ObservableCore::Captured &entry : open.captured) {
+            if (entry.observation.get() == observation && entry.heldByEarlier == heldByEarlier)
+                return &entry;
+        }
     }
     return nullptr;
 }
@@ -185,6 +229,9 @@ struct KeyPathObservation final : ObservationToken::Registration, std::enable_sh
     std::mutex wiringMutex;
     std::vector<Installed> installed;
     bool ended = false;
+    // Whether any installed link leads on to further objects; written with
+    // `installed`, read without the mutex to pass over changeMovesLinks().
+    std::atomic<bool> followsIntermediates {false};
 
     void cancel() override;
     bool isActive() const override;
@@ -324,6 +371,9 @@ void KeyPathObservation::wire()
             }
             installed.push_back({target.core, target.key, link, target.intermediate});
         }
+        followsIntermediates.store(
+            std::any_of(installed.begin(), installed.end(), [](const Installed &entry) { return entry.intermediate; }),
+            std::memory_order_release);
     }
     unlink(previous);
 }
@@ -425,32 +475,42 @@ void Observable::willChange(const QString &key)
         ++open->nesting;
         return;
     }
-    t_openAnnouncements.push_back({&ownCore, ownCore.serial, key, 1, {}});
+    t_openAnnouncements.push_back({&ownCore, ownCore.serial, key, 1, {}, {}});
     announcingChange(key, true);
-    if (!isObserved())
+    if (!isObserved() || !(ownCore.linkedKeyBits.load(std::memory_order_acquire) & ObservableCore::keyBit(key)))
         return;
 
     // Held locally: an observer may destroy this object from its callback.
     const auto core = m_core;
-    std::shared_ptr<const ObservableCore::LinkList> links;
+    // The key's observations, taken under the mutex (released after it: the
+    // last reference to one may go with them).
+    QVarLengthArray<std::shared_ptr<KeyPathObservation>, 8> reached;
     {
         std::lock_guard lock(core->mutex);
         const auto it = core->links.constFind(key);
-        if (it != core->links.constEnd())
-            links = it.value();
+        if (it == core->links.constEnd())
+            return;
+        for (const auto &link : *it.value()) {
+            if (auto observation = link->observation.lock())
+                reached.push_back(std::move(observation));
+        }
     }
-    if (!links)
-        return;
 
     std::vector<ObservableCore::Captured> captured;
-    for (const auto &link : *links) {
-        auto observation = link->observation.lock();
-        if (!observation || !observation->gate.isOpen())
+    for (auto &observation : reached) {
+        if (!observation->gate.isOpen())
             continue;
         const bool seen = std::any_of(captured.begin(), captured.end(),
                                       [&](const auto &c) { return c.observation == observation; });
         if (seen)
             continue;
+        // Changes announced inside one another tell each observer once,
+        // when the first of them to reach it ends: with the value from
+        // before all of them and the value after all of them.
+        if (detail::findCapture(observation.get(), false)) {
+            captured.push_back({std::move(observation), {}, true});
+            continue;
+        }
         QVariant oldValue;
         if (observation->options.testFlag(ObservingOption::Old))
             oldValue = observation->currentValue();
@@ -462,14 +522,16 @@ void Observable::willChange(const QString &key)
             prior.isPrior = true;
             detail::deliverOrHandOver(observation, std::move(prior));
         }
-        captured.push_back({std::move(observation), std::move(oldValue)});
+        captured.push_back({std::move(observation), std::move(oldValue), false});
     }
 
     // A prior callback may have announced other changes meanwhile: the list
     // is searched again.
     if (!captured.empty()) {
-        if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key))
+        if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(*core, key)) {
             open->captured = std::move(captured);
+            open->alive = core;
+        }
     }
 }
 
@@ -493,14 +555,26 @@ void Observable::didChange(const QString &key)
         const auto &observation = entry.observation;
         if (!observation->gate.isOpen())
             continue;
-        if (observation->changeMovesLinks(core.get(), key))
+        if (observation->followsIntermediates.load(std::memory_order_acquire)
+            && observation->changeMovesLinks(core.get(), key))
             observation->wire();
+        // Told by the earlier announcement still open (unless that one's
+        // object went while it was open).
+        if (entry.heldByEarlier && detail::findCapture(observation.get(), false))
+            continue;
+        // A later announcement still open reaches it too: that one tells it
+        // when it ends, from the value before this one.
+        if (ObservableCore::Captured *later = detail::findCapture(observation.get(), true)) {
+            later->heldByEarlier = false;
+            later->oldValue = entry.oldValue;
+            continue;
+        }
         KeyValueChange change;
         change.object = observation->rootObject();
         change.keyPath = observation->keyPath;
         change.oldValue = entry.oldValue;
-        if (observation->options.testFlag(ObservingOption::New))
-            change.newValue = observation->currentValue();
+        if (observation->options.testFlag(ObservingOption::New) && change.object)
+            change.newValue = change.object->valueForKeyPath(observation->keyPath);
         detail::deliverOrHandOver(observation, std::move(change));
     }
 }

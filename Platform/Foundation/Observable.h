@@ -8,7 +8,13 @@
 // setValueForKey(), which announces too. Both halves of a pair must be made on
 // the same thread; observers are called on that thread, synchronously, in the
 // order they registered (unless the thread has an observer call sink; see
-// setObserverCallSink()).
+// setObserverCallSink()). Changes announced inside one another on one thread
+// (of one object or of several) tell an observation they all reach once: when
+// the first of them to reach it ends, or the last to end when they overlap,
+// with the value from before all of them and the value after all of them (a
+// segment's range and the snapped range of its drag state, say, both followed
+// by its opacity). An object destroyed while its change is open tells nobody
+// of it, nor of the changes that ended inside it.
 //
 // Observing. observe(keyPath, options, observer) returns a token; the
 // observation ends when the token is destroyed or cancelled, or when this

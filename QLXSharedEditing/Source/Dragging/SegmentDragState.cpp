@@ -4,6 +4,7 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/PropertyTable.h"
 
 namespace {
@@ -21,18 +22,21 @@ SegmentDragState::SegmentDragState(std::weak_ptr<BasicSegment> segment)
     : m_segment(std::move(segment))
 {}
 
+const QStringList &SegmentDragState::snappedRangeKeys()
+{
+    static const QStringList keys {kSnappedRange, kSnappedStart};
+    return keys;
+}
+
 template <class F> void SegmentDragState::changingSnappedRange(F &&change)
 {
-    willChange(kSnappedRange);
-    willChange(kSnappedStart);
+    const plat::ChangeScopes announcement(*this, snappedRangeKeys(), plat::ChangeScopes::EndOrder::Reversed);
     {
         std::lock_guard lock(m_mutex);
         change();
         m_snappedRangeChanges.fetch_add(1, std::memory_order_release);
     }
     frameinputs::noteChanged();
-    didChange(kSnappedStart);
-    didChange(kSnappedRange);
 }
 
 void SegmentDragState::announcingChange(const QString &key, bool prior)
@@ -41,18 +45,6 @@ void SegmentDragState::announcingChange(const QString &key, bool prior)
         return;
     if (const auto segment = m_segment.lock())
         segment->tellListeningGroup(kSegmentSnappedTargetTimeRangeStartOnly, false);
-}
-
-void SegmentDragState::segmentRangeWillChange()
-{
-    willChange(kSnappedRange);
-    willChange(kSnappedStart);
-}
-
-void SegmentDragState::segmentRangeDidChange()
-{
-    didChange(kSnappedStart);
-    didChange(kSnappedRange);
 }
 
 void SegmentDragState::reset()
@@ -98,12 +90,9 @@ QSizeF SegmentDragState::draggingOffsetInPixels() const
 
 void SegmentDragState::setDraggingOffsetInPixels(QSizeF offset)
 {
-    willChange(kOffset);
-    {
-        std::lock_guard lock(m_mutex);
-        m_draggingOffsetInPixels = offset;
-    }
-    didChange(kOffset);
+    const plat::ChangeScope change(*this, kOffset);
+    std::lock_guard lock(m_mutex);
+    m_draggingOffsetInPixels = offset;
 }
 
 bool SegmentDragState::snappedDraggingValid() const

@@ -76,9 +76,11 @@ public:
     // without the lock.
     quint64 snappedRangeChangeCount() const { return m_snappedRangeChanges.load(std::memory_order_acquire); }
 
-    // Brackets a change of the segment's own range, which moves the snapped range too.
-    void segmentRangeWillChange();
-    void segmentRangeDidChange();
+    // The keys a change of the snapped range announces, in the order they
+    // are announced (they end in the reverse order): a change of the
+    // segment's own range, which moves the snapped range too, announces
+    // them around it (plat::ChangeScopes).
+    static const QStringList &snappedRangeKeys();
 
 protected:
     const plat::PropertyTable *propertyTable() const override;

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
+#include <optional>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -58,9 +59,11 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
     if (setTargetTimeRangeInMassEdit(range))
         return true;
     const plat::ChangeScope change(*this, kSegmentTargetTimeRange);
+    // The snapped range moves with the range; its announcement ends first.
     const auto drag = dragStateIfMade();
+    std::optional<plat::ChangeScopes> dragChange;
     if (drag)
-        drag->segmentRangeWillChange();
+        dragChange.emplace(*drag, SegmentDragState::snappedRangeKeys(), plat::ChangeScopes::EndOrder::Reversed);
     const MediaTimeRange current = targetTimeRange();
     const bool startChanged = current.start().compare(range.start()) != 0;
     const bool durationChanged = current.duration().compare(range.duration()) != 0;
@@ -78,8 +81,6 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
         if (group)
             SegmentGroupLink::sendDurationChanged(group, previousGroupRange);
     }
-    if (drag)
-        drag->segmentRangeDidChange();
     return true;
 }
 

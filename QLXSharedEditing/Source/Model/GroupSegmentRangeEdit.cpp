@@ -164,6 +164,10 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
             // A member that only moved (its media range as it was) takes its
             // place alone, without the checks of a new media range.
             const bool sameSource = member->sourceTimeRange() == ranges.source;
+            // A member already in place is left alone: its observers hear
+            // nothing that did not change.
+            if (sameSource && member->targetTimeRange() == ranges.target)
+                continue;
             if (!(sameSource ? member->setTargetTimeRange(ranges.target, rangeError)
                              : member->setTargetRange(ranges.target, ranges.source, rangeError)))
                 return i;
@@ -198,6 +202,8 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
     bool done = given == ranged.size();
     if (done) {
         for (const auto &[segment, old] : returningRanged) {
+            if (segment->targetTimeRange() == old->target && segment->sourceTimeRange() == old->source)
+                continue;
             if (!segment->setTargetRange(old->target, old->source, &stepError)) {
                 done = false;
                 break;

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
+#include "Platform/Foundation/ChangeScope.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
@@ -120,13 +121,12 @@ std::shared_ptr<BasicSegment> TransitionSegment::fromSegment() const
 
 void TransitionSegment::setFromSegment(const std::shared_ptr<BasicSegment> &segment)
 {
-    willChange(kFromSegmentKey);
+    const plat::ChangeScope change(*this, kFromSegmentKey);
     {
         std::lock_guard lock(m_bagLock);
         m_fromSegment = segment;
         m_fromSegmentUID = segment ? segment->uid() : QString();
     }
-    didChange(kFromSegmentKey);
 }
 
 std::shared_ptr<BasicSegment> TransitionSegment::toSegment() const
@@ -137,33 +137,30 @@ std::shared_ptr<BasicSegment> TransitionSegment::toSegment() const
 
 void TransitionSegment::setToSegment(const std::shared_ptr<BasicSegment> &segment)
 {
-    willChange(kToSegmentKey);
+    const plat::ChangeScope change(*this, kToSegmentKey);
     {
         std::lock_guard lock(m_bagLock);
         m_toSegment = segment;
         m_toSegmentUID = segment ? segment->uid() : QString();
     }
-    didChange(kToSegmentKey);
 }
 
 void TransitionSegment::resolveFromSegment(const std::shared_ptr<BasicSegment> &member)
 {
-    willChange(kFromSegmentKey);
+    const plat::ChangeScope change(*this, kFromSegmentKey);
     {
         std::lock_guard lock(m_bagLock);
         m_fromSegment = member;
     }
-    didChange(kFromSegmentKey);
 }
 
 void TransitionSegment::resolveToSegment(const std::shared_ptr<BasicSegment> &member)
 {
-    willChange(kToSegmentKey);
+    const plat::ChangeScope change(*this, kToSegmentKey);
     {
         std::lock_guard lock(m_bagLock);
         m_toSegment = member;
     }
-    didChange(kToSegmentKey);
 }
 
 QString TransitionSegment::fromSegmentUID() const
@@ -249,9 +246,10 @@ QString TransitionSegment::transitionType() const { return getObjectProperty(kTr
 
 void TransitionSegment::setTransitionType(const QString &type)
 {
-    willChange(kTransitionTypeKey);
-    setObjectProperty(kTransitionTypeKey, type.isEmpty() ? QVariant() : QVariant(type));
-    didChange(kTransitionTypeKey);
+    {
+        const plat::ChangeScope change(*this, kTransitionTypeKey);
+        setObjectProperty(kTransitionTypeKey, type.isEmpty() ? QVariant() : QVariant(type));
+    }
     setupTransitionDefaults();
 }
 
@@ -259,9 +257,8 @@ unsigned TransitionSegment::transitionCurve() const { return unsigned(getIntProp
 
 void TransitionSegment::setTransitionCurve(unsigned curve)
 {
-    willChange(kTransitionCurveKey);
+    const plat::ChangeScope change(*this, kTransitionCurveKey);
     setProperty(kTransitionCurveKey, int(curve));
-    didChange(kTransitionCurveKey);
 }
 
 QVariantMap TransitionSegment::transitionProperties() const
@@ -280,9 +277,8 @@ QVariantMap TransitionSegment::transitionProperties() const
 
 void TransitionSegment::setTransitionProperties(const QVariantMap &properties)
 {
-    willChange(kTransitionPropertiesKey);
+    const plat::ChangeScope change(*this, kTransitionPropertiesKey);
     setObjectProperty(kTransitionPropertiesKey, properties);
-    didChange(kTransitionPropertiesKey);
 }
 
 QVariant TransitionSegment::transitionProperty(const QString &name) const { return transitionProperties().value(name); }
@@ -292,18 +288,13 @@ void TransitionSegment::setTransitionProperty(const QString &name, const QVarian
     if (name.isEmpty())
         return;
     const QString key = kTransitionPropertiesPrefix + name;
-    willChange(key);
-    willChange(kTransitionPropertyChangedKey);
-    {
-        QVariantMap properties = transitionProperties();
-        if (value.isValid())
-            properties.insert(name, value);
-        else
-            properties.remove(name);
-        setObjectProperty(kTransitionPropertiesKey, properties);
-    }
-    didChange(key);
-    didChange(kTransitionPropertyChangedKey);
+    const plat::ChangeScopes change(*this, {key, kTransitionPropertyChangedKey});
+    QVariantMap properties = transitionProperties();
+    if (value.isValid())
+        properties.insert(name, value);
+    else
+        properties.remove(name);
+    setObjectProperty(kTransitionPropertiesKey, properties);
 }
 
 bool TransitionSegment::setupTransitionDefaults()

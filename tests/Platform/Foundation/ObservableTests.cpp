@@ -367,6 +367,111 @@ TEST(Observable, AnObserverCallSinkHoldsCallsWithTheValuesOfTheirChange)
     EXPECT_EQ(kept.take(), observableTexts({"old=C new=D"}));
 }
 
+// Changes announced inside one another (of one object or several) tell an
+// observation that follows more than one of them once, when the first of
+// them to reach it ends (the outer one, or the last to end when they
+// overlap), with the value from before all of them and the value after all
+// of them; an observation of one of the keys alone is told at its own end.
+TEST(Observable, ChangesAnnouncedInsideOneAnotherTellEachObservationOnce)
+{
+    struct Case
+    {
+        const char *title;
+        std::function<void(Person &)> edit;
+        std::vector<QString> summary; // what an observer of "summary" (name and age) hears
+        std::vector<QString> name; // what an observer of "name" alone hears
+    };
+    const Case cases[] = {
+        {"nested",
+         [](Person &p) {
+             p.willChange("age");
+             p.setName("Bo");
+             p.setAge(7);
+             p.didChange("age");
+         },
+         observableTexts({"old=Al (0) new=Bo (7)"}), observableTexts({"old=Al new=Bo"})},
+        {"overlapping, ended as announced",
+         [](Person &p) {
+             const plat::ChangeScopes change(p, {QStringLiteral("name"), QStringLiteral("age")});
+             p.setName("Bo");
+             p.setAge(7);
+         },
+         observableTexts({"old=Al (0) new=Bo (7)"}), observableTexts({"old=Al new=Bo"})},
+        {"overlapping, ended in reverse",
+         [](Person &p) {
+             const plat::ChangeScopes change(p, {QStringLiteral("name"), QStringLiteral("age")},
+                                             plat::ChangeScopes::EndOrder::Reversed);
+             p.setName("Bo");
+             p.setAge(7);
+         },
+         observableTexts({"old=Al (0) new=Bo (7)"}), observableTexts({"old=Al new=Bo"})},
+        {"one after the other",
+         [](Person &p) {
+             p.setName("Bo");
+             ASSERT_TRUE(p.setValueForKey(7, "age"));
+         },
+         observableTexts({"old=Al (0) new=Bo (0)", "old=Bo (0) new=Bo (7)"}), observableTexts({"old=Al new=Bo"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        Person person;
+        Recorder summary;
+        Recorder name;
+        Recorder prior;
+        auto summaryToken = person.observe("summary", kOldNew, summary.observer());
+        auto nameToken = person.observe("name", kOldNew, name.observer());
+        auto priorToken = person.observe("summary", ObservingOption::Prior | ObservingOption::New, prior.observer());
+        c.edit(person);
+        EXPECT_EQ(summary.take(), c.summary);
+        EXPECT_EQ(name.take(), c.name);
+        // One notice before the change and one after for each told above.
+        std::vector<QString> priorExpected;
+        for (const QString &told : c.summary)
+            priorExpected.insert(priorExpected.end(), {QStringLiteral("prior old=nil new=nil"),
+                                                       QStringLiteral("old=nil new=") + told.section("new=", 1)});
+        EXPECT_EQ(prior.take(), priorExpected);
+        // Nothing is left held: the next change is told at once.
+        person.setName("Cy");
+        EXPECT_EQ(summary.take(), observableTexts({"old=Bo (7) new=Cy (7)"}));
+    }
+}
+
+// An observation through a key path told once for a change of its
+// intermediate that holds a change of the object it leaves: its links
+// still move onto the new object.
+TEST(Observable, ANestedChangeOfAReplacedIntermediateKeepsTheLinksRight)
+{
+    Person person;
+    auto first = std::make_shared<Address>("Oslo");
+    auto second = std::make_shared<Address>("Rome");
+    person.setAddress(first);
+    Recorder recorder;
+    auto token = person.observe("location", kOldNew, recorder.observer());
+
+    person.willChange("address");
+    first->setCity("Bergen");
+    person.setAddress(second);
+    person.didChange("address");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Oslo new=Rome"}));
+
+    second->setCity("Paris");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Rome new=Paris"}));
+    first->setCity("Lima");
+    EXPECT_TRUE(recorder.take().empty());
+
+    // The change of the object left behind, still open when the new one
+    // is set, tells when it ends.
+    auto third = std::make_shared<Address>("Kyiv");
+    second->willChange("city");
+    person.setAddress(third);
+    EXPECT_TRUE(recorder.take().empty());
+    second->didChange("city");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Paris new=Kyiv"}));
+    second.reset();
+    third->setCity("Riga");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=Kyiv new=Riga"}));
+}
+
 TEST(Observable, SetValueForKeyAnnouncesAndConverts)
 {
     Person person;

@@ -392,3 +392,161 @@ TEST(RangeEditTest, ARippleMarksTheAudioTracksOnlyWhenSoundMoved)
     queue->deregisterObserver(observer.get());
     queue->setScheduler(scheduler);
 }
+
+namespace {
+
+// The keys of a segment the scene and the timeline follow, each with what
+// its observers are told.
+const QStringList &followedKeys()
+{
+    static const QStringList keys {kSegmentTargetTimeRange,
+                                   kSegmentSnappedTargetTimeRange,
+                                   kSegmentOpacityEffect,
+                                   QStringLiteral("durationInSeconds"),
+                                   kSegmentZOrder,
+                                   kSegmentSelected,
+                                   kEffectsKey};
+    return keys;
+}
+
+// Everything the observers of the members' followed keys were told, by
+// segment and key; segments the group adds are observed as it announces
+// them, as a view observes them.
+class EditListener : public GroupSegmentNotification
+{
+public:
+    struct Heard
+    {
+        QVariant oldValue;
+        QVariant newValue;
+    };
+    using Key = std::pair<BasicSegment *, QString>;
+
+    void observe(const std::shared_ptr<BasicSegment> &segment)
+    {
+        for (const QString &key : followedKeys()) {
+            m_tokens.push_back(segment->observe(key, plat::ObservingOption::Old | plat::ObservingOption::New,
+                                                [this, raw = segment.get(), key](const plat::KeyValueChange &change) {
+                                                    heard[{raw, key}].push_back({change.oldValue, change.newValue});
+                                                }));
+        }
+    }
+    void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &,
+                                 const RedrawReasonPtr &) override
+    {
+        for (const auto &segment : segments)
+            observe(segment);
+    }
+    void mediaGroupSegmentsRemoved(const SegmentList &, const std::shared_ptr<GroupSegment> &,
+                                   const RedrawReasonPtr &) override
+    {}
+    void mediaGroupSegmentZOrderModified(const SegmentList &, const std::shared_ptr<GroupSegment> &,
+                                         const RedrawReasonPtr &) override
+    {}
+
+    std::map<Key, std::vector<Heard>> heard;
+
+private:
+    std::vector<plat::ObservationToken> m_tokens;
+};
+
+} // namespace
+
+// A cut with ripple delete, and its undo, tell each observer of a segment
+// whose range changed once: the range, the snapped range, the opacity
+// effect and the duration that follow it, each with the value from before
+// the edit and the segment's value after it; nothing else, and nothing for
+// the segments that kept their place.
+TEST(RangeEditTest, ObserversOfACutWithRippleHearEachChangedRangeOnceWithItsFinalValue)
+{
+    RangeEditProject f;
+    ASSERT_TRUE(f.populate());
+    // A movie and a sound further on, which the ripple only moves.
+    const auto later = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie, seconds(0, 1), seconds(5, 1));
+    const auto laterSound = AssetSegment::segmentWithAsset<AudioVisualSegment>(f.sound, seconds(0, 1), seconds(5, 1));
+    laterSound->setZOrderWithoutNotification(1);
+    ASSERT_TRUE(f.project->addSegment(later));
+    ASSERT_TRUE(f.project->addSegment(laterSound));
+    const auto listener = std::make_shared<EditListener>();
+    for (const auto &member : f.project->segments())
+        listener->observe(member);
+    f.project->addMediaGroupObserver(listener);
+
+    std::map<BasicSegment *, plat::MediaTimeRange> rangesBefore;
+    for (const auto &member : f.project->segments())
+        rangesBefore[member.get()] = member->targetTimeRange();
+    // Members and the pieces they are cut into stay alive for the checks.
+    std::vector<std::shared_ptr<BasicSegment>> alive = f.project->segments();
+    const auto keepAlive = [&] {
+        for (const auto &member : f.project->segments()) {
+            if (std::find(alive.begin(), alive.end(), member) == alive.end())
+                alive.push_back(member);
+        }
+    };
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+        std::size_t changed; // segments whose range it changes
+    };
+    // The cut shortens the first movie and the sound under it, cuts the
+    // second movie short before it leaves and moves the movie after the
+    // range and the two later segments; the undo puts back all six; the
+    // redo changes them again but the second movie, which now leaves as it
+    // is.
+    const Step steps[] = {
+        {"cut", [&] { cutAsTheEditorDoes(f.project, seconds(0.1, 1.4), true); }, 6},
+        {"undo", [&] { f.undo->undo(); }, 6},
+        {"redo", [&] { f.undo->redo(); }, 5},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        listener->heard.clear();
+        step.run();
+        keepAlive();
+        std::size_t changed = 0;
+        for (const auto &segment : alive) {
+            const auto before = rangesBefore.find(segment.get());
+            const bool existed = before != rangesBefore.end();
+            // Whether the step changed its range (it may have left the
+            // project since); the pieces a step makes are told of what
+            // happens to them after they join.
+            const bool rangeChanged = existed && before->second != segment->targetTimeRange();
+            changed += rangeChanged ? 1 : 0;
+            for (const QString &key : followedKeys()) {
+                SCOPED_TRACE(segment->uid().toStdString() + " " + key.toStdString());
+                const auto found = listener->heard.find({segment.get(), key});
+                const std::size_t times = found == listener->heard.end() ? 0 : found->second.size();
+                const bool followsTheRange = key == kSegmentTargetTimeRange || key == kSegmentSnappedTargetTimeRange
+                                             || key == kSegmentOpacityEffect || key == "durationInSeconds";
+                if (!followsTheRange) {
+                    EXPECT_EQ(times, 0u);
+                    continue;
+                }
+                if (existed) {
+                    ASSERT_EQ(times, rangeChanged ? 1u : 0u);
+                } else {
+                    ASSERT_LE(times, 1u);
+                }
+                if (times == 0)
+                    continue;
+                const EditListener::Heard &heard = found->second.front();
+                if (key == kSegmentTargetTimeRange || key == kSegmentSnappedTargetTimeRange) {
+                    if (existed) {
+                        EXPECT_EQ(heard.oldValue.value<plat::MediaTimeRange>(), before->second);
+                    }
+                    EXPECT_EQ(heard.newValue.value<plat::MediaTimeRange>(), segment->targetTimeRange());
+                } else if (key == "durationInSeconds") {
+                    EXPECT_FLOAT_EQ(heard.newValue.toFloat(), segment->durationInSeconds());
+                } else {
+                    EXPECT_TRUE(heard.newValue.isValid());
+                }
+            }
+        }
+        EXPECT_EQ(changed, step.changed);
+        for (const auto &segment : alive)
+            rangesBefore[segment.get()] = segment->targetTimeRange();
+    }
+    f.project->removeMediaGroupObserver(listener);
+}
