@@ -5,9 +5,19 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace plat::audio::pulse {
+
+namespace {
+
+// How far two timing reports of a record stream may differ only by where
+// among the source's blocks each was taken.
+constexpr double kReportScatterTicks = 25.0 * double(HostClock::kTicksPerMillisecond);
+
+} // namespace
 
 PulseStream::~PulseStream() { close(); }
 
@@ -39,6 +49,14 @@ bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int 
     m_client = client;
     m_channels = setup.channels;
     m_bufferFrames = setup.bufferFrames;
+    m_readFrames = 0;
+    m_timing = RecordTiming::Unreported;
+    m_firstFrameTime = 0;
+    m_earliestFirstFrameTime = 0;
+    m_arrivalFirstFrameTime = 0;
+    m_sourceLatency = 0;
+    m_reportSeconds = 0;
+    m_reportMicroseconds = 0;
     const quint32 bufferBytes = setup.bufferFrames * quint32(pa_frame_size(&spec));
     const bool recording = setup.direction == Direction::Record;
     pa_buffer_attr attributes;
@@ -126,6 +144,63 @@ void PulseStream::writeRequested(pa_stream *stream, size_t bytes, void *userdata
     }
 }
 
+quint64 PulseStream::recordedFrameTime(pa_stream *stream, quint64 now)
+{
+    const double ticksPerFrame = double(HostClock::kTicksPerSecond) / double(pa_stream_get_sample_spec(stream)->rate);
+    const double frameBytes = double(sizeof(float) * m_channels);
+    const double perMicrosecond = double(HostClock::kTicksPerSecond) / double(PA_USEC_PER_SEC);
+    // A new timing report places the frames on the host clock: the newest
+    // frame the server had queued (its write index) was captured the
+    // source's latency before the report, or, from a monitor, is heard the
+    // sink's latency after it (the sink renders ahead of what it plays).
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    if (timing && !timing->write_index_corrupt && timing->write_index >= 0
+        && (timing->timestamp.tv_sec != m_reportSeconds || timing->timestamp.tv_usec != m_reportMicroseconds)) {
+        m_reportSeconds = timing->timestamp.tv_sec;
+        m_reportMicroseconds = timing->timestamp.tv_usec;
+        timespec wall {};
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const double age = (double(wall.tv_sec) - double(timing->timestamp.tv_sec)) * double(HostClock::kTicksPerSecond)
+                           + (double(wall.tv_nsec) - double(timing->timestamp.tv_usec) * 1000.0);
+        const double reportedAt = double(now) - std::max(0.0, age);
+        const double firstFrameTime = reportedAt - double(timing->source_usec) * perMicrosecond
+                                      + double(timing->sink_usec) * perMicrosecond
+                                      - double(timing->write_index) / frameBytes * ticksPerFrame;
+        if (timing->write_index > 0) {
+            // Reports scatter by a few milliseconds (the sink renders in
+            // blocks, the report is taken anywhere among them): a small
+            // change is followed a quarter at a time; a large one (sound
+            // the server dropped) at once.
+            const double change = firstFrameTime - m_firstFrameTime;
+            if (m_timing == RecordTiming::Reported && std::abs(change) < kReportScatterTicks)
+                m_firstFrameTime += change / 4;
+            else
+                m_firstFrameTime = firstFrameTime;
+            m_timing = RecordTiming::Reported;
+        } else if (m_timing != RecordTiming::Reported) {
+            // Reported before any frame was queued: the first frame comes
+            // no earlier than this says, but a source whose sound passes
+            // through another (a remapped monitor) may start later still.
+            m_timing = RecordTiming::ReportedEarly;
+            m_earliestFirstFrameTime = firstFrameTime;
+            m_sourceLatency = double(timing->source_usec) * perMicrosecond;
+        }
+    }
+    if (m_timing != RecordTiming::Reported) {
+        // Until frames were reported: the newest frame queued here arrived
+        // at the latest now, having waited the source's latency. The
+        // earliest such bound is kept (a late callback only makes it later).
+        const double queued = double(pa_stream_readable_size(stream)) / frameBytes;
+        const double arrival = double(now) - (queued + double(m_readFrames)) * ticksPerFrame - m_sourceLatency;
+        m_arrivalFirstFrameTime = m_readFrames == 0 ? arrival : std::min(m_arrivalFirstFrameTime, arrival);
+        m_firstFrameTime = m_timing == RecordTiming::ReportedEarly
+                               ? std::max(m_earliestFirstFrameTime, m_arrivalFirstFrameTime)
+                               : m_arrivalFirstFrameTime;
+    }
+    const double time = m_firstFrameTime + double(m_readFrames) * ticksPerFrame;
+    return time > 0 ? quint64(time) : 0;
+}
+
 void PulseStream::readAvailable(pa_stream *stream, size_t, void *userdata)
 {
     auto *self = static_cast<PulseStream *>(userdata);
@@ -136,11 +211,9 @@ void PulseStream::readAvailable(pa_stream *stream, size_t, void *userdata)
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         const auto frames = quint32(bytes / frameBytes);
-        // The latency reaches back to the oldest unread frame: the first of
-        // this fragment was captured then; later slices follow it.
-        const quint64 now = HostClock::now();
-        const quint64 latency = self->latencyTicks();
-        const quint64 firstTime = now > latency ? now - latency : 0;
+        // The first frame of this fragment on the host clock, from the
+        // server's latest timing report; later slices follow it.
+        const quint64 firstTime = self->recordedFrameTime(stream, HostClock::now());
         const double ticksPerFrame = double(HostClock::kTicksPerSecond)
                                      / double(pa_stream_get_sample_spec(stream)->rate);
         const auto *samples = static_cast<const float *>(data);
@@ -151,6 +224,7 @@ void PulseStream::readAvailable(pa_stream *stream, size_t, void *userdata)
                                           hostTime);
             done += slice;
         }
+        self->m_readFrames += frames;
         pa_stream_drop(stream);
     }
 }
