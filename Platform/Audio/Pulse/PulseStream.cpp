@@ -168,11 +168,13 @@ quint64 PulseStream::recordedFrameTime(pa_stream *stream, quint64 now)
                                       - double(timing->write_index) / frameBytes * ticksPerFrame;
         if (timing->write_index > 0) {
             // Reports scatter by a few milliseconds (the sink renders in
-            // blocks, the report is taken anywhere among them): a small
-            // change is followed a quarter at a time; a large one (sound
-            // the server dropped) at once.
+            // blocks, the report is taken anywhere among them), and times
+            // taken from the frames' arrival miss what a monitor's sink
+            // renders ahead: once frames were timed, a small change is
+            // followed a quarter at a time, a large one (sound the server
+            // dropped) at once.
             const double change = firstFrameTime - m_firstFrameTime;
-            if (m_timing == RecordTiming::Reported && std::abs(change) < kReportScatterTicks)
+            if (m_readFrames > 0 && std::abs(change) < kReportScatterTicks)
                 m_firstFrameTime += change / 4;
             else
                 m_firstFrameTime = firstFrameTime;
