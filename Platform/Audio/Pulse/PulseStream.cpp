@@ -16,6 +16,8 @@ namespace {
 // How far two timing reports of a record stream may differ only by where
 // among the source's blocks each was taken.
 constexpr double kReportScatterTicks = 25.0 * double(HostClock::kTicksPerMillisecond);
+// The longest the first recorded frames wait for the server's report.
+constexpr double kLongestWaitForReportTicks = 250.0 * double(HostClock::kTicksPerMillisecond);
 
 } // namespace
 
@@ -51,10 +53,8 @@ bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int 
     m_bufferFrames = setup.bufferFrames;
     m_readFrames = 0;
     m_timing = RecordTiming::Unreported;
+    m_reportRequested = false;
     m_firstFrameTime = 0;
-    m_earliestFirstFrameTime = 0;
-    m_arrivalFirstFrameTime = 0;
-    m_sourceLatency = 0;
     m_reportSeconds = 0;
     m_reportMicroseconds = 0;
     const quint32 bufferBytes = setup.bufferFrames * quint32(pa_frame_size(&spec));
@@ -144,7 +144,7 @@ void PulseStream::writeRequested(pa_stream *stream, size_t bytes, void *userdata
     }
 }
 
-quint64 PulseStream::recordedFrameTime(pa_stream *stream, quint64 now)
+bool PulseStream::timeRecordedFrames(pa_stream *stream, quint64 now)
 {
     const double ticksPerFrame = double(HostClock::kTicksPerSecond) / double(pa_stream_get_sample_spec(stream)->rate);
     const double frameBytes = double(sizeof(float) * m_channels);
@@ -154,7 +154,7 @@ quint64 PulseStream::recordedFrameTime(pa_stream *stream, quint64 now)
     // source's latency before the report, or, from a monitor, is heard the
     // sink's latency after it (the sink renders ahead of what it plays).
     const pa_timing_info *timing = pa_stream_get_timing_info(stream);
-    if (timing && !timing->write_index_corrupt && timing->write_index >= 0
+    if (timing && !timing->write_index_corrupt && timing->write_index > 0
         && (timing->timestamp.tv_sec != m_reportSeconds || timing->timestamp.tv_usec != m_reportMicroseconds)) {
         m_reportSeconds = timing->timestamp.tv_sec;
         m_reportMicroseconds = timing->timestamp.tv_usec;
@@ -166,64 +166,59 @@ quint64 PulseStream::recordedFrameTime(pa_stream *stream, quint64 now)
         const double firstFrameTime = reportedAt - double(timing->source_usec) * perMicrosecond
                                       + double(timing->sink_usec) * perMicrosecond
                                       - double(timing->write_index) / frameBytes * ticksPerFrame;
-        if (timing->write_index > 0) {
-            // Reports scatter by a few milliseconds (the sink renders in
-            // blocks, the report is taken anywhere among them), and times
-            // taken from the frames' arrival miss what a monitor's sink
-            // renders ahead: once frames were timed, a small change is
-            // followed a quarter at a time, a large one (sound the server
-            // dropped) at once.
-            const double change = firstFrameTime - m_firstFrameTime;
-            if (m_readFrames > 0 && std::abs(change) < kReportScatterTicks)
-                m_firstFrameTime += change / 4;
-            else
-                m_firstFrameTime = firstFrameTime;
-            m_timing = RecordTiming::Reported;
-        } else if (m_timing != RecordTiming::Reported) {
-            // Reported before any frame was queued: the first frame comes
-            // no earlier than this says, but a source whose sound passes
-            // through another (a remapped monitor) may start later still.
-            m_timing = RecordTiming::ReportedEarly;
-            m_earliestFirstFrameTime = firstFrameTime;
-            m_sourceLatency = double(timing->source_usec) * perMicrosecond;
+        // Reports scatter by a few milliseconds (the sink renders in
+        // blocks, the report is taken anywhere among them): once frames
+        // were timed, a small change is followed a quarter at a time, a
+        // large one (sound the server dropped) at once.
+        const double change = firstFrameTime - m_firstFrameTime;
+        if (m_timing != RecordTiming::Unreported && std::abs(change) < kReportScatterTicks)
+            m_firstFrameTime += change / 4;
+        else
+            m_firstFrameTime = firstFrameTime;
+        m_timing = RecordTiming::Reported;
+    }
+    if (m_timing != RecordTiming::Unreported)
+        return true;
+    // The first frames wait in the stream's queue for a report made after
+    // they were queued (a report from before, or the frames' arrival,
+    // would place them wrongly: a monitor's sink that rendered ahead pauses
+    // when the stream lowers its latency, and renders ahead again later).
+    const double queued = double(pa_stream_readable_size(stream)) / frameBytes;
+    if (queued * ticksPerFrame < kLongestWaitForReportTicks) {
+        if (!m_reportRequested) {
+            m_reportRequested = true;
+            if (pa_operation *operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
+                pa_operation_unref(operation);
         }
+        return false;
     }
-    if (m_timing != RecordTiming::Reported) {
-        // Until frames were reported: the newest frame queued here arrived
-        // at the latest now, having waited the source's latency. The
-        // earliest such bound is kept (a late callback only makes it later).
-        const double queued = double(pa_stream_readable_size(stream)) / frameBytes;
-        const double arrival = double(now) - (queued + double(m_readFrames)) * ticksPerFrame - m_sourceLatency;
-        m_arrivalFirstFrameTime = m_readFrames == 0 ? arrival : std::min(m_arrivalFirstFrameTime, arrival);
-        m_firstFrameTime = m_timing == RecordTiming::ReportedEarly
-                               ? std::max(m_earliestFirstFrameTime, m_arrivalFirstFrameTime)
-                               : m_arrivalFirstFrameTime;
-    }
-    const double time = m_firstFrameTime + double(m_readFrames) * ticksPerFrame;
-    return time > 0 ? quint64(time) : 0;
+    // No report came: the newest frame queued arrived at the latest now.
+    m_firstFrameTime = double(now) - (queued + double(m_readFrames)) * ticksPerFrame;
+    m_timing = RecordTiming::ByArrival;
+    return true;
 }
 
 void PulseStream::readAvailable(pa_stream *stream, size_t, void *userdata)
 {
     auto *self = static_cast<PulseStream *>(userdata);
     const size_t frameBytes = sizeof(float) * self->m_channels;
+    if (!self->timeRecordedFrames(stream, HostClock::now()))
+        return;
+    const double ticksPerFrame = double(HostClock::kTicksPerSecond) / double(pa_stream_get_sample_spec(stream)->rate);
     while (pa_stream_readable_size(stream) > 0) {
         const void *data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         const auto frames = quint32(bytes / frameBytes);
-        // The first frame of this fragment on the host clock, from the
-        // server's latest timing report; later slices follow it.
-        const quint64 firstTime = self->recordedFrameTime(stream, HostClock::now());
-        const double ticksPerFrame = double(HostClock::kTicksPerSecond)
-                                     / double(pa_stream_get_sample_spec(stream)->rate);
+        // The frames follow the first on the host clock by their count.
+        const double firstTime = self->m_firstFrameTime + double(self->m_readFrames) * ticksPerFrame;
         const auto *samples = static_cast<const float *>(data);
         for (quint32 done = 0; done < frames;) {
             const quint32 slice = std::min(frames - done, self->m_bufferFrames);
-            const quint64 hostTime = firstTime + quint64(double(done) * ticksPerFrame);
+            const double hostTime = firstTime + double(done) * ticksPerFrame;
             self->m_client->recordedBlock(samples ? samples + size_t(done) * self->m_channels : nullptr, slice,
-                                          hostTime);
+                                          hostTime > 0 ? quint64(hostTime) : 0);
             done += slice;
         }
         self->m_readFrames += frames;

@@ -10,11 +10,12 @@
 // (CLOCK_MONOTONIC ticks): for a played block the callback time plus the
 // stream's latency (when it will be heard); for a recorded block when it was
 // captured (from a monitor: when the sink plays it), counted in frames from
-// the server's latest timing report. The library's interpolated latency is
-// not used for recording: it keeps running while a source delivers nothing
-// (a sink that rendered ahead pauses its monitor when a stream lowers its
-// latency) and then holds still until the frames catch up, so the frames'
-// times would race ahead by the pause.
+// the server's timing reports (the first frames wait in the stream's queue
+// for a report; later small changes are followed gradually). The library's
+// interpolated latency is not used for recording: it keeps running while a
+// source delivers nothing (a sink that rendered ahead pauses its monitor
+// when a stream lowers its latency) and then holds still until the frames
+// catch up, so the frames' times would race ahead by the pause.
 //
 // Threads: open and close take the streams() connection's lock and must not
 // be called from a stream callback. The client's functions run on that
@@ -79,8 +80,9 @@ private:
     static void readAvailable(pa_stream *stream, size_t bytes, void *userdata);
     static void stateChanged(pa_stream *stream, void *userdata);
     quint64 latencyTicks() const;
-    // Record streams: the host time of the next frame to be read.
-    quint64 recordedFrameTime(pa_stream *stream, quint64 now);
+    // Record streams: takes in the server's newest timing report; false
+    // while the first frames still wait for one.
+    bool timeRecordedFrames(pa_stream *stream, quint64 now);
 
     PulseConnection &m_connection = PulseConnection::streams();
     pa_stream *m_stream = nullptr; // streams() lock
@@ -90,13 +92,11 @@ private:
     // Record streams, loop thread only: frames read so far, the host time
     // of the first frame (in ticks) and what it was taken from, and the
     // server's latest timing report.
-    enum class RecordTiming { Unreported, ReportedEarly, Reported };
+    enum class RecordTiming { Unreported, ByArrival, Reported };
     quint64 m_readFrames = 0;
     RecordTiming m_timing = RecordTiming::Unreported;
+    bool m_reportRequested = false;
     double m_firstFrameTime = 0;
-    double m_earliestFirstFrameTime = 0; // from a report before any frame
-    double m_arrivalFirstFrameTime = 0; // from the frames' arrival
-    double m_sourceLatency = 0;
     long m_reportSeconds = 0;
     long m_reportMicroseconds = 0;
 };
