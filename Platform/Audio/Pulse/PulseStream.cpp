@@ -55,6 +55,8 @@ bool PulseStream::openLocked(const Setup &setup, PulseStreamClient *client, int 
     m_timing = RecordTiming::Unreported;
     m_reportRequested = false;
     m_firstFrameTime = 0;
+    m_largeChange = 0;
+    m_largeChangeSeen = false;
     m_reportSeconds = 0;
     m_reportMicroseconds = 0;
     const quint32 bufferBytes = setup.bufferFrames * quint32(pa_frame_size(&spec));
@@ -168,13 +170,23 @@ bool PulseStream::timeRecordedFrames(pa_stream *stream, quint64 now)
                                       - double(timing->write_index) / frameBytes * ticksPerFrame;
         // Reports scatter by a few milliseconds (the sink renders in
         // blocks, the report is taken anywhere among them): once frames
-        // were timed, a small change is followed a quarter at a time, a
-        // large one (sound the server dropped) at once.
+        // were timed, a small change is followed a quarter at a time. A
+        // large one (sound the server dropped) is followed at once when the
+        // next report confirms it; a single report far off (a busy server
+        // thread measured its latency late) is passed over.
         const double change = firstFrameTime - m_firstFrameTime;
-        if (m_timing != RecordTiming::Unreported && std::abs(change) < kReportScatterTicks)
-            m_firstFrameTime += change / 4;
-        else
+        if (m_timing == RecordTiming::Unreported) {
             m_firstFrameTime = firstFrameTime;
+        } else if (std::abs(change) < kReportScatterTicks) {
+            m_firstFrameTime += change / 4;
+            m_largeChangeSeen = false;
+        } else if (m_largeChangeSeen && std::abs(firstFrameTime - m_largeChange) < kReportScatterTicks) {
+            m_firstFrameTime = firstFrameTime;
+            m_largeChangeSeen = false;
+        } else {
+            m_largeChange = firstFrameTime;
+            m_largeChangeSeen = true;
+        }
         m_timing = RecordTiming::Reported;
     }
     if (m_timing != RecordTiming::Unreported)

@@ -97,6 +97,8 @@ private:
     RecordTiming m_timing = RecordTiming::Unreported;
     bool m_reportRequested = false;
     double m_firstFrameTime = 0;
+    double m_largeChange = 0; // a report far from the frames' times, to be confirmed
+    bool m_largeChangeSeen = false;
     long m_reportSeconds = 0;
     long m_reportMicroseconds = 0;
 };
