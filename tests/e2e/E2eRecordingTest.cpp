@@ -9,7 +9,11 @@
 #include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVSession.h"
+
+#include "Platform/Capture/CaptureConnection.h"
 #include "Platform/Capture/CaptureDevice.h"
+#include "Platform/Capture/CaptureSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
@@ -86,6 +90,29 @@ void expectStrictlyIncreasingFromZero(const TrackReport &track, double startTole
             break;
         }
     }
+}
+
+// Neither sound source's times jumped: no gap of silence was left in a
+// sound track and no sound was dropped to step back (a steady source, the
+// microphone and the capture device's monitor alike, keeps one timeline).
+void expectSoundKeptItsTimes(const QLXAVCaptureImpl &capture)
+{
+    int audioConnections = 0;
+    for (const QLXAVSessionPtr &session : capture.sessions()) {
+        const plat::CaptureSessionPtr platformSession = session ? session->session() : nullptr;
+        if (!platformSession)
+            continue;
+        for (const plat::CaptureConnectionPtr &connection : platformSession->connections()) {
+            if (connection->mediaType() != plat::CaptureMediaType::Audio)
+                continue;
+            ++audioConnections;
+            EXPECT_EQ(connection->losses(plat::CaptureLossCause::MicrophoneGap).buffers, 0u)
+                << text(connection->lossSummary());
+            EXPECT_EQ(connection->losses(plat::CaptureLossCause::MicrophoneStepBack).buffers, 0u)
+                << text(connection->lossSummary());
+        }
+    }
+    EXPECT_GE(audioConnections, 2) << "the microphone and the application sound";
 }
 
 // What every full recording must hold: three named tracks, the codecs, the
@@ -178,6 +205,8 @@ TEST_P(E2eRecordingMovies, TenSecondsOfScreenMicrophoneAndApplicationSound)
         ASSERT_TRUE(recorder.start({path, c.containerType, c.videoCodec, QString::fromLatin1(c.audioPreset)}))
             << text(recorder.error());
         vktest::spinEventLoop(10000);
+        // Before the stop, which takes the application sound's input away.
+        expectSoundKeptItsTimes(*recorder.capture());
         ASSERT_TRUE(recorder.stop()) << text(recorder.error());
         EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
         dropped = recorder.droppedFrames();

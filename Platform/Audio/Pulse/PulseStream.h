@@ -7,9 +7,15 @@
 // buffer frame size the stream was opened with, which is what the device
 // model and the I/O unit report as the device's buffer size), so a client can
 // size its queues from that one figure. Every block carries its host time
-// (CLOCK_MONOTONIC ticks): for a recorded block the callback time minus the
-// stream's latency (when it was captured), for a played block the callback
-// time plus the stream's latency (when it will be heard).
+// (CLOCK_MONOTONIC ticks): for a played block the callback time plus the
+// stream's latency (when it will be heard); for a recorded block when it was
+// captured (from a monitor: when the sink plays it), counted in frames from
+// the server's timing reports (the first frames wait in the stream's queue
+// for a report; later small changes are followed gradually). The library's
+// interpolated latency is not used for recording: it keeps running while a
+// source delivers nothing (a sink that rendered ahead pauses its monitor
+// when a stream lowers its latency) and then holds still until the frames
+// catch up, so the frames' times would race ahead by the pause.
 //
 // Threads: open and close take the streams() connection's lock and must not
 // be called from a stream callback. The client's functions run on that
@@ -74,12 +80,27 @@ private:
     static void readAvailable(pa_stream *stream, size_t bytes, void *userdata);
     static void stateChanged(pa_stream *stream, void *userdata);
     quint64 latencyTicks() const;
+    // Record streams: takes in the server's newest timing report; false
+    // while the first frames still wait for one.
+    bool timeRecordedFrames(pa_stream *stream, quint64 now);
 
     PulseConnection &m_connection = PulseConnection::streams();
     pa_stream *m_stream = nullptr; // streams() lock
     PulseStreamClient *m_client = nullptr;
     quint32 m_channels = 0;
     quint32 m_bufferFrames = 0;
+    // Record streams, loop thread only: frames read so far, the host time
+    // of the first frame (in ticks) and what it was taken from, and the
+    // server's latest timing report.
+    enum class RecordTiming { Unreported, ByArrival, Reported };
+    quint64 m_readFrames = 0;
+    RecordTiming m_timing = RecordTiming::Unreported;
+    bool m_reportRequested = false;
+    double m_firstFrameTime = 0;
+    double m_largeChange = 0; // a report far from the frames' times, to be confirmed
+    bool m_largeChangeSeen = false;
+    long m_reportSeconds = 0;
+    long m_reportMicroseconds = 0;
 };
 
 } // namespace plat::audio::pulse

@@ -25,6 +25,15 @@ vk_add_gtest(NAME PlatformCaptureMicrophoneTest
   RESOURCE_LOCK pulse_microphone_feed
   TIMEOUT 60)
 
+# A steady tone played into the capture device's null sink, recorded from
+# its monitor: no gaps and no sound dropped.
+vk_add_gtest(NAME PlatformCaptureMonitorTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureMonitorTest.cpp"
+  LIBS PlatformCapture PlatformAudio PkgConfig::PULSE
+  LABELS audio
+  RESOURCE_LOCK pulse_default_output
+  TIMEOUT 90)
+
 # The audio preview output playing to the test server's speakers.
 vk_add_gtest(NAME PlatformCaptureAudioPreviewTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureAudioPreviewTest.cpp"

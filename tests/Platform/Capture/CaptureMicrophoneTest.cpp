@@ -145,6 +145,13 @@ TEST(CaptureMicrophonePulse, ToneArrivesWithItsFrequencyAndLevel)
     EXPECT_NEAR(std::sqrt(sumOfSquares / double(tail.size())), 0.5 / std::sqrt(2.0), 0.03);
     ASSERT_FALSE(levels.empty());
     EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 1.0);
+    // The microphone is a remapped monitor whose sink pauses while the
+    // stream lowers its latency: its times go on without a gap.
+    const CaptureConnectionPtr connection = output->connectionWithMediaType(CaptureMediaType::Audio);
+    EXPECT_EQ(connection->losses(CaptureLossCause::MicrophoneGap).buffers, 0u)
+        << connection->lossSummary().toStdString();
+    EXPECT_EQ(connection->losses(CaptureLossCause::MicrophoneStepBack).buffers, 0u)
+        << connection->lossSummary().toStdString();
 }
 
 // A microphone unplugged while recording: the stream stays with its source
@@ -345,9 +352,7 @@ TEST(CaptureMicrophonePulse, AStopHandsOnWhatTheRingStillHolds)
     for (const SampleBufferPtr &sample : samples)
         frames += sample->numSamples();
     EXPECT_GT(double(frames) / 48000.0, 1.0) << "the sound held up is delivered";
-    // Nothing of the held sound was overwritten or dropped. (The test
-    // microphone's times jump once while its stream starts, a gap that is
-    // counted as such and is not this case's concern.)
+    // Nothing of the held sound was overwritten or dropped.
     const CaptureConnectionPtr connection = output->connectionWithMediaType(CaptureMediaType::Audio);
     EXPECT_EQ(connection->losses(CaptureLossCause::MicrophoneOverrun).buffers, 0u)
         << connection->lossSummary().toStdString();
