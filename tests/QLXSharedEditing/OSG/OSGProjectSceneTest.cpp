@@ -1194,3 +1194,126 @@ TEST_F(OSGProjectScenePlaybackTest, AnEncodeMovesThePlayersFrameByFrameAndReadsB
     scene->encodingCompleted();
     EXPECT_FALSE(scene->segmentRenderTracking());
 }
+
+namespace {
+
+// The numbered movie (each frame shows its number), its sound a 10 ms click
+// every half second: a click at each frame 15k.
+class OSGProjectSceneLipSyncTest : public OSGProjectScenePlaybackTest
+{
+protected:
+    bool makeMovie(const QString &path) override
+    {
+        return ffmpegcommand::runOrFail(
+            {"-f", "lavfi", "-i",
+             "color=black:size=160x32:rate=30:duration=6,format=yuv420p,"
+             "geq=lum='16+219*mod(floor(N/pow(2,floor(X*10/W))),2)':cb=128:cr=128",
+             "-f", "lavfi", "-i", "aevalsrc=exprs='if(lt(mod(t,0.5),0.01),0.8*sin(2*PI*2000*t),0)':s=48000:d=6", "-c:v",
+             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", path});
+    }
+};
+
+} // namespace
+
+// Played from the start through the scene, its view in a window, the sound
+// to the null sink: when each click reaches the sink (heard on its monitor),
+// the picture the video item holds for drawing is the click's own frame
+// within two frames, from the first click on (the pictures wait for the
+// sound to start) to the one at 5 s.
+TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTheFirstOn)
+{
+    ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    QWidget window;
+    window.resize(160, 32);
+    OSGHostView *host = scene->osgViewController()->hostView();
+    host->setParent(&window);
+    host->setGeometry(0, 0, 160, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host->setAlphaValue(1.0);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 10000));
+    scene->waitForAudioReconstructions();
+    projectSceneSpin(300); // the clock's item arrives on the main queue
+    scene->moveToBeginning();
+    projectSceneSpin(300);
+
+    constexpr double kRate = SpeakersMonitorListener::kRate;
+    SpeakersMonitorListener monitor;
+    QString monitorError;
+    ASSERT_TRUE(monitor.open(&monitorError)) << monitorError.toStdString();
+    // The main thread notes the frame the item holds: its time and the
+    // number drawn in it.
+    struct Sample
+    {
+        double at;
+        double clock;
+        double frameTime;
+        int number;
+    };
+    std::vector<Sample> samples;
+    const plat::PlayerPtr clock = scene->avplayer();
+    scene->play();
+    QElapsedTimer timer;
+    timer.start();
+    // A preroll under load may take its whole time-out before the clock runs.
+    while (timer.elapsed() < 20000 && clock->currentTime().seconds() < 5.3) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        const plat::SampleBufferPtr held = item->bufferToBePainted();
+        samples.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), clock->currentTime().seconds(),
+                           held ? held->presentationTimeStamp().seconds() : -1.0,
+                           held ? numberedclip::frameNumber(held->imageBuffer()) : -1});
+    }
+    projectSceneSpin(200); // the last clicks reach the monitor
+    monitor.stop();
+    const std::vector<float> &heard = monitor.heard();
+    const double anchor = monitor.anchor();
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 5000));
+    host->setParent(nullptr);
+    ASSERT_GE(clock->currentTime().seconds(), 5.0) << "the clock did not run through the movie in 20 s";
+
+    // The clicks heard: a loud sample after at least 0.3 s of quiet.
+    std::vector<double> clicksHeardAt;
+    std::size_t quiet = std::size_t(kRate); // the first click follows silence
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (std::abs(heard[i]) <= 0.05f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > std::size_t(kRate * 0.3))
+            clicksHeardAt.push_back(anchor + double(i) / kRate);
+        quiet = 0;
+    }
+    // The frame held when a click was heard, and the clock then.
+    const auto heldAt = [&](double when) -> const Sample * {
+        if (samples.empty() || when > samples.back().at)
+            return nullptr; // heard after the last look
+        const Sample *found = nullptr;
+        for (const Sample &s : samples) {
+            if (s.at > when)
+                break;
+            found = &s;
+        }
+        return found;
+    };
+    std::vector<int> clicks;
+    for (const double when : clicksHeardAt) {
+        const Sample *then = heldAt(when);
+        if (!then || then->frameTime < 0)
+            continue;
+        // Which click: the one whose time the clock said (the clock follows
+        // what is heard; its own test holds it to a frame).
+        const int click = int(std::lround(then->clock / 0.5));
+        const double clickTime = click * 0.5;
+        std::printf("click %d (%.1f s) heard; clock %.4f s, frame held %.4f s (number %d)\n", click, clickTime,
+                    then->clock, then->frameTime, then->number);
+        EXPECT_NEAR(then->frameTime, clickTime, 2.0 / 30) << "the picture shown when click " << click << " was heard";
+        EXPECT_EQ(then->number, int(std::lround(then->frameTime * 30))) << "the frame drawn is the frame of its time";
+        clicks.push_back(click);
+    }
+    ASSERT_FALSE(clicks.empty()) << "no click was heard while a frame was held";
+    EXPECT_EQ(clicks.front(), 0) << "the first click, at the first frame, is compared too";
+    EXPECT_GE(clicks.back(), 10);
+    for (std::size_t i = 1; i < clicks.size(); ++i)
+        EXPECT_EQ(clicks[i], clicks[i - 1] + 1) << "a click was missed or heard twice";
+}
