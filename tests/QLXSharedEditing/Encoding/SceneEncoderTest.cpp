@@ -163,33 +163,8 @@ private:
     mutable std::shared_ptr<RefusingRecorder> m_recorder;
 };
 
-// A sound part that fails as it starts, while the picture part runs.
-class EarlyFailingAudio : public IAudioCreatorForOSGScene
-{
-public:
-    void cancelExport() override { ++cancels; }
-    void beginAudioExport(CompletionHandler handler) override
-    {
-        ErrorDomain::setError(&m_error, 16, "The sound could not be made");
-        m_completed = true;
-        if (handler)
-            handler(false, m_error);
-    }
-    void _cleanupTemporaryFiles() override {}
-    bool completed() const override { return m_completed.load(); }
-    plat::ErrorPtr audioEncodingError() const override { return m_error; }
-    QString audioURL() const override { return {}; }
-    double audioProgress() const override { return m_completed.load() ? 1.0 : 0.0; }
-    void setProgressObserver(ProgressObserver) override {}
-    std::atomic<int> cancels {0};
-
-private:
-    std::atomic<bool> m_completed {false};
-    plat::ErrorPtr m_error; // set before the handler runs, read after
-};
-
-// A sound part that runs until it is cancelled, then ends (on a thread of
-// its own, as the sound export does) with the cancel's error.
+// A sound part that runs until it is told to fail or is cancelled, then
+// ends (on a thread of its own, as the sound export does) with that error.
 class EndlessAudio : public IAudioCreatorForOSGScene
 {
 public:
@@ -200,13 +175,17 @@ public:
     }
     void cancelExport() override
     {
-        std::lock_guard lock(m_mutex);
         ++cancels;
+        plat::ErrorPtr error;
+        ErrorDomain::setError(&error, 3072, "The sound export was cancelled");
+        fail(error);
+    }
+    void fail(const plat::ErrorPtr &error)
+    {
+        std::lock_guard lock(m_mutex);
         if (!m_handler || m_ender.joinable())
             return;
-        m_ender = std::thread([handler = m_handler, this] {
-            plat::ErrorPtr error;
-            ErrorDomain::setError(&error, 3072, "The sound export was cancelled");
+        m_ender = std::thread([handler = m_handler, error, this] {
             {
                 std::lock_guard lock(m_mutex);
                 m_error = error;
@@ -600,11 +579,18 @@ TEST_F(SceneEncoderTest, AWriterThatStopsTakingFramesFailsTheEncodeWithoutDroppi
     EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
 }
 
-TEST_F(SceneEncoderTest, ASoundPartFailingAsItStartsEndsTheEncodeOnceWithItsError)
+TEST_F(SceneEncoderTest, ASoundPartFailingWhileThePicturesRenderEndsTheEncodeOnceWithItsError)
 {
-    auto encoder = std::make_shared<ScriptedAudioEncoder<EarlyFailingAudio>>(scene);
+    auto encoder = std::make_shared<ScriptedAudioEncoder<EndlessAudio>>(scene);
     EncodeReports reports;
     encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(vktest::waitUntil([&] { return reports.lastProgress() > 0 || reports.finalCount() > 0; }, 60000));
+    ASSERT_EQ(reports.finalCount(), 0) << "the encode ended before the sound part failed";
+    const auto audio = encoder->audio();
+    ASSERT_TRUE(audio && audio->started.load());
+    plat::ErrorPtr failure;
+    ErrorDomain::setError(&failure, 16, "The sound could not be made");
+    audio->fail(failure);
     ASSERT_TRUE(waitForEnd(reports, 60000)) << "the caller is not left waiting";
     vktest::spinEventLoop(500);
     EXPECT_EQ(reports.finals, 1);
