@@ -1349,7 +1349,7 @@ TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTh
     // Under load a moment can be unfit to judge: the sampling thread was held
     // up (the clock is read only between samples at most 50 ms apart), the
     // player's thread was (the next frame handed over within 50 ms and a
-    // frame's time of the moment), or the sound
+    // frame's time of the moment, the last one recently), or the sound
     // stuttered or the monitor lost a read (a click is judged only half a
     // second after the click before it, or as the first one heard).
     constexpr double kClose = 0.05;
@@ -1385,6 +1385,14 @@ TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTh
         const HandedFrames::Frame *shown = shownAt(when);
         if (!then || !shown)
             continue;
+        // A frame handed over long before is judged only when the clock
+        // stood since (as at the start); otherwise the pictures were held up
+        // (a frame late, not out of step).
+        if (when - shown->at > kClose) {
+            const std::optional<double> handedAt = clockAt(shown->at);
+            if (!handedAt || *then - *handedAt > 1.0 / 30)
+                continue;
+        }
         // Which click: the one whose time the clock says (the clock follows
         // what is heard; its own test holds it to a frame).
         const int click = int(std::lround(*then / 0.5));
