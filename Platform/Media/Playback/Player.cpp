@@ -52,6 +52,11 @@ struct Player::State
 
     std::uint64_t endToken = 0;
     std::vector<std::weak_ptr<ObserverRecord>> observers;
+
+    // The clock followed while playing, and the mapping of its time onto
+    // this player's (source: this item's times; target: the clock's).
+    std::shared_ptr<Player> clock;
+    playback::Placement clockPlacement;
 };
 
 namespace {
@@ -190,7 +195,10 @@ float Player::rate() const
 std::int64_t Player::nowNsLocked(HostClock::Ticks host) const
 {
     std::int64_t t;
-    if (m->soundGeneration != 0) {
+    if (m->clock && m->rate != 0) {
+        // The clock's mutex inside this one (see Threads in Player.h).
+        t = m->clockPlacement.toSource(m->clock->nowNs(host));
+    } else if (m->soundGeneration != 0) {
         const playback::ClockAnchor anchor = m->heard.load();
         t = anchor.tag == m->soundGeneration ? std::max(m->soundStartNs, playback::extrapolate(anchor, host))
                                              : m->soundStartNs;
@@ -206,6 +214,42 @@ std::int64_t Player::nowNs(HostClock::Ticks host) const
 {
     std::lock_guard lock(m_mutex);
     return nowNsLocked(host);
+}
+
+bool Player::followClock(std::shared_ptr<Player> clock, const MediaTimeRange &clockRange,
+                         const MediaTimeRange &itemRange)
+{
+    playback::Placement placement;
+    if (clock) {
+        if (clock.get() == this || clock->followedClock() || !clockRange.isValid() || !itemRange.isValid()
+            || !clockRange.start().isNumeric() || !clockRange.duration().isNumeric() || !itemRange.start().isNumeric()
+            || !itemRange.duration().isNumeric() || clockRange.duration() <= MediaTime::zero()
+            || itemRange.duration() <= MediaTime::zero())
+            return false;
+        placement = playback::Placement::of(itemRange, clockRange);
+    }
+    std::shared_ptr<Player> previous;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::int64_t t = nowNsLocked(HostClock::now());
+        previous = std::move(m->clock);
+        m->clock = std::move(clock);
+        m->clockPlacement = placement;
+        // Left while playing: the own clock goes on from the time reached
+        // (unless this player's sound drives it).
+        if (!m->clock && previous && m->soundGeneration == 0)
+            setAnchorLocked(t, m->rate);
+        if (m->rate != 0)
+            scheduleEndCheckLocked();
+    }
+    previous.reset(); // outside the mutex: it may be the clock's last reference
+    return true;
+}
+
+std::shared_ptr<Player> Player::followedClock() const
+{
+    std::lock_guard lock(m_mutex);
+    return m->clock;
 }
 
 MediaTime Player::currentTime() const { return fromNanoseconds(nowNs(HostClock::now())); }

@@ -4,7 +4,10 @@
 // exactly one completion, periodic time observers on the main queue, the end
 // of forward play, and a new audio mix applied without a restart.
 //
-// Time: an anchor (host time, item time, rate) read without locks. While the
+// Time: an anchor (host time, item time, rate) read without locks. A player
+// that follows a clock (another player, followClock()) takes its time from
+// that clock while it plays: several players then share the clock's one
+// anchor. While the
 // item's sound plays (a rate from kMinSoundRate to kMaxSoundRate with sound
 // tracks; away from 1 the sound is stretched with its pitch kept), the time
 // is the sound heard: the audio callback stamps each block it renders with the host time
@@ -23,8 +26,10 @@
 // the first play of an item with sound and stays open while the player lives.
 //
 // Threads: every member from any thread unless said. m_mutex guards the
-// player's state; it is a leaf lock: no completion, observer, delegate or
-// blocking call runs with it held. Completions and observers run on the main
+// player's state; no completion, observer, delegate or blocking call runs
+// with it held. The one lock taken inside it is the mutex of the clock this
+// player follows, to read the clock's time; a clock follows no other player,
+// so the two are never taken the other way round. Completions and observers run on the main
 // queue; the feeds' workers reach the player only through the main queue, so
 // its last reference is never dropped on a feed's own thread.
 #include "PlatformPlaybackExport.h"
@@ -33,6 +38,7 @@
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/PlatformErrorCodes.h"
 #include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTimeRange.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 
 #include <QtCore/QByteArray>
@@ -85,6 +91,16 @@ public:
     void setRate(float rate);
     void play() { setRate(1.0f); }
     void pause() { setRate(0.0f); }
+
+    // While this player plays (at any non-zero rate), its time is the
+    // clock's time mapped from `clockRange` onto `itemRange` (a segment's
+    // target and source ranges): its pictures then wait when the clock
+    // waits, for instance for its sound to be heard. Paused, the player
+    // keeps its own time (where it stopped, or where it was sent). A null
+    // clock ends the following; a clock that is this player, or that
+    // follows a clock itself, or empty ranges are refused (false).
+    bool followClock(std::shared_ptr<Player> clock, const MediaTimeRange &clockRange, const MediaTimeRange &itemRange);
+    std::shared_ptr<Player> followedClock() const;
 
     MediaTime currentTime() const;
     // The item time at a host time (the player's time then, as things stand).

@@ -104,12 +104,8 @@ bool AudioAndVideoOSGSceneEncoder::_workOutFinalFilenames(plat::ErrorPtr *error)
 {
     if (!AVAssetWriterOSGSceneEncoder::_workOutFinalFilenames(error))
         return false;
-    std::shared_ptr<IAudioCreatorForOSGScene> creator;
     plat::ErrorPtr creatorError;
-    if (m_passthroughAudioEncoding.load())
-        creator = PassthroughAudioCreator::passthroughCreatorFor(passthroughAudioSourceURL());
-    else
-        creator = AudioCreatorForOSGScene::initWithOSGProject(project(), finalURL(), finalVideoFormat(), &creatorError);
+    const std::shared_ptr<IAudioCreatorForOSGScene> creator = makeAudioCreator(&creatorError);
     if (!creator) {
         if (!creatorError)
             ErrorDomain::setError(&creatorError, "Cannot create the audio part of the encode");
@@ -141,6 +137,13 @@ bool AudioAndVideoOSGSceneEncoder::_workOutFinalFilenames(plat::ErrorPtr *error)
         return !self->shouldCancelEncode();
     });
     return true;
+}
+
+std::shared_ptr<IAudioCreatorForOSGScene> AudioAndVideoOSGSceneEncoder::makeAudioCreator(plat::ErrorPtr *error)
+{
+    if (m_passthroughAudioEncoding.load())
+        return PassthroughAudioCreator::passthroughCreatorFor(passthroughAudioSourceURL());
+    return AudioCreatorForOSGScene::initWithOSGProject(project(), finalURL(), finalVideoFormat(), error);
 }
 
 bool AudioAndVideoOSGSceneEncoder::_beginVideoExport(ExportCompletion)

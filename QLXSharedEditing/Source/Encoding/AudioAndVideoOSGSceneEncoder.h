@@ -86,6 +86,11 @@ public:
     bool _beginVideoExport(ExportCompletion completion) override;
     void _cleanupTemporaryFiles() override;
 
+protected:
+    // The sound part: the pass-through creator or the project's mix (null
+    // with *error when it cannot be made).
+    virtual std::shared_ptr<IAudioCreatorForOSGScene> makeAudioCreator(plat::ErrorPtr *error);
+
 private:
     void beginMerge();
     void endCancelled();

@@ -13,6 +13,7 @@
 #include "QLXSharedEditing/Source/OSG/HUD/HUD.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/OSG/Preroll/PrerollGroup.h"
+#include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
 #include "QLXSharedEditing/Source/OSG/Video/QLXPlayerFactory.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
@@ -432,7 +433,14 @@ void OSGProjectScene::updateAVPlayerUsingTime(const MediaTime &time)
 
 void OSGProjectScene::setRateOnPlayers(float rate)
 {
-    callBlockOnVisibleQLXPlayers([rate](const AVFPlayerPtr &player) { player->setPlaybackRate(rate); });
+    // The video players' pictures follow the clock, whose time is the sound
+    // heard: all of them share its one anchor.
+    const plat::PlayerPtr clock = avplayer();
+    callBlockOnVisibleQLXPlayers([rate, clock](const AVFPlayerPtr &player) {
+        if (const auto output = std::dynamic_pointer_cast<AVOutputPlayer>(player))
+            output->setClock(clock);
+        player->setPlaybackRate(rate);
+    });
 }
 
 void OSGProjectScene::startOrStopPlaybackForAssetResolutionChange(bool resolving)

@@ -118,6 +118,7 @@ bool OSGProjectScene::itemVisibilityChangingInGraph(const OSGMediaItemPtr &item,
         }
         player->scrubToTime(time);
         const plat::PlayerPtr clock = avplayer();
+        player->setClock(clock);
         player->setPlaybackRate(clock ? clock->rate() : 0.0f);
         return true;
     }

@@ -9,6 +9,7 @@
 // stops taking frames fails the encode without a frame dropped.
 #include "QLXSharedEditing/Source/Encoding/AVAssetWriterOSGSceneEncoder.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
+#include "QLXSharedEditing/Source/Encoding/IAudioCreatorForOSGScene.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
@@ -160,6 +161,88 @@ private:
     const int m_taken;
     mutable std::mutex m_made;
     mutable std::shared_ptr<RefusingRecorder> m_recorder;
+};
+
+// A sound part that runs until it is told to fail or is cancelled, then
+// ends (on a thread of its own, as the sound export does) with that error.
+class EndlessAudio : public IAudioCreatorForOSGScene
+{
+public:
+    ~EndlessAudio() override
+    {
+        if (m_ender.joinable())
+            m_ender.join();
+    }
+    void cancelExport() override
+    {
+        ++cancels;
+        plat::ErrorPtr error;
+        ErrorDomain::setError(&error, 3072, "The sound export was cancelled");
+        fail(error);
+    }
+    void fail(const plat::ErrorPtr &error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_handler || m_ender.joinable())
+            return;
+        m_ender = std::thread([handler = m_handler, error, this] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_error = error;
+            }
+            m_completed = true;
+            handler(false, error);
+        });
+    }
+    void beginAudioExport(CompletionHandler handler) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_handler = std::move(handler);
+        started = true;
+    }
+    void _cleanupTemporaryFiles() override {}
+    bool completed() const override { return m_completed.load(); }
+    plat::ErrorPtr audioEncodingError() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    QString audioURL() const override { return {}; }
+    double audioProgress() const override { return m_completed.load() ? 1.0 : 0.5; }
+    void setProgressObserver(ProgressObserver) override {}
+    std::atomic<int> cancels {0};
+    std::atomic<bool> started {false};
+
+private:
+    mutable std::mutex m_mutex;
+    CompletionHandler m_handler; // m_mutex
+    plat::ErrorPtr m_error; // m_mutex
+    std::thread m_ender; // m_mutex
+    std::atomic<bool> m_completed {false};
+};
+
+// The encoder with one of the sound parts above.
+template <class Audio> class ScriptedAudioEncoder : public AudioAndVideoOSGSceneEncoder
+{
+public:
+    using AudioAndVideoOSGSceneEncoder::AudioAndVideoOSGSceneEncoder;
+    std::shared_ptr<Audio> audio() const
+    {
+        std::lock_guard lock(m_made);
+        return m_audio;
+    }
+
+protected:
+    std::shared_ptr<IAudioCreatorForOSGScene> makeAudioCreator(plat::ErrorPtr *) override
+    {
+        std::lock_guard lock(m_made);
+        m_audio = std::make_shared<Audio>();
+        return m_audio;
+    }
+
+private:
+    mutable std::mutex m_made;
+    std::shared_ptr<Audio> m_audio;
 };
 
 class SceneEncoderTest : public ::testing::Test
@@ -494,6 +577,63 @@ TEST_F(SceneEncoderTest, AWriterThatStopsTakingFramesFailsTheEncodeWithoutDroppi
     for (int i = 0; i < kTaken; ++i)
         EXPECT_EQ(numbers[i], i + 1) << "frame " << i;
     EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
+}
+
+TEST_F(SceneEncoderTest, ASoundPartFailingWhileThePicturesRenderEndsTheEncodeOnceWithItsError)
+{
+    auto encoder = std::make_shared<ScriptedAudioEncoder<EndlessAudio>>(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(vktest::waitUntil([&] { return reports.lastProgress() > 0 || reports.finalCount() > 0; }, 60000));
+    ASSERT_EQ(reports.finalCount(), 0) << "the encode ended before the sound part failed";
+    const auto audio = encoder->audio();
+    ASSERT_TRUE(audio && audio->started.load());
+    plat::ErrorPtr failure;
+    ErrorDomain::setError(&failure, 16, "The sound could not be made");
+    audio->fail(failure);
+    ASSERT_TRUE(waitForEnd(reports, 60000)) << "the caller is not left waiting";
+    vktest::spinEventLoop(500);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_EQ(reports.afterFinal, 0);
+    EXPECT_FALSE(reports.success);
+    ASSERT_TRUE(reports.error);
+    EXPECT_EQ(reports.error->code(), 16) << encoderText(reports.error);
+    EXPECT_TRUE(reports.error->localizedDescription().contains(QStringLiteral("The sound could not be made")))
+        << encoderText(reports.error);
+    EXPECT_FALSE(scene->encoding());
+    EXPECT_TRUE(encoder->videoCompleted()) << "the picture part was stopped and ended";
+    EXPECT_FALSE(encoder->flattener()) << "no merge after a failed part";
+    EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
+}
+
+TEST_F(SceneEncoderTest, ACancelWhileOnlyTheSoundRunsStopsItReportsOnceAndLeavesNothing)
+{
+    auto encoder = std::make_shared<ScriptedAudioEncoder<EndlessAudio>>(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    // The picture part ends; the sound part runs on.
+    ASSERT_TRUE(vktest::waitUntil([&] { return encoder->videoCompleted() || reports.finalCount() > 0; }, 60000));
+    ASSERT_EQ(reports.finalCount(), 0) << "the encode ended before the sound part did";
+    const auto audio = encoder->audio();
+    ASSERT_TRUE(audio && audio->started.load());
+    int called = 0;
+    bool timedOut = true;
+    encoder->cancelEncodingAndWait([&](bool late, double) {
+        ++called;
+        timedOut = late;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return called > 0; }, 20000));
+    vktest::spinEventLoop(500);
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(timedOut);
+    EXPECT_GE(audio->cancels.load(), 1) << "the sound part was told to stop";
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_EQ(reports.afterFinal, 0);
+    EXPECT_FALSE(reports.success);
+    EXPECT_TRUE(reports.error);
+    EXPECT_FALSE(encoder->flattener()) << "no merge after a cancel";
+    EXPECT_FALSE(scene->encoding());
+    EXPECT_TRUE(filesBesideFinal().isEmpty()) << filesBesideFinal().join(", ").toStdString();
 }
 
 TEST(SceneEncoderRates, AFormatWithoutFrameDurationTakesItsRateTimesAThousand)

@@ -30,6 +30,7 @@
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 
 #include "QLXSharedModern/Vector/QLXVector3.h"
+#include "QLXSharedEditing/Source/OSG/Video/AVFPlayer.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
 
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
@@ -51,7 +52,9 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -1199,4 +1202,216 @@ TEST_F(OSGProjectScenePlaybackTest, AnEncodeMovesThePlayersFrameByFrameAndReadsB
         EXPECT_EQ(shown[i], int(31 + i)) << "buffer " << i;
     scene->encodingCompleted();
     EXPECT_FALSE(scene->segmentRenderTracking());
+}
+
+namespace {
+
+// The numbered movie (each frame shows its number), its sound a 10 ms click
+// every half second: a click at each frame 15k.
+class OSGProjectSceneLipSyncTest : public OSGProjectScenePlaybackTest
+{
+protected:
+    bool makeMovie(const QString &path) override
+    {
+        return ffmpegcommand::runOrFail(
+            {"-f", "lavfi", "-i",
+             "color=black:size=160x32:rate=30:duration=6,format=yuv420p,"
+             "geq=lum='16+219*mod(floor(N/pow(2,floor(X*10/W))),2)':cb=128:cr=128",
+             "-f", "lavfi", "-i", "aevalsrc=exprs='if(lt(mod(t,0.5),0.01),0.8*sin(2*PI*2000*t),0)':s=48000:d=6", "-c:v",
+             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ac", "2", path});
+    }
+};
+
+// Each frame the video player hands the scene's item (the item paints the
+// last one it was handed), noted when it is handed, on the player's thread:
+// a main thread held up under load does not make the notes late.
+class HandedFrames : public AVFPlayerNotifications
+{
+public:
+    struct Frame
+    {
+        double at;
+        double time;
+        int number;
+    };
+    bool playerSeekCompletedFrameAvailable(const MediaTime &sourceTime, const plat::SampleBufferPtr &buffer) override
+    {
+        const int number = buffer ? numberedclip::frameNumber(buffer->imageBuffer()) : -1;
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), sourceTime.seconds(), number});
+        return false;
+    }
+    std::vector<Frame> frames() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Frame> m_frames;
+};
+
+} // namespace
+
+// Played from the start through the scene, its view in a window, the sound
+// to the null sink, which starts a second late: when each click reaches the
+// sink (heard on its monitor), the picture the video item was last handed is
+// the click's own frame within two frames, from the first click on (the
+// pictures wait for the sound to start) to the one at 5 s.
+TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTheFirstOn)
+{
+    ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    QWidget window;
+    window.resize(160, 32);
+    OSGHostView *host = scene->osgViewController()->hostView();
+    host->setParent(&window);
+    host->setGeometry(0, 0, 160, 32);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    host->setAlphaValue(1.0);
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 10000));
+    scene->waitForAudioReconstructions();
+    projectSceneSpin(300); // the clock's item arrives on the main queue
+    scene->moveToBeginning();
+    projectSceneSpin(300);
+
+    // The sound starts a second late: the sink is suspended when play
+    // starts and taken up again a second after the clock's rate is set (as
+    // a sound server may take its time to start a stream).
+    ASSERT_FALSE(
+        pulsetest::pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("1")}).isNull());
+    constexpr double kRate = SpeakersMonitorListener::kRate;
+    SpeakersMonitorListener monitor;
+    const auto handed = std::make_shared<HandedFrames>();
+    const AVFPlayerPtr player = item->player();
+    ASSERT_TRUE(player);
+    player->addNotificationTarget(handed);
+    // A thread of its own notes the clock every 2 ms (to tell the clicks
+    // apart), while the main thread turns.
+    struct Sample
+    {
+        double at;
+        double clock;
+    };
+    std::vector<Sample> samples;
+    const plat::PlayerPtr clock = scene->avplayer();
+    std::atomic<bool> sampling {true};
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            samples.push_back({plat::HostClock::toSeconds(plat::HostClock::now()), clock->currentTime().seconds()});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    scene->play();
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer sincePlaying;
+    bool resumed = false;
+    QString monitorError;
+    // A preroll under load may take its whole time-out before the clock runs.
+    while (timer.elapsed() < 25000 && clock->currentTime().seconds() < 5.3) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (resumed || !scene->playing())
+            continue;
+        if (!sincePlaying.isValid()) {
+            sincePlaying.start();
+        } else if (sincePlaying.elapsed() > 1000) {
+            // The monitor listens from the moment the sink runs again.
+            resumed = true;
+            if (!monitor.open(&monitorError))
+                break;
+            pulsetest::pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")});
+        }
+    }
+    sampling = false;
+    sampler.join();
+    pulsetest::pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")});
+    ASSERT_TRUE(resumed) << "the clock was never set going";
+    ASSERT_TRUE(monitorError.isEmpty()) << monitorError.toStdString();
+    projectSceneSpin(200); // the last clicks reach the monitor
+    monitor.stop();
+    player->removeNotificationTarget(handed);
+    const std::vector<float> &heard = monitor.heard();
+    const double anchor = monitor.anchor();
+    scene->stop();
+    ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 5000));
+    host->setParent(nullptr);
+    ASSERT_GE(clock->currentTime().seconds(), 5.0) << "the clock did not run through the movie in 20 s";
+    const std::vector<HandedFrames::Frame> frames = handed->frames();
+
+    // The clicks heard: a loud sample after at least 0.3 s of quiet.
+    std::vector<double> clicksHeardAt;
+    std::size_t quiet = std::size_t(kRate); // the first click follows silence
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (std::abs(heard[i]) <= 0.05f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > std::size_t(kRate * 0.3))
+            clicksHeardAt.push_back(anchor + double(i) / kRate);
+        quiet = 0;
+    }
+    // Under load a moment can be unfit to judge: the sampling thread was held
+    // up (the clock is read only between samples at most 50 ms apart), the
+    // player's thread was (the next frame handed over within 50 ms and a
+    // frame's time of the moment, the last one recently), or the sound
+    // stuttered or the monitor lost a read (a click is judged only half a
+    // second after the click before it, or as the first one heard).
+    constexpr double kClose = 0.05;
+    const auto clockAt = [&](double when) -> std::optional<double> {
+        for (std::size_t i = 1; i < samples.size(); ++i) {
+            if (samples[i].at < when)
+                continue;
+            const Sample &a = samples[i - 1];
+            const Sample &b = samples[i];
+            if (a.at > when || b.at - a.at > kClose || b.at <= a.at)
+                return std::nullopt;
+            return a.clock + (b.clock - a.clock) * (when - a.at) / (b.at - a.at);
+        }
+        return std::nullopt;
+    };
+    // The frame last handed over at a moment (while pictures stand, as at
+    // the start, that can be long before it).
+    const auto shownAt = [&](double when) -> const HandedFrames::Frame * {
+        const HandedFrames::Frame *found = nullptr;
+        for (const HandedFrames::Frame &f : frames) {
+            if (f.at > when)
+                return found && f.at - when <= kClose + 1.0 / 30 ? found : nullptr;
+            found = &f;
+        }
+        return nullptr;
+    };
+    std::vector<int> judged;
+    for (std::size_t k = 0; k < clicksHeardAt.size(); ++k) {
+        const double when = clicksHeardAt[k];
+        if (k > 0 && std::abs(when - clicksHeardAt[k - 1] - 0.5) > 0.01)
+            continue;
+        const std::optional<double> then = clockAt(when);
+        const HandedFrames::Frame *shown = shownAt(when);
+        if (!then || !shown)
+            continue;
+        // A frame handed over long before is judged only when the clock
+        // stood since (as at the start); otherwise the pictures were held up
+        // (a frame late, not out of step).
+        if (when - shown->at > kClose) {
+            const std::optional<double> handedAt = clockAt(shown->at);
+            if (!handedAt || *then - *handedAt > 1.0 / 30)
+                continue;
+        }
+        // Which click: the one whose time the clock says (the clock follows
+        // what is heard; its own test holds it to a frame).
+        const int click = int(std::lround(*then / 0.5));
+        const double clickTime = click * 0.5;
+        std::printf("click %d (%.1f s) heard; clock %.4f s, frame shown %.4f s (number %d)\n", click, clickTime, *then,
+                    shown->time, shown->number);
+        EXPECT_NEAR(shown->time, clickTime, 2.0 / 30) << "the picture shown when click " << click << " was heard";
+        EXPECT_EQ(shown->number, int(std::lround(shown->time * 30))) << "the frame drawn is the frame of its time";
+        judged.push_back(click);
+    }
+    std::printf("%zu clicks heard, %zu judged\n", clicksHeardAt.size(), judged.size());
+    EXPECT_GE(judged.size(), 4u) << "too few moments fit to judge";
+    EXPECT_TRUE(std::is_sorted(judged.begin(), judged.end())
+                && std::adjacent_find(judged.begin(), judged.end()) == judged.end())
+        << "each click judged once, in order";
 }

@@ -366,7 +366,33 @@ void AVOutputPlayer::playerBeingReturnedToPool()
 {
     m_isEncoding = false;
     setPlaybackRate(0);
+    setClock(nullptr);
     removeAllNotificationTargets();
+}
+
+void AVOutputPlayer::setClock(const plat::PlayerPtr &clock)
+{
+    std::lock_guard lock(m_lock);
+    m_clock = clock;
+}
+
+void AVOutputPlayer::setRateOnMediaPlayer(const plat::PlayerPtr &player, float rate)
+{
+    plat::PlayerPtr clock;
+    {
+        std::lock_guard lock(m_lock);
+        clock = m_clock.lock();
+    }
+    const auto bound = segment();
+    if (rate != 0 && clock && bound && clock != player) {
+        // Before the rate: the first frame already waits for the clock.
+        if (!player->followClock(clock, bound->targetTimeRangeIncludingTransitions(),
+                                 bound->sourceTimeRangeIncludingTransitions()))
+            QLXLog(kQLXLogFlagWarning, kQLXLogAsync, "%@ cannot follow the clock; it plays on its own", description());
+    }
+    player->setRate(rate);
+    if (rate == 0 || !clock || !bound)
+        player->followClock(nullptr, {}, {}); // paused where the clock stopped
 }
 
 float AVOutputPlayer::playbackRate() const
@@ -385,7 +411,7 @@ void AVOutputPlayer::setPlaybackRate(float rate)
     if (player) {
         // Outside the lock: the player may wait for its own queue, where a
         // frame pull may be waiting for this lock.
-        player->setRate(rate);
+        setRateOnMediaPlayer(player, rate);
         if (rate == 0) {
             std::lock_guard properties(m_propertyMutex);
             m_lastScrubbedTime = MediaTime::invalid();
@@ -542,7 +568,7 @@ void AVOutputPlayer::reconstructPlayerOutputObject(ReconstructionHandler handler
         }
         if (hadItem) {
             player->seekToTime(time);
-            player->setRate(rate);
+            self->setRateOnMediaPlayer(player, rate);
         }
         handler(true, false, nullptr);
         self->m_playerBeingReconstructed = false;
@@ -725,7 +751,11 @@ void AVOutputPlayer::pullFrame(plat::HostClock::Ticks outputTime)
         const MediaTime itemTime = output ? output->itemTimeForHostTime(outputTime) : MediaTime::zero();
         if (!output || !output->hasNewPixelBufferForItemTime(itemTime)) {
             // Idle: with nothing new for a while, stop until the output
-            // announces new pictures.
+            // announces new pictures. Not while playing: the time may stand
+            // (a followed clock waiting for its sound, a slow decode) and
+            // pictures come again with no announcement.
+            if (player && player->rate() != 0)
+                return;
             const double idle = plat::HostClock::toSeconds(plat::HostClock::now()
                                                            - std::min(plat::HostClock::now(), m_lastPictureHostTime));
             const double period = m_isEncoding.load() ? kFreeWheelingEncodingSeconds : kFreeWheelingInteractiveSeconds;

@@ -107,6 +107,11 @@ public:
     QString trackDescription() const override { return {}; }
 
     // Further operations.
+    // The clock the pictures follow while they play (the scene's sound
+    // clock): from the next rate change on, a playing platform player takes
+    // its time from it, through the segment's target and source ranges. Null:
+    // its own host clock.
+    void setClock(const plat::PlayerPtr &clock);
     void addToPrerollGroup(const std::shared_ptr<PrerollGroup> &group, const plat::MediaTime &playheadTime);
     void cancelPendingPrerolls();
     bool informDelegateOfCompletedSeek(const plat::MediaTime &sourceTime, const plat::SampleBufferPtr &sampleBuffer);
@@ -156,6 +161,7 @@ private:
     plat::SampleBufferPtr storeRetrievedFrame(const plat::PixelBufferPtr &pixels, const plat::MediaTime &time,
                                               TimeBasedImageCache &cache);
     void pullFrame(plat::HostClock::Ticks outputTime);
+    void setRateOnMediaPlayer(const plat::PlayerPtr &player, float rate);
 
     // Encoding (AVOutputPlayerEncoding.cpp).
     bool setupSequentialReader(plat::ErrorPtr *error, const plat::MediaTime &overridingStartTime);
@@ -193,6 +199,7 @@ private:
     // Interactive machinery.
     mutable std::recursive_mutex m_lock; // the player's own lock
     plat::PlayerPtr m_player; // m_lock
+    std::weak_ptr<plat::Player> m_clock; // m_lock
     std::shared_ptr<class PrerollPlayer> m_prerollPlayer; // m_lock: the media player as preroll groups (weakly) hold it
     plat::PlayerItemPtr m_playerItem; // m_lock
     plat::PlayerItemVideoOutputPtr m_itemVideoOutput; // m_lock

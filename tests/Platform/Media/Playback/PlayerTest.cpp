@@ -227,6 +227,102 @@ TEST(PlayerPlaying, ForwardsToTheEndTimeAndBackwards)
     NotificationCenter::removeObserver(token);
 }
 
+// A player that follows a clock takes the clock's time while it plays,
+// mapped from the clock's range onto its own (a segment's target and source
+// ranges; also at double speed), so that it stands while the clock stands;
+// paused, it keeps its own time. The clock here is a second player, paused or
+// played by the test.
+TEST(PlayerFollowingAClock, PlayingItTakesTheClocksMappedTimeAndStandsWhileTheClockStands)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 6.0);
+    ASSERT_TRUE(clip.video);
+    struct Case
+    {
+        const char *name;
+        double clockStart, clockLength, itemStart, itemLength;
+        double clockAt; // where the clock is sent
+        double expected; // the follower's time then
+    };
+    const Case cases[] = {
+        {"same ranges", 0, 5, 0, 5, 2.0, 2.0},
+        {"segment at 1 s showing source from 0.5 s", 1, 4, 0.5, 4, 2.0, 1.5},
+        {"double speed", 1, 2, 0, 4, 2.0, 2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerFixture clock(oneSegment(clip, clip.video->timeRange()));
+        PlayerFixture follower(oneSegment(clip, clip.video->timeRange()));
+        ASSERT_EQ(frameAt(*clock.player, *clock.output, c.clockAt), int(std::lround(c.clockAt * 30)));
+        ASSERT_EQ(frameAt(*follower.player, *follower.output, 0.2), 6);
+        ASSERT_TRUE(follower.player->followClock(clock.player,
+                                                 MediaTimeRange::make(seconds(c.clockStart), seconds(c.clockLength)),
+                                                 MediaTimeRange::make(seconds(c.itemStart), seconds(c.itemLength))));
+        EXPECT_EQ(follower.player->followedClock(), clock.player);
+        EXPECT_NEAR(follower.player->currentTime().seconds(), 0.2, 1e-6) << "paused, it keeps its own time";
+
+        // Playing while the clock stands: it stands at the clock's time.
+        follower.player->play();
+        EXPECT_NEAR(follower.player->currentTime().seconds(), c.expected, 1e-6);
+        vktest::spinEventLoop(150);
+        EXPECT_NEAR(follower.player->currentTime().seconds(), c.expected, 1e-6) << "the clock stands, so does it";
+
+        // The clock plays: at any host time the two agree through the mapping.
+        clock.player->play();
+        vktest::spinEventLoop(200);
+        const HostClock::Ticks at = HostClock::now();
+        const double clockTime = clock.player->itemTimeForHostTime(at).seconds();
+        const double scale = c.itemLength / c.clockLength;
+        EXPECT_GT(clockTime, c.clockAt + 0.1);
+        EXPECT_NEAR(follower.player->itemTimeForHostTime(at).seconds(),
+                    c.itemStart + (clockTime - c.clockStart) * scale, 1e-6);
+
+        // Paused, it stays where the clock had taken it, and it keeps its own
+        // time from then on even while the clock goes on.
+        follower.player->pause();
+        EXPECT_EQ(follower.player->followedClock(), clock.player);
+        const double stoppedAt = follower.player->currentTime().seconds();
+        EXPECT_GT(stoppedAt, c.expected);
+        vktest::spinEventLoop(100);
+        EXPECT_NEAR(follower.player->currentTime().seconds(), stoppedAt, 1e-6);
+        clock.player->pause();
+
+        // Left while playing: it goes on from the time reached, on its own.
+        follower.player->play();
+        const double before = follower.player->currentTime().seconds();
+        ASSERT_TRUE(follower.player->followClock(nullptr, {}, {}));
+        EXPECT_EQ(follower.player->followedClock(), nullptr);
+        EXPECT_NEAR(follower.player->currentTime().seconds(), before, 0.05);
+        vktest::spinEventLoop(150);
+        EXPECT_GT(follower.player->currentTime().seconds(), before + 0.1) << "its own host clock drives it";
+        follower.player->pause();
+    }
+}
+
+TEST(PlayerFollowingAClock, ItselfAFollowerOrEmptyRangesAreRefused)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 1.0);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture a(oneSegment(clip, clip.video->timeRange()));
+    PlayerFixture b(oneSegment(clip, clip.video->timeRange()));
+    const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), seconds(1));
+    const MediaTimeRange empty = MediaTimeRange::make(MediaTime::zero(), MediaTime::zero());
+    EXPECT_FALSE(a.player->followClock(a.player, whole, whole)) << "itself";
+    EXPECT_FALSE(a.player->followClock(b.player, empty, whole));
+    EXPECT_FALSE(a.player->followClock(b.player, whole, MediaTimeRange::invalid()));
+    EXPECT_EQ(a.player->followedClock(), nullptr);
+    ASSERT_TRUE(a.player->followClock(b.player, whole, whole));
+    EXPECT_FALSE(b.player->followClock(a.player, whole, whole)) << "a clock that follows: no chains, no circles";
+    EXPECT_EQ(b.player->followedClock(), nullptr);
+    // A followed clock lives while it is followed; its follower's end drops it.
+    std::weak_ptr<Player> weakClock = b.player;
+    b = PlayerFixture(nullptr);
+    EXPECT_FALSE(weakClock.expired());
+    a.player.reset();
+    EXPECT_TRUE(weakClock.expired());
+}
+
 TEST(PlayerPreroll, OneCompletionEach)
 {
     QTemporaryDir folder;
