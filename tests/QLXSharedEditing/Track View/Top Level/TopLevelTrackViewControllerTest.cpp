@@ -278,22 +278,31 @@ TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
         settle();
         return window.grab().toImage();
     };
+    // How far the playhead stands out from the timeline 10 px beside it
+    // (the light and dark appearances colour both differently; the line is
+    // looked for within two pixels of where it belongs).
+    const auto contrast = [&](const QImage &image) {
+        const QColor away = image.pixelColor(beside);
+        int most = 0;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor at = image.pixelColor(line + QPoint(dx, 0));
+            most = std::max(most, std::abs(at.red() - away.red()) + std::abs(at.green() - away.green())
+                                      + std::abs(at.blue() - away.blue()));
+        }
+        return most;
+    };
     const QImage hidden = grabbed();
-    EXPECT_EQ(hidden.pixelColor(line), hidden.pixelColor(beside));
+    EXPECT_EQ(contrast(hidden), 0) << "nothing of the timeline shows before it is faded in";
 
     fade->setOpacity(1.0);
     EXPECT_FALSE(fade->isEnabled());
     const QImage shown = grabbed();
-    EXPECT_GT(shown.pixelColor(line).red(), 150);
-    EXPECT_LT(shown.pixelColor(beside).red(), 80);
+    EXPECT_GT(contrast(shown), 60) << "the playhead shows once the timeline is opaque";
 
     // Fading out again goes through the effect.
     fade->setOpacity(0.5);
     EXPECT_TRUE(fade->isEnabled());
     const QImage half = grabbed();
-    const auto contrast = [&](const QImage &image) {
-        return std::abs(image.pixelColor(line).red() - image.pixelColor(beside).red());
-    };
     EXPECT_GT(contrast(half), 0);
     EXPECT_LT(contrast(half), contrast(shown));
     fade->setOpacity(1.0);
