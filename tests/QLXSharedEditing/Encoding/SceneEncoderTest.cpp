@@ -376,6 +376,22 @@ protected:
     QString finalPath;
 };
 
+// Cancels the encode and waits for the cancel's answer: exactly one, and
+// not a late one.
+void expectOneTimelyCancelAnswer(AudioAndVideoOSGSceneEncoder &encoder)
+{
+    int called = 0;
+    bool timedOut = true;
+    encoder.cancelEncodingAndWait([&](bool late, double) {
+        ++called;
+        timedOut = late;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return called > 0; }, 20000)) << "the cancel was never answered";
+    vktest::spinEventLoop(500);
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(timedOut);
+}
+
 } // namespace
 
 TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
@@ -454,16 +470,7 @@ TEST_F(SceneEncoderTest, ACancelPartWayLeavesNothingBehindAndReportsOnce)
     encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
     ASSERT_TRUE(vktest::waitUntil([&] { return reports.lastProgress() > 0.15 || reports.finalCount() > 0; }, 60000));
     ASSERT_EQ(reports.finalCount(), 0) << "the encode ended before the cancel";
-    int called = 0;
-    bool timedOut = true;
-    encoder->cancelEncodingAndWait([&](bool late, double) {
-        ++called;
-        timedOut = late;
-    });
-    ASSERT_TRUE(vktest::waitUntil([&] { return called > 0; }, 20000));
-    vktest::spinEventLoop(500);
-    EXPECT_EQ(called, 1);
-    EXPECT_FALSE(timedOut);
+    expectOneTimelyCancelAnswer(*encoder);
     EXPECT_EQ(reports.finals, 1);
     EXPECT_FALSE(reports.success);
     EXPECT_TRUE(reports.error);
@@ -616,16 +623,7 @@ TEST_F(SceneEncoderTest, ACancelWhileOnlyTheSoundRunsStopsItReportsOnceAndLeaves
     ASSERT_EQ(reports.finalCount(), 0) << "the encode ended before the sound part did";
     const auto audio = encoder->audio();
     ASSERT_TRUE(audio && audio->started.load());
-    int called = 0;
-    bool timedOut = true;
-    encoder->cancelEncodingAndWait([&](bool late, double) {
-        ++called;
-        timedOut = late;
-    });
-    ASSERT_TRUE(vktest::waitUntil([&] { return called > 0; }, 20000));
-    vktest::spinEventLoop(500);
-    EXPECT_EQ(called, 1);
-    EXPECT_FALSE(timedOut);
+    expectOneTimelyCancelAnswer(*encoder);
     EXPECT_GE(audio->cancels.load(), 1) << "the sound part was told to stop";
     EXPECT_EQ(reports.finals, 1);
     EXPECT_EQ(reports.afterFinal, 0);

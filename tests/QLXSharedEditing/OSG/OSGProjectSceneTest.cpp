@@ -611,6 +611,21 @@ protected:
     UserInterfaceState &state() { return *project->uiState(); }
 
     // The 6 s movie the project shows, at `path`.
+    // The scene view in a window of 160 x 32, so that the items draw the
+    // frames they show; false when the window never became visible.
+    bool showSceneIn(QWidget &window)
+    {
+        window.resize(160, 32);
+        OSGHostView *host = scene->osgViewController()->hostView();
+        host->setParent(&window);
+        host->setGeometry(0, 0, 160, 32);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        host->setAlphaValue(1.0);
+        return true;
+    }
+
     virtual bool makeMovie(const QString &path)
     {
         const auto clip = numberedclip::make(scratch, "numbered.mov", "30", 6.0, 440);
@@ -868,13 +883,7 @@ TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithT
     ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
     // The scene view in a window, so that the item draws the frames it shows.
     QWidget window;
-    window.resize(160, 32);
-    OSGHostView *host = scene->osgViewController()->hostView();
-    host->setParent(&window);
-    host->setGeometry(0, 0, 160, 32);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    host->setAlphaValue(1.0);
+    ASSERT_TRUE(showSceneIn(window));
 
     ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 5000));
     projectSceneSpin(300);
@@ -917,7 +926,7 @@ TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithT
     const double anchor = monitor.anchor();
     scene->stop();
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
-    host->setParent(nullptr);
+    scene->osgViewController()->hostView()->setParent(nullptr);
 
     // The tone's start: the first loud sample after 0.2 s of silence.
     std::size_t onset = 0;
@@ -1263,13 +1272,7 @@ TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTh
 {
     ASSERT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
     QWidget window;
-    window.resize(160, 32);
-    OSGHostView *host = scene->osgViewController()->hostView();
-    host->setParent(&window);
-    host->setGeometry(0, 0, 160, 32);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    host->setAlphaValue(1.0);
+    ASSERT_TRUE(showSceneIn(window));
     ASSERT_TRUE(projectSceneSpinUntil([&] { return scene->audioReconstructionCount() >= 1; }, 10000));
     scene->waitForAudioReconstructions();
     projectSceneSpin(300); // the clock's item arrives on the main queue
@@ -1336,7 +1339,7 @@ TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTh
     const double anchor = monitor.anchor();
     scene->stop();
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 5000));
-    host->setParent(nullptr);
+    scene->osgViewController()->hostView()->setParent(nullptr);
     ASSERT_GE(clock->currentTime().seconds(), 5.0) << "the clock did not run through the movie in 20 s";
     const std::vector<HandedFrames::Frame> frames = handed->frames();
 
