@@ -567,6 +567,26 @@ private:
 
 // A numbered movie with a tone (30 frames a second, 6 s) filling a 160 x 32
 // project.
+// Where clicks start in what the speakers' monitor heard (host seconds from
+// `anchor`): a loud sample after at least 0.3 s of quiet; with
+// `startsQuiet` the recording counts as quiet before its first sample.
+std::vector<double> clicksIn(const std::vector<float> &heard, double anchor, bool startsQuiet)
+{
+    constexpr double kRate = SpeakersMonitorListener::kRate;
+    std::vector<double> clicks;
+    std::size_t quiet = startsQuiet ? std::size_t(kRate) : 0;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (std::abs(heard[i]) <= 0.05f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > std::size_t(kRate * 0.3))
+            clicks.push_back(anchor + double(i) / kRate);
+        quiet = 0;
+    }
+    return clicks;
+}
+
 class OSGProjectScenePlaybackTest : public ::testing::Test
 {
 protected:
@@ -1005,7 +1025,6 @@ TEST_F(OSGProjectSceneClockTest, TheClockFollowsTheNullSinkWithinAFrameOverFiveS
     scene->moveToBeginning();
     projectSceneSpin(300);
 
-    constexpr double kRate = SpeakersMonitorListener::kRate;
     SpeakersMonitorListener monitor;
     QString monitorError;
     ASSERT_TRUE(monitor.open(&monitorError)) << monitorError.toStdString();
@@ -1032,18 +1051,8 @@ TEST_F(OSGProjectSceneClockTest, TheClockFollowsTheNullSinkWithinAFrameOverFiveS
     scene->stop();
     ASSERT_TRUE(projectSceneSpinUntil([&] { return !scene->playing() && !scene->isPrerolling(); }, 2000));
 
-    // The clicks heard: a loud sample after at least 0.3 s of quiet.
-    std::vector<double> clicksHeardAt;
-    std::size_t quiet = 0;
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        if (std::abs(heard[i]) <= 0.05f) {
-            ++quiet;
-            continue;
-        }
-        if (quiet > std::size_t(kRate * 0.3))
-            clicksHeardAt.push_back(anchor + double(i) / kRate);
-        quiet = 0;
-    }
+    // The clicks heard.
+    const std::vector<double> clicksHeardAt = clicksIn(heard, anchor, false);
     // The clock at a moment, from the samples around it (the clock moves
     // smoothly between them).
     const auto clockAt = [&](double when) -> std::optional<double> {
@@ -1284,7 +1293,6 @@ TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTh
     // a sound server may take its time to start a stream).
     ASSERT_FALSE(
         pulsetest::pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("1")}).isNull());
-    constexpr double kRate = SpeakersMonitorListener::kRate;
     SpeakersMonitorListener monitor;
     const auto handed = std::make_shared<HandedFrames>();
     const AVFPlayerPtr player = item->player();
@@ -1343,18 +1351,8 @@ TEST_F(OSGProjectSceneLipSyncTest, EachClickIsHeardWhileItsOwnFrameIsShownFromTh
     ASSERT_GE(clock->currentTime().seconds(), 5.0) << "the clock did not run through the movie in 20 s";
     const std::vector<HandedFrames::Frame> frames = handed->frames();
 
-    // The clicks heard: a loud sample after at least 0.3 s of quiet.
-    std::vector<double> clicksHeardAt;
-    std::size_t quiet = std::size_t(kRate); // the first click follows silence
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        if (std::abs(heard[i]) <= 0.05f) {
-            ++quiet;
-            continue;
-        }
-        if (quiet > std::size_t(kRate * 0.3))
-            clicksHeardAt.push_back(anchor + double(i) / kRate);
-        quiet = 0;
-    }
+    // The clicks heard (the first one follows silence).
+    const std::vector<double> clicksHeardAt = clicksIn(heard, anchor, true);
     // Under load a moment can be unfit to judge: the sampling thread was held
     // up (the clock is read only between samples at most 50 ms apart), the
     // player's thread was (the next frame handed over within 50 ms and a
