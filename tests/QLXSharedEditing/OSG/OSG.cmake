@@ -73,7 +73,10 @@ vk_add_gtest(NAME OSGViewControllerTest
   LIBS QLXSharedEditing PlatformGL Qt6::Test
   LABELS "gl;x11"
   GUI
-  TIMEOUT 120)
+  TIMEOUT 120
+  # The coalescing case counts reshapes after a resize of a shown window; on
+  # a crowded X server the window's resize can come back late and count.
+  RUN_SERIAL_MATCHING ReshapesWithinTwoPixels)
 # The project scene on the test X server's Mesa: the item chosen for each
 # segment kind, offline frames read back one behind, the cover, live nodes,
 # and a numbered movie playing against the scene's clock.

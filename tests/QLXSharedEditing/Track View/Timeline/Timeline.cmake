@@ -4,4 +4,7 @@ vk_add_gtest(NAME TimelinesContainerTest
   LIBS QLXSharedEditing
   GUI
   LABELS ui x11
-  TIMEOUT 60)
+  TIMEOUT 60
+  # The screen-cache case reads what the screen shows under its window;
+  # another test's window shown there meanwhile would be read instead.
+  RUN_SERIAL_MATCHING ScreenCacheImage)
