@@ -7,26 +7,6 @@
 
 namespace plat {
 
-CaptureAudioChannelLevel measureAudioChannel(const float *interleaved, std::int64_t frames, int channels, int channel)
-{
-    CaptureAudioChannelLevel level;
-    if (!interleaved || frames <= 0 || channel < 0 || channel >= channels)
-        return level;
-    double sumOfSquares = 0;
-    float peak = 0;
-    for (std::int64_t i = 0; i < frames; ++i) {
-        const float value = interleaved[i * channels + channel];
-        sumOfSquares += double(value) * double(value);
-        peak = std::max(peak, std::fabs(value));
-    }
-    const double meanSquare = sumOfSquares / double(frames);
-    if (meanSquare > 0)
-        level.averagePowerLevel = float(10.0 * std::log10(meanSquare));
-    if (peak > 0)
-        level.peakHoldLevel = float(20.0 * std::log10(double(peak)));
-    return level;
-}
-
 CaptureConnection::CaptureConnection(CaptureInputPtr input, std::weak_ptr<CaptureOutput> output,
                                      CaptureMediaType mediaType)
     : m_input(std::move(input))
@@ -59,14 +39,49 @@ void CaptureConnection::measure(const SampleBuffer &sample)
         || !format->isInterleaved())
         return;
     const int channels = format->channelCount();
+    const std::int64_t frames = sample.numSamples();
+    if (channels <= 0 || frames <= 0)
+        return;
     const auto *samples = reinterpret_cast<const float *>(sample.audioData().constData());
-    std::vector<CaptureAudioChannelLevel> measured(static_cast<std::size_t>(channels));
-    for (int c = 0; c < channels; ++c)
-        measured[std::size_t(c)] = measureAudioChannel(samples, sample.numSamples(), channels, c);
+    std::vector<double> sums(static_cast<std::size_t>(channels), 0.0);
+    std::vector<float> peaks(static_cast<std::size_t>(channels), 0.0f);
+    for (std::int64_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const float value = samples[i * channels + c];
+            sums[std::size_t(c)] += double(value) * double(value);
+            peaks[std::size_t(c)] = std::max(peaks[std::size_t(c)], std::fabs(value));
+        }
+    }
+    const auto windowFrames = std::int64_t(std::ceil(kLevelWindowSeconds * std::max(format->sampleRate(), 1.0)));
 
     const HostClock::Ticks now = HostClock::now();
     const HostClock::Ticks hold = HostClock::fromSeconds(kPeakHoldSeconds);
     std::lock_guard lock(m_mutex);
+    if (m_windowSumOfSquares.size() != sums.size()) {
+        // A new channel layout starts afresh.
+        m_windowSumOfSquares.assign(sums.size(), 0.0);
+        m_windowPeaks.assign(peaks.size(), 0.0f);
+        m_windowFrames = 0;
+    }
+    for (std::size_t c = 0; c < sums.size(); ++c) {
+        m_windowSumOfSquares[c] += sums[c];
+        m_windowPeaks[c] = std::max(m_windowPeaks[c], peaks[c]);
+    }
+    m_windowFrames += frames;
+    if (m_windowFrames < windowFrames)
+        return;
+
+    std::vector<CaptureAudioChannelLevel> measured(sums.size());
+    for (std::size_t c = 0; c < sums.size(); ++c) {
+        const double meanSquare = m_windowSumOfSquares[c] / double(m_windowFrames);
+        if (meanSquare > 0)
+            measured[c].averagePowerLevel = float(10.0 * std::log10(meanSquare));
+        if (m_windowPeaks[c] > 0)
+            measured[c].peakHoldLevel = float(20.0 * std::log10(double(m_windowPeaks[c])));
+    }
+    std::fill(m_windowSumOfSquares.begin(), m_windowSumOfSquares.end(), 0.0);
+    std::fill(m_windowPeaks.begin(), m_windowPeaks.end(), 0.0f);
+    m_windowFrames = 0;
     if (m_levels.size() != measured.size()) {
         m_levels = measured;
         m_peakTimes.assign(measured.size(), now);

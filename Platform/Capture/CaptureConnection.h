@@ -2,7 +2,8 @@
 // The link between one input and one output of a session, of one media
 // type, with its enabled flag and, for sound, the level of every channel
 // (average power and held peak in decibels, measured by us over the buffers
-// that pass; -inf without sound).
+// that pass, at least kLevelWindowSeconds of sound at a time; -inf without
+// sound).
 //
 // Every buffer the capture layer loses on its way along the connection is
 // counted by cause (the microphone's ring overrun, a full delivery queue, a
@@ -30,15 +31,9 @@ class CaptureOutput;
 
 struct PLAT_CAPTURE_EXPORT CaptureAudioChannelLevel
 {
-    float averagePowerLevel = -std::numeric_limits<float>::infinity(); // dB of the last buffer's mean square
+    float averagePowerLevel = -std::numeric_limits<float>::infinity(); // dB of the last window's mean square
     float peakHoldLevel = -std::numeric_limits<float>::infinity(); // dB of the highest peak, held 1 s
 };
-
-// Mean square and peak of one channel of interleaved float samples, in
-// decibels (10 log10 of the mean square, 20 log10 of the peak); -inf for
-// silence or no samples.
-PLAT_CAPTURE_EXPORT CaptureAudioChannelLevel measureAudioChannel(const float *interleaved, std::int64_t frames,
-                                                                 int channels, int channel);
 
 // Why the capture layer lost a buffer.
 enum class CaptureLossCause {
@@ -64,6 +59,10 @@ class PLAT_CAPTURE_EXPORT CaptureConnection
 {
 public:
     static constexpr double kPeakHoldSeconds = 1.0;
+    // The shortest stretch of sound a level is measured over: a buffer of a
+    // few frames alone says nothing of the sound's power, so short buffers
+    // are measured together until they make up this much.
+    static constexpr double kLevelWindowSeconds = 0.02;
 
     CaptureConnection(CaptureInputPtr input, std::weak_ptr<CaptureOutput> output, CaptureMediaType mediaType);
 
@@ -74,8 +73,8 @@ public:
     void setEnabled(bool enabled);
     bool isActive() const { return isEnabled(); }
 
-    // One entry per channel of the latest audio buffer (empty for video or
-    // before any sound arrived).
+    // One entry per channel of the latest measured window (empty for video
+    // or before the first window of sound was complete).
     std::vector<CaptureAudioChannelLevel> audioChannels() const;
     // Measures an audio buffer (float32 interleaved) into the levels.
     void measure(const SampleBuffer &sample);
@@ -98,6 +97,11 @@ private:
     bool m_enabled = true;
     std::vector<CaptureAudioChannelLevel> m_levels;
     std::vector<HostClock::Ticks> m_peakTimes;
+    // The window being gathered: per channel sum of squares and peak, and
+    // its length in frames.
+    std::vector<double> m_windowSumOfSquares;
+    std::vector<float> m_windowPeaks;
+    std::int64_t m_windowFrames = 0;
 
     std::array<std::atomic<std::uint64_t>, kCaptureLossCauseCount> m_lostBuffers {};
     std::array<std::atomic<std::uint64_t>, kCaptureLossCauseCount> m_lostFrames {};

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <semaphore>
 #include <thread>
 
@@ -365,15 +366,62 @@ TEST(CaptureScreenSynthetic, CursorIsDrawnOverTheImage)
     EXPECT_EQ(second[0], 0xFF404040u) << "half-transparent black over grey, clipped at the left";
 }
 
-TEST(CaptureAudioLevels, PowerAndPeakInDecibels)
+// Levels are measured over at least 20 ms of sound: a short buffer is
+// gathered with the next ones, so a meter read at any moment shows the
+// sound's power, not that of a few frames.
+TEST(CaptureAudioLevels, PowerAndPeakInDecibelsOverAWindowOfSound)
 {
-    const float interleaved[] = {1.0f, 0.0f, -1.0f, 0.0f, 0.5f, 0.0f, -0.5f, 0.0f};
-    const CaptureAudioChannelLevel left = measureAudioChannel(interleaved, 4, 2, 0);
-    EXPECT_NEAR(left.averagePowerLevel, 10 * std::log10(0.625), 1e-4);
-    EXPECT_NEAR(left.peakHoldLevel, 0.0, 1e-6);
-    const CaptureAudioChannelLevel right = measureAudioChannel(interleaved, 4, 2, 1);
-    EXPECT_TRUE(std::isinf(right.averagePowerLevel) && right.averagePowerLevel < 0);
-    EXPECT_TRUE(std::isinf(measureAudioChannel(interleaved, 4, 2, 2).peakHoldLevel)) << "no such channel";
+    const FormatDescriptionPtr stereo = FormatDescription::audioDescription(
+        48000, 2, FormatDescription::AudioSampleFormat::Float32);
+    const FormatDescriptionPtr mono = FormatDescription::audioDescription(
+        48000, 1, FormatDescription::AudioSampleFormat::Float32);
+    // A 1 kHz sine of amplitude 0.5 on the left (mean square 0.125: -9.03 dB,
+    // peak -6.02 dB), silence on the right, continuing across buffers.
+    std::int64_t next = 0;
+    const auto tone = [&](const FormatDescriptionPtr &format, std::int64_t frames) {
+        const int channels = format->channelCount();
+        QByteArray data(int(frames * channels * std::int64_t(sizeof(float))), Qt::Uninitialized);
+        auto *samples = reinterpret_cast<float *>(data.data());
+        for (std::int64_t i = 0; i < frames; ++i, ++next) {
+            samples[i * channels] = float(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * double(next) / 48000.0));
+            for (int c = 1; c < channels; ++c)
+                samples[i * channels + c] = 0.0f;
+        }
+        SampleBuffer::Timing timing;
+        timing.presentationTimeStamp = MediaTime::make(next - frames, 48000);
+        timing.duration = MediaTime::make(frames, 48000);
+        return SampleBuffer::createForAudio(data, frames, format, timing);
+    };
+    CaptureConnection connection(nullptr, {}, CaptureMediaType::Audio);
+
+    // 10 ms is not yet a window: nothing is measured.
+    connection.measure(*tone(stereo, 480));
+    EXPECT_TRUE(connection.audioChannels().empty());
+    connection.measure(*tone(stereo, 480));
+    auto levels = connection.audioChannels();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 0.05);
+    EXPECT_NEAR(levels[0].peakHoldLevel, -6.02, 0.05);
+    EXPECT_TRUE(std::isinf(levels[1].averagePowerLevel) && levels[1].averagePowerLevel < 0) << "silence";
+
+    // A buffer of two frames, at the sine's peak, moves nothing by itself...
+    next = 12; // a quarter period: 0.5 and 0.49
+    connection.measure(*tone(stereo, 2));
+    levels = connection.audioChannels();
+    EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 0.05);
+    // ...and is measured with the buffers that follow until 20 ms are there.
+    for (int i = 0; i < 7; ++i)
+        connection.measure(*tone(stereo, 128));
+    EXPECT_NEAR(connection.audioChannels()[0].averagePowerLevel, -9.03, 0.05);
+    connection.measure(*tone(stereo, 128)); // 2 + 8 x 128 frames: a window
+    EXPECT_NEAR(connection.audioChannels()[0].averagePowerLevel, -9.03, 0.1);
+
+    // Another channel layout starts a window of its own.
+    connection.measure(*tone(stereo, 100));
+    connection.measure(*tone(mono, 960));
+    levels = connection.audioChannels();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 0.05);
 }
 
 // A delegate stalled for long: sound waits for it up to the output's bound;
