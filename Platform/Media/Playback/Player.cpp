@@ -205,8 +205,11 @@ std::int64_t Player::nowNsLocked(HostClock::Ticks host) const
     } else {
         t = playback::extrapolate(m->hostAnchor.load(), host);
     }
-    // Forward play stops at the end time (endCheck), but seeks may go past it.
+    // Forward play stops at the end time: until the end check runs, the time
+    // waits there rather than run past it. Seeks may go past it.
     const std::int64_t whole = m->item ? toNanoseconds(m->item->duration()) : 0;
+    if (m->rate > 0)
+        t = std::min(t, endOf(m->item));
     return std::clamp<std::int64_t>(t, 0, std::max<std::int64_t>(0, whole));
 }
 

@@ -227,6 +227,30 @@ TEST(PlayerPlaying, ForwardsToTheEndTimeAndBackwards)
     NotificationCenter::removeObserver(token);
 }
 
+// Until the end check has run on the main queue, a player that reached its
+// forward end time reads that time, not a time past it: observers, pictures
+// and the time the end check stops at then never go back.
+TEST(PlayerPlaying, TheTimeWaitsAtTheForwardEndTimeUntilTheEndCheckRuns)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 2.0);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    f.item->setForwardPlaybackEndTime(seconds(0.3));
+    ASSERT_EQ(frameAt(*f.player, *f.output, 0.0), 0);
+    f.player->play();
+    // The main queue does not run meanwhile: no end check stops the player.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_NE(f.player->rate(), 0.0f);
+    EXPECT_NEAR(f.player->currentTime().seconds(), 0.3, 1e-6);
+    EXPECT_NEAR(f.output->itemTimeForHostTime(HostClock::now()).seconds(), 0.3, 1e-6);
+    vktest::spinEventLoop(100);
+    EXPECT_EQ(f.player->rate(), 0.0f);
+    EXPECT_NEAR(f.player->currentTime().seconds(), 0.3, 1e-6);
+    // Seeks may still go past the end time.
+    ASSERT_EQ(frameAt(*f.player, *f.output, 1.0), 30);
+}
+
 // A player that follows a clock takes the clock's time while it plays,
 // mapped from the clock's range onto its own (a segment's target and source
 // ranges; also at double speed), so that it stands while the clock stands;
