@@ -274,17 +274,19 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
         << "never more than the time between start and stop; packets from " << screen->packetTimes.front() << " s to "
         << screen->packetTimes.back() << " s";
     // Every frame missing between the movie's first and last picture was
-    // reported dropped (a gap counts its whole frame intervals). A loaded
-    // machine also drops frames just after the writer starts and just
-    // before the stop, outside the movie's span: those are reported too, and
-    // only they may exceed the frames missing inside it (a few at each end).
-    std::size_t missingInside = 0;
-    for (std::size_t i = 1; i < screen->packetTimes.size(); ++i)
-        missingInside += std::size_t(
-            std::max(0LL, std::llround((screen->packetTimes[i] - screen->packetTimes[i - 1]) * kRate) - 1));
+    // reported dropped. The frames missing are the frame intervals of that
+    // span less the pictures in it: pictures carry their grab's time, so on
+    // a loaded machine one comes late and the next early, and gaps counted
+    // one by one (a gap of half an interval cannot count -1) would count
+    // more missing than there are. A loaded machine also drops frames just
+    // after the writer starts and just before the stop, outside the movie's
+    // span: those are reported too, and only they may exceed the frames
+    // missing inside it (a few at each end).
+    const long long intervals = std::llround((screen->packetTimes.back() - screen->packetTimes.front()) * kRate);
+    const auto missingInside = std::size_t(std::max(0LL, intervals + 1 - (long long)(screen->packetTimes.size())));
     EXPECT_NEAR(double(screen->packetTimes.size() + missingInside), screen->durationSeconds * kRate, 2.0)
         << "the movie's own pictures and gaps";
-    EXPECT_LE(double(missingInside), double(dropped) + 2.0) // a grab's jitter may round a gap up
+    EXPECT_LE(double(missingInside), double(dropped) + 2.0) // the span rounds to whole intervals
         << missingInside << " frames missing inside the movie, " << dropped << " reported dropped";
     EXPECT_LE(double(dropped), double(missingInside) + 2.0 + 0.1 * kRate)
         << missingInside << " frames missing inside the movie, " << dropped << " reported dropped";
