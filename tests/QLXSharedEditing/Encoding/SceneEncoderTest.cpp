@@ -538,7 +538,8 @@ protected:
         return vktest::waitUntil([&] { return reports.finalCount() > 0; }, milliseconds);
     }
 
-    QStringList filesBesideFinal() const { return QDir(output.path()).entryList(QDir::Files); }
+    // Hidden ones too: a merge writes under a hidden temporary name.
+    QStringList filesBesideFinal() const { return QDir(output.path()).entryList(QDir::Files | QDir::Hidden); }
 
     // The frame times (seconds) of the first video stream.
     static std::vector<double> frameTimes(const QString &path)
@@ -871,6 +872,11 @@ TEST_F(SceneEncoderTest, ASoundPartFailingAsTheEncodeStartsEndsItOnceWithItsErro
     EXPECT_TRUE(encoder->videoCompleted()) << "the picture part was stopped and ended";
     EXPECT_FALSE(encoder->flattener()) << "no merge after a failed part";
     EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
+    // A failure keeps the encode's own files (its placeholder, its temporary
+    // movie) and makes no other.
+    const QStringList own = {QStringLiteral("Clip.mov"), QFileInfo(encoder->videoURL()).fileName()};
+    for (const QString &name : filesBesideFinal())
+        EXPECT_TRUE(own.contains(name)) << name.toStdString();
 }
 
 TEST_F(SceneEncoderTest, ACancelWhileOnlyTheSoundRunsStopsItReportsOnceAndLeavesNothing)
