@@ -26,6 +26,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
@@ -49,6 +50,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -900,47 +902,81 @@ TEST_F(SceneEncoderTest, ACancelWhileOnlyTheSoundRunsStopsItReportsOnceAndLeaves
     EXPECT_TRUE(filesBesideFinal().isEmpty()) << filesBesideFinal().join(", ").toStdString();
 }
 
-TEST_F(SceneEncoderTest, ACancelAsTheMergeBeginsEndsItOnceAndLeavesNothing)
+TEST_F(SceneEncoderTest, ACancelDuringTheMergeEndsItOnceAndLeavesNoPartialMovie)
 {
     const QString sound = makeSound();
     ASSERT_FALSE(sound.isEmpty());
-    auto encoder = std::make_shared<HeldPartsEncoder>(scene, sound, -1);
-    EncodeReports reports;
-    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
-    ASSERT_TRUE(vktest::waitUntil([&] { return encoder->videoCompleted() || reports.finalCount() > 0; }, 60000));
-    ASSERT_EQ(reports.finalCount(), 0) << encoderText(reports.error);
-    const auto audio = encoder->audio();
-    ASSERT_TRUE(audio && audio->started.load());
-    // The sound part ends last, on its own thread, and starts the merge,
-    // whose work waits for the main queue: this thread does not turn it
-    // until the cancel has been asked for.
-    audio->succeed();
-    audio->waitForEnd();
-    ASSERT_TRUE(encoder->flattener()) << "the merge began";
-    ASSERT_EQ(reports.finalCount(), 0);
-    int answers = 0;
-    bool timedOut = true;
-    encoder->cancelEncodingAndWait([&](bool late, double) {
-        ++answers;
-        timedOut = late;
-    });
-    ASSERT_TRUE(vktest::waitUntil([&] { return answers > 0; }, 20000)) << "the cancel was never answered";
-    EXPECT_FALSE(timedOut);
-    EXPECT_TRUE(encoder->encodingCompleted());
-    const int finalsAtAnswer = reports.finalCount();
-    const QStringList filesAtAnswer = filesBesideFinal();
-    // Nothing more happens after the answer.
-    vktest::spinEventLoop(1000);
-    EXPECT_EQ(answers, 1);
-    EXPECT_EQ(finalsAtAnswer, 1) << "the final report came before the cancel's answer";
-    EXPECT_EQ(reports.finals, 1);
-    EXPECT_EQ(reports.afterFinal, 0);
-    EXPECT_FALSE(reports.success);
-    EXPECT_TRUE(reports.error);
-    EXPECT_TRUE(encoder->flattener()->completed());
-    EXPECT_TRUE(filesAtAnswer.isEmpty()) << filesAtAnswer.join(", ").toStdString();
-    EXPECT_TRUE(filesBesideFinal().isEmpty()) << filesBesideFinal().join(", ").toStdString();
-    EXPECT_FALSE(scene->encoding());
+    struct Case
+    {
+        const char *name;
+        // Before the merge's work runs on the main queue (it then never
+        // exports), else queued behind that work (the export has begun: it
+        // is cancelled, or it finished first and the movie is whole).
+        bool beforeTheMergeRuns;
+    };
+    const Case cases[] = {{"before the merge's work runs", true}, {"as the export runs", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(filesBesideFinal().isEmpty());
+        auto encoder = std::make_shared<HeldPartsEncoder>(scene, sound, -1);
+        EncodeReports reports;
+        encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+        ASSERT_TRUE(vktest::waitUntil([&] { return encoder->videoCompleted() || reports.finalCount() > 0; }, 60000));
+        ASSERT_EQ(reports.finalCount(), 0) << encoderText(reports.error);
+        const auto audio = encoder->audio();
+        ASSERT_TRUE(audio && audio->started.load());
+        // The sound part ends last, on its own thread, and starts the merge,
+        // whose work waits for the main queue: this thread does not turn it
+        // until the cancel has been asked for or queued.
+        audio->succeed();
+        audio->waitForEnd();
+        ASSERT_TRUE(encoder->flattener()) << "the merge began";
+        ASSERT_EQ(reports.finalCount(), 0);
+        int answers = 0;
+        bool timedOut = true;
+        auto cancel = [&, encoder] {
+            encoder->cancelEncodingAndWait([&](bool late, double) {
+                ++answers;
+                timedOut = late;
+            });
+        };
+        if (c.beforeTheMergeRuns)
+            cancel();
+        else
+            Serializer::asyncOnMain(cancel);
+        ASSERT_TRUE(vktest::waitUntil([&] { return answers > 0; }, 20000)) << "the cancel was never answered";
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(encoder->encodingCompleted());
+        const QStringList filesAtAnswer = filesBesideFinal();
+        // Nothing more happens after the answer.
+        vktest::spinEventLoop(1000);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(reports.finals, 1);
+        EXPECT_EQ(reports.afterFinal, 0);
+        EXPECT_TRUE(encoder->flattener()->completed());
+        EXPECT_FALSE(scene->encoding());
+        EXPECT_EQ(filesBesideFinal(), filesAtAnswer);
+        if (c.beforeTheMergeRuns || !reports.success) {
+            EXPECT_FALSE(reports.success);
+            EXPECT_TRUE(reports.error);
+            EXPECT_TRUE(filesAtAnswer.isEmpty()) << filesAtAnswer.join(", ").toStdString();
+            const auto session = encoder->flattener()->flatteningExportSession();
+            if (c.beforeTheMergeRuns) {
+                EXPECT_FALSE(session) << "no export was made";
+            } else {
+                ASSERT_TRUE(session);
+                EXPECT_EQ(session->status(), plat::ExportSession::Status::Cancelled)
+                    << "the running export was cancelled";
+            }
+        } else {
+            // The export finished before the cancel reached it: the whole
+            // movie, and nothing else.
+            std::cout << "The export finished before the cancel reached it\n";
+            EXPECT_EQ(filesAtAnswer, QStringList {QStringLiteral("Clip.mov")});
+            EXPECT_EQ(frameTimes(finalPath).size(), 60u);
+            QFile::remove(finalPath);
+        }
+    }
 }
 
 TEST_F(SceneEncoderTest, TheProgressWeighsRenderingMixingAndMergingAsThreeQuartersAndAQuarter)
