@@ -259,6 +259,12 @@ void AudioAndVideoOSGSceneEncoder::beginMerge()
         std::lock_guard lock(m_partsMutex);
         m_flattener = combiner;
     }
+    // The caller's cancel marks itself before it looks for the combiner, and
+    // the combiner is published before the mark is read here: a cancel that
+    // came after the decision but found no combiner yet still stops the
+    // merge. (A progress answer asking to stop leaves the merge running.)
+    if (m_shouldRemoveAllFilesAtEnd.load())
+        combiner->cancelExport();
     auto self = std::static_pointer_cast<AudioAndVideoOSGSceneEncoder>(shared_from_this());
     combiner->flattenAudioAndVideo(
         videoEncodingSize(), videoURL(), creator ? creator->audioURL() : QString(), finalURL(),

@@ -8,6 +8,7 @@
 #include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/GLDisplayMasks.h"
 
+#include <osg/GLExtensions>
 #include <osg/GLObjects>
 #include <osg/State>
 #include <osg/Texture2D>
@@ -23,7 +24,22 @@ OSGEmbeddedRenderer::OSGEmbeddedRenderer()
     m_frameRateAverage->setTimeWidth(0.25);
 }
 
-OSGEmbeddedRenderer::~OSGEmbeddedRenderer() = default;
+OSGEmbeddedRenderer::~OSGEmbeddedRenderer()
+{
+    // The scene graph looks up its OpenGL entry points for a context ID the
+    // first time a window of that ID is made current, and keeps them for the
+    // ID. Closing a window the usual way (as its viewer does when it goes)
+    // makes it current; an embedded window has no context of its own, so a
+    // window that never drew would look them up with no OpenGL context on
+    // the thread: they come back empty, and the next window given the freed
+    // ID calls a null function at its first shader compile. A window that
+    // never drew holds no OpenGL objects: it is closed without being made
+    // current. (One that drew has its entry points already.)
+    std::lock_guard lock(m_mutex);
+    osg::State *state = m_graphicsWindow ? m_graphicsWindow->getState() : nullptr;
+    if (state && !state->get<osg::GLExtensions>())
+        m_graphicsWindow->close(false);
+}
 
 std::vector<std::int32_t> OSGEmbeddedRenderer::reasonablePixelFormatAttributes(const plat::ScreenPtr &screen)
 {

@@ -22,6 +22,7 @@
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/MediaAsset.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -257,4 +258,55 @@ TEST(AudioCreators, PassThroughAndTheProjectsMix)
     creator->_cleanupTemporaryFiles();
     EXPECT_FALSE(QFile::exists(creator->audioURL()));
     EXPECT_EQ(readFile(somebodys), QByteArray("old"));
+}
+
+TEST(AudioCreators, ACancelOnceTheMixHasBegunEndsItOnceWithItsErrorAndNoFile)
+{
+    QTemporaryDir scratch;
+    assetfixtures::ProjectFolder project;
+    const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
+    const QString path = project.inAssets(QStringLiteral("tone.mov"));
+    ASSERT_TRUE(QFile::copy(tone.path, path));
+    const AssetPtr asset = project.manager->loadAndWaitForAsset(path);
+    ASSERT_TRUE(asset);
+    auto group = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
+    ASSERT_TRUE(group->addSegment(AssetSegment::segmentWithAsset(asset), nullptr));
+    auto option = std::make_shared<ExportOption>();
+    option->setVideoExtension(QStringLiteral("mov"));
+    plat::ErrorPtr error;
+    auto creator = AudioCreatorForOSGScene::initWithOSGProject(group, scratch.filePath("Clip.mov"), option, &error);
+    ASSERT_TRUE(creator);
+    // The cancel comes with the mix's first progress report, once it has begun.
+    std::atomic<int> cancels {0};
+    creator->setProgressObserver([&](double) {
+        if (cancels++ == 0)
+            creator->cancelExport();
+    });
+    std::mutex endMutex;
+    int ends = 0;
+    bool success = true;
+    plat::ErrorPtr endError;
+    creator->beginAudioExport([&](bool ok, plat::ErrorPtr failure) {
+        std::lock_guard lock(endMutex);
+        ++ends;
+        success = ok;
+        endError = failure;
+    });
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(endMutex);
+            return ends > 0;
+        },
+        30000));
+    vktest::spinEventLoop(300);
+    std::lock_guard lock(endMutex);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(success);
+    EXPECT_TRUE(endError);
+    EXPECT_TRUE(creator->completed());
+    EXPECT_TRUE(creator->audioEncodingError());
+    EXPECT_EQ(creator->audioProgress(), 1.0);
+    EXPECT_FALSE(QFile::exists(creator->audioURL()));
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("tone.mov")})
+        << "no partial sound file";
 }

@@ -5,9 +5,13 @@
 // picture of its time (no one-frame shift), and the tone where the project
 // has it, also for a range that starts later. A cancel part-way leaves
 // nothing under the final name or beside it and ends with one report;
-// failures are reported as failures, once, with an error; a writer that
-// stops taking frames fails the encode without a frame dropped.
+// failures are reported as failures, once, with an error (also a sound
+// part that fails inside the start); a writer that stops taking frames
+// fails the encode without a frame dropped; a cancel as the merge begins
+// ends it once and leaves nothing. The progress weighs rendering 71.25 %,
+// the sound 3.75 % and the merge 25 %.
 #include "QLXSharedEditing/Source/Encoding/AVAssetWriterOSGSceneEncoder.h"
+#include "QLXSharedEditing/Source/Encoding/AVExportSessionAssetCombiner.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
 #include "QLXSharedEditing/Source/Encoding/IAudioCreatorForOSGScene.h"
 
@@ -22,6 +26,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
+#include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
@@ -43,7 +48,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -221,6 +228,228 @@ private:
     std::atomic<bool> m_completed {false};
 };
 
+// A sound part that fails as it is started, on the starting thread, as the
+// project's mix does when its composition cannot be built: it never reports
+// itself completed.
+class FailingAtOnceAudio : public IAudioCreatorForOSGScene
+{
+public:
+    void cancelExport() override { ++cancels; }
+    void beginAudioExport(CompletionHandler handler) override
+    {
+        plat::ErrorPtr error;
+        ErrorDomain::setError(&error, 16, "The sound could not be made");
+        {
+            std::lock_guard lock(m_mutex);
+            m_error = error;
+        }
+        started = true;
+        handler(false, error);
+    }
+    void _cleanupTemporaryFiles() override {}
+    bool completed() const override { return false; }
+    plat::ErrorPtr audioEncodingError() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    QString audioURL() const override { return {}; }
+    double audioProgress() const override { return 0.0; }
+    void setProgressObserver(ProgressObserver) override {}
+    std::atomic<int> cancels {0};
+    std::atomic<bool> started {false};
+
+private:
+    mutable std::mutex m_mutex;
+    plat::ErrorPtr m_error; // m_mutex
+};
+
+// A sound part the test drives: its progress is set by hand and it ends when
+// told, on a thread of its own, with a real sound file (a copy of `source`)
+// beside the final movie; a cancel ends it with an error. Its clean-up
+// removes that file.
+class HeldAudio : public IAudioCreatorForOSGScene
+{
+public:
+    HeldAudio(QString source, QString url)
+        : m_source(std::move(source))
+        , m_url(std::move(url))
+    {}
+    ~HeldAudio() override
+    {
+        if (m_ender.joinable())
+            m_ender.join();
+    }
+    void cancelExport() override
+    {
+        ++cancels;
+        plat::ErrorPtr error;
+        ErrorDomain::setError(&error, 3072, "The sound export was cancelled");
+        end(false, error);
+    }
+    void beginAudioExport(CompletionHandler handler) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_handler = std::move(handler);
+        started = true;
+    }
+    // Writes the sound file and ends with success.
+    void succeed()
+    {
+        QFile::remove(m_url);
+        if (QFile::copy(m_source, m_url))
+            end(true, nullptr);
+    }
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        ProgressObserver observer;
+        {
+            std::lock_guard lock(m_mutex);
+            observer = m_observer;
+        }
+        if (observer)
+            observer(progress);
+    }
+    void _cleanupTemporaryFiles() override { QFile::remove(m_url); }
+    bool completed() const override { return m_completed.load(); }
+    plat::ErrorPtr audioEncodingError() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    QString audioURL() const override { return m_url; }
+    double audioProgress() const override { return m_progress.load(); }
+    void setProgressObserver(ProgressObserver observer) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_observer = std::move(observer);
+    }
+    // Joins the thread the end ran on.
+    void waitForEnd()
+    {
+        std::thread ender;
+        {
+            std::lock_guard lock(m_mutex);
+            ender = std::move(m_ender);
+        }
+        if (ender.joinable())
+            ender.join();
+    }
+    std::atomic<int> cancels {0};
+    std::atomic<bool> started {false};
+
+private:
+    void end(bool success, const plat::ErrorPtr &error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_handler || m_ended)
+            return;
+        m_ended = true;
+        m_ender = std::thread([handler = m_handler, success, error, this] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_error = error;
+            }
+            m_completed = true;
+            handler(success, error);
+        });
+    }
+
+    const QString m_source;
+    const QString m_url;
+    mutable std::mutex m_mutex;
+    CompletionHandler m_handler; // m_mutex
+    ProgressObserver m_observer; // m_mutex
+    plat::ErrorPtr m_error; // m_mutex
+    std::thread m_ender; // m_mutex
+    bool m_ended = false; // m_mutex
+    std::atomic<bool> m_completed {false};
+    std::atomic<double> m_progress {0.0};
+};
+
+// A movie writer that takes the first frames at once and waits, before
+// taking more, until it is let go (or a minute has passed).
+class HoldingRecorder : public QLXAVAssetWriterRecorder
+{
+public:
+    HoldingRecorder(const QString &path, int taken)
+        : QLXAVAssetWriterRecorder(path, false, plat::kFileTypeQuickTimeMovie)
+        , m_taken(taken)
+    {}
+    bool waitForInputToBeReady(const QString &name, float seconds) const override
+    {
+        if (m_looks++ >= m_taken) {
+            std::unique_lock lock(m_mutex);
+            held = true;
+            m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_released; });
+        }
+        return QLXAVAssetWriterRecorder::waitForInputToBeReady(name, seconds);
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    mutable std::atomic<bool> held {false};
+
+private:
+    const int m_taken;
+    mutable std::atomic<int> m_looks {0};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_released = false; // m_mutex
+};
+
+// The encoder with the held sound part, and optionally the holding writer.
+class HeldPartsEncoder : public AudioAndVideoOSGSceneEncoder
+{
+public:
+    HeldPartsEncoder(const std::shared_ptr<OSGProjectScene> &scene, QString soundSource, int framesBeforeHold)
+        : AudioAndVideoOSGSceneEncoder(scene)
+        , m_soundSource(std::move(soundSource))
+        , m_framesBeforeHold(framesBeforeHold)
+    {}
+    std::shared_ptr<HeldAudio> audio() const
+    {
+        std::lock_guard lock(m_made);
+        return m_audio;
+    }
+    std::shared_ptr<HoldingRecorder> holdingRecorder() const
+    {
+        std::lock_guard lock(m_made);
+        return m_recorder;
+    }
+
+protected:
+    std::shared_ptr<IAudioCreatorForOSGScene> makeAudioCreator(plat::ErrorPtr *) override
+    {
+        const QFileInfo final(finalURL());
+        std::lock_guard lock(m_made);
+        m_audio = std::make_shared<HeldAudio>(m_soundSource,
+                                              final.dir().filePath(final.completeBaseName() + "-audio.m4a"));
+        return m_audio;
+    }
+    std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const override
+    {
+        if (m_framesBeforeHold < 0)
+            return AudioAndVideoOSGSceneEncoder::makeVideoRecorder(path);
+        std::lock_guard lock(m_made);
+        m_recorder = std::make_shared<HoldingRecorder>(path, m_framesBeforeHold);
+        return m_recorder;
+    }
+
+private:
+    const QString m_soundSource;
+    const int m_framesBeforeHold;
+    mutable std::mutex m_made;
+    std::shared_ptr<HeldAudio> m_audio;
+    mutable std::shared_ptr<HoldingRecorder> m_recorder;
+};
+
 // The encoder with one of the sound parts above.
 template <class Audio> class ScriptedAudioEncoder : public AudioAndVideoOSGSceneEncoder
 {
@@ -311,7 +540,8 @@ protected:
         return vktest::waitUntil([&] { return reports.finalCount() > 0; }, milliseconds);
     }
 
-    QStringList filesBesideFinal() const { return QDir(output.path()).entryList(QDir::Files); }
+    // Hidden ones too: a merge writes under a hidden temporary name.
+    QStringList filesBesideFinal() const { return QDir(output.path()).entryList(QDir::Files | QDir::Hidden); }
 
     // The frame times (seconds) of the first video stream.
     static std::vector<double> frameTimes(const QString &path)
@@ -364,6 +594,16 @@ protected:
         return QString::fromUtf8(encoderToolOutput("ffprobe", {"-v", "error", "-select_streams", stream,
                                                                "-show_entries", entries, "-of", "csv=p=0", path}))
             .trimmed();
+    }
+
+    // A 2 s AAC tone in the scratch folder (empty: not made).
+    QString makeSound()
+    {
+        const QString path = scratch.filePath(QStringLiteral("tone.m4a"));
+        if (!ffmpegcommand::runOrFail(
+                {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=2", "-c:a", "aac", path}))
+            return {};
+        return path;
     }
 
     QTemporaryDir scratch;
@@ -613,6 +853,34 @@ TEST_F(SceneEncoderTest, ASoundPartFailingWhileThePicturesRenderEndsTheEncodeOnc
     EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
 }
 
+TEST_F(SceneEncoderTest, ASoundPartFailingAsTheEncodeStartsEndsItOnceWithItsError)
+{
+    // The sound part fails inside the start, while the picture loop begins
+    // its first pass on its own thread.
+    auto encoder = std::make_shared<ScriptedAudioEncoder<FailingAtOnceAudio>>(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    const auto audio = encoder->audio();
+    ASSERT_TRUE(audio && audio->started.load());
+    ASSERT_TRUE(waitForEnd(reports, 60000)) << "the caller is not left waiting";
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_EQ(reports.afterFinal, 0);
+    EXPECT_FALSE(reports.success);
+    ASSERT_TRUE(reports.error);
+    EXPECT_TRUE(reports.error->localizedDescription().contains(QStringLiteral("The sound could not be made")))
+        << encoderText(reports.error);
+    EXPECT_FALSE(scene->encoding());
+    EXPECT_TRUE(encoder->videoCompleted()) << "the picture part was stopped and ended";
+    EXPECT_FALSE(encoder->flattener()) << "no merge after a failed part";
+    EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
+    // A failure keeps the encode's own files (its placeholder, its temporary
+    // movie) and makes no other.
+    const QStringList own = {QStringLiteral("Clip.mov"), QFileInfo(encoder->videoURL()).fileName()};
+    for (const QString &name : filesBesideFinal())
+        EXPECT_TRUE(own.contains(name)) << name.toStdString();
+}
+
 TEST_F(SceneEncoderTest, ACancelWhileOnlyTheSoundRunsStopsItReportsOnceAndLeavesNothing)
 {
     auto encoder = std::make_shared<ScriptedAudioEncoder<EndlessAudio>>(scene);
@@ -632,6 +900,139 @@ TEST_F(SceneEncoderTest, ACancelWhileOnlyTheSoundRunsStopsItReportsOnceAndLeaves
     EXPECT_FALSE(encoder->flattener()) << "no merge after a cancel";
     EXPECT_FALSE(scene->encoding());
     EXPECT_TRUE(filesBesideFinal().isEmpty()) << filesBesideFinal().join(", ").toStdString();
+}
+
+TEST_F(SceneEncoderTest, ACancelDuringTheMergeEndsItOnceAndLeavesNoPartialMovie)
+{
+    const QString sound = makeSound();
+    ASSERT_FALSE(sound.isEmpty());
+    struct Case
+    {
+        const char *name;
+        // Before the merge's work runs on the main queue (it then never
+        // exports), else queued behind that work (the export has begun: it
+        // is cancelled, or it finished first and the movie is whole).
+        bool beforeTheMergeRuns;
+    };
+    const Case cases[] = {{"before the merge's work runs", true}, {"as the export runs", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(filesBesideFinal().isEmpty());
+        auto encoder = std::make_shared<HeldPartsEncoder>(scene, sound, -1);
+        EncodeReports reports;
+        encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+        ASSERT_TRUE(vktest::waitUntil([&] { return encoder->videoCompleted() || reports.finalCount() > 0; }, 60000));
+        ASSERT_EQ(reports.finalCount(), 0) << encoderText(reports.error);
+        const auto audio = encoder->audio();
+        ASSERT_TRUE(audio && audio->started.load());
+        // The sound part ends last, on its own thread, and starts the merge,
+        // whose work waits for the main queue: this thread does not turn it
+        // until the cancel has been asked for or queued.
+        audio->succeed();
+        audio->waitForEnd();
+        ASSERT_TRUE(encoder->flattener()) << "the merge began";
+        ASSERT_EQ(reports.finalCount(), 0);
+        int answers = 0;
+        bool timedOut = true;
+        auto cancel = [&, encoder] {
+            encoder->cancelEncodingAndWait([&](bool late, double) {
+                ++answers;
+                timedOut = late;
+            });
+        };
+        if (c.beforeTheMergeRuns)
+            cancel();
+        else
+            Serializer::asyncOnMain(cancel);
+        ASSERT_TRUE(vktest::waitUntil([&] { return answers > 0; }, 20000)) << "the cancel was never answered";
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(encoder->encodingCompleted());
+        const QStringList filesAtAnswer = filesBesideFinal();
+        // Nothing more happens after the answer.
+        vktest::spinEventLoop(1000);
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(reports.finals, 1);
+        EXPECT_EQ(reports.afterFinal, 0);
+        EXPECT_TRUE(encoder->flattener()->completed());
+        EXPECT_FALSE(scene->encoding());
+        EXPECT_EQ(filesBesideFinal(), filesAtAnswer);
+        if (c.beforeTheMergeRuns || !reports.success) {
+            EXPECT_FALSE(reports.success);
+            EXPECT_TRUE(reports.error);
+            EXPECT_TRUE(filesAtAnswer.isEmpty()) << filesAtAnswer.join(", ").toStdString();
+            const auto session = encoder->flattener()->flatteningExportSession();
+            if (c.beforeTheMergeRuns) {
+                EXPECT_FALSE(session) << "no export was made";
+            } else {
+                ASSERT_TRUE(session);
+                EXPECT_EQ(session->status(), plat::ExportSession::Status::Cancelled)
+                    << "the running export was cancelled";
+            }
+        } else {
+            // The export finished before the cancel reached it: the whole
+            // movie, and nothing else.
+            std::cout << "The export finished before the cancel reached it\n";
+            EXPECT_EQ(filesAtAnswer, QStringList {QStringLiteral("Clip.mov")});
+            EXPECT_EQ(frameTimes(finalPath).size(), 60u);
+            QFile::remove(finalPath);
+        }
+    }
+}
+
+TEST_F(SceneEncoderTest, TheProgressWeighsRenderingMixingAndMergingAsThreeQuartersAndAQuarter)
+{
+    // Rendering is held after 30 of the 60 frames (0.5), the sound part's
+    // progress is set by hand, and it ends only when told.
+    const QString sound = makeSound();
+    ASSERT_FALSE(sound.isEmpty());
+    auto encoder = std::make_shared<HeldPartsEncoder>(scene, sound, 30);
+    EXPECT_EQ(encoder->combinedProgress(), 0.0) << "idle before the start";
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    const auto recorder = encoder->holdingRecorder();
+    const auto audio = encoder->audio();
+    ASSERT_TRUE(recorder && audio);
+    ASSERT_TRUE(vktest::waitUntil([&] { return recorder->held.load() || reports.finalCount() > 0; }, 60000));
+    ASSERT_EQ(reports.finalCount(), 0) << encoderText(reports.error);
+    ASSERT_DOUBLE_EQ(encoder->encodingProgress(), 0.5);
+    struct Stage
+    {
+        const char *name;
+        double audioProgress;
+        double expected; // (0.05 a + 0.95 v) x 0.75 + 0.25 m
+    };
+    const Stage held[] = {
+        {"sound 0, rendering 0.5", 0.0, 0.35625},
+        {"sound 0.4, rendering 0.5", 0.4, 0.37125},
+        {"sound 1, rendering 0.5", 1.0, 0.39375},
+    };
+    for (const Stage &stage : held) {
+        SCOPED_TRACE(stage.name);
+        audio->setProgress(stage.audioProgress);
+        EXPECT_NEAR(encoder->combinedProgress(), stage.expected, 1e-9);
+        EXPECT_NEAR(reports.lastProgress(), stage.expected, 1e-9) << "the change reached the caller";
+    }
+    recorder->release();
+    ASSERT_TRUE(vktest::waitUntil([&] { return encoder->videoCompleted() || reports.finalCount() > 0; }, 60000));
+    ASSERT_EQ(reports.finalCount(), 0) << encoderText(reports.error);
+    EXPECT_NEAR(encoder->combinedProgress(), 0.75, 1e-9) << "both parts at 1, no merge yet";
+    EXPECT_NEAR(reports.lastProgress(), 0.75, 1e-9);
+    audio->succeed();
+    ASSERT_TRUE(waitForEnd(reports));
+    vktest::spinEventLoop(300);
+    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_EQ(reports.afterFinal, 0);
+    {
+        std::lock_guard lock(reports.mutex);
+        // Never backwards, and the merge's end is the whole.
+        for (std::size_t i = 1; i < reports.progress.size(); ++i)
+            EXPECT_GE(reports.progress[i], reports.progress[i - 1] - 1e-9) << "report " << i;
+        ASSERT_FALSE(reports.progress.empty());
+        EXPECT_NEAR(reports.progress.back(), 1.0, 1e-9);
+    }
+    EXPECT_EQ(encoder->combinedProgress(), 0.0) << "idle after the end";
+    EXPECT_EQ(frameTimes(finalPath).size(), 60u);
 }
 
 TEST(SceneEncoderRates, AFormatWithoutFrameDurationTakesItsRateTimesAThousand)

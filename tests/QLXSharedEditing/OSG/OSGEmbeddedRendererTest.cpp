@@ -16,15 +16,19 @@
 #include "tests/support/VkTest.h"
 
 #include <osg/Camera>
+#include <osg/GLExtensions>
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/Image>
+#include <osg/Program>
+#include <osg/Shader>
 #include <osg/Texture2D>
 #include <osgViewer/Viewer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -55,6 +59,54 @@ struct RendererTestFrameCounter : public osg::Camera::DrawCallback
 {
     void operator()(osg::RenderInfo &) const override { ++frames; }
     mutable int frames = 0;
+};
+
+// A viewer drawn off screen by a renderer of its own: one quad over the
+// whole picture, coloured orange by a shader program. The renderer goes
+// before the viewer, as in a scene's view.
+struct ShadedViewer
+{
+    ShadedViewer()
+    {
+        osg::ref_ptr<osg::Geode> quad = rendererTestQuad(-1, 1, -1, 1, osg::Vec4f(0, 0, 0, 1));
+        osg::ref_ptr<osg::Program> program = new osg::Program;
+        program->addShader(new osg::Shader(osg::Shader::VERTEX, "void main() { gl_Position = ftransform(); }"));
+        program->addShader(
+            new osg::Shader(osg::Shader::FRAGMENT, "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }"));
+        quad->getOrCreateStateSet()->setAttributeAndModes(program.get());
+        viewer->setSceneData(quad.get());
+        viewer->setCameraManipulator(nullptr);
+        attached = renderer.attachToViewer(viewer.get());
+        viewer->getCamera()->setProjectionMatrixAsOrtho2D(-1, 1, -1, 1);
+        viewer->getCamera()->setViewMatrix(osg::Matrixd::identity());
+    }
+    unsigned int contextID() const { return renderer.graphicsWindow()->getState()->getContextID(); }
+    // Draws a frame off screen and reads the middle pixel back (red, green, blue).
+    std::array<int, 3> drawAndReadMiddle(plat::ErrorPtr *error)
+    {
+        renderer.setOffline(true);
+        renderer.resize(QSizeF(32, 24));
+        osg::ref_ptr<osg::Image> picture = new osg::Image;
+        bool rendered = false;
+        renderer.performBlockWithCGLContext(
+            [&](const plat::GLContextPtr &context) {
+                rendered = renderer.renderFrame(context, 1.0, error);
+                osg::State *state = renderer.graphicsWindow()->getState();
+                if (rendered && renderer.offlineTexture()) {
+                    state->applyTextureAttribute(0, renderer.offlineTexture());
+                    picture->readImageFromCurrentTexture(state->getContextID(), false, GL_UNSIGNED_BYTE);
+                }
+            },
+            error);
+        if (!rendered || picture->s() != 32)
+            return {-1, -1, -1};
+        const unsigned char *p = picture->data(16, 12);
+        return {p[0], p[1], p[2]};
+    }
+
+    osg::ref_ptr<osgViewer::Viewer> viewer = new osgViewer::Viewer;
+    OSGEmbeddedRenderer renderer;
+    bool attached = false;
 };
 
 class OSGEmbeddedRendererTest : public ::testing::Test
@@ -214,6 +266,32 @@ TEST_F(OSGEmbeddedRendererTest, PixelFormatAndFrameRate)
     // About the rate drawn, however busy the machine: not a rate per
     // millisecond or per bucket, and not 0.
     EXPECT_NEAR(renderer.averageFPS(), measured, measured * 0.4);
+}
+
+// The scene graph keeps its OpenGL entry points per context number and hands
+// a freed number to the next window: a viewer that goes without ever having
+// drawn (an encode that ended before its first frame) must leave the number
+// fit for the next viewer to compile its shaders and draw.
+TEST_F(OSGEmbeddedRendererTest, AViewerThatNeverDrewLeavesItsContextNumberFitForTheNext)
+{
+    unsigned int number = 0;
+    {
+        ShadedViewer unused;
+        ASSERT_TRUE(unused.attached);
+        number = unused.contextID();
+        ASSERT_FALSE(unused.renderer.graphicsWindow()->getState()->get<osg::GLExtensions>()) << "it never drew";
+    }
+    ShadedViewer next;
+    ASSERT_TRUE(next.attached);
+    ASSERT_EQ(next.contextID(), number) << "the freed number is taken again";
+    if (const osg::GLExtensions *entries = osg::GLExtensions::Get(number, false)) {
+        ASSERT_TRUE(entries->glCreateShader) << "the entry points were looked up without an OpenGL context";
+    }
+    plat::ErrorPtr error;
+    const std::array<int, 3> middle = next.drawAndReadMiddle(&error);
+    EXPECT_EQ(middle[0], 255) << (error ? error->localizedDescription().toStdString() : "");
+    EXPECT_NEAR(middle[1], 128, 2);
+    EXPECT_EQ(middle[2], 0);
 }
 
 // A scene of four quadrant items (red, blue, yellow, white; each shown for
