@@ -22,19 +22,23 @@
 #include "Platform/Audio/Sound/Sound.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Desktop/ApplicationStatusBus.h"
+#include "Platform/Display/DisplayRenderers.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Network/UrlSchemeEvents.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QUrl>
+#include <QtGui/QImageReader>
 
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 extern "C" {
 const char *QLXShared_version();
@@ -66,11 +70,23 @@ int runApplication(int argc, char **argv)
             return 0;
         }
     }
+    // The display check of the start-up and the display provider need the
+    // OpenGL renderers, whose reading loads the driver: it runs beside the
+    // application object's set-up, and they wait for its answer.
+    plat::DisplayRenderers::startReadingInBackground();
     // The scene views' contexts share one group, made with the first view
     // (plat::GLContext::prepareWidgetContextSharing) rather than here: the
     // main window draws no OpenGL, and the driver's set-up would delay it.
     KelvaneApp app(argc, argv);
-    AppDelegate::initializeProcess();
+    // Qt loads every image-format plug-in when the first image is read (each
+    // is asked whether it reads the format); the launch's first icon would
+    // wait for that on the main thread. Asked here on a thread of its own
+    // (Qt moves the plug-ins' objects to the main thread).
+    std::thread([] {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        QImageReader(&nothing, "png").canRead();
+    }).detach();
     KelvaneOSGView::registerSceneViewInterface();
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
@@ -145,6 +161,9 @@ int runApplication(int argc, char **argv)
     services.setupPreviewWindow = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->setupPreviewStateOnRecordControllerAndMaybeShowPreview();
     };
+    // Its properties and font panels come after the main window's first
+    // paint (or earlier, when the preview needs them first).
+    services.afterMainWindowFirstPaint = [] { ProjectPreviewWindowController::sharedPreviewWindow()->setUpPanels(); };
     services.mainWindowIsBeingHidden = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingHidden();
     };
@@ -188,6 +207,9 @@ int runApplication(int argc, char **argv)
                 scene->flagsChangedFromProjectWindowController(event);
     };
     services.checkForUpdates = [] { QLXUpdateController::updateController().visualCheckForUpdates(); };
+    // The delegate's class set-up comes just before the delegate, as late as
+    // it can: its display check waits for the renderers read above.
+    AppDelegate::initializeProcess();
     app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
     // The editing window: the recent-recordings list and the end of a
     // recording open recordings in it.
