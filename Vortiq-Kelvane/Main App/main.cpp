@@ -27,18 +27,15 @@
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Network/UrlSchemeEvents.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QUrl>
-#include <QtGui/QImageReader>
 
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 extern "C" {
 const char *QLXShared_version();
@@ -78,15 +75,6 @@ int runApplication(int argc, char **argv)
     // (plat::GLContext::prepareWidgetContextSharing) rather than here: the
     // main window draws no OpenGL, and the driver's set-up would delay it.
     KelvaneApp app(argc, argv);
-    // Qt loads every image-format plug-in when the first image is read (each
-    // is asked whether it reads the format); the launch's first icon would
-    // wait for that on the main thread. Asked here on a thread of its own
-    // (Qt moves the plug-ins' objects to the main thread).
-    std::thread([] {
-        QBuffer nothing;
-        nothing.open(QIODevice::ReadOnly);
-        QImageReader(&nothing, "png").canRead();
-    }).detach();
     KelvaneOSGView::registerSceneViewInterface();
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
