@@ -166,10 +166,16 @@ void BM_LaunchToFirstPaintBesideBareWindow(benchmark::State &state)
         state.SkipWithError("no X server (run under scripts/with-test-services)");
         return;
     }
+    // VK_BENCH_PROGRAM names another build of the program (measuring two
+    // builds alternately); that build finds its own libraries through
+    // LD_LIBRARY_PATH, which the bare window does not need.
+    const QString programPath = qEnvironmentVariableIsEmpty("VK_BENCH_PROGRAM")
+                                    ? QStringLiteral(VK_PROGRAM)
+                                    : qEnvironmentVariable("VK_BENCH_PROGRAM");
     std::vector<double> program;
     std::vector<double> bare;
     for (auto _ : state) {
-        const double p = shellBenchLaunch(screen, QStringLiteral(VK_PROGRAM),
+        const double p = shellBenchLaunch(screen, programPath,
                                           {QStringLiteral("-enableCountdown"), QStringLiteral("NO")}, "Vortiq Kelvane");
         const double b = shellBenchLaunch(screen, QStringLiteral(VK_BARE_WINDOW), {}, "Bare Window");
         if (p < 0 || b < 0) {

@@ -22,6 +22,7 @@
 #include "Platform/Audio/Sound/Sound.h"
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Desktop/ApplicationStatusBus.h"
+#include "Platform/Display/DisplayRenderers.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Network/UrlSchemeEvents.h"
@@ -66,11 +67,14 @@ int runApplication(int argc, char **argv)
             return 0;
         }
     }
+    // The display check of the start-up and the display provider need the
+    // OpenGL renderers, whose reading loads the driver: it runs beside the
+    // application object's set-up, and they wait for its answer.
+    plat::DisplayRenderers::startReadingInBackground();
     // The scene views' contexts share one group, made with the first view
     // (plat::GLContext::prepareWidgetContextSharing) rather than here: the
     // main window draws no OpenGL, and the driver's set-up would delay it.
     KelvaneApp app(argc, argv);
-    AppDelegate::initializeProcess();
     KelvaneOSGView::registerSceneViewInterface();
     QApplication::setApplicationName(plat::Bundle::main().name());
     QApplication::setApplicationVersion(plat::Bundle::main().shortVersion());
@@ -145,6 +149,9 @@ int runApplication(int argc, char **argv)
     services.setupPreviewWindow = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->setupPreviewStateOnRecordControllerAndMaybeShowPreview();
     };
+    // Its properties and font panels come after the main window's first
+    // paint (or earlier, when the preview needs them first).
+    services.afterMainWindowFirstPaint = [] { ProjectPreviewWindowController::sharedPreviewWindow()->setUpPanels(); };
     services.mainWindowIsBeingHidden = [] {
         ProjectPreviewWindowController::sharedPreviewWindow()->mainWindowIsBeingHidden();
     };
@@ -188,6 +195,9 @@ int runApplication(int argc, char **argv)
                 scene->flagsChangedFromProjectWindowController(event);
     };
     services.checkForUpdates = [] { QLXUpdateController::updateController().visualCheckForUpdates(); };
+    // The delegate's class set-up comes just before the delegate, as late as
+    // it can: its display check waits for the renderers read above.
+    AppDelegate::initializeProcess();
     app.setDelegate(std::make_unique<AppDelegate>(std::move(services)));
     // The editing window: the recent-recordings list and the end of a
     // recording open recordings in it.

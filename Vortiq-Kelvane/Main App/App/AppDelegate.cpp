@@ -31,6 +31,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
@@ -58,6 +59,58 @@ int appDelegateRunNotifyingAlert(const QString &message, const QString &informat
     for (const QString &title : buttons)
         alert.addButtonWithTitle(title);
     return alert.runModal();
+}
+
+// Runs an action once, in the main loop's turn after the window's first
+// paint: Qt paints a top-level window while it handles the window's first
+// expose, so the action is queued from there. A window that is not exposed
+// within 10 s does not hold the action back any longer.
+class AppDelegateFirstPaintWatch : public QObject
+{
+public:
+    AppDelegateFirstPaintWatch(QWindow *window, std::function<void()> action)
+        : QObject(window)
+        , m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { runSoon(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            runSoon();
+        return false;
+    }
+
+private:
+    static constexpr int kLatestMs = 10000;
+
+    void runSoon()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        parent()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            const std::function<void()> action = std::move(m_action);
+            deleteLater();
+            action();
+        });
+    }
+
+    std::function<void()> m_action;
+    bool m_queued = false;
+};
+
+void appDelegateAfterFirstPaint(QWidget *window, const std::function<void()> &action)
+{
+    // A shown window has its platform window; without one nothing waits.
+    if (QWindow *handle = window ? window->windowHandle() : nullptr)
+        new AppDelegateFirstPaintWatch(handle, action);
+    else
+        QTimer::singleShot(0, action);
 }
 
 } // namespace
@@ -161,6 +214,8 @@ void AppDelegate::continueLaunching()
     if (m_services.setupPreviewWindow)
         m_services.setupPreviewWindow();
     stepRan(kStepPreview);
+    if (m_services.afterMainWindowFirstPaint && m_mainWindowController)
+        appDelegateAfterFirstPaint(m_mainWindowController->window(), m_services.afterMainWindowFirstPaint);
 }
 
 void AppDelegate::showMainWindow()

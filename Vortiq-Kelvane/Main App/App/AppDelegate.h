@@ -87,6 +87,10 @@ public:
         std::function<void()> connectSoftwareUpdate;
         // Shows the live preview window unless docked and switches the preview.
         std::function<void()> setupPreviewWindow;
+        // Launch work that the main window's first showing need not wait
+        // for: run once, after the window's first paint (the preview
+        // window's panels).
+        std::function<void()> afterMainWindowFirstPaint;
         // The preview window closes its panels: the main window goes away.
         std::function<void()> mainWindowIsBeingHidden;
         // The main window comes back from the editor (the preview window

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class PanelSource : public PropertiesPanelDatasource
@@ -282,6 +284,58 @@ TEST_F(PropertiesPanelTest, AFontChangeGivesEveryTextTheSameFontAsOneUndoStep)
     select({shape});
     panel->changeFont(*fonts);
     EXPECT_FALSE(source->undo->canUndo());
+}
+
+// A panel made on first use: nothing is built until something needs it, and
+// then it shows what the last selection handed over before was, as a panel
+// made at once does.
+TEST_F(PropertiesPanelTest, APanelMadeOnFirstUseShowsTheSelectionHandedOverBeforeIt)
+{
+    const auto shape = added<ShapeSegment>();
+    const auto text = added<TextSegment>();
+    struct Case
+    {
+        const char *firstUse;
+        bool selectNothingLast;
+        std::function<void(PropertiesPanelCommon &)> use;
+    };
+    const Case cases[] = {
+        {"opening", false, [](PropertiesPanelCommon &p) { p.togglePropertiesPanel(); }},
+        {"a double click", false, [](PropertiesPanelCommon &p) { p.mouseDownFromOSGView(2); }},
+        {"the inspector asked for", false, [](PropertiesPanelCommon &p) { p.propertiesViewController(); }},
+        {"the window asked for", true, [](PropertiesPanelCommon &p) { p.window(); }},
+        {"a font change", false, [](PropertiesPanelCommon &p) { p.changeFont(*SharedFontPanel::sharedFontPanel()); }},
+        {"made by its owner", true, [](PropertiesPanelCommon &p) { p.setUpIfNeeded(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstUse);
+        const auto later = PropertiesPanelCommon::create(PropertiesPanelCommon::SetUp::OnFirstUse);
+        later->setDatasource(source);
+        const auto now = PropertiesPanelCommon::create();
+        now->setDatasource(source);
+        EXPECT_FALSE(later->isSetUp());
+        EXPECT_TRUE(now->isSetUp());
+        EXPECT_FALSE(later->isVisible());
+        later->closePropertiesPanel(); // nothing to close
+
+        source->project->unselectAllSegments();
+        source->project->selectSegments({shape, text});
+        for (const auto &panelOf : {later, now}) {
+            panelOf->updatePropertiesWindowWithSelectedObjects();
+            if (c.selectNothingLast)
+                panelOf->selectNothing();
+        }
+        EXPECT_FALSE(later->isSetUp()) << "a selection alone builds nothing";
+
+        c.use(*later);
+        ASSERT_TRUE(later->isSetUp());
+        const std::size_t expected = c.selectNothingLast ? 0u : 2u;
+        EXPECT_EQ(now->propertiesViewController()->getSelectedObjects().size(), expected);
+        EXPECT_EQ(later->propertiesViewController()->getSelectedObjects().size(), expected);
+        EXPECT_EQ(later->propertiesViewController()->getSelectedObjects(),
+                  now->propertiesViewController()->getSelectedObjects());
+        later->closePropertiesPanel();
+    }
 }
 
 TEST_F(PropertiesPanelTest, AMoviesSegmentShowsItsSectionsAndPosition)

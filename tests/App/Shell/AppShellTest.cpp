@@ -26,6 +26,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QAction>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
@@ -222,6 +223,63 @@ TEST_F(AppShellTest, LaunchWithoutServicesStillShowsTheMainWindow)
     EXPECT_TRUE(bare.mainWindowController()->isWindowVisible());
     EXPECT_EQ(bare.controlPanelController(), nullptr);
     EXPECT_EQ(bare.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+}
+
+// Counts paint events of the widgets in one window.
+class ShellPaintCount : public QObject
+{
+public:
+    explicit ShellPaintCount(QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShellPaintCount() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+TEST_F(AppShellTest, WorkLeftForAfterTheFirstPaintRunsOnceTheMainWindowIsPainted)
+{
+    AppDelegate::Services services;
+    int runs = 0;
+    int paintsBeforeTheRun = -1;
+    bool exposedAtTheRun = false;
+    std::unique_ptr<ShellPaintCount> paints;
+    AppDelegate *launched = nullptr;
+    services.setupPreviewWindow = [&] {
+        // Step 14: the main window is shown, not painted yet.
+        paints = std::make_unique<ShellPaintCount>(launched->mainWindowController()->window());
+    };
+    services.afterMainWindowFirstPaint = [&] {
+        ++runs;
+        paintsBeforeTheRun = paints ? paints->paints : -1;
+        QWindow *handle = launched->mainWindowController()->window()->windowHandle();
+        exposedAtTheRun = handle && handle->isExposed();
+    };
+    AppDelegate shell(services);
+    launched = &shell;
+    shell.applicationDidFinishLaunching();
+    EXPECT_EQ(shell.launchStepsRun().size(), 14u);
+    EXPECT_EQ(runs, 0) << "ran inside the launch, before the window could paint";
+
+    ASSERT_TRUE(vktest::waitUntil([&] { return runs > 0; }, 60000));
+    EXPECT_GT(paintsBeforeTheRun, 0);
+    EXPECT_TRUE(exposedAtTheRun);
+    shell.applicationDidFinishLaunching();
+    vktest::spinEventLoop(200);
+    EXPECT_EQ(runs, 1);
 }
 
 // Each row: the state, the answers given in turn, the alerts expected, the reply.

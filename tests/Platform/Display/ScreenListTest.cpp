@@ -1,6 +1,7 @@
 // The live screen list on the test X server: its screens, change events when
 // monitors are defined and the work area changes, the pointer, and the
-// OpenGL renderer facts. Changes here are seen by every program on that
+// OpenGL renderer facts (read in the background or by the first caller that
+// needs them). Changes here are seen by every program on that
 // server, so the suite runs alone.
 #include "Platform/Display/DisplayRenderers.h"
 #include "Platform/Display/ScreenList.h"
@@ -17,6 +18,11 @@
 #include <QtCore/QStandardPaths>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
 
 using plat::ScreenList;
 
@@ -211,4 +217,128 @@ TEST(DisplayRenderers, IdentifiersAreStableAndPositive)
               DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QStringLiteral("softpipe")));
     for (const char *name : {"llvmpipe", "softpipe", "", "x"})
         EXPECT_GT(DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, QString::fromLatin1(name)), 0);
+}
+
+namespace {
+
+// A stand-in for the driver query: answers from a list, one answer a call,
+// each call held until the gate opens.
+class GatedRendererQuery
+{
+public:
+    explicit GatedRendererQuery(std::vector<std::optional<std::vector<plat::RendererFacts>>> answers)
+        : m_answers(std::move(answers))
+        , m_opened(m_gate.get_future().share())
+    {}
+
+    plat::DisplayRenderers::Query query()
+    {
+        return [this]() -> std::optional<std::vector<plat::RendererFacts>> {
+            const int call = m_calls++;
+            m_opened.wait_for(std::chrono::seconds(60));
+            return call < int(m_answers.size()) ? m_answers[std::size_t(call)] : std::nullopt;
+        };
+    }
+    void open() { m_gate.set_value(); }
+    int calls() const { return m_calls; }
+
+private:
+    std::vector<std::optional<std::vector<plat::RendererFacts>>> m_answers;
+    std::promise<void> m_gate;
+    std::shared_future<void> m_opened;
+    std::atomic<int> m_calls {0};
+};
+
+plat::RendererFacts namedRenderer(const char *name)
+{
+    plat::RendererFacts facts;
+    facts.name = QString::fromLatin1(name);
+    facts.rendererID = plat::DisplayRenderers::rendererIDFor(0xffffffffu, 0xffffffffu, facts.name);
+    facts.online = true;
+    return facts;
+}
+
+// Forgets the stand-in and what it answered when a test ends.
+class RendererReading : public testing::Test
+{
+protected:
+    void TearDown() override { plat::DisplayRenderers::setQueryForTesting({}); }
+};
+
+} // namespace
+
+TEST_F(RendererReading, CallersWaitForTheBackgroundReadingWhichRunsOnce)
+{
+    using plat::DisplayRenderers;
+    GatedRendererQuery driver({std::vector<plat::RendererFacts> {namedRenderer("first")}});
+    DisplayRenderers::setQueryForTesting(driver.query());
+    const int startedBefore = DisplayRenderers::readingsStartedForTesting();
+    DisplayRenderers::startReadingInBackground();
+    ASSERT_TRUE(vktest::waitUntil([&] { return driver.calls() == 1; }, 60000));
+
+    constexpr int kReaders = 4;
+    std::atomic<int> answered {0};
+    std::vector<std::vector<plat::RendererFacts>> answers(kReaders);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&, i] {
+            answers[std::size_t(i)] = DisplayRenderers::renderersForDisplayMask(1);
+            ++answered;
+        });
+    // While the driver has not answered, no caller can have an answer, and a
+    // second start does not read again.
+    DisplayRenderers::startReadingInBackground();
+    EXPECT_EQ(answered, 0);
+    driver.open();
+    for (std::thread &reader : readers)
+        reader.join();
+
+    EXPECT_EQ(driver.calls(), 1);
+    EXPECT_EQ(DisplayRenderers::readingsStartedForTesting(), startedBefore + 1);
+    for (const std::vector<plat::RendererFacts> &answer : answers) {
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer.front().name, QStringLiteral("first"));
+    }
+    // Known now: neither a caller nor a start reads again.
+    DisplayRenderers::startReadingInBackground();
+    EXPECT_EQ(DisplayRenderers::renderers().size(), 1u);
+    EXPECT_EQ(driver.calls(), 1);
+}
+
+TEST_F(RendererReading, AFailedReadingIsTriedAgainByTheNextCaller)
+{
+    using plat::DisplayRenderers;
+    const std::vector<plat::RendererFacts> found {namedRenderer("second")};
+    struct Case
+    {
+        const char *name;
+        bool inBackground;
+        std::vector<std::optional<std::vector<plat::RendererFacts>>> answers;
+        std::size_t firstAnswerSize; // what the first caller gets
+        int callsAfterTwoCallers;
+    };
+    const Case cases[] = {
+        {"background reading fails, the caller reads", true, {std::nullopt, found}, 1, 2},
+        {"background reading finds them", true, {found}, 1, 1},
+        {"no background reading, the caller finds them", false, {found}, 1, 1},
+        {"no background reading, the first caller fails, the second reads", false, {std::nullopt, found}, 0, 2},
+        {"nothing found at all: each caller asks", false, {std::nullopt, std::nullopt}, 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedRendererQuery driver(c.answers);
+        driver.open();
+        DisplayRenderers::setQueryForTesting(driver.query());
+        if (c.inBackground)
+            DisplayRenderers::startReadingInBackground();
+        const std::vector<plat::RendererFacts> first = DisplayRenderers::renderers();
+        const std::vector<plat::RendererFacts> second = DisplayRenderers::renderers();
+        EXPECT_EQ(first.size(), c.firstAnswerSize);
+        EXPECT_EQ(driver.calls(), c.callsAfterTwoCallers);
+        const bool everFound = c.answers.size() > 1 ? bool(c.answers[1]) : bool(c.answers[0]);
+        ASSERT_EQ(second.size(), everFound ? 1u : 0u);
+        if (everFound) {
+            EXPECT_EQ(second.front().name, QStringLiteral("second"));
+        }
+    }
 }

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -184,6 +185,52 @@ TEST_F(Provider, EachRendererHasItsOwnDesktop)
     EXPECT_EQ(provider->allScreensFrameForRenderer(renderer.rendererID), QRectF(0, 0, 1920, 1080));
     // A renderer asked after another one gets its own answer, not the first one's.
     EXPECT_EQ(provider->allScreensFrameForRenderer(renderer.rendererID + 1), QRectF());
+}
+
+namespace {
+
+// What a provider reports, whichever way the renderers were read: its
+// records, and the answers made from their renderer entries.
+struct ProviderReport
+{
+    QList<DisplayRecord> records;
+    std::uint32_t primary = 0;
+    QList<QVariantMap> cards;
+    QString cardName;
+    std::optional<std::int32_t> defaultRenderer;
+};
+
+ProviderReport reportOfANewProvider(std::int32_t rendererID)
+{
+    const std::shared_ptr<DisplaysProvider> made = DisplaysProvider::create();
+    return {made->metadataForAllConnectedDisplays(), made->primaryDisplay(), made->graphicsCardsByRenderID(),
+            made->cardNameForRendererID(rendererID), made->defaultRenderer(false)};
+}
+
+} // namespace
+
+TEST_F(Provider, RecordsAreTheSameWhenTheRenderersWereReadInTheBackground)
+{
+    // Read by the provider itself, as without a background reading.
+    plat::DisplayRenderers::setQueryForTesting({});
+    const int startedBefore = plat::DisplayRenderers::readingsStartedForTesting();
+    const ProviderReport direct = reportOfANewProvider(renderer.rendererID);
+    EXPECT_EQ(plat::DisplayRenderers::readingsStartedForTesting(), startedBefore + 1);
+
+    // Read on the background thread, the provider made while it runs.
+    plat::DisplayRenderers::setQueryForTesting({});
+    plat::DisplayRenderers::startReadingInBackground();
+    const ProviderReport background = reportOfANewProvider(renderer.rendererID);
+    EXPECT_EQ(plat::DisplayRenderers::readingsStartedForTesting(), startedBefore + 2)
+        << "the provider waited for the background reading instead of reading again";
+
+    ASSERT_EQ(direct.records.size(), 1);
+    EXPECT_TRUE(direct.records.front().contains(kDPRenderers));
+    EXPECT_EQ(background.records, direct.records);
+    EXPECT_EQ(background.primary, mainID);
+    EXPECT_EQ(background.cards, direct.cards);
+    EXPECT_EQ(background.cardName, renderer.name);
+    EXPECT_EQ(background.defaultRenderer, renderer.rendererID);
 }
 
 TEST_F(Provider, ARefreshInsideARefreshIsIgnored)

@@ -208,7 +208,10 @@ void ProjectPreviewWindowController::awakeFromNib()
     m_windowWatcher = new WindowWatcher(weak_from_this(), m_window);
     m_window->installEventFilter(m_windowWatcher);
 
-    m_propertiesCommon = PropertiesPanelCommon::create();
+    // The panel's inspector and window, and the font panel, are made by
+    // setUpPanels(): building them would hold up the main window's first
+    // showing at launch.
+    m_propertiesCommon = PropertiesPanelCommon::create(PropertiesPanelCommon::SetUp::OnFirstUse);
     m_propertiesCommon->setDatasource(weak_from_this());
     m_propertiesCommon->setWindowDelegate(weak_from_this());
 
@@ -220,12 +223,6 @@ void ProjectPreviewWindowController::awakeFromNib()
                     self->selectNothing();
             });
         });
-    QObject::connect(SharedFontPanel::sharedFontPanel(), &SharedFontPanel::changeFont, m_window, [weakSelf] {
-        const auto self = weakSelf.lock();
-        // Only while the preview has the keyboard.
-        if (self && self->m_previewView && self->m_previewView->hasFocus())
-            self->changeFont();
-    });
     // The live scene covers the preview in a capture of its own display.
     RecordingSceneAndProject::setPreviewPositionProvider([weakSelf] {
         QRectF position;
@@ -235,6 +232,21 @@ void ProjectPreviewWindowController::awakeFromNib()
                 position = container->previewPosition();
         });
         return position;
+    });
+}
+
+void ProjectPreviewWindowController::setUpPanels()
+{
+    if (m_panelsSetUp || !m_window)
+        return;
+    m_panelsSetUp = true;
+    m_propertiesCommon->setUpIfNeeded();
+    const std::weak_ptr<ProjectPreviewWindowController> weakSelf = weak_from_this();
+    QObject::connect(SharedFontPanel::sharedFontPanel(), &SharedFontPanel::changeFont, m_window, [weakSelf] {
+        const auto self = weakSelf.lock();
+        // Only while the preview has the keyboard.
+        if (self && self->m_previewView && self->m_previewView->hasFocus())
+            self->changeFont();
     });
 }
 
@@ -599,12 +611,14 @@ std::shared_ptr<plat::UndoManager> ProjectPreviewWindowController::windowWillRet
 
 void ProjectPreviewWindowController::mouseDown()
 {
+    setUpPanels();
     if (docked() && m_previewView)
         m_previewView->setFocus(Qt::MouseFocusReason);
 }
 
 void ProjectPreviewWindowController::rightMouseDown(const QPoint &globalPosition)
 {
+    setUpPanels();
     if (docked() && m_previewView)
         m_previewView->setFocus(Qt::MouseFocusReason);
     m_propertiesCommon->rightMouseDown(globalPosition);
@@ -629,12 +643,21 @@ void ProjectPreviewWindowController::rightMouseDownFromOSGView(QMouseEvent *even
         rightMouseDown(event->globalPosition().toPoint());
 }
 
-void ProjectPreviewWindowController::togglePropertiesWindow() { m_propertiesCommon->togglePropertiesPanel(); }
+void ProjectPreviewWindowController::togglePropertiesWindow()
+{
+    setUpPanels();
+    m_propertiesCommon->togglePropertiesPanel();
+}
 
-void ProjectPreviewWindowController::showPropertiesWindow() { m_propertiesCommon->openPropertiesPanel(); }
+void ProjectPreviewWindowController::showPropertiesWindow()
+{
+    setUpPanels();
+    m_propertiesCommon->openPropertiesPanel();
+}
 
 void ProjectPreviewWindowController::changeFont()
 {
+    setUpPanels();
     m_propertiesCommon->changeFont(*SharedFontPanel::sharedFontPanel());
 }
 

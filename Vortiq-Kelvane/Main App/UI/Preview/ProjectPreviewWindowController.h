@@ -106,6 +106,10 @@ public:
 
     // --- From the application --------------------------------------------------------------
     void setupPreviewStateOnRecordControllerAndMaybeShowPreview();
+    // Makes the properties panel and links the font panel to the preview;
+    // the application asks once its main window has been painted, and
+    // whatever needs them first makes them earlier. Once only.
+    void setUpPanels();
     void togglePreviewAttachment();
     void mainWindowIsBeingHidden();
     void mainWindowIsBeingRestored();
@@ -172,6 +176,7 @@ private:
     bool m_reopenPropertiesUponRestoration = false;
     bool m_reopenFontPanelAfterRestoration = false;
     bool m_reopenColourWellAfterRestoration = false;
+    bool m_panelsSetUp = false;
     plat::ObservationToken m_selectedPresetToken;
     WindowWatcher *m_windowWatcher = nullptr; // child of the window
     QTimer *m_firstResponderRetry = nullptr; // child of the window

@@ -126,10 +126,11 @@ QStringList PropertiesPanelCommon::sectionClassNamesToAdd()
             QStringLiteral("MouseAnimationSectionViewController")};
 }
 
-std::shared_ptr<PropertiesPanelCommon> PropertiesPanelCommon::create()
+std::shared_ptr<PropertiesPanelCommon> PropertiesPanelCommon::create(SetUp when)
 {
     auto panel = std::make_shared<PropertiesPanelCommon>(ConstructionKey());
-    panel->setup();
+    if (when == SetUp::Now)
+        panel->setup();
     return panel;
 }
 
@@ -152,7 +153,36 @@ void PropertiesPanelCommon::setup()
     m_window->setObjectName(QStringLiteral("YosemiteXIBPropertiesPanelWindow"));
 }
 
-YosemitePropertiesPanelWindow *PropertiesPanelCommon::window() const { return m_window.data(); }
+void PropertiesPanelCommon::setUpIfNeeded()
+{
+    if (isSetUp())
+        return;
+    setup();
+    if (m_selectionBeforeSetUp) {
+        const std::vector<std::shared_ptr<BasicSegment>> selected = std::move(*m_selectionBeforeSetUp);
+        m_selectionBeforeSetUp.reset();
+        m_propertiesViewController->setSelectedObjects(
+            XIBPropertiesPanelViewController::ObjectList(selected.begin(), selected.end()));
+    }
+}
+
+const std::shared_ptr<XIBPropertiesPanelViewController> &PropertiesPanelCommon::propertiesViewController() const
+{
+    const_cast<PropertiesPanelCommon *>(this)->setUpIfNeeded();
+    return m_propertiesViewController;
+}
+
+XIBPropertiesPanelWindowController *PropertiesPanelCommon::propertiesWindowController() const
+{
+    const_cast<PropertiesPanelCommon *>(this)->setUpIfNeeded();
+    return m_windowController.get();
+}
+
+YosemitePropertiesPanelWindow *PropertiesPanelCommon::window() const
+{
+    const_cast<PropertiesPanelCommon *>(this)->setUpIfNeeded();
+    return m_window.data();
+}
 
 bool PropertiesPanelCommon::isVisible() const { return m_window && m_window->isVisible(); }
 
@@ -168,6 +198,7 @@ void PropertiesPanelCommon::togglePropertiesPanel()
 
 void PropertiesPanelCommon::openPropertiesPanel()
 {
+    setUpIfNeeded();
     m_showPropertiesAfterSelectionChanges = false;
     if (const auto source = datasource())
         m_propertiesViewController->setUndoManager(source->specificUndoManager());
@@ -192,14 +223,20 @@ void PropertiesPanelCommon::updatePropertiesWindowWithSelectedObjects()
         openPropertiesPanel(); // shows the selection
         return;
     }
-    XIBPropertiesPanelViewController::ObjectList objects(selected.begin(), selected.end());
-    m_propertiesViewController->setSelectedObjects(objects);
+    if (isSetUp())
+        m_propertiesViewController->setSelectedObjects(
+            XIBPropertiesPanelViewController::ObjectList(selected.begin(), selected.end()));
+    else
+        m_selectionBeforeSetUp = selected;
     TextSegment::updateSharedFontPanel(selected);
 }
 
 void PropertiesPanelCommon::selectNothing()
 {
-    m_propertiesViewController->setSelectedObjects({});
+    if (isSetUp())
+        m_propertiesViewController->setSelectedObjects({});
+    else
+        m_selectionBeforeSetUp.emplace();
     TextSegment::updateSharedFontPanel({});
 }
 
@@ -231,6 +268,7 @@ bool PropertiesPanelCommon::mouseDownFromOSGView(int clickCount)
 {
     if (clickCount != 2)
         return false;
+    setUpIfNeeded();
     m_showPropertiesAfterSelectionChanges = true;
     m_propertiesViewController->setSelectedTextFieldAndContentsWhenShowingPanel(true);
     possiblyShowPropertiesPanelOrContextMenu();
@@ -319,6 +357,7 @@ void PropertiesPanelCommon::changeFont(SharedFontPanel &panel)
                                                                 &font);
     if (!font)
         return;
+    setUpIfNeeded();
     const QFont converted = panel.panelConvertFont(*font);
     // The step goes to the owner's undo manager also while the panel is closed.
     const std::shared_ptr<plat::UndoManager> undo = source->specificUndoManager();

@@ -24,6 +24,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BasicSegment;
@@ -78,8 +79,13 @@ public:
     static constexpr int kFontModesWithoutSize = 5;
     static constexpr int kFontModesAll = 7;
 
+    // When the inspector and its window are made: at once, or when first
+    // needed (opening, a double click, a font change, the accessors below),
+    // or by setUpIfNeeded(). Until then a selection is only remembered and
+    // handed to the inspector when it is made.
+    enum class SetUp { Now, OnFirstUse };
     // The inspector (its panel delegate is this object) in the panel window.
-    static std::shared_ptr<PropertiesPanelCommon> create();
+    static std::shared_ptr<PropertiesPanelCommon> create(SetUp when = SetUp::Now);
     explicit PropertiesPanelCommon(ConstructionKey);
     ~PropertiesPanelCommon() override;
     PropertiesPanelCommon(const PropertiesPanelCommon &) = delete;
@@ -91,13 +97,14 @@ public:
     std::shared_ptr<void> windowDelegate() const { return m_windowDelegate.lock(); }
     void setWindowDelegate(const std::weak_ptr<void> &delegate) { m_windowDelegate = delegate; }
 
-    const std::shared_ptr<XIBPropertiesPanelViewController> &propertiesViewController() const
-    {
-        return m_propertiesViewController;
-    }
-    XIBPropertiesPanelWindowController *propertiesWindowController() const { return m_windowController.get(); }
+    // These make the inspector and its window when they are not made yet.
+    const std::shared_ptr<XIBPropertiesPanelViewController> &propertiesViewController() const;
+    XIBPropertiesPanelWindowController *propertiesWindowController() const;
     YosemitePropertiesPanelWindow *window() const;
+    // False while not made.
     bool isVisible() const;
+    bool isSetUp() const { return m_propertiesViewController != nullptr; }
+    void setUpIfNeeded();
 
     bool showPropertiesAfterSelectionChanges() const { return m_showPropertiesAfterSelectionChanges; }
     void setShowPropertiesAfterSelectionChanges(bool show) { m_showPropertiesAfterSelectionChanges = show; }
@@ -149,4 +156,6 @@ private:
     QPointer<YosemitePropertiesPanelWindow> m_window;
     std::unique_ptr<XIBPropertiesPanelWindowController> m_windowController;
     QPoint m_savedMouseLocation;
+    // The last selection handed over before the inspector was made.
+    std::optional<std::vector<std::shared_ptr<BasicSegment>>> m_selectionBeforeSetUp;
 };
