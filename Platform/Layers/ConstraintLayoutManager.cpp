@@ -56,11 +56,7 @@ public:
     explicit Solver(Layer &superlayer)
         : m_superlayer(superlayer)
         , m_sublayers(superlayer.sublayers())
-    {
-        for (const auto &sublayer : m_sublayers)
-            if (!sublayer->name().isEmpty() && !m_byName.contains(sublayer->name()))
-                m_byName.insert(sublayer->name(), sublayer.get());
-    }
+    {}
 
     void run()
     {
@@ -75,6 +71,14 @@ private:
     {
         if (name == LayoutConstraint::kSuperlayerName)
             return m_superlayer.bounds();
+        // Names are looked up only once a constraint names a sibling (a layer
+        // may hold thousands of sublayers that name none).
+        if (!m_byNameMade) {
+            m_byNameMade = true;
+            for (const auto &sublayer : m_sublayers)
+                if (!sublayer->name().isEmpty() && !m_byName.contains(sublayer->name()))
+                    m_byName.insert(sublayer->name(), sublayer.get());
+        }
         Layer *sibling = m_byName.value(name);
         if (!sibling)
             return std::nullopt;
@@ -84,13 +88,15 @@ private:
 
     void place(Layer &layer)
     {
+        // A layer without constraints keeps its frame.
+        if (layer.constraints().empty())
+            return;
         auto state = m_state.find(&layer);
         if (state != m_state.end())
             return; // done, or part of a cycle
         m_state.insert(&layer, State::InProgress);
         const std::vector<LayoutConstraint> constraints = layer.constraints();
-        if (!constraints.empty())
-            apply(layer, constraints);
+        apply(layer, constraints);
         m_state.insert(&layer, State::Done);
     }
 
@@ -126,6 +132,7 @@ private:
     Layer &m_superlayer;
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     QHash<QString, Layer *> m_byName;
+    bool m_byNameMade = false;
     QHash<Layer *, State> m_state;
 };
 

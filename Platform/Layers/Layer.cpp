@@ -209,6 +209,7 @@ void Layer::detachFromSuperlayer(bool notify)
         auto &list = super->m_sublayers;
         list.erase(std::remove_if(list.begin(), list.end(), [this](const LayerPtr &l) { return l.get() == this; }),
                    list.end());
+        ++super->m_sublayersChanges;
     }
     m_superlayer.reset();
     m_rendererCache.measured = false;
@@ -239,6 +240,7 @@ void Layer::insertSublayer(const LayerPtr &layer, qsizetype index)
         std::lock_guard<std::mutex> lock(m_sublayersMutex);
         index = std::clamp<qsizetype>(index, 0, qsizetype(m_sublayers.size()));
         m_sublayers.insert(m_sublayers.begin() + index, layer);
+        ++m_sublayersChanges;
     }
     attachSublayer(layer);
 }
@@ -512,9 +514,33 @@ void Layer::displaySubtreeIfNeeded()
     displayIfNeeded();
     if (m_mask)
         m_mask->displaySubtreeIfNeeded();
+    passMarkedSublayers(&Layer::displaySubtreeIfNeeded, true);
+}
+
+void Layer::passMarkedSublayers(void (Layer::*pass)(), bool display)
+{
+    const auto marked = [display](const Layer &sublayer) {
+        return (display ? sublayer.m_needsDisplay : sublayer.m_needsLayout) || sublayer.m_descendantNeedsUpdate;
+    };
+    if (DispatchQueue::isMainThread()) [[likely]] {
+        for (std::size_t i = 0; i < m_sublayers.size(); ++i) {
+            if (!marked(*m_sublayers[i]))
+                continue;
+            const LayerPtr sublayer = m_sublayers[i];
+            const quint64 changes = m_sublayersChanges;
+            ((*sublayer).*pass)();
+            if (m_sublayersChanges == changes)
+                continue;
+            for (const LayerPtr &rest : sublayers())
+                if (marked(*rest))
+                    ((*rest).*pass)();
+            return;
+        }
+        return;
+    }
     for (const LayerPtr &sublayer : sublayers())
-        if (sublayer->m_needsDisplay || sublayer->m_descendantNeedsUpdate)
-            sublayer->displaySubtreeIfNeeded();
+        if (marked(*sublayer))
+            ((*sublayer).*pass)();
 }
 
 void Layer::layoutAndDisplayIfNeeded()
@@ -532,7 +558,8 @@ void Layer::layoutAndDisplayIfNeeded()
         l->m_descendantNeedsUpdate = false;
         if (l->m_mask)
             stack.push_back(l->m_mask.get());
-        for (const LayerPtr &sublayer : l->sublayers())
+        // Nothing changes the lists meanwhile (the main thread's own walk).
+        for (const LayerPtr &sublayer : l->m_sublayers)
             stack.push_back(sublayer.get());
     }
 }
@@ -600,9 +627,7 @@ void Layer::layoutIfNeeded()
     }
     if (m_mask && (m_mask->m_needsLayout || m_mask->m_descendantNeedsUpdate))
         m_mask->layoutIfNeeded();
-    for (const LayerPtr &sublayer : sublayers())
-        if (sublayer->m_needsLayout || sublayer->m_descendantNeedsUpdate)
-            sublayer->layoutIfNeeded();
+    passMarkedSublayers(&Layer::layoutIfNeeded, false);
 }
 
 QSizeF Layer::preferredFrameSize()

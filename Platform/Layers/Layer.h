@@ -424,6 +424,12 @@ private:
     void detachFromSuperlayer(bool notify);
     void markAncestorsNeedUpdate();
     void displaySubtreeIfNeeded();
+    // Sends each sublayer that needs a pass below it (laying out or
+    // display) into pass. On the main thread, which alone changes the list,
+    // the list is read in place; a pass that changes it leaves the rest of
+    // the walk to a copy of it as it is then (the sublayers done are passed
+    // over by their flags).
+    void passMarkedSublayers(void (Layer::*pass)(), bool display);
     Transform3D localToSuperlayer3D() const;
     Transform3D sublayerSpaceToOwnSpace() const;
     QTransform transformToAncestor(const Layer *ancestor) const;
@@ -470,6 +476,7 @@ private:
     // Tree (guarded by m_sublayersMutex for the list).
     mutable std::mutex m_sublayersMutex;
     std::vector<LayerPtr> m_sublayers;
+    quint64 m_sublayersChanges = 0; // counted with the list
     std::weak_ptr<Layer> m_superlayer;
     LayerPtr m_mask;
     std::weak_ptr<Layer> m_maskOwner;

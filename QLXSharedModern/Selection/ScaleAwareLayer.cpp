@@ -17,6 +17,8 @@ ScaleAwareLayer::ScaleAwareLayer()
     setContentsScale(std::max(1.0, scale));
 }
 
+ScaleAwareLayer::ScaleAwareLayer(double contentsScale) { setContentsScale(contentsScale); }
+
 ScaleAwareLayer::~ScaleAwareLayer() = default;
 
 std::shared_ptr<ScaleAwareLayer> ScaleAwareLayer::create()

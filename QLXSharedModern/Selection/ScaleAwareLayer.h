@@ -33,4 +33,10 @@ public:
     // plat::LayerDelegate: the host shows the layer at another backing
     // scale: the new scale on the layer and its whole tree; answers true.
     bool layerShouldInheritContentsScale(plat::Layer &layer, double newScale, QWidget *host) override;
+
+protected:
+    // With the contents scale given: no window or screen is asked (which
+    // may ask the X server), for a layer that takes its scale from the tree
+    // it joins.
+    explicit ScaleAwareLayer(double contentsScale);
 };

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/SegmentContentEpoch.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 const QString TrackMapping::kBadZInModelException = QStringLiteral("BadZInModel");
@@ -56,9 +58,16 @@ std::shared_ptr<MappedTrack> MappedTrack::mappedTrackWithID(qint64 trackID, Segm
     return std::make_shared<MappedTrack>(trackID, height, std::move(segments));
 }
 
+quint64 MappedTrack::nextSegmentsVersion()
+{
+    static std::atomic<quint64> versions {0};
+    return versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void MappedTrack::setHeight(int height)
 {
     m_height = height;
+    m_heightSource.reset();
     if (height == 0)
         QLXLogInArea(kLoggingDebug, kQLXLogFlagVerbose, kQLXLogAsync,
                      "Euurk - a MappedTrack has been created with trackID: %li, with height == 0. It won't be "
@@ -76,7 +85,7 @@ bool MappedTrack::addSegments(const SegmentList &segments, plat::ErrorPtr *error
         }
     }
     m_segments.insert(m_segments.end(), segments.begin(), segments.end());
-    ++m_segmentsChanges;
+    m_segmentsVersion = nextSegmentsVersion();
     for (const SegmentPtr &segment : segments) {
         if (segment && !segment->segmentIsBeingDragged() && segment->zOrder() != m_trackID)
             segment->setZOrderWithNoValidation(int(m_trackID));
@@ -87,7 +96,7 @@ bool MappedTrack::addSegments(const SegmentList &segments, plat::ErrorPtr *error
 void MappedTrack::removeSegments(const SegmentList &segments)
 {
     std::erase_if(m_segments, [&](const SegmentPtr &held) { return containsSegmentIn(segments, held); });
-    ++m_segmentsChanges;
+    m_segmentsVersion = nextSegmentsVersion();
 }
 
 bool MappedTrack::containsSegment(const SegmentPtr &segment) const { return containsSegmentIn(m_segments, segment); }
@@ -96,11 +105,11 @@ void MappedTrack::constructSegmentsExcludingThoseBeingDraggedUsing(const Segment
 {
     // Every pointer move asks this of every row, mostly with the same
     // dragged segments over an unchanged row.
-    if (m_excludingMadeAt == m_segmentsChanges
+    if (m_excludingMadeAt == m_segmentsVersion
         && std::equal(dragged.begin(), dragged.end(), m_excludingMadeFor.begin(), m_excludingMadeFor.end(),
                       [](const SegmentPtr &segment, const BasicSegment *madeFor) { return segment.get() == madeFor; }))
         return;
-    m_excludingMadeAt = m_segmentsChanges;
+    m_excludingMadeAt = m_segmentsVersion;
     m_excludingMadeFor.clear();
     for (const SegmentPtr &segment : dragged)
         m_excludingMadeFor.push_back(segment.get());
@@ -120,6 +129,8 @@ void MappedTrack::constructSegmentsExcludingThoseBeingDraggedUsing(const Segment
 std::shared_ptr<MappedTrack> MappedTrack::copy() const
 {
     auto made = std::make_shared<MappedTrack>(m_trackID, m_height, m_segments);
+    made->m_segmentsVersion = m_segmentsVersion;
+    made->m_heightSource = m_heightSource;
     made->m_segmentsExcludingDragged = m_segmentsExcludingDragged;
     return made;
 }
@@ -435,8 +446,12 @@ void TrackMapping::stealMappingFrom(const TrackMapping &source)
     if (&source == this)
         return;
     std::map<qint64, TrackPtr> taken;
-    for (const auto &[id, track] : source.m_tracks)
-        taken.emplace(id, std::make_shared<MappedTrack>(track->trackID(), track->height(), track->segments()));
+    for (const auto &[id, track] : source.m_tracks) {
+        auto made = std::make_shared<MappedTrack>(track->trackID(), track->height(), track->segments());
+        made->m_segmentsVersion = track->m_segmentsVersion;
+        made->m_heightSource = track->m_heightSource;
+        taken.emplace(id, std::move(made));
+    }
     m_tracks = std::move(taken);
     setNeedsHeightLayout();
 }
@@ -670,8 +685,21 @@ void TrackMapping::setHeightsOfAllTracks()
 {
     if (!m_delegate)
         return;
-    for (const auto &[id, track] : m_tracks)
+    if (!m_delegate->heightDependsOnlyOnTheRow()) {
+        for (const auto &[id, track] : m_tracks)
+            track->setHeight(m_delegate->trackMappingHeightOfMappedTrack(*track));
+        return;
+    }
+    // Read before the delegate reads the segments: a change meanwhile makes
+    // the next layout ask again.
+    const std::uint64_t epoch = segmentcontent::epoch();
+    for (const auto &[id, track] : m_tracks) {
+        const MappedTrack::HeightSource source {track->m_segmentsVersion, track->trackID(), epoch, m_delegate.get()};
+        if (track->m_heightSource == source)
+            continue;
         track->setHeight(m_delegate->trackMappingHeightOfMappedTrack(*track));
+        track->m_heightSource = source;
+    }
 }
 
 void TrackMapping::setNeedsHeightLayout() { setHeightsOfAllTracks(); }

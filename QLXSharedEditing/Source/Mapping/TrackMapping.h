@@ -21,6 +21,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -30,6 +31,7 @@
 
 class BasicSegment;
 class SegmentDragState;
+class TrackMappingDelegate;
 
 namespace plat {
 class UndoManager;
@@ -48,6 +50,8 @@ public:
     qint64 trackID() const { return m_trackID; }
     void setTrackID(qint64 trackID) { m_trackID = trackID; }
     int height() const { return m_height; }
+    // Sets the height as given (a height the mapping asked its delegate for
+    // is then asked again at the next height layout).
     void setHeight(int height);
     const SegmentList &segments() const { return m_segments; }
     const SegmentList &segmentsExcludingDraggedSegments() const { return m_segmentsExcludingDragged; }
@@ -68,13 +72,30 @@ public:
     QString description() const;
 
 private:
+    friend class TrackMapping;
+    // What a height from the delegate was worked out from: the segment
+    // list's version, the ID, the segments' content (segmentcontent::epoch())
+    // and the delegate.
+    struct HeightSource
+    {
+        quint64 segmentsVersion = 0;
+        qint64 trackID = 0;
+        std::uint64_t contentEpoch = 0;
+        const TrackMappingDelegate *delegate = nullptr;
+        bool operator==(const HeightSource &) const = default;
+    };
+    static quint64 nextSegmentsVersion();
+
     qint64 m_trackID;
     int m_height;
     SegmentList m_segments;
+    // A process-wide count taken anew at every change of the list (so no two
+    // different lists of any rows share one); a copy keeps it with the list.
+    quint64 m_segmentsVersion = nextSegmentsVersion();
+    std::optional<HeightSource> m_heightSource;
     SegmentList m_segmentsExcludingDragged;
     // What the list above was made of, so that asking again with the same
     // dragged segments over the same row costs one comparison.
-    quint64 m_segmentsChanges = 0;
     std::optional<quint64> m_excludingMadeAt;
     std::vector<const BasicSegment *> m_excludingMadeFor;
 };
@@ -85,6 +106,11 @@ class QLXSHAREDEDITING_EXPORT TrackMappingDelegate
 public:
     virtual ~TrackMappingDelegate();
     virtual int trackMappingHeightOfMappedTrack(const MappedTrack &track) = 0;
+    // Whether a row's height depends on nothing but the row's ID, its
+    // segments and their content: the mapping then keeps each row's height
+    // until one of those changes (a drag step changes a few rows of many,
+    // and every step lays the heights out).
+    virtual bool heightDependsOnlyOnTheRow() const { return false; }
 };
 
 // The vertical pixel extent of a row.

@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
+#include "QLXSharedEditing/Source/Model/SegmentContentEpoch.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
@@ -271,7 +272,19 @@ GroupSegment::SegmentList GroupSegment::draggedSegments() const
 
 GroupSegment::SegmentList GroupSegment::selectedSegments() const
 {
-    return filteredMembers([](const SegmentPtr &s) { return s->selected(); });
+    // Read before the members: a selection changed meanwhile counts after
+    // it, so the answer kept below is found again next time.
+    const std::uint64_t epoch = segmentcontent::epoch();
+    ModelLockGuard lock;
+    if (m_selectionFound && m_selectionFound->contentEpoch == epoch)
+        return m_selectionFound->selected;
+    SegmentList selected;
+    for (const SegmentPtr &segment : m_allSegments) {
+        if (segment->selected())
+            selected.push_back(segment);
+    }
+    m_selectionFound = SelectionFound {epoch, selected};
+    return selected;
 }
 
 GroupSegment::SegmentList GroupSegment::selectedSegmentsInSelectionDateOrder() const
@@ -338,6 +351,7 @@ bool GroupSegment::memberUidsAreDistinct() const
 
 void GroupSegment::invalidateIndexesLocked()
 {
+    m_selectionFound.reset();
     m_deferredMembers.clear();
     m_trackIndexValid = false;
     m_uidIndexValid = false;
@@ -526,6 +540,7 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
     const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
     determineNextValidSegmentZOrder(segment, segment->zOrder());
     m_allSegments.push_back(segment);
+    m_selectionFound.reset();
     if (m_trackIndexValid)
         m_trackIndex.insert(segment.get());
     if (m_uidIndexValid)
@@ -635,6 +650,7 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
                          leaving->description());
             const auto erased = std::erase_if(m_allSegments,
                                               [&](const SegmentPtr &member) { return member == leaving; });
+            m_selectionFound.reset();
             if (m_transitionCountValid && erased && isTransition(leaving))
                 m_transitionMemberCount -= std::min<std::size_t>(erased, m_transitionMemberCount);
             m_trackIndex.erase(leaving.get());

@@ -34,6 +34,7 @@
 #include <QtCore/QVariantMap>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -991,6 +992,16 @@ private:
 
     // Guarded by the model lock.
     SegmentList m_allSegments;
+    // selectedSegments() as found at a segmentcontent::epoch() (which every
+    // selection change counts), forgotten whenever the member list changes:
+    // every drag step asks, and finding it reads every member. Guarded by the
+    // model lock.
+    struct SelectionFound
+    {
+        std::uint64_t contentEpoch = 0;
+        SegmentList selected;
+    };
+    mutable std::optional<SelectionFound> m_selectionFound;
     mutable plat::MediaTimeRange m_cachedTargetTimeRange;
     // How many members end where the cached range ends (the range from zero
     // counts as one when that end is zero); 0 when not known.

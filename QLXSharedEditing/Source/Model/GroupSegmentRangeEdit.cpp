@@ -54,6 +54,7 @@ RangeEdit *GroupSegment::recordingEditLocked() const
 void GroupSegment::placeMembersAt(const std::vector<std::pair<std::size_t, SegmentPtr>> &places)
 {
     ModelLockGuard lock;
+    m_selectionFound.reset();
     for (auto entry = places.rbegin(); entry != places.rend(); ++entry) {
         const auto &[place, segment] = *entry;
         const auto at = std::find(m_allSegments.begin(), m_allSegments.end(), segment);

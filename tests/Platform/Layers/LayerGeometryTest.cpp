@@ -2,6 +2,7 @@
 // testing and point conversion, all in the tree's y-up coordinates.
 #include "Platform/Layers/ConstraintLayoutManager.h"
 #include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayoutManager.h"
 #include "Platform/Layers/LayoutConstraint.h"
 #include "Platform/Layers/Transaction.h"
 #include "Platform/Layers/Transform3D.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <numbers>
 
 using plat::ConstraintLayoutManager;
@@ -203,6 +206,67 @@ TEST_F(LayerGeometryTest, ConstraintsFollowSiblingsAndSuperlayerResizes)
     root->layoutIfNeeded();
     expectRect(box->frame(), QRectF(290, 10, 100, 40));
     expectRect(label->frame(), QRectF(235, 20, 50, 20));
+}
+
+// A layout pass reads each layer's sublayer list as it stands; a sublayer
+// whose own layout changes its superlayer's list (one sibling taken out,
+// another put in) leaves every sublayer still there laid out, and none twice.
+TEST_F(LayerGeometryTest, ALayoutThatChangesItsSiblingsLeavesNoSublayerUnlaidOut)
+{
+    struct Recorder final : plat::LayoutManager
+    {
+        std::function<void(Layer &)> during;
+        std::map<QString, int> laidOut;
+        void layoutSublayersOfLayer(Layer &layer) override
+        {
+            ++laidOut[layer.name()];
+            if (during)
+                during(layer);
+        }
+    };
+    struct Case
+    {
+        const char *name;
+        int changingAt; // which of a, b, c, d changes the list
+    };
+    const Case cases[] = {{"the first changes it", 0}, {"a middle one", 1}, {"the last", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = std::make_shared<Recorder>();
+        LayerPtr root = layerWithFrame(QRectF(0, 0, 100, 100), QStringLiteral("root"));
+        std::vector<LayerPtr> layers;
+        for (const char *name : {"a", "b", "c", "d"}) {
+            LayerPtr layer = layerWithFrame(QRectF(0, 0, 10, 10), QString::fromLatin1(name));
+            layer->setLayoutManager(recorder);
+            root->addSublayer(layer);
+            layers.push_back(layer);
+        }
+        // Taken out: the sibling after the changing one (or before the last).
+        const std::size_t removed = c.changingAt == 3 ? 2 : std::size_t(c.changingAt) + 1;
+        const QString changing = layers[std::size_t(c.changingAt)]->name();
+        recorder->during = [&, removed](Layer &layer) {
+            if (layer.name() != changing)
+                return;
+            std::weak_ptr<Layer> gone = layers[removed];
+            layers[removed]->removeFromSuperlayer();
+            layers[removed].reset();
+            EXPECT_TRUE(gone.expired());
+            LayerPtr added = layerWithFrame(QRectF(0, 0, 10, 10), QStringLiteral("e"));
+            added->setLayoutManager(recorder);
+            root->insertSublayer(added, 0);
+        };
+        root->layoutIfNeeded();
+        recorder->during = nullptr;
+        std::map<QString, int> expected;
+        for (const LayerPtr &sublayer : root->sublayers()) {
+            EXPECT_FALSE(sublayer->needsLayout()) << sublayer->name().toStdString();
+            expected[sublayer->name()] = 1;
+        }
+        // The one taken out was laid out only if its turn came first.
+        if (removed < std::size_t(c.changingAt))
+            expected[QString::fromLatin1("abcd").mid(qsizetype(removed), 1)] = 1;
+        EXPECT_EQ(recorder->laidOut, expected);
+    }
 }
 
 TEST_F(LayerGeometryTest, HitTestFindsTheFrontmostDeepestLayer)

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -264,6 +266,96 @@ TEST_F(TrackMappingTest, HeightsComeFromTheDelegateAndCopiesStandAlone)
     EXPECT_EQ(uidsIn(*mapping, 0), QStringList {QStringLiteral("A")});
     EXPECT_EQ(mapping->tracks().size(), 2u);
     EXPECT_EQ(mapping->segments().size(), 2u);
+}
+
+namespace {
+
+// Row heights worked out from the row alone: its ID, its segments and their
+// names (content), counting the rows asked.
+class RowHeights final : public TrackMappingDelegate
+{
+public:
+    int trackMappingHeightOfMappedTrack(const MappedTrack &track) override
+    {
+        ++asked[track.trackID()];
+        int height = 20 + int(track.trackID());
+        for (const auto &segment : track.segments())
+            height += int(segment->name().size());
+        return height;
+    }
+    bool heightDependsOnlyOnTheRow() const override { return rowOnly; }
+    std::map<qint64, int> asked;
+    bool rowOnly = true;
+};
+
+} // namespace
+
+// A delegate whose heights follow the row alone is asked again for exactly
+// the rows whose ID, segments or segment content changed; the heights are
+// always what the delegate says now.
+TEST_F(TrackMappingTest, RowHeightsAreAskedAgainOnlyWhenTheRowChanged)
+{
+    build({{"A", 0, 0, 5}, {"B", 2, 0, 5}, {"C", 4, 0, 5}, {"D", 0, 10, 15}});
+    for (const char *uid : {"A", "B", "C", "D"})
+        seg(uid)->setName(QStringLiteral("n"));
+    auto heights = std::make_shared<RowHeights>();
+    auto mapping = std::make_shared<TrackMapping>();
+    mapping->setDelegate(heights);
+    ASSERT_TRUE(mapping->constructTracksFromSegments(group->segments()));
+    mapping->setHeightsOfAllTracks();
+    const auto height = [&](qint64 id) { return mapping->getTrack(id) ? mapping->getTrack(id)->height() : -1; };
+    ASSERT_EQ(height(0), 22);
+    ASSERT_EQ(height(2), 23);
+
+    struct Case
+    {
+        const char *change;
+        std::function<void()> apply;
+        std::map<qint64, int> heights; // every row afterwards
+        std::set<qint64> askedAgain;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, {{0, 22}, {2, 23}, {4, 25}}, {}},
+        {"a segment's content (its name)",
+         [&] { seg("B")->setName(QStringLiteral("longer")); },
+         {{0, 22}, {2, 28}, {4, 25}},
+         {0, 2, 4}},
+        {"a segment leaves a row",
+         [&] { mapping->getTrack(0)->removeSegments({seg("D")}); },
+         {{0, 21}, {2, 28}, {4, 25}},
+         {0}},
+        {"a segment joins a row",
+         [&] { ASSERT_TRUE(mapping->getTrack(0)->addSegments({seg("D")})); },
+         {{0, 22}, {2, 28}, {4, 25}},
+         {0}},
+        // The segments' zOrders change with their rows' IDs.
+        {"rows are moved up", [&] { ASSERT_TRUE(mapping->insertGap(1, 2)); }, {{0, 22}, {3, 29}, {5, 26}}, {0, 3, 5}},
+        {"a height set from outside", [&] { mapping->getTrack(0)->setHeight(99); }, {{0, 22}, {3, 29}, {5, 26}}, {0}},
+        {"a copy of the mapping", [&] { mapping = mapping->copy(); }, {{0, 22}, {3, 29}, {5, 26}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        heights->asked.clear();
+        c.apply();
+        mapping->setHeightsOfAllTracks();
+        std::map<qint64, int> seen;
+        for (const auto &track : mapping->tracks())
+            seen[track->trackID()] = track->height();
+        EXPECT_EQ(seen, c.heights);
+        std::set<qint64> asked;
+        for (const auto &[id, count] : heights->asked)
+            asked.insert(id);
+        EXPECT_EQ(asked, c.askedAgain);
+    }
+
+    // Another delegate is asked for every row; one that does not promise
+    // to follow the row alone, at every layout.
+    auto other = std::make_shared<RowHeights>();
+    other->rowOnly = false;
+    mapping->setDelegate(other);
+    mapping->setHeightsOfAllTracks();
+    mapping->setHeightsOfAllTracks();
+    EXPECT_EQ(other->asked, (std::map<qint64, int> {{0, 2}, {3, 2}, {5, 2}}));
 }
 
 namespace {

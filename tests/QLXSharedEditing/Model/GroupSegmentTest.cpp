@@ -364,6 +364,76 @@ TEST_F(GroupSegmentModelTest, SelectionChangesFoldIntoOneAnnouncement)
     group->removeObserver(this);
 }
 
+// The selection a group answers is the members' own flags, in member order,
+// after each way the flags or the members change (the group keeps its
+// answer between changes).
+TEST_F(GroupSegmentModelTest, TheSelectionFollowsEveryChangeOfFlagsAndMembers)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+    const auto member = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    const auto uidsOf = [](const GroupSegment::SegmentList &segments) {
+        QStringList uids;
+        for (const auto &segment : segments)
+            uids.append(segment->uid());
+        return uids;
+    };
+    const auto flagged = [&] {
+        GroupSegment::SegmentList selected;
+        for (const auto &segment : group->segments())
+            if (segment->selected())
+                selected.push_back(segment);
+        return selected;
+    };
+    GroupSegment::UndoSnapshot withAAndC;
+    struct Case
+    {
+        const char *change;
+        std::function<void()> apply;
+        QStringList selected;
+    };
+    const Case cases[] = {
+        {"nothing selected", [] {}, {}},
+        {"one selected", [&] { member("C")->select(); }, {QStringLiteral("C")}},
+        {"another selected before it", [&] { member("A")->select(); }, {QStringLiteral("A"), QStringLiteral("C")}},
+        {"asked again unchanged", [] {}, {QStringLiteral("A"), QStringLiteral("C")}},
+        {"all unselected after a snapshot",
+         [&] {
+             withAAndC = group->prepareUndoState();
+             for (const auto &segment : group->segments())
+                 segment->unselect();
+         },
+         {}},
+        {"the snapshot restored",
+         [&] { ASSERT_TRUE(group->performUndoUsingPreviousState(withAAndC)); },
+         {QStringLiteral("A"), QStringLiteral("C")}},
+        {"a selected member removed", [&] { group->removeSegment(member("C")); }, {QStringLiteral("A")}},
+        {"a selected segment added",
+         [&] {
+             auto added = makeFixtureSegment({"D", 3, 0, 4});
+             added->select();
+             ASSERT_TRUE(group->addSegment(added));
+         },
+         {QStringLiteral("A"), QStringLiteral("D")}},
+        {"selected on another thread",
+         [&] { std::async(std::launch::async, [b = member("B")] { b->select(); }).get(); },
+         {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}},
+        {"every member replaced",
+         [&] {
+             group->removeAllSegments();
+             auto e = makeFixtureSegment({"E", 0, 0, 4});
+             e->select();
+             ASSERT_TRUE(group->addSegment(e));
+         },
+         {QStringLiteral("E")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        EXPECT_EQ(uidsOf(group->selectedSegments()), c.selected);
+        EXPECT_EQ(uidsOf(group->selectedSegments()), uidsOf(flagged()));
+    }
+}
+
 TEST_F(GroupSegmentModelTest, NestedGroupTimesPassThroughTargetStarts)
 {
     auto top = makeFixtureGroup({});

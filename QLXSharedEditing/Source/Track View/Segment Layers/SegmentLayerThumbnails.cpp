@@ -182,7 +182,10 @@ plat::LayerPtr SegmentLayer::stillLayer()
 {
     if (plat::LayerPtr existing = LayerAdditions::sublayerWithName(*m_trackLayer, QStringLiteral("videoThumbIcon")))
         return existing;
-    auto still = StillImageLayer::create();
+    // The track layer's scale at once: a scale-aware layer made without one
+    // asks the active window or the X server for it, for every segment that
+    // scrolls into view.
+    auto still = StillImageLayer::create(m_trackLayer->contentsScale());
     still->setName(QStringLiteral("videoThumbIcon"));
     still->setMasksToBounds(true);
     still->setZPosition(7.0);
@@ -193,7 +196,6 @@ plat::LayerPtr SegmentLayer::stillLayer()
     }
     still->setOpacity(0.1f);
     still->setContentsGravity(QStringLiteral("resizeAspect"));
-    still->setContentsScale(m_trackLayer->contentsScale());
     m_trackLayer->addSublayer(still);
     return still;
 }

@@ -1,8 +1,12 @@
 #include "QLXSharedEditing/Source/Track View/Segment Layers/StillImageLayer.h"
 
-std::shared_ptr<StillImageLayer> StillImageLayer::create()
+StillImageLayer::StillImageLayer(double contentsScale)
+    : ScaleAwareLayer(contentsScale)
+{}
+
+std::shared_ptr<StillImageLayer> StillImageLayer::create(double contentsScale)
 {
-    auto layer = std::make_shared<StillImageLayer>();
+    auto layer = std::make_shared<StillImageLayer>(contentsScale);
     layer->setDelegate(std::static_pointer_cast<plat::LayerDelegate>(layer));
     return layer;
 }

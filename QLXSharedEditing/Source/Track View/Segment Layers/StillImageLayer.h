@@ -12,7 +12,9 @@
 class QLXSHAREDEDITING_EXPORT StillImageLayer : public ScaleAwareLayer
 {
 public:
-    static std::shared_ptr<StillImageLayer> create();
+    // At the contents scale of the layer it is shown in.
+    explicit StillImageLayer(double contentsScale);
+    static std::shared_ptr<StillImageLayer> create(double contentsScale);
 
     const QImage &retainedImageContents() const { return m_image; }
     void setRetainedImageContents(const QImage &image);

@@ -120,6 +120,8 @@ public:
 
     // --- Protocols -----------------------------------------------------------------------
     int trackMappingHeightOfMappedTrack(const MappedTrack &track) override;
+    // The rows' segments' kinds and media tracks decide.
+    bool heightDependsOnlyOnTheRow() const override { return true; }
     void mediaGroupSegmentsAdded(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
                                  const RedrawReasonPtr &reason) override;
     void mediaGroupSegmentsRemoved(const SegmentList &segments, const std::shared_ptr<GroupSegment> &group,
