@@ -5,6 +5,7 @@
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
 #include "Platform/Foundation/KeyedArchivePlist.h"
+#include "Platform/Foundation/KeyedArchiveTextCache.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -165,6 +166,7 @@ struct KeyedUnarchiver::Private
     // Each key asked for, as stored (escaped, UTF-8): coders ask the same keys
     // of every object.
     mutable QHash<QString, QByteArray> storedKeys;
+    mutable TextIdentityCache<QByteArray> storedKeyCache; // the same, found without hashing
     ClassResolver classes;
     ErrorPtr error;
     int depth = 0;
@@ -259,9 +261,12 @@ struct KeyedUnarchiver::Private
     {
         if (error || frames.empty())
             return nullptr;
+        if (const QByteArray *cached = storedKeyCache.find(key))
+            return plist_dict_get_item(frames.back().container, cached->constData());
         auto stored = storedKeys.constFind(key);
         if (stored == storedKeys.constEnd())
             stored = storedKeys.insert(key, escapedKey(key).toUtf8());
+        storedKeyCache.insert(key, *stored);
         return plist_dict_get_item(frames.back().container, stored->constData());
     }
 
