@@ -660,10 +660,16 @@ QVariant KeyedUnarchiver::unarchivedObjectOfClasses(const QStringList &allowedCl
 QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, const QStringList &allowedClasses,
                                                   ErrorPtr *error)
 {
-    const std::optional<QByteArray> data = readArchiveFile(path, error);
+    std::optional<QByteArray> data = readArchiveFile(path, error);
     if (!data)
         return QVariant();
-    return unarchivedObjectOfClasses(allowedClasses, *data, error);
+    KeyedUnarchiver unarchiver(*data);
+    // The parsed property list holds copies of what it needs: the file's
+    // bytes go before the objects are made, while freeing a block this large
+    // finds the allocator's small free blocks few (after decoding, it would
+    // first sort through every small block decoding freed).
+    data.reset();
+    return unarchiver.decodeTopLevelObjectOfClasses(allowedClasses, QStringLiteral("root"), error);
 }
 
 std::optional<QByteArray> KeyedUnarchiver::readArchiveFile(const QString &path, ErrorPtr *error)
