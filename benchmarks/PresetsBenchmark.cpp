@@ -1,6 +1,8 @@
 // Saving and loading the presets file of 50 presets, each with a live
-// project of nine segments, beside a plain QSaveFile write and a QFile read
-// of the same bytes in the same run (the cost of the file alone); and the
+// project of nine segments (a save that waits for the disk, and the main
+// thread's share of one left to the presets' writer), beside a plain
+// QSaveFile write and a QFile read of the same bytes in the same run (the
+// cost of the file alone); and the
 // example movie name in a folder of 10,000 taken names beside `ls -f`. Run under
 // scripts/with-test-services (presets ask the screen list for their screen).
 #include "Presets/Preset.h"
@@ -71,6 +73,22 @@ void BM_SavePresets(benchmark::State &state)
     state.counters["bytes"] = double(s.bytes.size());
 }
 BENCHMARK(BM_SavePresets)->Arg(9)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The main thread's share of a save that leaves the writing to the presets'
+// writer (a selection change, a coalesced save, a recording's start): the
+// archive and the hand-off. The write is waited for outside the timing, so
+// each save finds the writer idle.
+void BM_SavePresetsSoonOnTheMainThread(benchmark::State &state)
+{
+    auto &s = presetsBenchmarkState(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.manager->savePresetsSoon());
+        state.PauseTiming();
+        PresetManager::waitForPendingWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SavePresetsSoonOnTheMainThread)->Arg(9)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_SaveFileOfTheSameBytes(benchmark::State &state)
 {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/KeyedArchiveFormat.h"
 #include "Platform/Foundation/KeyedArchivePlist.h"
 #include "Platform/Foundation/KeyedArchiveReferenceWriter.h"
+#include "Platform/Foundation/KeyedArchiveTextCache.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPoint>
@@ -73,11 +74,16 @@ struct KeyedArchiver::Private
     Value objects = plist.newArray();
     Value top = plist.newDict();
     const std::uint32_t classKey = plist.keyId(kClassKey);
+    const std::uint32_t itemsKey = plist.keyId(kItemsKey);
+    const std::uint32_t keysKey = plist.keyId(kKeysKey);
+    const std::uint32_t valuesKey = plist.keyId(kValuesKey);
     quint64 objectCount = 0;
     Value current; // the dictionary keyed operations write into
     bool referenceWriter = false; // libplist writes the finished archive
     QHash<QString, std::uint32_t> keyIds; // a key as given -> its escaped text in plist
+    TextIdentityCache<std::uint32_t> keyIdCache; // the same, found without hashing
     QHash<QString, quint64> stringUids;
+    TextIdentityCache<quint64> stringUidCache;
     QHash<QString, quint64> classUids;
     std::unordered_map<std::type_index, ClassRef> objectClasses;
     QHash<QString, ClassRef> collectionClasses;
@@ -107,8 +113,13 @@ struct KeyedArchiver::Private
 
     void setValue(const QString &key, Value node)
     {
+        if (const std::uint32_t *cached = keyIdCache.find(key)) {
+            plist.set(current, *cached, node);
+            return;
+        }
         const auto known = keyIds.constFind(key);
         if (known != keyIds.constEnd()) {
+            keyIdCache.insert(key, *known);
             plist.set(current, *known, node);
             return;
         }
@@ -118,6 +129,7 @@ struct KeyedArchiver::Private
         }
         const std::uint32_t id = plist.keyId(escapedKey(key));
         keyIds.insert(key, id);
+        keyIdCache.insert(key, id);
         plist.set(current, id, node);
     }
 
@@ -127,15 +139,20 @@ struct KeyedArchiver::Private
     {
         if (text.isNull())
             return 0;
+        if (const quint64 *cached = stringUidCache.find(text))
+            return *cached;
         const auto found = stringUids.constFind(text);
-        if (found != stringUids.constEnd())
+        if (found != stringUids.constEnd()) {
+            stringUidCache.insert(text, *found);
             return *found;
+        }
         if (text.contains(QChar(0))) {
             fail(encodingError(QStringLiteral("Strings with NUL characters cannot be archived")));
             return std::nullopt;
         }
         const quint64 uid = append(plist.string(text));
         stringUids.insert(text, uid);
+        stringUidCache.insert(text, uid);
         return uid;
     }
 
@@ -366,7 +383,7 @@ std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
 void KeyedArchiver::Private::writeMembers(const QVariantList &members)
 {
     const Value items = plist.newArray();
-    plist.set(current, plist.keyId(kItemsKey), items);
+    plist.set(current, itemsKey, items);
     for (const QVariant &member : members) {
         const auto uid = variantUid(member);
         if (!uid)
@@ -379,8 +396,8 @@ void KeyedArchiver::Private::writeDictionary(const QVariantMap &map)
 {
     const Value keys = plist.newArray();
     const Value values = plist.newArray();
-    plist.set(current, plist.keyId(kKeysKey), keys);
-    plist.set(current, plist.keyId(kValuesKey), values);
+    plist.set(current, keysKey, keys);
+    plist.set(current, valuesKey, values);
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         const auto keyUid = stringUid(it.key());
         const auto valueUid = keyUid ? variantUid(it.value()) : std::nullopt;

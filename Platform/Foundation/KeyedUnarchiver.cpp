@@ -5,6 +5,7 @@
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
 #include "Platform/Foundation/KeyedArchivePlist.h"
+#include "Platform/Foundation/KeyedArchiveTextCache.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -165,6 +166,7 @@ struct KeyedUnarchiver::Private
     // Each key asked for, as stored (escaped, UTF-8): coders ask the same keys
     // of every object.
     mutable QHash<QString, QByteArray> storedKeys;
+    mutable TextIdentityCache<QByteArray> storedKeyCache; // the same, found without hashing
     ClassResolver classes;
     ErrorPtr error;
     int depth = 0;
@@ -259,9 +261,12 @@ struct KeyedUnarchiver::Private
     {
         if (error || frames.empty())
             return nullptr;
+        if (const QByteArray *cached = storedKeyCache.find(key))
+            return plist_dict_get_item(frames.back().container, cached->constData());
         auto stored = storedKeys.constFind(key);
         if (stored == storedKeys.constEnd())
             stored = storedKeys.insert(key, escapedKey(key).toUtf8());
+        storedKeyCache.insert(key, *stored);
         return plist_dict_get_item(frames.back().container, stored->constData());
     }
 
@@ -655,10 +660,16 @@ QVariant KeyedUnarchiver::unarchivedObjectOfClasses(const QStringList &allowedCl
 QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, const QStringList &allowedClasses,
                                                   ErrorPtr *error)
 {
-    const std::optional<QByteArray> data = readArchiveFile(path, error);
+    std::optional<QByteArray> data = readArchiveFile(path, error);
     if (!data)
         return QVariant();
-    return unarchivedObjectOfClasses(allowedClasses, *data, error);
+    KeyedUnarchiver unarchiver(*data);
+    // The parsed property list holds copies of what it needs: the file's
+    // bytes go before the objects are made, while freeing a block this large
+    // finds the allocator's small free blocks few (after decoding, it would
+    // first sort through every small block decoding freed).
+    data.reset();
+    return unarchiver.decodeTopLevelObjectOfClasses(allowedClasses, QStringLiteral("root"), error);
 }
 
 std::optional<QByteArray> KeyedUnarchiver::readArchiveFile(const QString &path, ErrorPtr *error)

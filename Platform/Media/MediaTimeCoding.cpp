@@ -18,27 +18,58 @@ const QString kMediaTimeRangeArchiveClassName = QStringLiteral("PlatMediaTimeRan
 
 namespace {
 
-QString fieldKey(const QString &prefix, const QString &field)
+// The four keys of a time's fields under one prefix, made once: coders look
+// them up for every time they write or read.
+struct FieldKeys
 {
-    return prefix.isEmpty() ? field : prefix + QLatin1Char('.') + field;
+    QString value, timescale, flags, epoch;
+
+    explicit FieldKeys(const QString &prefix)
+    {
+        const auto key = [&](const QString &field) {
+            return prefix.isEmpty() ? field : prefix + QLatin1Char('.') + field;
+        };
+        value = key(MediaTime::kValueKey);
+        timescale = key(MediaTime::kTimescaleKey);
+        flags = key(MediaTime::kFlagsKey);
+        epoch = key(MediaTime::kEpochKey);
+    }
+};
+
+const FieldKeys &timeKeys()
+{
+    static const FieldKeys keys {QString()};
+    return keys;
 }
 
-void encodeFields(KeyedArchiver &coder, const MediaTime &time, const QString &prefix)
+const FieldKeys &startKeys()
 {
-    coder.encodeInt64(time.value(), fieldKey(prefix, MediaTime::kValueKey));
-    coder.encodeInt32(time.timescale(), fieldKey(prefix, MediaTime::kTimescaleKey));
-    coder.encodeInt64(time.flags(), fieldKey(prefix, MediaTime::kFlagsKey));
-    coder.encodeInt64(time.epoch(), fieldKey(prefix, MediaTime::kEpochKey));
+    static const FieldKeys keys {MediaTimeRange::kStartKey};
+    return keys;
 }
 
-// The time whose fields are stored under prefix; nullopt (and the
+const FieldKeys &durationKeys()
+{
+    static const FieldKeys keys {MediaTimeRange::kDurationKey};
+    return keys;
+}
+
+void encodeFields(KeyedArchiver &coder, const MediaTime &time, const FieldKeys &keys)
+{
+    coder.encodeInt64(time.value(), keys.value);
+    coder.encodeInt32(time.timescale(), keys.timescale);
+    coder.encodeInt64(time.flags(), keys.flags);
+    coder.encodeInt64(time.epoch(), keys.epoch);
+}
+
+// The time whose fields are stored under keys; nullopt (and the
 // unarchiver failed) when they are not a time.
-std::optional<MediaTime> decodeFields(KeyedUnarchiver &coder, const QString &prefix)
+std::optional<MediaTime> decodeFields(KeyedUnarchiver &coder, const FieldKeys &keys)
 {
-    const qint64 value = coder.decodeInt64(fieldKey(prefix, MediaTime::kValueKey));
-    const qint32 timescale = coder.decodeInt32(fieldKey(prefix, MediaTime::kTimescaleKey));
-    const qint64 flags = coder.decodeInt64(fieldKey(prefix, MediaTime::kFlagsKey));
-    const qint64 epoch = coder.decodeInt64(fieldKey(prefix, MediaTime::kEpochKey));
+    const qint64 value = coder.decodeInt64(keys.value);
+    const qint32 timescale = coder.decodeInt32(keys.timescale);
+    const qint64 flags = coder.decodeInt64(keys.flags);
+    const qint64 epoch = coder.decodeInt64(keys.epoch);
     if (coder.error())
         return std::nullopt;
     ErrorPtr fieldError;
@@ -56,14 +87,14 @@ std::optional<MediaTime> decodeFields(KeyedUnarchiver &coder, const QString &pre
 
 QVariant decodeTime(KeyedUnarchiver &coder)
 {
-    const auto time = decodeFields(coder, QString());
+    const auto time = decodeFields(coder, timeKeys());
     return time ? QVariant::fromValue(*time) : QVariant();
 }
 
 QVariant decodeRange(KeyedUnarchiver &coder)
 {
-    const auto start = decodeFields(coder, MediaTimeRange::kStartKey);
-    const auto duration = start ? decodeFields(coder, MediaTimeRange::kDurationKey) : std::nullopt;
+    const auto start = decodeFields(coder, startKeys());
+    const auto duration = start ? decodeFields(coder, durationKeys()) : std::nullopt;
     return duration ? QVariant::fromValue(MediaTimeRange(*start, *duration)) : QVariant();
 }
 
@@ -92,15 +123,15 @@ bool registerMediaTimeArchiveClasses(ErrorPtr *error)
     return registry.registerValueClass<MediaTime>(
                kMediaTimeArchiveClassName,
                [](KeyedArchiver &coder, const QVariant &value) {
-                   encodeFields(coder, value.value<MediaTime>(), QString());
+                   encodeFields(coder, value.value<MediaTime>(), timeKeys());
                },
                decodeTime, error)
            && registry.registerValueClass<MediaTimeRange>(
                kMediaTimeRangeArchiveClassName,
                [](KeyedArchiver &coder, const QVariant &value) {
                    const auto range = value.value<MediaTimeRange>();
-                   encodeFields(coder, range.start(), MediaTimeRange::kStartKey);
-                   encodeFields(coder, range.duration(), MediaTimeRange::kDurationKey);
+                   encodeFields(coder, range.start(), startKeys());
+                   encodeFields(coder, range.duration(), durationKeys());
                },
                decodeRange, error);
 }

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 const QString kUseColourCorrection = QStringLiteral("useColourCorrection");
 const QString kPositionChangedViaMouseDown = QStringLiteral("playheadPositionMouseDown");
@@ -80,7 +81,10 @@ UserInterfaceState::UserInterfaceState()
     : m_playheadPosition(minimumPlayheadTime())
 {
     auto &defaults = plat::UserDefaults::standardUserDefaults();
-    defaults.registerDefaults({{kEnableColorCorrection, true}});
+    // Once per process: every project has a state, and registering takes
+    // the defaults' lock and merges their tables.
+    static std::once_flag registered;
+    std::call_once(registered, [&] { defaults.registerDefaults({{kEnableColorCorrection, true}}); });
     m_colourDefaultToken = defaults.observe(
         kEnableColorCorrection, plat::ObservingOption::Old | plat::ObservingOption::New,
         [this](const plat::KeyValueChange &change) {

@@ -414,6 +414,10 @@ void AppDelegate::applicationWillTerminate()
     if (m_mainWindowController)
         m_mainWindowController->saveWindowFrame();
     plat::UserDefaults::standardUserDefaults().synchronize();
+    // A presets save still coalescing is made, and every one handed to the
+    // writer reaches the disk before the process ends.
+    if (PresetManager *presets = PresetManager::existingSharedManager())
+        presets->finishSaving();
     m_isTerminating = true;
 }
 

@@ -183,8 +183,9 @@ void AppDelegate::startRecordingWithPreset(const std::shared_ptr<Preset> &preset
         if (m_services.mainWindowIsBeingHidden)
             m_services.mainWindowIsBeingHidden();
     }
-    // 13. The presets are saved before the recording starts.
-    PresetManager::sharedManager().savePresets();
+    // 13. The presets are saved before the recording starts (written by the
+    // presets' writer, so the start does not wait for the disk).
+    PresetManager::sharedManager().savePresetsSoon();
     const bool minimize = selected && selected->minimizeWindowsWhenStartingRecording();
     const std::weak_ptr<bool> alive = m_alive;
     controller->startRecording(

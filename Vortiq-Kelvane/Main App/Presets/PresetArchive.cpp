@@ -58,13 +58,9 @@ std::optional<QSizeF> presetArchiveSizeFromString(const QString &text)
     return QSizeF(w, h);
 }
 
-// The value under key, or an invalid QVariant when it is missing.
-QVariant presetArchiveRaw(plat::KeyedUnarchiver &coder, const QString &key)
-{
-    if (!coder.containsValueForKey(key))
-        return QVariant();
-    return coder.decodeVariant(key);
-}
+// The value under key, or an invalid QVariant when it is missing (a missing
+// key decodes as one: no separate look for it).
+QVariant presetArchiveRaw(plat::KeyedUnarchiver &coder, const QString &key) { return coder.decodeVariant(key); }
 
 // The value of a table row as its property keeps it; invalid when the key is
 // missing or holds another kind of value.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 const QString kPresetManagerProblemNotification = QStringLiteral("PresetManagerProblemNotification");
 const QString PresetManager::kClassName = QStringLiteral("PresetManager");
@@ -44,6 +45,28 @@ std::shared_ptr<PresetManager> &presetManagerShared()
 {
     static auto *shared = new std::shared_ptr<PresetManager>;
     return *shared;
+}
+
+// The presets' writer: one serial queue for the process, and the newest
+// archive waiting for it (one it replaces is never written). Never destroyed,
+// as the shared manager.
+struct PresetsWriter
+{
+    struct Waiting
+    {
+        QByteArray data;
+        QString path;
+    };
+    const std::shared_ptr<plat::DispatchQueue> queue = plat::DispatchQueue::createSerial(
+        QStringLiteral("com.qlx.kelvane.presets.writer"));
+    std::mutex mutex; // a leaf, held only to put or take `waiting`
+    std::optional<Waiting> waiting;
+};
+
+PresetsWriter &presetsWriter()
+{
+    static auto *writer = new PresetsWriter;
+    return *writer;
 }
 
 } // namespace
@@ -259,7 +282,7 @@ void PresetManager::setSelectedPreset(const PresetPtr &preset)
     didChange(QStringLiteral("selectedPreset"));
     if (m_delegate)
         m_delegate->presetManagerDidChangeSelectedPreset(*this);
-    savePresets();
+    savePresetsSoon();
 }
 
 void PresetManager::setDefaultPreset(const PresetPtr &preset)
@@ -298,16 +321,15 @@ void PresetManager::scheduleSave()
         const auto self = weakSelf.lock();
         if (!self || !self->m_savePending)
             return;
-        self->savePresets();
+        self->savePresetsSoon();
     });
 }
 
-bool PresetManager::savePresets(plat::ErrorPtr *error)
+QByteArray PresetManager::archiveForSaving(const QString &path, plat::ErrorPtr *error)
 {
     m_savePending = false;
-    const QString path = presetsFile();
     plat::ErrorPtr failure;
-    bool saved = false;
+    QByteArray data;
     if (path.isEmpty()) {
         failure = plat::Error::make(kClassName, 2, QStringLiteral("The support folder cannot be made."));
     } else {
@@ -317,8 +339,30 @@ bool PresetManager::savePresets(plat::ErrorPtr *error)
         snapshot->m_presets = m_presets;
         snapshot->m_selectedPreset = m_selectedPreset;
         snapshot->m_defaultPreset = m_defaultPreset;
-        saved = plat::KeyedArchiver::archiveRootObject(snapshot, path, &failure);
+        data = plat::KeyedArchiver::archivedDataWithRootObject(snapshot, &failure);
     }
+    if (data.isEmpty()) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
+        reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
+        if (error)
+            *error = failure;
+    }
+    return data;
+}
+
+bool PresetManager::savePresets(plat::ErrorPtr *error)
+{
+    const QString path = presetsFile();
+    plat::ErrorPtr failure;
+    const QByteArray data = archiveForSaving(path, &failure);
+    if (data.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    // Through the writer, after every save handed to it before this one.
+    bool saved = false;
+    presetsWriter().queue->sync([&] { saved = plat::KeyedArchiver::writeArchiveData(data, path, &failure); });
     if (!saved) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
         reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
@@ -328,6 +372,49 @@ bool PresetManager::savePresets(plat::ErrorPtr *error)
     }
     ++m_saveCount;
     return true;
+}
+
+bool PresetManager::savePresetsSoon()
+{
+    const QString path = presetsFile();
+    const QByteArray data = archiveForSaving(path, nullptr);
+    if (data.isEmpty())
+        return false;
+    PresetsWriter &writer = presetsWriter();
+    {
+        std::lock_guard<std::mutex> lock(writer.mutex);
+        writer.waiting = PresetsWriter::Waiting {data, path}; // an older one still waiting is never written
+    }
+    writer.queue->async([] {
+        PresetsWriter &writer = presetsWriter();
+        std::optional<PresetsWriter::Waiting> next;
+        {
+            std::lock_guard<std::mutex> lock(writer.mutex);
+            next.swap(writer.waiting);
+        }
+        if (!next)
+            return; // written by an earlier block
+        plat::ErrorPtr failure;
+        if (!plat::KeyedArchiver::writeArchiveData(next->data, next->path, &failure)) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
+            reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure,
+                          next->path);
+        }
+    });
+    ++m_saveCount;
+    return true;
+}
+
+void PresetManager::finishSaving()
+{
+    if (m_savePending)
+        savePresets();
+    waitForPendingWrites();
+}
+
+void PresetManager::waitForPendingWrites()
+{
+    presetsWriter().queue->sync([] {});
 }
 
 // --- Archive ----------------------------------------------------------------------------

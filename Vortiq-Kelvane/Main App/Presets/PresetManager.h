@@ -11,8 +11,17 @@
 // failed save leaves the previous file; a failure is logged and posted
 // (kPresetManagerProblemNotification) for the user. The file is written when
 // the selection changes, on first launch, when the main window closes and
-// when a recording starts (callers call savePresets), and, coalesced onto the
-// main queue, after the list, a preset's name or the default changed.
+// when a recording starts (callers call savePresets or savePresetsSoon), and,
+// coalesced onto the main queue, after the list, a preset's name or the
+// default changed.
+//
+// The archive is always made on the main thread, from the presets as they are
+// at the call. savePresetsSoon() hands the bytes to the presets' writer queue
+// (serial, one for the process) and returns; savePresets() writes through the
+// same queue and waits, so writes land in the order their saves were made,
+// and a save made while an older one still waits for the writer replaces it.
+// finishSaving() (at quit) makes a save still coalescing and waits for the
+// writer.
 //
 // A presets file that cannot be read is moved aside as
 // "presets.damaged-<yyyyMMdd-HHmmss>" (never overwritten), the user is told
@@ -77,14 +86,24 @@ public:
     std::shared_ptr<PresetManagerDelegate> delegate() const { return m_delegate; }
     void setDelegate(const std::shared_ptr<PresetManagerDelegate> &delegate) { m_delegate = delegate; }
 
-    // Writes the presets file; false (and the problem posted) on failure.
+    // Writes the presets file and waits; false (and the problem posted) on failure.
     bool savePresets(plat::ErrorPtr *error = nullptr);
+    // Makes the archive and leaves the writing to the writer queue; false
+    // (and the problem posted) when the archive cannot be made. A failed
+    // write is posted and logged when it happens.
+    bool savePresetsSoon();
+    // Makes a save that is still coalescing, then waits until every save
+    // handed to the writer is on disk (the application calls it as it quits).
+    void finishSaving();
+    // Waits until every save handed to the writer is on disk.
+    static void waitForPendingWrites();
     // Path of the presets file; null when the support folder cannot be made.
     static QString presetsFile();
     // Reads a presets file: the manager, or null with *error (no file, an
     // empty archive, a damaged or foreign file).
     static std::shared_ptr<PresetManager> managerFromFile(const QString &path, plat::ErrorPtr *error = nullptr);
-    // How many times the file was written (tests look at which events write).
+    // How many saves were made (tests look at which events write); a save
+    // left to the writer counts when it is handed over.
     int saveCount() const { return m_saveCount; }
 
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
@@ -98,6 +117,9 @@ private:
     qsizetype indexOf(const PresetPtr &preset) const;
     void didChangePresets();
     void scheduleSave();
+    // The archive of the presets as they are now; empty, with the problem
+    // posted, when it cannot be made.
+    QByteArray archiveForSaving(const QString &path, plat::ErrorPtr *error);
     void watchName(const PresetPtr &preset);
     static void reportProblem(const QString &message, const plat::ErrorPtr &error, const QString &path);
 

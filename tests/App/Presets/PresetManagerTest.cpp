@@ -1,5 +1,6 @@
 // The preset manager: first launch, moving and removing, which events write
-// the presets file, a damaged file, a failed save, indexes read back.
+// the presets file, the order of writes left to the writer and the wait for
+// them at quit, a damaged file, a failed save, indexes read back.
 #include "PresetTestSupport.h"
 
 #include "Presets/BuiltInPresetFarm.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 
 #include <gtest/gtest.h>
@@ -171,6 +173,7 @@ TEST_F(PresetManagerFixture, SelectionWritesAtOnceListChangesWriteOnceAfterTheyC
     EXPECT_TRUE(vktest::waitUntil([&] { return manager->saveCount() == start + 2; }));
     vktest::spinEventLoop(50);
     EXPECT_EQ(manager->saveCount(), start + 2);
+    PresetManager::waitForPendingWrites();
     const auto read = PresetManager::managerFromFile(PresetManager::presetsFile());
     ASSERT_TRUE(read);
     EXPECT_EQ(namesOf(*read), (QStringList {"C", "A2", "B", "D"}));
@@ -313,4 +316,62 @@ TEST_F(PresetManagerFixture, AFailedSaveKeepsTheOldFileAndTellsTheUser)
     EXPECT_TRUE(PresetManager::presetsFile().isEmpty());
     EXPECT_FALSE(manager->savePresets());
     EXPECT_EQ(manager->presets().size(), 2u);
+}
+
+TEST_F(PresetManagerFixture, SavesLeftToTheWriterLandInOrderAndQuittingWaitsForThem)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = managerOf({"A", "B"});
+    const PresetPtr a = named(*manager, "A");
+    const auto namesOnDisk = [] {
+        const auto read = PresetManager::managerFromFile(PresetManager::presetsFile());
+        return read ? namesOf(*read) : QStringList {QStringLiteral("<unreadable>")};
+    };
+    // Saves in quick succession: the file ends with the last one, whichever
+    // the writer skipped.
+    for (int i = 1; i <= 30; ++i) {
+        a->setName(QStringLiteral("A%1").arg(i));
+        ASSERT_TRUE(manager->savePresetsSoon());
+    }
+    PresetManager::waitForPendingWrites();
+    EXPECT_EQ(namesOnDisk(), (QStringList {"A30", "B"}));
+    // A save that waits lands after every one left to the writer before it,
+    // and none of those lands after it.
+    for (int i = 1; i <= 10; ++i) {
+        a->setName(QStringLiteral("Soon%1").arg(i));
+        ASSERT_TRUE(manager->savePresetsSoon());
+    }
+    a->setName(QStringLiteral("Now"));
+    ASSERT_TRUE(manager->savePresets());
+    EXPECT_EQ(namesOnDisk(), (QStringList {"Now", "B"}));
+    PresetManager::waitForPendingWrites();
+    EXPECT_EQ(namesOnDisk(), (QStringList {"Now", "B"}));
+    // Quitting: a rename whose save is still coalescing on the main queue
+    // and a save still with the writer both reach the disk.
+    manager->movePreset(named(*manager, "B"), 0);
+    ASSERT_TRUE(manager->savePresetsSoon());
+    a->setName(QStringLiteral("Quitting"));
+    manager->finishSaving();
+    EXPECT_EQ(namesOnDisk(), (QStringList {"B", "Quitting"}));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PresetManagerFixture, AWriteThatFailsOnTheWriterTellsTheUser)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = managerOf({"A"});
+    const QString file = PresetManager::presetsFile();
+    ASSERT_FALSE(file.isEmpty());
+    PresetManager::waitForPendingWrites();
+    vktest::spinEventLoop(50);
+    // A folder where the file should be: renaming over it fails.
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+    const auto cleanUp = qScopeGuard([&] { QDir(file).removeRecursively(); });
+    m_messages.clear();
+    EXPECT_TRUE(manager->savePresetsSoon()); // the archive is made; the disk refuses it later
+    PresetManager::waitForPendingWrites();
+    EXPECT_TRUE(vktest::waitUntil([&] { return !m_messages.isEmpty(); }));
+    EXPECT_EQ(m_messages.value(0), QStringLiteral("Your presets could not be saved."));
+    EXPECT_TRUE(QFileInfo(file + QStringLiteral("/inside")).isDir());
 }

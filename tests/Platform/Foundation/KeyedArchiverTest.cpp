@@ -399,6 +399,44 @@ TEST(KeyedArchiverTest, WrongTypesDecodeAsZeroAndFailTheArchive)
     }
 }
 
+// Keys and strings are remembered by where their characters lie. Keys made
+// one after another in the same place (temporaries, a reused buffer of raw
+// characters) must still be told apart, by both sides.
+TEST(KeyedArchiverTest, KeysAndStringsMadeInTheSamePlaceStayDistinct)
+{
+    constexpr int kKeys = 300;
+    char16_t raw[] = u"key-a";
+    const auto rawKey = [&](char16_t letter) {
+        raw[4] = letter;
+        return QString::fromRawData(reinterpret_cast<const QChar *>(raw), 5);
+    };
+    const auto error = decodeBag(
+        [&](KeyedArchiver &c) {
+            for (int i = 0; i < kKeys; ++i) {
+                // A temporary key and value each time: freed characters are reused.
+                c.encodeInt64(i, QStringLiteral("number %1").arg(i));
+                c.encodeString(QStringLiteral("text %1").arg(i), QStringLiteral("string %1").arg(i));
+            }
+            for (char16_t letter : {u'a', u'b', u'c'}) {
+                c.encodeInt64(letter, rawKey(letter));
+                c.encodeString(rawKey(letter), QStringLiteral("raw text %1").arg(QChar(letter)));
+            }
+        },
+        [&](KeyedUnarchiver &c) {
+            for (int i = 0; i < kKeys; ++i) {
+                EXPECT_EQ(c.decodeInt64(QStringLiteral("number %1").arg(i)), i);
+                EXPECT_EQ(c.decodeString(QStringLiteral("string %1").arg(i)), QStringLiteral("text %1").arg(i));
+            }
+            for (char16_t letter : {u'c', u'a', u'b', u'a'}) {
+                EXPECT_EQ(c.decodeInt64(rawKey(letter)), qint64(letter));
+                EXPECT_EQ(c.decodeString(QStringLiteral("raw text %1").arg(QChar(letter))),
+                          QStringLiteral("key-%1").arg(QChar(letter)));
+            }
+            EXPECT_FALSE(c.containsValueForKey(rawKey(u'd')));
+        });
+    EXPECT_FALSE(error);
+}
+
 TEST(KeyedArchiverTest, SharedObjectsKeepTheirIdentity)
 {
     auto shared = std::make_shared<Node>(QStringLiteral("shared"));
