@@ -10,6 +10,7 @@
 #include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/ImageFilterContext.h"
 
+#include "tests/Platform/GL/FilterTestTarget.h"
 #include "tests/support/VkTest.h"
 
 #include <QtGui/QColor>
@@ -54,11 +55,8 @@ protected:
     {
         if (!context || !QOpenGLContext::currentContext())
             return;
-        QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &framebuffer);
-        gl.glDeleteTextures(1, &target);
-        gl.glDeleteTextures(1, &texture);
+        target.release();
+        QOpenGLContext::currentContext()->functions()->glDeleteTextures(1, &texture);
     }
 
     // The pattern as a rectangle texture with a linear filter, as the scene
@@ -87,28 +85,12 @@ protected:
     std::vector<unsigned char> drawn(plat::ImageFilterContext &filters, const plat::FilterImagePtr &image,
                                      int scale = 1)
     {
-        QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
         const int w = kWidth * scale, h = kHeight * scale;
-        if (target)
-            gl.glDeleteTextures(1, &target);
-        gl.glGenTextures(1, &target);
-        gl.glBindTexture(GL_TEXTURE_2D, target);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        if (!framebuffer)
-            gl.glGenFramebuffers(1, &framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        gl.glViewport(0, 0, w, h);
-        gl.glClearColor(0, 0, 0, 0);
-        gl.glClear(GL_COLOR_BUFFER_BIT);
+        target.bind(w, h);
         plat::ErrorPtr error;
         EXPECT_TRUE(filters.drawImage(image, QRectF(0, 0, w, h), QRectF(0, 0, kWidth, kHeight), QRectF(), &error))
             << (error ? error->description().toStdString() : "");
-        std::vector<unsigned char> pixels(size_t(w * h * 4));
-        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        return target.read();
     }
 
     static plat::FilterImagePtr dissolve(const plat::FilterImagePtr &a, const plat::FilterImagePtr &b, double t)
@@ -123,8 +105,7 @@ protected:
 
     plat::GLContextPtr context;
     GLuint texture = 0;
-    GLuint target = 0;
-    GLuint framebuffer = 0;
+    vktest::FilterTestTarget target;
 };
 
 Pixel mixed(const Pixel &a, const Pixel &b, double t)
@@ -160,7 +141,9 @@ TEST_F(ImageFilterSamplingTest, EveryWayOfReadingAnImageGivesItsDefinition)
     const Case cases[] = {
         {"a texture covering the output", dissolve(pattern, nullptr, 0), patternAt},
         {"a texture cropped inside the output", dissolve(pattern->imageByCroppingToRect(leftHalf), nullptr, 0),
-         [](int x, int y) { return x < kWidth / 2 ? patternAt(x, y) : Pixel {0, 0, 0, 0}; }},
+         [](int x, int y) {
+             return x < kWidth / 2 ? patternAt(x, y) : Pixel {0, 0, 0, 0};
+         }},
         {"a texture and a colour", dissolve(pattern, colour, 0.25),
          [&](int x, int y) { return mixed(patternAt(x, y), teal, 0.25); }},
         {"a cropped colour and a texture", dissolve(colour->imageByCroppingToRect(leftHalf), pattern, 0.5),
@@ -169,7 +152,9 @@ TEST_F(ImageFilterSamplingTest, EveryWayOfReadingAnImageGivesItsDefinition)
          [&](int x, int y) { return mixed(none, patternAt(x, y), 0.75); }},
         {"the same texture twice", dissolve(pattern, pattern, 0.5), patternAt},
         {"a texture and itself cropped", dissolve(pattern, pattern->imageByCroppingToRect(leftHalf), 1),
-         [](int x, int y) { return x < kWidth / 2 ? patternAt(x, y) : Pixel {0, 0, 0, 0}; }},
+         [](int x, int y) {
+             return x < kWidth / 2 ? patternAt(x, y) : Pixel {0, 0, 0, 0};
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@ vk_add_gtest(NAME PlatformGLTest
           "${CMAKE_CURRENT_LIST_DIR}/GLFrameReadbackTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/ImageFilterBoxBlurTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/ImageFilterSamplingTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/FilterTestTarget.h"
   LIBS PlatformGL PlatformMedia
   LABELS "gl;x11"
   GUI)
