@@ -3,6 +3,7 @@
 #include "Platform/GL/ImageFilterKernels.h"
 
 #include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLExtraFunctions>
 #include <QtGui/QOpenGLFunctions>
 #include <QtGui/QSurfaceFormat>
 #include <QtGui/QVector2D>
@@ -101,7 +102,7 @@ vec4 prefix(vec2 base, float i) {
     float k = max(i, 0.0);
     float block = floor(k / %1.0);
     vec4 s = texture2DRect(uTex0, base + uAxis * k)
-             + step(1.0, block) * texture2DRect(uTex1, base + uAxis * (block - 1.0));
+             + step(1.0, block) * texture2DRect(uTex1, base + uAxis * max(block - 1.0, 0.0));
     return step(0.0, i) * s;
 }
 vec4 kernel(vec2 p) {
@@ -113,10 +114,13 @@ vec4 kernel(vec2 p) {
     float lo = i - uRadius;
     float hi = i + uRadius;
     vec4 sum = prefix(base, min(hi, n - 1.0)) - prefix(base, max(lo, 0.0) - 1.0);
-    if (lo < 0.0)
-        sum += -lo * prefix(base, 0.0);
-    if (hi > n - 1.0)
-        sum += (hi - n + 1.0) * (prefix(base, n - 1.0) - prefix(base, n - 2.0));
+    // The clamped edges without a branch (a software renderer runs both
+    // sides of one): the first pixel is L[0]; the last is L[n - 1] less
+    // L[n - 2] unless it starts a block.
+    vec4 first = texture2DRect(uTex0, base);
+    vec4 last = texture2DRect(uTex0, base + uAxis * (n - 1.0))
+                - step(0.5, mod(n - 1.0, %1.0)) * texture2DRect(uTex0, base + uAxis * max(n - 2.0, 0.0));
+    sum += max(-lo, 0.0) * first + max(hi - n + 1.0, 0.0) * last;
     vec4 mean = sum / (2.0 * uRadius + 1.0);
     return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
 })")
@@ -137,8 +141,9 @@ std::map<QOpenGLContext *, std::weak_ptr<ImageFilterContext>> g_registry; // gua
 class SavedState
 {
 public:
-    explicit SavedState(QOpenGLFunctions &gl)
+    SavedState(QOpenGLFunctions &gl, QOpenGLExtraFunctions *samplers)
         : m_gl(gl)
+        , m_samplerFunctions(samplers)
     {
         gl.glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
         gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_framebuffer);
@@ -147,6 +152,8 @@ public:
         for (int i = 0; i < kSlots; ++i) {
             gl.glActiveTexture(GLenum(GL_TEXTURE0 + i));
             gl.glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &m_textures[i]);
+            if (m_samplerFunctions)
+                gl.glGetIntegerv(GL_SAMPLER_BINDING, &m_samplers[i]);
         }
         gl.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer);
         for (int i = 0; i < 2; ++i) {
@@ -178,6 +185,8 @@ public:
         for (int i = 0; i < kSlots; ++i) {
             gl.glActiveTexture(GLenum(GL_TEXTURE0 + i));
             gl.glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(m_textures[i]));
+            if (m_samplerFunctions)
+                m_samplerFunctions->glBindSampler(GLuint(i), GLuint(m_samplers[i]));
         }
         gl.glActiveTexture(GLenum(m_activeTexture));
         gl.glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
@@ -194,6 +203,8 @@ private:
         void *pointer = nullptr;
     };
     QOpenGLFunctions &m_gl;
+    QOpenGLExtraFunctions *m_samplerFunctions;
+    GLint m_samplers[kSlots] = {0, 0, 0};
     GLint m_program = 0, m_framebuffer = 0, m_activeTexture = GL_TEXTURE0, m_arrayBuffer = 0;
     GLint m_viewport[4] = {0, 0, 0, 0};
     GLint m_textures[kSlots] = {0, 0, 0};
@@ -280,11 +291,16 @@ void ImageFilterContext::destroyObjects()
     if (m_vbo)
         gl->glDeleteBuffers(1, &m_vbo);
     m_vbo = 0;
+    if (m_nearestSampler)
+        m_context->extraFunctions()->glDeleteSamplers(1, &m_nearestSampler);
+    m_nearestSampler = 0;
 }
 
-ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelName, ErrorPtr *error)
+ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelName, const QString &slotKinds,
+                                                         ErrorPtr *error)
 {
-    if (const auto it = m_programs.find(kernelName); it != m_programs.end())
+    const QString key = kernelName + QLatin1Char('|') + slotKinds;
+    if (const auto it = m_programs.find(key); it != m_programs.end())
         return it->second.get();
     QString body;
     if (kernelName == QStringLiteral("boxPass"))
@@ -312,7 +328,7 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
             uniforms += QStringLiteral("uniform %1 %2;\n").arg(QLatin1String(glslType), it.key());
         }
     }
-    const QString fragment = image_filter_detail::fragmentPrelude(kSlots) + uniforms + body
+    const QString fragment = image_filter_detail::fragmentPrelude(slotKinds) + uniforms + body
                              + QStringLiteral("\nvoid main() { gl_FragColor = kernel(p); }\n");
     QOpenGLFunctions *gl = m_context->functions();
     auto compile = [gl](GLenum type, const QByteArray &source, QString *log) -> GLuint {
@@ -364,7 +380,7 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     }
     auto made = std::make_unique<Program>();
     made->id = id;
-    return m_programs.emplace(kernelName, std::move(made)).first->second.get();
+    return m_programs.emplace(key, std::move(made)).first->second.get();
 }
 
 unsigned ImageFilterContext::acquireTexture(int width, int height, bool floating)
@@ -538,19 +554,75 @@ bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &regi
     return true;
 }
 
-bool ImageFilterContext::drawPass(Program &program, const std::vector<Source> &sources, const QRectF &fromRect,
-                                  const QRectF &ndc, const QRectF &domain,
-                                  const std::function<void(Program &)> &uniforms)
+QString ImageFilterContext::slotsFor(const std::vector<Source> &sources, const QRectF &reads, bool readsAway)
 {
+    QString slotKinds;
+    for (int i = 0; i < kSlots; ++i) {
+        const Source source = i < int(sources.size()) ? sources[size_t(i)] : Source();
+        const bool covers = !readsAway && source.box.contains(reads);
+        const Source &first = sources.empty() ? source : sources.front();
+        if (source.mode == 0 && i > 0 && first.mode == 0 && first.texture == source.texture && first.box == source.box
+            && first.origin == source.origin)
+            slotKinds += QLatin1Char('a');
+        else if (source.mode == 0)
+            slotKinds += QLatin1Char(covers ? 'T' : 't');
+        else if (source.mode == 1)
+            slotKinds += QLatin1Char(covers ? 'C' : 'c');
+        else
+            slotKinds += QLatin1Char('n');
+    }
+    return slotKinds;
+}
+
+bool ImageFilterContext::samplersUsable()
+{
+    if (m_samplers == 0) {
+        const bool usable = (!m_context->isOpenGLES() && m_context->format().version() >= qMakePair(3, 3))
+                            || m_context->hasExtension(QByteArrayLiteral("GL_ARB_sampler_objects"));
+        m_samplers = usable ? 1 : -1;
+    }
+    return m_samplers > 0;
+}
+
+bool ImageFilterContext::drawPass(const QString &kernelName, const std::vector<Source> &sources, bool readsAway,
+                                  const QRectF &fromRect, const QRectF &ndc, const QRectF &domain,
+                                  const std::function<void(Program &)> &uniforms, ErrorPtr *error)
+{
+    Program *made = program(kernelName, slotsFor(sources, fromRect, readsAway), error);
+    if (!made)
+        return false;
+    Program &program = *made;
     QOpenGLFunctions &gl = *m_context->functions();
     gl.glUseProgram(program.id);
+    // One pixel per texel, pixels on texel centres: every read the pass
+    // makes at p falls on a texel's centre (reads elsewhere are placed on
+    // centres too), where the nearest texel is what a linear filter gives.
+    GLint viewport[4] = {0, 0, 0, 0};
+    gl.glGetIntegerv(GL_VIEWPORT, viewport);
+    const double pixelsAcross = ndc.width() / 2 * viewport[2];
+    const double pixelsDown = ndc.height() / 2 * viewport[3];
+    const double left = (ndc.left() + 1) / 2 * viewport[2];
+    const double bottom = (ndc.top() + 1) / 2 * viewport[3];
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-3; };
+    const bool onCentres = std::abs(pixelsAcross - fromRect.width()) < 1e-3
+                           && std::abs(pixelsDown - fromRect.height()) < 1e-3 && whole(fromRect.left() - left)
+                           && whole(fromRect.top() - bottom);
+    QOpenGLExtraFunctions *samplers = samplersUsable() ? m_context->extraFunctions() : nullptr;
+    if (samplers && onCentres && !m_nearestSampler) {
+        samplers->glGenSamplers(1, &m_nearestSampler);
+        samplers->glSamplerParameteri(m_nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        samplers->glSamplerParameteri(m_nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        samplers->glSamplerParameteri(m_nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        samplers->glSamplerParameteri(m_nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     for (int i = 0; i < kSlots; ++i) {
         const Source source = i < int(sources.size()) ? sources[size_t(i)] : Source();
         const QString n = QString::number(i);
         gl.glActiveTexture(GLenum(GL_TEXTURE0 + i));
         gl.glBindTexture(GL_TEXTURE_RECTANGLE, source.mode == 0 ? source.texture : 0);
+        if (samplers)
+            samplers->glBindSampler(GLuint(i), onCentres ? m_nearestSampler : 0);
         gl.glUniform1i(program.location(gl, QStringLiteral("uTex") + n), i);
-        gl.glUniform1f(program.location(gl, QStringLiteral("uMode") + n), float(source.mode));
         gl.glUniform4f(program.location(gl, QStringLiteral("uColour") + n), source.colour.x(), source.colour.y(),
                        source.colour.z(), source.colour.w());
         gl.glUniform4f(program.location(gl, QStringLiteral("uBox") + n), float(source.box.left()),
@@ -584,17 +656,23 @@ bool ImageFilterContext::drawPass(Program &program, const std::vector<Source> &s
 bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc,
                                      ErrorPtr *error)
 {
-    // Every blur program is made on the first blur, whichever method it
-    // takes, so later frames make none.
-    for (const char *name : {"boxPass", "boxScan", "boxBlockScan", "boxScanSums", "boxSums"})
-        if (!program(QString::fromLatin1(name), error))
-            return false;
     const QVariantMap &inputs = image.filterInputs();
     const double requested = inputs.value(QStringLiteral("inputRadius")).toDouble();
     const float radius = float(std::clamp(std::floor((std::isnan(requested) ? 0.0 : requested) + 0.5), 0.0, 100.0));
     Source input;
     if (!resolve(FilterImage::fromVariant(inputs.value(QStringLiteral("inputImage"))), fromRect, input, error))
         return false;
+    // Every blur program is made on the first blur, whichever method it
+    // takes, so later frames make none: the passes that read the input,
+    // and those that read the blur's own textures.
+    const QString inputSlots = slotsFor({input}, fromRect, true);
+    for (const auto &[name, slotKinds] :
+         {std::pair {"boxPass", inputSlots}, std::pair {"boxScan", inputSlots},
+          std::pair {"boxPass", QStringLiteral("tnn")}, std::pair {"boxScan", QStringLiteral("tnn")},
+          std::pair {"boxBlockScan", QStringLiteral("tnn")}, std::pair {"boxScanSums", QStringLiteral("tnn")},
+          std::pair {"boxSums", QStringLiteral("ttn")}})
+        if (!program(QString::fromLatin1(name), slotKinds, error))
+            return false;
     const QRectF area = input.box.width() >= kHuge ? fromRect : input.box;
     const bool sums = m_boxBlurMethod == BoxBlurMethod::RunningSums
                       || (m_boxBlurMethod == BoxBlurMethod::Automatic && radius > float(kDirectBlurRadius));
@@ -612,9 +690,7 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
 bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, const QRectF &area,
                                            const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error)
 {
-    Program *pass = program(QStringLiteral("boxPass"), error);
-    if (!pass)
-        return false;
+    const QString pass = QStringLiteral("boxPass");
     auto uniforms = [&](float dx, float dy) {
         return [&, dx, dy](Program &p) {
             QOpenGLFunctions &gl = *m_context->functions();
@@ -624,26 +700,24 @@ bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, co
     };
     unsigned horizontal = 0;
     if (!renderIntoTexture(
-            [&](const QRectF &full) { return drawPass(*pass, {input}, area, full, area, uniforms(1, 0)); }, area,
-            horizontal, error))
+            [&](const QRectF &full) { return drawPass(pass, {input}, true, area, full, area, uniforms(1, 0), error); },
+            area, horizontal, error))
         return false;
     Source blurred;
     blurred.mode = 0;
     blurred.texture = horizontal;
     blurred.origin = area.topLeft();
     blurred.box = area;
-    return drawPass(*pass, {blurred}, fromRect, ndc, area, uniforms(0, 1));
+    return drawPass(pass, {blurred}, true, fromRect, ndc, area, uniforms(0, 1), error);
 }
 
 bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, const QRectF &area,
                                            const QRectF &fromRect, const QRectF &ndc, bool &usable, ErrorPtr *error)
 {
-    Program *scanInput = program(QStringLiteral("boxScan"), error);
-    Program *blockScan = program(QStringLiteral("boxBlockScan"), error);
-    Program *scanSums = program(QStringLiteral("boxScanSums"), error);
-    Program *sums = program(QStringLiteral("boxSums"), error);
-    if (!scanInput || !blockScan || !scanSums || !sums)
-        return false;
+    const QString scanInput = QStringLiteral("boxScan");
+    const QString blockScan = QStringLiteral("boxBlockScan");
+    const QString scanSums = QStringLiteral("boxScanSums");
+    const QString sums = QStringLiteral("boxSums");
     const int width = std::max(1, int(std::ceil(area.width())));
     const int height = std::max(1, int(std::ceil(area.height())));
     const int blocksAcross = (width + kScanTaps - 1) / kScanTaps;
@@ -673,16 +747,19 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
         return source;
     };
     QOpenGLFunctions &gl = *m_context->functions();
-    const auto pass = [&](Program &program, const std::vector<Source> &sources, unsigned target, const QRectF &box,
-                          float ax, float ay, float stride, float scale) {
+    const auto pass = [&](const QString &program, const std::vector<Source> &sources, unsigned target,
+                          const QRectF &box, float ax, float ay, float stride, float scale) {
         return renderInto(
             target, int(box.width()), int(box.height()),
             [&](const QRectF &full) {
-                return drawPass(program, sources, box, full, box, [&](Program &p) {
-                    gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
-                    gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), stride);
-                    gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
-                });
+                return drawPass(
+                    program, sources, true, box, full, box,
+                    [&](Program &p) {
+                        gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+                        gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), stride);
+                        gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
+                    },
+                    error);
             },
             error);
     };
@@ -691,13 +768,13 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, const unsigned pair[2], int blocks,
                               unsigned &blockSums) {
         const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
-        if (!pass(*scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
-            || !pass(*blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1))
+        if (!pass(scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
+            || !pass(blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1))
             return false;
         blockSums = pair[0];
         int next = 1;
         for (qint64 stride = kScanTaps; stride < blocks; stride *= kScanTaps) {
-            if (!pass(*scanSums, {sourceOf(blockSums, small)}, pair[next], small, ax, ay, float(stride), 1))
+            if (!pass(scanSums, {sourceOf(blockSums, small)}, pair[next], small, ax, ay, float(stride), 1))
                 return false;
             blockSums = pair[next];
             next = 1 - next;
@@ -720,13 +797,13 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
                        && renderInto(
                            textures[1], width, height,
                            [&](const QRectF &full) {
-                               return drawPass(*sums, {sourceOf(textures[0], domain), sourceOf(rows, rowBlocks)},
-                                               domain, full, domain, sumUniforms(1, 0, true));
+                               return drawPass(sums, {sourceOf(textures[0], domain), sourceOf(rows, rowBlocks)}, true,
+                                               domain, full, domain, sumUniforms(1, 0, true), error);
                            },
                            error)
                        && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, columns)
-                       && drawPass(*sums, {sourceOf(textures[0], domain), sourceOf(columns, columnBlocks)}, fromRect,
-                                   ndc, domain, sumUniforms(0, 1, false));
+                       && drawPass(sums, {sourceOf(textures[0], domain), sourceOf(columns, columnBlocks)}, true,
+                                   fromRect, ndc, domain, sumUniforms(0, 1, false), error);
     release();
     return drawn;
 }
@@ -743,9 +820,6 @@ bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &from
     }
     if (kernel->name == QStringLiteral("CIBoxBlur"))
         return drawBoxBlur(image, fromRect, ndc, error);
-    Program *prog = program(kernel->name, error);
-    if (!prog)
-        return false;
     const QVariantMap &inputs = image.filterInputs();
     std::vector<Source> sources;
     for (const QString &key : kernel->imageKeys) {
@@ -755,30 +829,33 @@ bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &from
         sources.push_back(source);
     }
     const QRectF domain = image.isInfinite() ? fromRect : image.extent();
-    return drawPass(*prog, sources, fromRect, ndc, domain, [&](Program &p) {
-        QOpenGLFunctions &gl = *m_context->functions();
-        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
-            if (kernel->imageKeys.contains(it.key()))
-                continue;
-            const GLint location = p.location(gl, it.key());
-            if (location < 0)
-                continue;
-            const QVariant &value = it.value();
-            const QMetaType type = value.metaType();
-            if (type == QMetaType::fromType<QVector2D>()) {
-                const auto v = value.value<QVector2D>();
-                gl.glUniform2f(location, v.x(), v.y());
-            } else if (type == QMetaType::fromType<QVector4D>()) {
-                const auto v = value.value<QVector4D>();
-                gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
-            } else if (type == QMetaType::fromType<QColor>()) {
-                const auto v = premultiplied(value.value<QColor>());
-                gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
-            } else {
-                gl.glUniform1f(location, value.toFloat());
+    return drawPass(
+        kernel->name, sources, kernel->readsAwayFromPixel, fromRect, ndc, domain,
+        [&](Program &p) {
+            QOpenGLFunctions &gl = *m_context->functions();
+            for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
+                if (kernel->imageKeys.contains(it.key()))
+                    continue;
+                const GLint location = p.location(gl, it.key());
+                if (location < 0)
+                    continue;
+                const QVariant &value = it.value();
+                const QMetaType type = value.metaType();
+                if (type == QMetaType::fromType<QVector2D>()) {
+                    const auto v = value.value<QVector2D>();
+                    gl.glUniform2f(location, v.x(), v.y());
+                } else if (type == QMetaType::fromType<QVector4D>()) {
+                    const auto v = value.value<QVector4D>();
+                    gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
+                } else if (type == QMetaType::fromType<QColor>()) {
+                    const auto v = premultiplied(value.value<QColor>());
+                    gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
+                } else {
+                    gl.glUniform1f(location, value.toFloat());
+                }
             }
-        }
-    });
+        },
+        error);
 }
 
 bool ImageFilterContext::drawImage(const FilterImagePtr &image, const QRectF &inRect, const QRectF &fromRect,
@@ -799,7 +876,7 @@ bool ImageFilterContext::drawImage(const FilterImagePtr &image, const QRectF &in
     QOpenGLFunctions &gl = *m_context->functions();
     bool drawn = false;
     {
-        SavedState saved(gl);
+        SavedState saved(gl, samplersUsable() ? m_context->extraFunctions() : nullptr);
         gl.glDisable(GL_BLEND);
         gl.glDisable(GL_DEPTH_TEST);
         gl.glDisable(GL_SCISSOR_TEST);

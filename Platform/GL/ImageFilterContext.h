@@ -6,9 +6,18 @@
 // textures are made once and reused on every frame.
 //
 // drawImage evaluates the image's recipe: textures are sampled in place,
-// colours become uniforms, the outputs of inner filters (a box blur feeding
-// a dissolve) are drawn first into pooled rectangle textures, and the outer
+// colours become uniforms, the outputs of inner filters (a dissolve feeding
+// a box blur) are drawn first into pooled rectangle textures, and the outer
 // filter is drawn as one quad into the framebuffer bound at the call.
+//
+// Each pass is as cheap as its images allow (a software renderer pays for
+// every texel it reads and every test it makes per pixel): its program is
+// made for the way it reads each image (a texture, a colour or nothing; the
+// box test left out where the image covers every pixel read; one image read
+// once when two inputs are the same), and where the pass's pixels fall
+// exactly on texel centres (drawn at one pixel per texel) its textures are
+// read through a nearest-texel sampler, which gives the same values as the
+// textures' own filtering there at a quarter of the reads.
 //
 // A box blur of radius R is the mean of the (2R + 1)² box, coordinates
 // clamped to the image. Drawn directly it fetches 2R + 1 texels per pixel
@@ -17,10 +26,10 @@
 // scaled to integers so float32 adds them exactly) and one pass taking the
 // difference of two sums plus the clamped edge's share, a cost that hardly
 // depends on the radius. The
-// OpenGL state it touches (program, framebuffer and texture bindings,
-// active unit, viewport, array buffer, the two vertex attributes it uses,
-// blending, depth, scissor, stencil and face culling) is put back as it
-// was, so a scene graph's state tracking stays right.
+// OpenGL state it touches (program, framebuffer, texture and sampler
+// bindings, active unit, viewport, array buffer, the two vertex attributes
+// it uses, blending, depth, scissor, stencil and face culling) is put back as
+// it was, so a scene graph's state tracking stays right.
 //
 // Threads: the thread that has the context current; no locks (one thread
 // draws with a context at a time).
@@ -108,7 +117,12 @@ private:
         bool inUse = false;
     };
 
-    Program *program(const QString &kernelName, ErrorPtr *error);
+    // The program of the kernel reading its images as `slotKinds` says
+    // (fragmentPrelude), made on first use.
+    Program *program(const QString &kernelName, const QString &slotKinds, ErrorPtr *error);
+    // How a pass reads its sources when it reads the rectangle `reads` at its
+    // pixels (readsAway: elsewhere too).
+    static QString slotsFor(const std::vector<Source> &sources, const QRectF &reads, bool readsAway);
     bool resolve(const FilterImagePtr &image, const QRectF &region, Source &source, ErrorPtr *error);
     bool drawOutput(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
     bool drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
@@ -117,8 +131,11 @@ private:
     bool drawBoxBlurBySums(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
                            const QRectF &ndc, bool &usable, ErrorPtr *error);
     bool floatTargetsUsable(unsigned texture);
-    bool drawPass(Program &program, const std::vector<Source> &sources, const QRectF &fromRect, const QRectF &ndc,
-                  const QRectF &domain, const std::function<void(Program &)> &uniforms);
+    bool drawPass(const QString &kernelName, const std::vector<Source> &sources, bool readsAway, const QRectF &fromRect,
+                  const QRectF &ndc, const QRectF &domain, const std::function<void(Program &)> &uniforms,
+                  ErrorPtr *error);
+    // Whether sampler objects can be bound (OpenGL 3.3 or ARB_sampler_objects).
+    bool samplersUsable();
     bool renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area, unsigned &texture,
                            ErrorPtr *error);
     bool renderInto(unsigned texture, int width, int height, const std::function<bool(const QRectF &ndc)> &draw,
@@ -134,6 +151,8 @@ private:
     std::map<qint64, unsigned> m_pictures; // uploaded pictures by cache key
     std::vector<unsigned> m_fbos; // one per nesting level of intermediate renders
     unsigned m_vbo = 0;
+    unsigned m_nearestSampler = 0; // for passes whose pixels fall on texel centres
+    int m_samplers = 0; // sampler objects: 0 not yet known, 1 yes, -1 no
     int m_texturesMade = 0;
     int m_depth = 0; // nesting of intermediate renders
     int m_floatTargets = 0; // float textures as render targets: 0 not yet known, 1 yes, -1 no

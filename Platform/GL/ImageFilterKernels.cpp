@@ -113,14 +113,16 @@ vec4 kernel(vec2 p) {
     float R = t * (d + W);
     vec2 v = p - inputCenter;
     float dist = length(v);
-    if (dist < R - W)
-        return s1(p);
-    if (dist >= R)
-        return s0(p);
+    bool ring = dist >= R - W && dist < R;
     float phi = (R - dist) / W;
     vec2 n = dist > 0.0 ? v / dist : vec2(0.0);
-    vec2 q = floor(p + n * inputScale * 0.1 * sin(3.14159265 * phi)) + 0.5;
+    // One read of A serves both its plain part (q = p) and the ring.
+    vec2 q = ring ? floor(p + n * inputScale * 0.1 * sin(3.14159265 * phi)) + 0.5 : p;
     vec4 a = s0(q);
+    if (dist < R - W)
+        return s1(p);
+    if (!ring)
+        return a;
     vec4 shade = s2(vec2(uBox2.x + phi * (uBox2.z - uBox2.x), 0.5 * (uBox2.y + uBox2.w)));
     return vec4(min(a.rgb * (0.5 + shade.r), vec3(a.a)), a.a);
 })";
@@ -198,7 +200,7 @@ std::vector<Kernel> build()
                {QStringLiteral("inputExtent"), extent(300, 300)},
                {QStringLiteral("inputWidth"), 100.0},
                {QStringLiteral("inputScale"), 50.0}}),
-         kTwoImages + QStringList {QStringLiteral("inputShadingImage")}, QString::fromLatin1(kRipple)},
+         kTwoImages + QStringList {QStringLiteral("inputShadingImage")}, QString::fromLatin1(kRipple), true},
         {QStringLiteral("CISwipeTransition"),
          with({{QStringLiteral("inputExtent"), extent(300, 300)},
                {QStringLiteral("inputColor"), QColor::fromRgbF(1, 1, 1, 1)},
@@ -237,23 +239,33 @@ const Kernel *kernelNamed(const QString &name)
     return nullptr;
 }
 
-QString fragmentPrelude(int imageCount)
+QString fragmentPrelude(const QString &slotKinds)
 {
     QString prelude = QStringLiteral("#version 120\n#extension GL_ARB_texture_rectangle : require\n"
                                      "varying vec2 p;\nuniform vec4 uDomain;\n");
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i);
-        // Mode 0: a texture whose pixel (0, 0) lies at uOrigin; 1: a colour; 2: nothing.
-        prelude += QStringLiteral("uniform sampler2DRect uTex%1;\nuniform vec4 uColour%1;\nuniform float uMode%1;\n"
-                                  "uniform vec4 uBox%1;\nuniform vec2 uOrigin%1;\n"
-                                  "vec4 s%1(vec2 q) {\n"
-                                  "    if (uMode%1 > 1.5 || q.x < uBox%1.x || q.y < uBox%1.y || q.x >= uBox%1.z"
-                                  " || q.y >= uBox%1.w)\n        return vec4(0.0);\n"
-                                  "    if (uMode%1 > 0.5)\n        return uColour%1;\n"
-                                  "    return texture2DRect(uTex%1, q - uOrigin%1);\n}\n")
+        const QChar slot = i < slotKinds.size() ? slotKinds.at(i) : QLatin1Char('n');
+        // A texture's pixel (0, 0) lies at uOrigin; uBox is (left, bottom, right, top).
+        prelude += QStringLiteral("uniform sampler2DRect uTex%1;\nuniform vec4 uColour%1;\n"
+                                  "uniform vec4 uBox%1;\nuniform vec2 uOrigin%1;\n")
                        .arg(n);
+        const QString inside =
+            QStringLiteral("q.x >= uBox%1.x && q.y >= uBox%1.y && q.x < uBox%1.z && q.y < uBox%1.w").arg(n);
+        QString body;
+        switch (slot.toLatin1()) {
+        case 'c': body = QStringLiteral("return %1 ? uColour%2 : vec4(0.0);").arg(inside, n); break;
+        case 'C': body = QStringLiteral("return uColour%1;").arg(n); break;
+        case 't':
+            body = QStringLiteral("vec4 c = texture2DRect(uTex%2, q - uOrigin%2);\n    return %1 ? c : vec4(0.0);")
+                       .arg(inside, n);
+            break;
+        case 'T': body = QStringLiteral("return texture2DRect(uTex%1, q - uOrigin%1);").arg(n); break;
+        case 'a': body = QStringLiteral("return s0(q);"); break;
+        default: body = QStringLiteral("return vec4(0.0);"); break;
+        }
+        prelude += QStringLiteral("vec4 s%1(vec2 q) {\n    %2\n}\n").arg(n, body);
     }
-    Q_UNUSED(imageCount);
     return prelude;
 }
 

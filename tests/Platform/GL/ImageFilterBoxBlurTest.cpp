@@ -9,6 +9,7 @@
 #include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/ImageFilterContext.h"
 
+#include "tests/Platform/GL/FilterTestTarget.h"
 #include "tests/support/VkTest.h"
 
 #include <QtGui/QImage>
@@ -95,19 +96,7 @@ protected:
     std::vector<unsigned char> blurred(plat::ImageFilterContext &filters, int radius)
     {
         QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
-        if (!target) {
-            gl.glGenTextures(1, &target);
-            gl.glBindTexture(GL_TEXTURE_2D, target);
-            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kBlurWidth, kBlurHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            gl.glGenFramebuffers(1, &framebuffer);
-            gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        }
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        EXPECT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-        gl.glViewport(0, 0, kBlurWidth, kBlurHeight);
-        gl.glClearColor(0, 0, 0, 0);
-        gl.glClear(GL_COLOR_BUFFER_BIT);
+        target.bind(kBlurWidth, kBlurHeight);
         const auto blur = plat::FilterImage::imageWithFilterOutput(
             QStringLiteral("CIBoxBlur"), {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
                                           {QStringLiteral("inputRadius"), double(radius)}});
@@ -117,27 +106,19 @@ protected:
             << (error ? error->description().toStdString() : "");
         GLint bound = 0;
         gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        EXPECT_EQ(GLuint(bound), framebuffer); // the caller's framebuffer put back
-        std::vector<unsigned char> pixels(size_t(kBlurWidth * kBlurHeight * 4));
-        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.glReadPixels(0, 0, kBlurWidth, kBlurHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
+        EXPECT_EQ(GLuint(bound), target.framebuffer()); // the caller's framebuffer put back
+        return target.read();
     }
 
     void TearDown() override
     {
-        if (!context || !QOpenGLContext::currentContext())
-            return;
-        QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        gl.glDeleteFramebuffers(1, &framebuffer);
-        gl.glDeleteTextures(1, &target);
+        if (context)
+            target.release();
     }
 
     plat::GLContextPtr context;
     plat::FilterImagePtr source;
-    GLuint target = 0;
-    GLuint framebuffer = 0;
+    vktest::FilterTestTarget target;
 };
 
 TEST_F(ImageFilterBoxBlurTest, BothMethodsMatchTheDefinitionAtEveryPixel)

@@ -1,5 +1,5 @@
 # OpenGL contexts, pixel formats, locks, texture transfers and the image
-# filters' box blur on the test X server's Mesa renderer.
+# filters' box blur and image reads on the test X server's Mesa renderer.
 vk_add_gtest(NAME PlatformGLTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/GLContextTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/GLPixelFormatTest.cpp"
@@ -8,6 +8,8 @@ vk_add_gtest(NAME PlatformGLTest
           "${CMAKE_CURRENT_LIST_DIR}/GLLockedContextTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/GLFrameReadbackTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/ImageFilterBoxBlurTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/ImageFilterSamplingTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/FilterTestTarget.h"
   LIBS PlatformGL PlatformMedia
   LABELS "gl;x11"
   GUI)

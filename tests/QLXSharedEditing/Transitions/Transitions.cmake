@@ -56,3 +56,11 @@ vk_add_gtest(NAME TransitionSceneItemTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 180)
+# Every kind's frames at three times and with either side missing, against
+# committed pictures: how a kind is drawn may change, what it draws may not.
+vk_add_gtest(NAME TransitionFramesTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TransitionFramesTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS "gl;x11"
+  GUI
+  TIMEOUT 180)

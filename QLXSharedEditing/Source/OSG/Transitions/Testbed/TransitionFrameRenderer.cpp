@@ -46,7 +46,8 @@ public:
         osg::State *state = renderInfo->getState();
         if (std::dynamic_pointer_cast<CoreImageFilterTransition>(renderer))
             for (osg::Texture *texture : textures)
-                state->applyTextureAttribute(0, texture);
+                if (texture)
+                    state->applyTextureAttribute(0, texture);
         drawn = renderer && renderer->renderForTime(time, QRectF(QPointF(), bounds), renderInfo, &error);
     }
     TransitionPtr renderer;
@@ -80,8 +81,10 @@ TransitionFrameRenderer::TransitionFrameRenderer(const QString &kind, const QVar
 {
     Graph &g = *m_graph;
     g.size = size;
-    g.from = frameRendererTexture(from, size);
-    g.to = frameRendererTexture(to, size);
+    if (!from.isNull())
+        g.from = frameRendererTexture(from, size);
+    if (!to.isNull())
+        g.to = frameRendererTexture(to, size);
     g.target->setName("CI Transition Renderer");
     g.target->addDrawable(new CocoaDrawableWrapper(g.drawable));
     g.root->addChild(g.target.get());

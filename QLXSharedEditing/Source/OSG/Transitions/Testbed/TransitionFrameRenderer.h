@@ -22,7 +22,8 @@ class QLXSHAREDEDITING_EXPORT TransitionFrameRenderer
 {
 public:
     // The kind's defaults, then the given properties (a list entry's
-    // choice), apply. Both pictures are scaled to the size.
+    // choice), apply. Both pictures are scaled to the size; a null picture
+    // is a missing side (no texture, as the scene item gives it).
     TransitionFrameRenderer(const QString &kind, const QVariantMap &properties, const QImage &from, const QImage &to,
                             QSize size);
     ~TransitionFrameRenderer();

@@ -30,33 +30,21 @@ bool CoreImageCrossBlurTransition::createResourcesDependentOnRenderPass(unsigned
         return false;
     if (!isFromTransition())
         swapFromAndToImages();
-    auto blur = [](const plat::FilterImagePtr &original) {
-        auto filter = plat::ImageFilter::filterWithName(QStringLiteral("CIBoxBlur"));
-        filter->setImage(original, QStringLiteral("inputImage"));
-        return filter;
-    };
-    m_fromOriginal = fromImage();
-    m_fromBlur = blur(m_fromOriginal);
-    setFromImage(m_fromBlur->outputImage());
-    m_toOriginal = toImage();
-    m_toBlur = blur(m_toOriginal);
-    setToImage(m_toBlur->outputImage());
+    m_blur = plat::ImageFilter::filterWithName(QStringLiteral("CIBoxBlur"));
     return true;
 }
 
 void CoreImageCrossBlurTransition::updateCITransitionState(double time)
 {
     const double x = crossBlurClampedTime(time);
-    const double radius = blurRadiusForTime(time);
-    if (m_fromBlur && m_toBlur) {
-        m_fromBlur->setValue(radius, QStringLiteral("inputRadius"));
-        m_toBlur->setValue(radius, QStringLiteral("inputRadius"));
-        setFromImage(m_fromBlur->outputImage());
-        setToImage(m_toBlur->outputImage());
-    }
-    if (transition()) {
-        transition()->setImage(fromImage(), QStringLiteral("inputImage"));
-        transition()->setImage(toImage(), QStringLiteral("inputTargetImage"));
-    }
     CoreImageFilterTransition::updateCITransitionState(1 - x);
+    if (m_blur && transition()) {
+        m_blur->setValue(blurRadiusForTime(time), QStringLiteral("inputRadius"));
+        m_blur->setImage(transition()->outputImage(), QStringLiteral("inputImage"));
+    }
+}
+
+plat::FilterImagePtr CoreImageCrossBlurTransition::outputImage() const
+{
+    return m_blur ? m_blur->outputImage() : CoreImageFilterTransition::outputImage();
 }

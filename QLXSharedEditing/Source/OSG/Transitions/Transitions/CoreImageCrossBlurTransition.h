@@ -3,7 +3,9 @@
 // box blur whose radius grows from 4 at the ends to 100 in the middle
 // (x = t clamped to 0.02..0.98, radius 200 min(x, 1 - x)). The images are
 // swapped once unless only the from side exists, and the dissolve always
-// runs at 1 - x, so both one-sided forms run the right way.
+// runs at 1 - x, so both one-sided forms run the right way. A box blur is
+// linear, so the mix of the two blurred pictures is the blur of their mix:
+// it is drawn that way, one blur instead of two.
 //
 // Threads: as CoreImageFilterTransition.
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/CoreImageFilterTransition.h"
@@ -23,14 +25,10 @@ public:
     // The blur radius at a renderer time.
     static double blurRadiusForTime(double time);
 
-    const plat::FilterImagePtr &fromOriginal() const { return m_fromOriginal; }
-    const plat::FilterImagePtr &toOriginal() const { return m_toOriginal; }
-    const plat::ImageFilterPtr &fromBlur() const { return m_fromBlur; }
-    const plat::ImageFilterPtr &toBlur() const { return m_toBlur; }
+    // The blur of the dissolve's output.
+    plat::FilterImagePtr outputImage() const override;
+    const plat::ImageFilterPtr &blur() const { return m_blur; }
 
 private:
-    plat::FilterImagePtr m_fromOriginal;
-    plat::FilterImagePtr m_toOriginal;
-    plat::ImageFilterPtr m_fromBlur;
-    plat::ImageFilterPtr m_toBlur;
+    plat::ImageFilterPtr m_blur;
 };

@@ -31,21 +31,24 @@ void CoreImageFadeToColourTransition::updateCITransitionState(double time)
     if (const QColor colour = targetTransitionColor(); colour.isValid())
         m_toColourFilter->setValue(colour, QStringLiteral("inputColor"));
     const plat::FilterImagePtr colourPlane = m_toColourFilter->outputImage();
+    // The picture is always the dissolve's first image and the colour its
+    // second, so one program serves every frame and each frame reads one
+    // texture: mix(A, C, 2t), then mix(C, B, 2t - 1) as mix(B, C, 2 - 2t);
+    // one side S: mix(C, S, t) as mix(S, C, 1 - t).
     const QString input = QStringLiteral("inputImage");
     const QString target = QStringLiteral("inputTargetImage");
+    const QString inputTime = QStringLiteral("inputTime");
+    dissolve->setImage(colourPlane, target);
     if (isFromToTransition()) {
         if (time < 0.5) {
             dissolve->setImage(fromImage(), input);
-            dissolve->setImage(colourPlane, target);
-            dissolve->setValue(2 * time, QStringLiteral("inputTime"));
+            dissolve->setValue(2 * time, inputTime);
         } else {
-            dissolve->setImage(colourPlane, input);
-            dissolve->setImage(toImage(), target);
-            dissolve->setValue(2 * (time - 0.5), QStringLiteral("inputTime"));
+            dissolve->setImage(toImage(), input);
+            dissolve->setValue(2 - 2 * time, inputTime);
         }
         return;
     }
-    dissolve->setImage(colourPlane, input);
-    dissolve->setImage(isFromTransition() ? fromImage() : toImage(), target);
-    CoreImageFilterTransition::updateCITransitionState(time);
+    dissolve->setImage(isFromTransition() ? fromImage() : toImage(), input);
+    dissolve->setValue(1 - time, inputTime);
 }

@@ -114,5 +114,10 @@ bool CoreImageFilterTransition::renderForTime(double time, const QRectF &renderB
     }
     updateCITransitionState(time);
     const QRectF from(QPointF(0, 0), textureSize());
-    return m_ciContext->ciContext()->drawImage(m_transition->outputImage(), renderBounds, from, renderBounds, error);
+    return m_ciContext->ciContext()->drawImage(outputImage(), renderBounds, from, renderBounds, error);
+}
+
+plat::FilterImagePtr CoreImageFilterTransition::outputImage() const
+{
+    return m_transition ? m_transition->outputImage() : nullptr;
 }

@@ -42,6 +42,8 @@ public:
     virtual bool createResourcesDependentOnRenderPass(unsigned contextID, plat::ErrorPtr *error = nullptr);
     // Sets the filter's inputs for the time ("inputTime" on the base).
     virtual void updateCITransitionState(double time);
+    // What is drawn: the filter's output on the base.
+    virtual plat::FilterImagePtr outputImage() const;
     // (0, 0, pixel width, pixel height).
     QRectF extent() const;
     plat::FilterImagePtr imageFromTexture(osg::Texture *texture, unsigned contextID, plat::ErrorPtr *error = nullptr);

@@ -22,5 +22,12 @@ void CoreImageFlashTransition::updateCITransitionState(double time)
 {
     applyTransitionProperty(QStringLiteral("center"), QStringLiteral("inputCenter"), QSizeF(0, 0));
     applyTransitionProperty(QStringLiteral("color"), QStringLiteral("inputColor"));
+    // The flash shows the from picture before the middle and the to picture
+    // after it: given as both images, it is the only one read.
+    if (transition()) {
+        const plat::FilterImagePtr &shown = time < 0.5 ? fromImage() : toImage();
+        transition()->setImage(shown, QStringLiteral("inputImage"));
+        transition()->setImage(shown, QStringLiteral("inputTargetImage"));
+    }
     CoreImageFilterTransition::updateCITransitionState(time);
 }
