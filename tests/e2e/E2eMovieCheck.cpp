@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <tuple>
 
 namespace e2e {
 
@@ -65,6 +66,7 @@ void takeFrames(AVFormatContext *format, unsigned index, Decoding &d, TrackRepor
             track.frameTimes.push_back(seconds);
             track.frameBrightness.push_back(sum / (kThumbWidth * kThumbHeight));
             track.frameDigests.push_back(digest);
+            track.frameNumbers.push_back(frameNumber(thumb, kThumbWidth, kThumbHeight));
         } else {
             if (!d.resampler) {
                 AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -235,21 +237,35 @@ std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval)
 {
     std::vector<Flash> times;
     // Frames sorted by time (decoding order is presentation order here, but keep it safe).
-    std::vector<std::pair<double, double>> frames;
+    std::vector<std::tuple<double, double, long>> frames;
     for (std::size_t i = 0; i < video.frameTimes.size(); ++i)
-        frames.emplace_back(video.frameTimes[i], video.frameBrightness[i]);
+        frames.emplace_back(video.frameTimes[i], video.frameBrightness[i],
+                            i < video.frameNumbers.size() ? video.frameNumbers[i] : -1);
     std::sort(frames.begin(), frames.end());
     bool bright = true; // a movie that opens bright has no onset at its start
     double before = -frameInterval; // the grab before this frame
-    for (const auto &[time, level] : frames) {
+    for (const auto &[time, level, number] : frames) {
         const bool now = level > 200;
         if (now && !bright)
-            times.push_back({(before + time) / 2, (time - before) / 2});
+            times.push_back({(before + time) / 2, (time - before) / 2, number});
         if (level > 200 || level < 120)
             bright = now;
         before = time;
     }
     return times;
+}
+
+long frameNumber(const std::uint8_t *grey, int width, int height)
+{
+    if (!grey || width < 16 || height < 20)
+        return -1;
+    const int y = int(height * (1.0 - 1.0 / 40.0));
+    long number = 0;
+    for (int bit = 0; bit < 16; ++bit) {
+        const int x = int((bit + 0.5) * width / 16.0);
+        number = (number << 1) | (grey[std::size_t(y) * std::size_t(width) + std::size_t(x)] > 128 ? 1 : 0);
+    }
+    return number;
 }
 
 std::vector<double> clickTimes(const TrackReport &audio, float threshold)

@@ -26,6 +26,7 @@ struct TrackReport
     std::vector<double> frameTimes; // video: decoded frames' times (s)
     std::vector<double> frameBrightness; // video: mean luma 0..255 per decoded frame
     std::vector<std::uint64_t> frameDigests; // video: digest of each frame's small grey picture
+    std::vector<long> frameNumbers; // video: the number the signal client drew on each frame (frameNumber())
     std::vector<float> samples; // audio: first channel
     double firstSampleTime = 0; // audio: time of samples[0] (s)
     std::int64_t decodeErrors = 0;
@@ -56,8 +57,15 @@ struct Flash
 {
     double time = 0;
     double halfWidth = 0;
+    long frameNumber = -1; // the client's number on the first bright frame (-1: not read)
 };
 std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval);
+
+// The frame number the signal client draws along the bottom edge of its
+// window: 16 blocks, white for 1, most significant first, in the last 1/20
+// of the height; read at the middle of each block of a grey picture of the
+// window (one byte a pixel, rows one after another).
+long frameNumber(const std::uint8_t *grey, int width, int height);
 
 // Times (s) at which a click starts: the level rises above `threshold`
 // after at least 0.3 s below it.

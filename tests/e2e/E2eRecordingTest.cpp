@@ -40,6 +40,8 @@ namespace {
 
 constexpr double kFrameInterval = 1.0 / kFrameRate;
 constexpr double kFlashClickTolerance = 0.040;
+// The signal client draws this many frames a second.
+constexpr long kClientFramesPerSecond = 60;
 
 std::string text(const QString &s) { return s.toStdString(); }
 
@@ -53,8 +55,13 @@ std::string text(const QString &s) { return s.toStdString(); }
 // flashes as whole seconds in [from, to). Where a grab just before a flash
 // is missing (reported dropped), the movie only says that the flash came on
 // somewhere in the longer gap: the tolerance grows by the part of the gap
-// beyond one frame interval, no more.
-void expectFlashesMatchClicks(const TrackReport &screen, const TrackReport &microphone, double from, double to)
+// beyond one frame interval, no more. The click sounds at the flash's whole
+// second; the flash reaches the screen when the client and the X server get
+// to it, which a busy machine delays (the client says by how much, by the
+// number of the flash's first frame): the click is expected that much
+// before the flash, within the tolerance.
+void expectFlashesMatchClicks(const TrackReport &screen, const TrackReport &microphone, double from, double to,
+                              const std::vector<ShownFlash> &shown)
 {
     const std::vector<Flash> flashes = flashTimes(screen, kFrameInterval);
     const std::vector<double> clicks = clickTimes(microphone);
@@ -64,13 +71,27 @@ void expectFlashesMatchClicks(const TrackReport &screen, const TrackReport &micr
             inside.push_back(f);
     EXPECT_GE(double(inside.size()), std::floor(to - from) - 1.0) << "flashes seen: " << flashes.size();
     for (const Flash &flash : inside) {
+        // The client's flash whose frames the movie's first bright frame is
+        // one of (a flash lasts a few frames; flashes are a second apart).
+        const ShownFlash *client = nullptr;
+        for (const ShownFlash &s : shown)
+            if (flash.frameNumber >= s.firstFrame && flash.frameNumber - s.firstFrame < kClientFramesPerSecond / 2)
+                client = &s;
+        const double lateFrom = client ? client->lateFrom : 0.0;
+        const double lateTo = client ? client->lateTo : 0.0;
+        // The signed distance of the nearest click from where it belongs.
         double nearest = 1e9;
-        for (double click : clicks)
-            if (std::abs(click - flash.time) < std::abs(nearest))
-                nearest = click - flash.time;
+        for (double click : clicks) {
+            const double early = click - (flash.time - lateFrom);
+            const double late = click - (flash.time - lateTo);
+            const double distance = early > 0 ? early : late < 0 ? late : 0.0;
+            if (std::abs(distance) < std::abs(nearest))
+                nearest = distance;
+        }
         EXPECT_LE(std::abs(nearest), kFlashClickTolerance + std::max(0.0, flash.halfWidth - kFrameInterval / 2))
-            << "the flash at " << flash.time << " s (within " << flash.halfWidth * 1000 << " ms) has its click "
-            << nearest * 1000 << " ms away";
+            << "the flash at " << flash.time << " s (within " << flash.halfWidth * 1000 << " ms, frame "
+            << flash.frameNumber << ", shown " << lateFrom * 1000 << " to " << lateTo * 1000 << " ms late by the client"
+            << (client ? "" : ", not reported") << ") has its click " << nearest * 1000 << " ms away";
     }
 }
 
@@ -118,7 +139,7 @@ void expectSoundKeptItsTimes(const QLXAVCaptureImpl &capture)
 // What every full recording must hold: three named tracks, the codecs, the
 // size, the frame count, the times, the tones and the flashes with their clicks.
 void expectFullRecording(const MovieReport &movie, const QString &videoCodec, const QString &audioCodec, double seconds,
-                         int droppedFrames)
+                         int droppedFrames, const std::vector<ShownFlash> &shown)
 {
     ASSERT_TRUE(movie.opened) << text(movie.error);
     ASSERT_EQ(movie.tracks.size(), 3u);
@@ -150,7 +171,7 @@ void expectFullRecording(const MovieReport &movie, const QString &videoCodec, co
     }
     EXPECT_NEAR(dominantFrequency(*microphone, 0.5, seconds - 0.5), 440.0, 5.0);
     EXPECT_NEAR(dominantFrequency(*application, 0.5, seconds - 0.5), 1000.0, 10.0);
-    expectFlashesMatchClicks(*screen, *microphone, 0.5, screen->durationSeconds - 0.5);
+    expectFlashesMatchClicks(*screen, *microphone, 0.5, screen->durationSeconds - 0.5, shown);
 }
 
 struct RecordingCase
@@ -197,6 +218,7 @@ TEST_P(E2eRecordingMovies, TenSecondsOfScreenMicrophoneAndApplicationSound)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QString::fromLatin1(c.fileName));
     int dropped = 0;
+    std::vector<ShownFlash> shown;
     {
         E2eWorld world;
         ASSERT_TRUE(world.ok()) << text(world.error());
@@ -210,10 +232,11 @@ TEST_P(E2eRecordingMovies, TenSecondsOfScreenMicrophoneAndApplicationSound)
         ASSERT_TRUE(recorder.stop()) << text(recorder.error());
         EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
         dropped = recorder.droppedFrames();
+        shown = world.shownFlashes();
     }
     const MovieReport movie = readMovie(path);
     expectFullRecording(movie, QString::fromLatin1(c.expectedVideoCodec), QString::fromLatin1(c.expectedAudioCodec),
-                        10.0, dropped);
+                        10.0, dropped, shown);
 
     if (c.probeWithFfprobe) {
         QString error;
@@ -367,6 +390,8 @@ TEST(E2eRecordingPause, ThePauseIsCutOutAndTimesStayContinuous)
     VK_REQUIRE_E2E_SERVICES();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("paused.mov"));
+    std::vector<ShownFlash> shown;
+    int dropped = 0;
     {
         E2eWorld world;
         ASSERT_TRUE(world.ok()) << text(world.error());
@@ -385,6 +410,8 @@ TEST(E2eRecordingPause, ThePauseIsCutOutAndTimesStayContinuous)
         EXPECT_FALSE(recorder.capture()->recordingPaused());
         vktest::spinEventLoop(3000);
         ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+        shown = world.shownFlashes();
+        dropped = recorder.droppedFrames();
     }
     const MovieReport movie = readMovie(path);
     ASSERT_TRUE(movie.opened) << text(movie.error);
@@ -394,7 +421,11 @@ TEST(E2eRecordingPause, ThePauseIsCutOutAndTimesStayContinuous)
     ASSERT_TRUE(screen && microphone && application);
     // Three and three seconds recorded; the two paused ones are not in the movie.
     EXPECT_NEAR(screen->durationSeconds, 6.0, 0.6);
-    EXPECT_LE(largestGap(screen->packetTimes), 3 * kFrameInterval) << "no hole where the pause was";
+    // No hole where the pause was: neighbouring pictures are a few frame
+    // intervals apart at most, more only by grabs reported dropped (a loaded
+    // machine misses some; the pause itself would leave two seconds).
+    EXPECT_LE(largestGap(screen->packetTimes), (3 + dropped) * kFrameInterval)
+        << "no hole where the pause was; " << dropped << " frames reported dropped";
     expectStrictlyIncreasingFromZero(*screen, 1e-3);
     for (const TrackReport *audio : {microphone, application}) {
         EXPECT_NEAR(double(audio->samples.size()) / audio->sampleRate, 6.0, 0.6) << text(audio->name);
@@ -402,7 +433,7 @@ TEST(E2eRecordingPause, ThePauseIsCutOutAndTimesStayContinuous)
         expectStrictlyIncreasingFromZero(*audio, 0.1);
     }
     // Picture and sound stay together across the pause.
-    expectFlashesMatchClicks(*screen, *microphone, 0.5, screen->durationSeconds - 0.5);
+    expectFlashesMatchClicks(*screen, *microphone, 0.5, screen->durationSeconds - 0.5, shown);
 }
 
 // --- recordings in a child process ------------------------------------------------------------

@@ -150,15 +150,14 @@ E2eWorld::E2eWorld(bool applicationSound, QSize windowSize, std::optional<QPoint
         m_error = QStringLiteral("the signal client did not start: ") + m_client.errorString();
         return;
     }
-    QByteArray said;
     const bool ready = vktest::waitUntil(
         [&] {
-            said += m_client.readAllStandardOutput();
-            return said.contains("ready") || m_client.state() == QProcess::NotRunning;
+            m_clientSaid += m_client.readAllStandardOutput();
+            return m_clientSaid.contains("ready") || m_client.state() == QProcess::NotRunning;
         },
         15000);
-    if (!ready || !said.contains("ready"))
-        m_error = QStringLiteral("the signal client did not get ready: ") + QString::fromUtf8(said);
+    if (!ready || !m_clientSaid.contains("ready"))
+        m_error = QStringLiteral("the signal client did not get ready: ") + QString::fromUtf8(m_clientSaid);
 }
 
 E2eWorld::~E2eWorld()
@@ -187,6 +186,21 @@ QString E2eWorld::loadModule(const QStringList &arguments)
     if (index.isEmpty())
         m_error = QStringLiteral("could not load ") + arguments.join(QLatin1Char(' '));
     return index;
+}
+
+std::vector<ShownFlash> E2eWorld::shownFlashes()
+{
+    m_clientSaid += m_client.readAllStandardOutput();
+    std::vector<ShownFlash> flashes;
+    const QList<QByteArray> lines = m_clientSaid.split('\n');
+    // Whole lines only: the last piece may still be being written.
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].trimmed().split(' ');
+        if (fields.size() != 4 || fields[0] != "flash")
+            continue;
+        flashes.push_back({fields[1].toLong(), fields[2].toDouble() / 1e6, fields[3].toDouble() / 1e6});
+    }
+    return flashes;
 }
 
 bool E2eWorld::unplugMicrophone()

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class AudioDeviceSwitcher;
 
@@ -30,6 +31,16 @@ namespace e2e {
 constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 360;
 constexpr int kFrameRate = 30;
+
+// A flash as the signal client put it on screen: the number of its first
+// frame, and how late that frame was against the whole second its click
+// sounds at (seconds; it reached the screen somewhere between the two).
+struct ShownFlash
+{
+    long firstFrame = -1;
+    double lateFrom = 0;
+    double lateTo = 0;
+};
 
 class E2eWorld
 {
@@ -55,6 +66,8 @@ public:
     bool unplugMicrophone();
     // Environment for a child recorder.
     QProcessEnvironment childEnvironment() const;
+    // The flashes the client has shown so far, oldest first.
+    std::vector<ShownFlash> shownFlashes();
 
 private:
     QString loadModule(const QStringList &arguments);
@@ -70,6 +83,7 @@ private:
     QTemporaryDir m_guardFolder;
     std::shared_ptr<AudioDeviceSwitcher> m_switcher;
     QProcess m_client;
+    QByteArray m_clientSaid; // the client's standard output so far
 };
 
 struct E2eRecordingPlan

@@ -204,20 +204,12 @@ GreyFrames greyFrames(const QString &path, const QRect &window = {})
     return frames;
 }
 
-// The frame number the signal client draws along the bottom edge: 16
-// blocks, white for 1, most significant first, in the last 1/20 of the
-// height; read at the middle of each block.
 long frameNumber(const QByteArray &grey)
 {
     if (grey.size() != qsizetype(kGreySize.width()) * kGreySize.height())
         return -1;
-    const int y = int(kGreySize.height() * (1.0 - 1.0 / 40.0));
-    long number = 0;
-    for (int bit = 0; bit < 16; ++bit) {
-        const int x = int((bit + 0.5) * kGreySize.width() / 16.0);
-        number = (number << 1) | (quint8(grey[qsizetype(y) * kGreySize.width() + x]) > 128 ? 1 : 0);
-    }
-    return number;
+    return e2e::frameNumber(reinterpret_cast<const std::uint8_t *>(grey.constData()), kGreySize.width(),
+                            kGreySize.height());
 }
 
 long GreyFrames::numberAt(double time) const

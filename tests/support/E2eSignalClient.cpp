@@ -12,7 +12,13 @@
 //   - a 1 kHz tone to the application sink (the default output when none is
 //     named), which a recording captures as application sound.
 // It prints "ready" once the window is up and the streams play, then runs
-// until its standard input closes or it is ended by a signal.
+// until its standard input closes or it is ended by a signal. For every
+// flash it prints "flash FRAME FROM TO": the number of its first frame and,
+// in microseconds, how late that frame reached the screen against its whole
+// second (between the start of its drawing and the X server's confirmation
+// that it was drawn). A busy machine wakes the client or the X server late,
+// and the flash with them, while the click was queued well ahead and sounds
+// on time.
 //
 //   vk-e2e-signal-client --geometry WxH+X+Y [--mic-sink NAME] [--app-sink NAME|default] [--no-app]
 #include <pulse/error.h>
@@ -253,6 +259,7 @@ int main(int argc, char **argv)
         players.emplace_back(playTone, appSink, 1000.0, false, epoch, &streamsReady);
     }
     bool announced = false;
+    bool flashShown = false;
     long frame = 0;
     const auto framePeriod = std::chrono::microseconds(1000000 / 60);
     auto next = Clock::now();
@@ -260,7 +267,20 @@ int main(int argc, char **argv)
         const double t = secondsSince(epoch);
         const double sinceSecond = t - std::floor(t);
         const bool flash = t >= 1 && sinceSecond < kFlashMilliseconds / 1000.0;
-        window.draw(frame++, flash);
+        const Clock::time_point drawing = Clock::now();
+        window.draw(frame, flash);
+        if (flash && !flashShown) {
+            const auto due = epoch
+                             + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(std::floor(t)));
+            const auto late = [&](Clock::time_point when) {
+                return (long long)std::chrono::duration_cast<std::chrono::microseconds>(when - due).count();
+            };
+            std::printf("flash %ld %lld %lld\n", frame, late(drawing), late(Clock::now()));
+            std::fflush(stdout);
+        }
+        flashShown = flash;
+        ++frame;
         if (!announced && streamsReady.load() == streams) {
             announced = true;
             std::printf("ready\n");
