@@ -191,8 +191,8 @@ bool WriteImageDrawCallback::read(const plat::GLContextPtr &context, double fram
             gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
         // The post pass draws the canvas upside down: its rows come top first.
         if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer), tag,
-                                                       plat::GLFrameReadback::Rows::AsRead, target, &copied,
-                                                       &copiedTag, error))
+                                                       plat::GLFrameReadback::Rows::AsRead, target, &copied, &copiedTag,
+                                                       error))
             return false;
     }
     if (!copied)
