@@ -381,17 +381,24 @@ bool GLFrameReadback::readTexture(GLuint texture, std::int64_t tag, ErrorPtr *er
     const GLFunctions &gl = lock.gl();
     if (m_converter)
         return encodeAndRead(gl, texture, tag, error);
+    if (!attachTexture(gl, GL_TEXTURE_RECTANGLE_ARB, texture, error))
+        return false;
+    return readPlanes(gl, m_frameBuffer, tag, error);
+}
+
+bool GLFrameReadback::attachTexture(const GLFunctions &gl, GLenum textureTarget, GLuint texture, ErrorPtr *error)
+{
     if (!m_frameBuffer)
         gl.GenFramebuffersEXT(1, &m_frameBuffer);
     GLint previous = 0;
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_frameBuffer);
-    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_RECTANGLE_ARB, texture, 0);
+    gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, textureTarget, texture, 0);
     const bool complete = gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
     gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
     if (!complete)
         return fail(error, frameReadbackError(kReadFailed, format("The texture %u cannot be read back", texture)));
-    return readPlanes(gl, m_frameBuffer, tag, error);
+    return true;
 }
 
 bool GLFrameReadback::encodeAndRead(const GLFunctions &gl, GLuint texture, std::int64_t tag, ErrorPtr *error)
@@ -610,13 +617,30 @@ bool GLFrameReadback::completeOldest(const GLFunctions &gl, bool wait, bool *com
 bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, const PixelBufferPtr &target,
                                                     bool *copied, std::int64_t *copiedTag, ErrorPtr *error)
 {
+    return readFramebufferOneFrameBehind(framebuffer, tag, Rows::AsRead, target, copied, copiedTag, error);
+}
+
+bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, Rows rows,
+                                                    const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag,
+                                                    ErrorPtr *error)
+{
     if (copied)
         *copied = false;
-    if (m_options.pixelFormat != kPixelFormat32BGRA || ringSize() != 2)
-        return fail(error, frameReadbackError(kBadFormat, QStringLiteral("Frames are read one behind only as BGRA "
-                                                                         "through two buffers")));
-    if (!target)
-        return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("No pixel buffer to copy the frame into")));
+    const GLContextPtr context = m_context.lock();
+    if (!context)
+        return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
+    GLContextLock lock(context, error);
+    if (!lock)
+        return false;
+    return readOneFrameBehind(lock.gl(), framebuffer, tag, rows, target, copied, copiedTag, error);
+}
+
+bool GLFrameReadback::readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
+                                                const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag,
+                                                ErrorPtr *error)
+{
+    if (copied)
+        *copied = false;
     const GLContextPtr context = m_context.lock();
     if (!context)
         return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
@@ -624,12 +648,27 @@ bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int
     if (!lock)
         return false;
     const GLFunctions &gl = lock.gl();
+    if (!attachTexture(gl, textureTarget, texture, error))
+        return false;
+    return readOneFrameBehind(gl, m_frameBuffer, tag, rows, target, copied, copiedTag, error);
+}
+
+bool GLFrameReadback::readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
+                                         const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag,
+                                         ErrorPtr *error)
+{
+    if (m_options.pixelFormat != kPixelFormat32BGRA || ringSize() != 2)
+        return fail(error, frameReadbackError(kBadFormat, QStringLiteral("Frames are read one behind only as BGRA "
+                                                                         "through two buffers")));
+    if (!target)
+        return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("No pixel buffer to copy the frame into")));
     // Frames ready from other calls are not this mode's: dropped.
     m_ready.assign(m_ready.size(), Frame());
     m_readyFirst = 0;
     m_readyCount = 0;
     if (!readPlanes(gl, framebuffer, tag, error))
         return false;
+    m_slots[static_cast<std::size_t>(m_reading.back())].rows = rows;
     if (m_reading.size() < 2)
         return true; // the first frame: nothing earlier to copy
     std::int64_t earlier = 0;
@@ -677,8 +716,10 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
         const std::size_t stride = target->bytesPerRow();
         const std::size_t sourceStride = m_planes[0].bytesPerRow;
         const std::size_t rowBytes = std::size_t(m_width) * 4;
+        const bool flipped = slot.rows == Rows::Flipped;
         for (int y = 0; y < target->height(); ++y) {
-            const int row = std::min(y, m_height - 1);
+            // Rows past the frame's repeat its last row (in the copy's order).
+            const int row = flipped ? m_height - 1 - std::min(y, m_height - 1) : std::min(y, m_height - 1);
             std::memcpy(base + stride * std::size_t(y), pixels + sourceStride * std::size_t(row), rowBytes);
         }
     }

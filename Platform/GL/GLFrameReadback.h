@@ -138,9 +138,21 @@ public:
     // gets the frame's last row repeated; a target of another width or
     // format fails (nothing is copied, the earlier frame is dropped). Only
     // 'BGRA' readers with a ring of two; *copiedTag is the earlier frame's
-    // tag when *copied is set (the first frame copies nothing).
+    // tag when *copied is set (the first frame copies nothing). With
+    // Rows::Flipped this frame's rows are copied in the opposite order (top
+    // row first from a frame buffer drawn bottom row first); the order goes
+    // with each read, so consecutive frames may be read either way.
+    enum class Rows { AsRead, Flipped };
     bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, const PixelBufferPtr &target, bool *copied,
                                        std::int64_t *copiedTag, ErrorPtr *error = nullptr);
+    bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, Rows rows, const PixelBufferPtr &target,
+                                       bool *copied, std::int64_t *copiedTag, ErrorPtr *error = nullptr);
+    // The same from a texture (textureTarget: GL_TEXTURE_2D or
+    // GL_TEXTURE_RECTANGLE, level 0, at least the reader's size), read
+    // through the reader's own frame buffer object.
+    bool readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
+                                   const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag,
+                                   ErrorPtr *error = nullptr);
 
     // The oldest finished frame, in the order of the reads; false when none
     // has finished yet (never waits) or on failure (*error set; the frame is
@@ -162,6 +174,7 @@ private:
         GLuint packBuffer = 0;
         void *fence = nullptr; // GLsync
         std::int64_t tag = 0;
+        Rows rows = Rows::AsRead; // one-behind reads: the order of the copy
         Phase phase = Phase::Free;
         std::shared_ptr<Loan> loan; // made at the first lend, used again
     };
@@ -172,6 +185,11 @@ private:
     static void returnOrphan(Loan &loan);
 
     bool readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);
+    // Attaches a texture to the reader's frame buffer object (made on first
+    // use); false and *error when it cannot be read from.
+    bool attachTexture(const GLFunctions &gl, GLenum textureTarget, GLuint texture, ErrorPtr *error);
+    bool readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
+                            const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag, ErrorPtr *error);
     bool encodeAndRead(const GLFunctions &gl, GLuint texture, std::int64_t tag, ErrorPtr *error);
     // A free slot for the next read (unmapping those given back, making one
     // while under the lending limit); -1 and *error when every one is lent.

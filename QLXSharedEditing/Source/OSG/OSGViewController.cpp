@@ -364,6 +364,10 @@ bool OSGViewController::recreateCameras(const QString &reason, plat::ErrorPtr *e
     m_fboTex = new osg::Texture2D;
     m_fboTex->setTextureSize(canvasWidth, canvasHeight);
     m_fboTex->setInternalFormat(GL_RGBA);
+    // Stored in the byte order frames are read back in (and not as a sized
+    // RGBA8 texture), so reading the canvas is a plain copy.
+    m_fboTex->setSourceFormat(GL_BGRA);
+    m_fboTex->setSourceType(GL_UNSIGNED_INT_8_8_8_8_REV);
     m_fboTex->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
     m_fboTex->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
 
@@ -418,10 +422,63 @@ void OSGViewController::updateMainCameraCullingLocked()
     if (offscreenPathOnly) {
         if (!m_mainCameraCullMask)
             m_mainCameraCullMask = main->getCullMask();
-        main->setCullMask(static_cast<unsigned int>(k_QLX_ProjectBackgound));
-    } else if (m_mainCameraCullMask) {
-        main->setCullMask(*m_mainCameraCullMask);
+        if (!m_mainCameraClearMask)
+            m_mainCameraClearMask = main->getClearMask();
+        main->setCullMask(0u);
+        main->setClearMask(0u);
+    } else {
+        if (m_mainCameraCullMask)
+            main->setCullMask(*m_mainCameraCullMask);
+        if (m_mainCameraClearMask)
+            main->setClearMask(*m_mainCameraClearMask);
         m_mainCameraCullMask.reset();
+        m_mainCameraClearMask.reset();
+    }
+}
+
+bool OSGViewController::postPassCopiesTheCanvasLocked() const
+{
+    const auto encoding = encodingRect();
+    osg::Texture *target = m_postRender ? m_postRender->targetTexture() : nullptr;
+    if (!encoding || !m_fboTex || !target)
+        return false;
+    const int width = m_fboTex->getTextureWidth();
+    const int height = m_fboTex->getTextureHeight();
+    const QSizeF output = encoding->sizeInPixels();
+    if (width <= 0 || height <= 0 || static_cast<int>(output.width()) != width
+        || static_cast<int>(output.height()) != height || target->getTextureWidth() != width
+        || target->getTextureHeight() != height)
+        return false;
+    // The crop's edges, in canvas pixels, on the canvas's own (within a
+    // thousandth of a pixel: the post pass would sample the same texels).
+    const osg::Vec4f edges = croppedCanvasSizeNormalized();
+    const auto at = [](float edge, float expected, int pixels) {
+        return std::fabs((edge - expected) * static_cast<float>(pixels)) < 1e-3f;
+    };
+    return at(edges[0], -0.5f, width) && at(edges[1], 0.5f, width) && at(edges[2], -0.5f, height)
+           && at(edges[3], 0.5f, height);
+}
+
+void OSGViewController::updateReadPathLocked()
+{
+    osg::Camera *post = m_postRender ? m_postRender->camera() : nullptr;
+    WriteImageDrawCallback *writer = m_postRender ? m_postRender->writeCallback() : nullptr;
+    const bool visible = m_fboRenderCamera && m_fboRenderCamera->getNodeMask() != 0;
+    const bool direct = visible && post && writer && postPassCopiesTheCanvasLocked();
+    if (post)
+        post->setNodeMask(visible && !direct ? kVisibleMask : 0u);
+    if (!m_fboRenderCamera)
+        return;
+    if (!direct) {
+        if (m_canvasRead) {
+            m_fboRenderCamera->setPostDrawCallback(nullptr);
+            m_canvasRead = nullptr;
+        }
+        return;
+    }
+    if (!m_canvasRead || m_canvasRead->writer() != writer) {
+        m_canvasRead = new SourceTextureReadCallback(writer, m_fboTex.get());
+        m_fboRenderCamera->setPostDrawCallback(m_canvasRead.get());
     }
 }
 
@@ -430,6 +487,8 @@ void OSGViewController::cleanupCamerasLocked()
     std::vector<osg::ref_ptr<osg::Referenced>> retired;
     if (m_fboRenderCamera) {
         removeCameraFromMainView(m_fboRenderCamera.get());
+        m_fboRenderCamera->setPostDrawCallback(nullptr);
+        m_canvasRead = nullptr;
         m_fboRenderCamera->detach(osg::Camera::COLOR_BUFFER);
         // Out of the context's camera list now, between frames: a frame
         // walks that list.
@@ -513,10 +572,8 @@ void OSGViewController::setFBOVisibility(bool visible)
     std::lock_guard lock(m_lock);
     if (visible == fboIsVisible() || !m_fboRenderCamera)
         return;
-    const unsigned int mask = visible ? kVisibleMask : 0u;
-    m_fboRenderCamera->setNodeMask(mask);
-    if (m_postRender && m_postRender->camera())
-        m_postRender->camera()->setNodeMask(mask);
+    m_fboRenderCamera->setNodeMask(visible ? kVisibleMask : 0u);
+    updateReadPathLocked();
     updateMainCameraCullingLocked();
     if (m_hostView) {
         QPointer<OSGHostView> target(m_hostView);

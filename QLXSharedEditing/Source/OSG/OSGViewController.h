@@ -239,9 +239,17 @@ private:
     void cleanupCamerasLocked();
     // Off screen with the FBO camera shown (an encode or a recording), the
     // frame's picture is the FBO camera's and nobody sees the main camera's
-    // texture: the main camera then draws the background only, not every
-    // item (and its shadow passes) a second time. Otherwise its own mask.
+    // texture: the main camera then draws nothing and clears nothing, not
+    // every item (and its shadow passes) a second time. Otherwise its own
+    // masks.
     void updateMainCameraCullingLocked();
+    // Whether the post-render pass would copy the canvas texture unchanged:
+    // the encoded picture is the whole canvas at the canvas's own size.
+    bool postPassCopiesTheCanvasLocked() const;
+    // Shows the post-render camera while the FBO camera is shown and the
+    // picture needs its crop or scale; otherwise the canvas texture is read
+    // straight after the FBO camera draws (one full-frame pass fewer).
+    void updateReadPathLocked();
     QSizeF canvasPoints() const;
     QSizeF canvasPixels() const;
     std::shared_ptr<ZephroSize> canvasSize() const;
@@ -270,7 +278,9 @@ private:
     std::shared_ptr<ZephroRect> m_lastSetupCropSize;
     std::shared_ptr<ZephroRect> m_lastEncoderRect;
     std::shared_ptr<PixelBufferPool> m_pixelBufferPool;
-    std::optional<unsigned int> m_mainCameraCullMask; // the main camera's own, while it draws the background only
+    std::optional<unsigned int> m_mainCameraCullMask; // the main camera's own, while it draws nothing
+    std::optional<GLbitfield> m_mainCameraClearMask; // the same
+    osg::ref_ptr<SourceTextureReadCallback> m_canvasRead; // the FBO camera's, while the post pass is left out
     QString m_lastPoolReason;
     std::atomic<bool> m_adjustVerticalHeight {false};
     bool m_useAppleyMethod = true;

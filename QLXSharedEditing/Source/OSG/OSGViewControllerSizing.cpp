@@ -180,6 +180,7 @@ void OSGViewController::updateProjectCanvas()
     const osg::Vec4f edges = croppedCanvasSizeNormalized();
     if (m_postRender)
         m_postRender->adjustCameraToCropArea(edges);
+    updateReadPathLocked();
     m_fboRenderCamera->setViewMatrix(main->getViewMatrix());
     m_fboRenderCamera->dirtyBound();
     if (!full)

@@ -215,6 +215,73 @@ TEST_F(GLFrameReadbackTest, FramesAreByteForByteWhatGlReadPixelsReads)
     }
 }
 
+// One-behind reads into the caller's buffers, one frame buffer read and one
+// texture read after another: each frame is copied in the row order of its
+// own read (as read, or flipped), and a buffer one row taller gets the last
+// row of that order repeated.
+TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
+{
+    constexpr int kWidth = 16, kHeight = 9;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, kWidth, kHeight, 2, &error);
+    ASSERT_TRUE(readback) << error->description().toStdString();
+    using Rows = plat::GLFrameReadback::Rows;
+    // The rows a copy should hold: the frame's rows in the given order, the
+    // last of them again below.
+    const auto expected = [&](const QByteArray &frame, Rows rows) {
+        QByteArray bytes;
+        for (int y = 0; y <= kHeight; ++y) {
+            const int clamped = std::min(y, kHeight - 1);
+            const int row = rows == Rows::Flipped ? kHeight - 1 - clamped : clamped;
+            bytes.append(frame.mid(row * kWidth * 4, kWidth * 4));
+        }
+        return bytes;
+    };
+    struct Step
+    {
+        bool fromTexture;
+        Rows rows;
+    };
+    const std::vector<Step> steps = {{false, Rows::AsRead}, {true, Rows::Flipped}, {false, Rows::Flipped},
+                                     {true, Rows::AsRead},  {false, Rows::AsRead}, {true, Rows::Flipped}};
+    QByteArray previous;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray frame = readbackPattern(kWidth, kHeight, int(i) + 1);
+        draw(frame, kWidth, kHeight);
+        ASSERT_EQ(readSynchronously(kWidth, kHeight), frame);
+        auto target = plat::PixelBuffer::create(kWidth, kHeight + 1, plat::kPixelFormat32BGRA);
+        ASSERT_TRUE(target);
+        bool copied = false;
+        std::int64_t tag = -1;
+        const bool read = steps[i].fromTexture
+                              ? readback->readTextureOneFrameBehind(GL_TEXTURE_RECTANGLE_ARB, texture, std::int64_t(i),
+                                                                    steps[i].rows, target, &copied, &tag, &error)
+                              : readback->readFramebufferOneFrameBehind(framebuffer, std::int64_t(i), steps[i].rows,
+                                                                        target, &copied, &tag, &error);
+        ASSERT_TRUE(read) << error->description().toStdString();
+        EXPECT_EQ(copied, i > 0);
+        if (i > 0) {
+            EXPECT_EQ(tag, std::int64_t(i) - 1);
+            EXPECT_EQ(readbackPixelsOf(*target), expected(previous, steps[i - 1].rows));
+        }
+        previous = frame;
+    }
+    // A texture without storage cannot be read: an error, nothing copied.
+    GLuint empty = 0;
+    gl().GenTextures(1, &empty);
+    gl().BindTexture(GL_TEXTURE_RECTANGLE_ARB, empty);
+    gl().BindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
+    auto target = plat::PixelBuffer::create(kWidth, kHeight, plat::kPixelFormat32BGRA);
+    bool copied = true;
+    error.reset();
+    EXPECT_FALSE(readback->readTextureOneFrameBehind(GL_TEXTURE_RECTANGLE_ARB, empty, 99, Rows::AsRead, target, &copied,
+                                                     nullptr, &error));
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(error);
+    gl().DeleteTextures(1, &empty);
+}
+
 TEST_F(GLFrameReadbackTest, FramesChangedWhileTheirReadIsInFlightComeBackAsTheyWere)
 {
     const int width = 160;

@@ -249,6 +249,114 @@ TEST_F(OSGPostRenderReadbackTest, WithoutTargetNothingIsReadAndNormalisedEdgesAr
     EXPECT_GT(post->writeCallback()->writerIndex(), old->writerIndex());
 }
 
+// The picture written is the scene's canvas, pixel for pixel, top row first,
+// whichever way it is read: straight from the canvas texture when the whole
+// canvas is encoded at its own size (the post-render pass left out), through
+// the post-render pass when a crop or another size is asked for. The top-left
+// quadrant is a gradient, so every row and column differs there.
+TEST_F(OSGPostRenderReadbackTest, TheWrittenPictureIsTheCanvasPixelForPixelWithAndWithoutCropOrScale)
+{
+    {
+        std::lock_guard lock(fixture->scene->graphLock());
+        osg::Geometry *gradient = fixture->quads.at(&sceneViewQuadrants()[0]).get();
+        osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
+        for (const osg::Vec4f &colour :
+             {osg::Vec4f(1, 0, 0, 1), osg::Vec4f(0, 1, 0, 1), osg::Vec4f(0, 0, 1, 1), osg::Vec4f(1, 1, 1, 1)})
+            colours->push_back(colour);
+        gradient->setColorArray(colours.get(), osg::Array::BIND_PER_VERTEX);
+        fixture->quads.erase(&sceneViewQuadrants()[0]); // not repainted per frame
+    }
+    struct Case
+    {
+        const char *name;
+        QRectF crop; // canvas points, centre origin; empty: the whole canvas
+        QSizeF output; // empty: the crop's own size
+        bool postPass;
+    };
+    const std::vector<Case> cases = {
+        {"whole canvas", QRectF(), QSizeF(), false},
+        {"top-left crop", QRectF(-16, 12, 32, 24), QSizeF(), true},
+        {"right-half crop", QRectF(16, 0, 32, 48), QSizeF(), true},
+        {"scaled to twice the size", QRectF(), QSizeF(128, 96), true},
+        {"whole canvas again", QRectF(), QSizeF(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture->project->setAbsoluteCropRect(
+            ZephroRect::rectWithPoints(c.crop.isEmpty() ? QRectF(0, 0, 64, 48) : c.crop, 1.0, 1.0), false);
+        plat::ErrorPtr error;
+        ASSERT_TRUE(controller().setEncodingOutputFrameSizeInPixels(c.output, &error))
+            << (error ? error->localizedDescription().toStdString() : "");
+        controller().setFBOVisibility(true);
+
+        // Frames 1 and 2; the canvas of frame 1 is downloaded right after it.
+        std::vector<std::uint8_t> canvas(64 * 48 * 4);
+        for (int frame = 1; frame <= 2; ++frame) {
+            renderFrame(frame);
+            if (frame != 1)
+                continue;
+            ASSERT_TRUE(fixture->host->performBlockWithCGLContext([&](const plat::GLContextPtr &context) {
+                const plat::GLFunctions &gl = context->functions();
+                osg::State *state = controller().camera()->getGraphicsContext()->getState();
+                osg::Texture::TextureObject *object = controller().get_fboTex()->getTextureObject(
+                    state->getContextID());
+                ASSERT_TRUE(object);
+                GLint previous = 0, alignment = 4;
+                gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+                gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+                gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+                gl.BindTexture(GL_TEXTURE_2D, object->id());
+                gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, canvas.data());
+                gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+                gl.PixelStorei(GL_PACK_ALIGNMENT, alignment);
+            }));
+        }
+        osg::ref_ptr<OSGPostRenderCamera> post = controller().postRenderCamera();
+        EXPECT_EQ(post->camera()->getNodeMask() != 0, c.postPass);
+        EXPECT_EQ(controller().fboRenderCamera()->getPostDrawCallback() != nullptr, !c.postPass);
+        EXPECT_FALSE(controller().lastReadError());
+        const plat::PixelBufferPtr target = controller().currentTargetPixelBuffer();
+        ASSERT_TRUE(target);
+        EXPECT_EQ(controller().currentTargetFrameTime(), 1.0);
+
+        // The canvas pixel (x, y), counted from the top left (the texture's
+        // rows are bottom first).
+        const auto canvasPixel = [&](int x, int y) { return &canvas[(std::size_t(47 - y) * 64 + std::size_t(x)) * 4]; };
+        const QRectF crop = c.crop.isEmpty() ? QRectF(0, 0, 64, 48) : c.crop;
+        const int left = static_cast<int>(crop.x() - crop.width() / 2 + 32);
+        const int top = static_cast<int>(24 - (crop.y() + crop.height() / 2));
+        const int scale = c.output.isEmpty() ? 1 : static_cast<int>(c.output.width() / crop.width());
+        ASSERT_EQ(target->width(), static_cast<int>(crop.width()) * scale);
+        ASSERT_EQ(target->height(), static_cast<int>(crop.height()) * scale);
+        target->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        int compared = 0, differing = 0;
+        for (int y = 0; y < target->height(); ++y) {
+            for (int x = 0; x < target->width(); ++x) {
+                const std::uint8_t *written = target->baseAddress() + target->bytesPerRow() * std::size_t(y)
+                                              + std::size_t(x) * 4;
+                if (scale == 1) {
+                    ++compared;
+                    differing += std::memcmp(written, canvasPixel(left + x, top + y), 4) != 0;
+                    continue;
+                }
+                // Scaled: away from the quadrants' edges and off the
+                // gradient, each picture pixel is its canvas pixel's colour.
+                const int cx = left + x / scale, cy = top + y / scale;
+                if (cx < 34 && cy < 26)
+                    continue;
+                if (std::abs(cx - 32) < 2 || std::abs(cx - 32) > 29 || std::abs(cy - 24) < 2 || std::abs(cy - 24) > 21)
+                    continue;
+                ++compared;
+                for (int channel = 0; channel < 4; ++channel)
+                    differing += std::abs(int(written[channel]) - int(canvasPixel(cx, cy)[channel])) > 1;
+            }
+        }
+        target->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        EXPECT_GT(compared, 500);
+        EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
+    }
+}
+
 // An encoder's thread renders and takes target buffers while the main
 // thread rebuilds the cameras for new output sizes: the rebuilds wait for
 // the frame in drawing, every frame copies a picture or reports an error,

@@ -218,9 +218,9 @@ TEST_F(OSGProjectSceneRenderTest, AnEncodeReadsBackEachFrameOneBehindAndTheCover
 }
 
 // Off screen, an encode's picture is the FBO camera's: the items are drawn
-// once a frame, by that camera, and the main camera draws only the project
-// background until the encode ends.
-TEST_F(OSGProjectSceneRenderTest, AnEncodeDrawsEachItemOnceAFrameAndTheMainCameraOnlyTheBackground)
+// once a frame, by that camera, and the main camera (whose picture nobody
+// sees) draws and clears nothing until the encode ends.
+TEST_F(OSGProjectSceneRenderTest, AnEncodeDrawsEachItemOnceAFrameAndTheMainCameraNothing)
 {
     class DrawCounter : public osg::Drawable::DrawCallback
     {
@@ -238,6 +238,7 @@ TEST_F(OSGProjectSceneRenderTest, AnEncodeDrawsEachItemOnceAFrameAndTheMainCamer
     fixture->quads.begin()->second->setDrawCallback(counter.get());
     osg::Camera *main = fixture->controller->camera();
     const unsigned int ownMask = main->getCullMask();
+    const GLbitfield ownClear = main->getClearMask();
     const auto drawsOf = [&](int frame) {
         const int before = counter->draws;
         render(frame);
@@ -246,7 +247,9 @@ TEST_F(OSGProjectSceneRenderTest, AnEncodeDrawsEachItemOnceAFrameAndTheMainCamer
 
     EXPECT_EQ(drawsOf(1), 1) << "off screen, not encoding: the main camera draws the items";
     ASSERT_TRUE(scene.prepareForEncoding(projectSceneSeconds(0), QSizeF(64, 48), &error)) << projectSceneText(error);
-    EXPECT_EQ(main->getCullMask(), static_cast<unsigned int>(k_QLX_ProjectBackgound));
+    // Nobody sees the main camera's picture: it draws and clears nothing.
+    EXPECT_EQ(main->getCullMask(), 0u);
+    EXPECT_EQ(main->getClearMask(), 0u);
     for (int frame = 2; frame <= 5; ++frame)
         EXPECT_EQ(drawsOf(frame), 1) << "frame " << frame;
     // The pictures are still the frames drawn, one behind.
@@ -256,6 +259,7 @@ TEST_F(OSGProjectSceneRenderTest, AnEncodeDrawsEachItemOnceAFrameAndTheMainCamer
 
     scene.encodingCompleted();
     EXPECT_EQ(main->getCullMask(), ownMask);
+    EXPECT_EQ(main->getClearMask(), ownClear);
     EXPECT_EQ(drawsOf(6), 1);
     // On screen again: the main camera keeps its own mask.
     ASSERT_TRUE(scene.setOffline(false, &error)) << projectSceneText(error);

@@ -44,6 +44,9 @@ bool OSGPostRenderCamera::setupCamera(osg::Texture *sourceTexture, const QSizeF 
     camera->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     camera->setClearColor(osg::Vec4f(0.0f, 0.0f, 0.0f, 1.0f));
     camera->setAllowEventFocus(false);
+    // Its quad is drawn whatever the main camera culls (a slave takes the
+    // main camera's cull settings each frame otherwise).
+    camera->setInheritanceMask(camera->getInheritanceMask() & ~osg::CullSettings::CULL_MASK);
     camera->setViewport(0, 0, static_cast<int>(width), static_cast<int>(height));
     camera->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
     if (mainCamera)
@@ -64,6 +67,9 @@ bool OSGPostRenderCamera::setupCamera(osg::Texture *sourceTexture, const QSizeF 
         target = texture;
     }
     target->setInternalFormat(GL_RGBA);
+    // Stored in the byte order frames are read back in.
+    target->setSourceFormat(GL_BGRA);
+    target->setSourceType(GL_UNSIGNED_INT_8_8_8_8_REV);
     target->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
     target->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
     target->setClientStorageHint(true);

@@ -96,11 +96,34 @@ void WriteImageDrawCallback::drawImplementation(osg::RenderInfo &renderInfo, con
     QLXLogInArea(kWriteImageLogArea, kQLXLogFlagInfo, kQLXLogAsync, "Writer with index %d rendering frame",
                  m_writerIndex);
     drawable->drawImplementation(renderInfo);
-    const plat::GLContextPtr context = plat::GLContext::current();
     const osg::FrameStamp *stamp = renderInfo.getState() ? renderInfo.getState()->getFrameStamp() : nullptr;
     const double frameTime = stamp ? stamp->getSimulationTime() : std::numeric_limits<double>::quiet_NaN();
     plat::ErrorPtr error;
-    if (!readMultiPBO(context, frameTime, &error)) {
+    const bool read = readMultiPBO(plat::GLContext::current(), frameTime, &error);
+    finishFrame(read, error);
+}
+
+void WriteImageDrawCallback::readSourceTexture(osg::RenderInfo &renderInfo, osg::Texture *source) const
+{
+    if (!outputPixelBuffer())
+        return;
+    osg::State *state = renderInfo.getState();
+    const osg::FrameStamp *stamp = state ? state->getFrameStamp() : nullptr;
+    const double frameTime = stamp ? stamp->getSimulationTime() : std::numeric_limits<double>::quiet_NaN();
+    osg::Texture::TextureObject *object = state && source ? source->getTextureObject(state->getContextID()) : nullptr;
+    plat::ErrorPtr error;
+    bool read = false;
+    if (!object || object->target() != GL_TEXTURE_2D)
+        ErrorDomain::setError(&error, "The scene's picture has no 2D texture to read from");
+    else
+        read = this->read(plat::GLContext::current(), frameTime,
+                          ReadSource {object->id(), source->getTextureWidth(), source->getTextureHeight()}, &error);
+    finishFrame(read, error);
+}
+
+void WriteImageDrawCallback::finishFrame(bool read, const plat::ErrorPtr &error) const
+{
+    if (!read) {
         QLXLogInArea(kLoggingOSGRender, kQLXLogFlagError, kQLXLogAsync, "Unable to read into the PBO: %@",
                      error ? error->localizedDescription() : QString());
     }
@@ -118,13 +141,21 @@ void WriteImageDrawCallback::drawImplementation(osg::RenderInfo &renderInfo, con
 bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, double frameTime,
                                           plat::ErrorPtr *error) const
 {
+    const int width = m_texture ? m_texture->getTextureWidth() : 0;
+    const int height = m_texture ? m_texture->getTextureHeight() : 0;
+    return read(context, frameTime, ReadSource {0, width, height}, error);
+}
+
+bool WriteImageDrawCallback::read(const plat::GLContextPtr &context, double frameTime, const ReadSource &source,
+                                  plat::ErrorPtr *error) const
+{
     const plat::PixelBufferPtr target = outputPixelBuffer();
     if (!target)
         return !ErrorDomain::setError(error, "No outputPixelBuffer has been set (its nil)");
     if (!context || !context->isCurrent())
         return !ErrorDomain::setError(error, "Cannot read the frame back without a current OpenGL context");
-    const int width = m_texture ? m_texture->getTextureWidth() : 0;
-    const int height = m_texture ? m_texture->getTextureHeight() : 0;
+    const int width = source.width;
+    const int height = source.height;
     if (!m_readback || m_readback->width() != width || m_readback->height() != height
         || m_readbackContext.lock() != context) {
         // A new size or context: a new reader (the old one deletes its buffers).
@@ -143,17 +174,27 @@ bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, dou
             osg::notify(osg::ALWAYS) << "Generating read-pbo, index: " << slot << ", pbo #:" << made << "." << slot
                                      << std::endl;
     }
-    const plat::GLFunctions &gl = context->functions();
-    GLint framebuffer = 0;
-    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
-    if (framebuffer != 0 && gl.ReadBuffer)
-        gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
     bool copied = false;
     std::int64_t copiedTag = 0;
-    if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer),
-                                                   std::bit_cast<std::int64_t>(frameTime), target, &copied, &copiedTag,
+    const std::int64_t tag = std::bit_cast<std::int64_t>(frameTime);
+    if (source.texture != 0) {
+        // The scene's canvas, drawn bottom row first: copied top row first.
+        if (!m_readback->readTextureOneFrameBehind(GL_TEXTURE_2D, source.texture, tag,
+                                                   plat::GLFrameReadback::Rows::Flipped, target, &copied, &copiedTag,
                                                    error))
-        return false;
+            return false;
+    } else {
+        const plat::GLFunctions &gl = context->functions();
+        GLint framebuffer = 0;
+        gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        if (framebuffer != 0 && gl.ReadBuffer)
+            gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+        // The post pass draws the canvas upside down: its rows come top first.
+        if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer), tag,
+                                                       plat::GLFrameReadback::Rows::AsRead, target, &copied, &copiedTag,
+                                                       error))
+            return false;
+    }
     if (!copied)
         return true;
     BufferUtils::tagWithRec709ColorData(target);
@@ -162,4 +203,17 @@ bool WriteImageDrawCallback::readMultiPBO(const plat::GLContextPtr &context, dou
     if (m_outputPixelBuffer == target)
         m_outputFrameTime = std::bit_cast<double>(copiedTag);
     return true;
+}
+
+// --- Reading the scene's own picture ---------------------------------------------
+
+SourceTextureReadCallback::SourceTextureReadCallback(WriteImageDrawCallback *writer, osg::Texture *source)
+    : m_writer(writer)
+    , m_source(source)
+{}
+
+void SourceTextureReadCallback::operator()(osg::RenderInfo &renderInfo) const
+{
+    if (m_writer)
+        m_writer->readSourceTexture(renderInfo, m_source.get());
 }

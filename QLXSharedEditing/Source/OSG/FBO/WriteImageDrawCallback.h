@@ -8,6 +8,12 @@
 // tagged Rec. 709. A target buffer one row taller than the picture gets its
 // last row repeated.
 //
+// When the picture needs no crop or scale, the post-render pass is left out
+// and the scene's own canvas texture is read instead (readSourceTexture,
+// called by a SourceTextureReadCallback on the scene's camera): the canvas is
+// drawn bottom row first, so its rows are copied in the opposite order and
+// the buffer receives the same picture, top row first.
+//
 // Every frame drawn with a target buffer either copies a picture or leaves
 // an error (lastError()); nothing fails silently. The reader (and its pack
 // buffers) is made for the texture's size and context on first use and
@@ -22,6 +28,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/PixelBuffer.h"
 
+#include <osg/Camera>
 #include <osg/Drawable>
 #include <osg/Texture>
 #include <osg/ref_ptr>
@@ -52,6 +59,10 @@ public:
     // One step of the ring for the frame drawn now (simulation time in
     // seconds): false and *error when the read or the copy failed.
     bool readMultiPBO(const std::shared_ptr<plat::GLContext> &context, double frameTime, plat::ErrorPtr *error) const;
+    // The step of the ring for a frame whose picture is the whole of source
+    // (a 2D texture of the output size, drawn bottom row first), read from
+    // the texture itself; the same bookkeeping as a drawn frame.
+    void readSourceTexture(osg::RenderInfo &renderInfo, osg::Texture *source) const;
 
     // Frames copied into a target buffer.
     int buffersDrawn() const;
@@ -72,6 +83,17 @@ protected:
     ~WriteImageDrawCallback() override;
 
 private:
+    struct ReadSource
+    {
+        GLuint texture = 0; // 0: the frame buffer bound now
+        int width = 0;
+        int height = 0;
+    };
+    bool read(const std::shared_ptr<plat::GLContext> &context, double frameTime, const ReadSource &source,
+              plat::ErrorPtr *error) const;
+    // Logs a failed read and keeps its error; saves debug snapshots.
+    void finishFrame(bool read, const plat::ErrorPtr &error) const;
+
     osg::ref_ptr<osg::Texture> m_texture;
     const bool m_debugSnapshots;
     const int m_writerIndex;
@@ -86,4 +108,18 @@ private:
     mutable double m_outputFrameTime;
     mutable plat::ErrorPtr m_lastError;
     mutable int m_readersMade = 0;
+};
+
+// The scene camera's post-draw callback while the post-render pass is left
+// out: reads the camera's colour texture through the writer.
+class QLXSHAREDEDITING_EXPORT SourceTextureReadCallback : public osg::Camera::DrawCallback
+{
+public:
+    SourceTextureReadCallback(WriteImageDrawCallback *writer, osg::Texture *source);
+    void operator()(osg::RenderInfo &renderInfo) const override;
+    WriteImageDrawCallback *writer() const { return m_writer.get(); }
+
+private:
+    osg::ref_ptr<WriteImageDrawCallback> m_writer;
+    osg::ref_ptr<osg::Texture> m_source;
 };
