@@ -35,11 +35,12 @@ void RecordingController::startRecording(const std::shared_ptr<Preset> &preset, 
             handler(false, error);
         return;
     }
-    // A start already waiting in the queue, or starting or running, refuses
-    // this one at once: nothing of either recording changes.
-    // After tear-down there is no queue: nothing can start.
+    // A start already waiting in the queue or running (its first task, which
+    // says "starting", may still wait for this thread), or a recording
+    // starting or running, refuses this one at once: nothing of either
+    // recording changes. After tear-down there is no queue: nothing can start.
     if (!m_superQueue || isStartingOrHasStartedRecording()
-        || m_superQueue->seriesWithNameIsPending(kStartRecordingSeries))
+        || m_superQueue->seriesWithNameIsPendingOrRunning(kStartRecordingSeries))
         return;
     preset->activate();
     const auto self = shared_from_this();

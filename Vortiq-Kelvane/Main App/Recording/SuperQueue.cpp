@@ -99,6 +99,17 @@ bool SuperQueue::seriesWithNameIsPending(const QString &name) const
     return false;
 }
 
+bool SuperQueue::seriesWithNameIsPendingOrRunning(const QString &name) const
+{
+    for (const auto &operation : m_state->snapshot()) {
+        if (operation->isFinished() || operation->isCancelled())
+            continue;
+        if (operation->series() && operation->series()->name() == name)
+            return true;
+    }
+    return false;
+}
+
 std::size_t SuperQueue::operationCount() const
 {
     std::lock_guard lock(m_state->mutex);

@@ -66,6 +66,9 @@ public:
     // Whether a series of that name waits in the queue (neither running,
     // finished nor cancelled).
     bool seriesWithNameIsPending(const QString &name) const;
+    // Whether a series of that name waits in the queue or runs (neither
+    // finished nor cancelled).
+    bool seriesWithNameIsPendingOrRunning(const QString &name) const;
     // Series queued or running.
     std::size_t operationCount() const;
 

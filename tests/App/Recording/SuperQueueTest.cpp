@@ -287,11 +287,15 @@ TEST(SuperQueue, ASeriesCancelledBeforeItStartsNeverRuns)
 
     ASSERT_TRUE(vktest::waitUntil([&] { return !queue.seriesWithNameIsPending(QStringLiteral("blocker")); }, 5000));
     EXPECT_FALSE(queue.seriesWithNameIsPending(QStringLiteral("blocker"))) << "it runs";
+    EXPECT_TRUE(queue.seriesWithNameIsPendingOrRunning(QStringLiteral("blocker")));
     EXPECT_TRUE(queue.seriesWithNameIsPending(QStringLiteral("sync current preset")));
+    EXPECT_TRUE(queue.seriesWithNameIsPendingOrRunning(QStringLiteral("sync current preset")));
     waitingOperation->cancel();
     EXPECT_FALSE(queue.seriesWithNameIsPending(QStringLiteral("sync current preset")));
+    EXPECT_FALSE(queue.seriesWithNameIsPendingOrRunning(QStringLiteral("sync current preset")));
     release();
     ASSERT_TRUE(vktest::waitUntil([&] { return queue.operationCount() == 0; }, 5000));
+    EXPECT_FALSE(queue.seriesWithNameIsPendingOrRunning(QStringLiteral("blocker")));
     vktest::spinEventLoop(50);
     EXPECT_TRUE(first.called);
     EXPECT_FALSE(second.called);
