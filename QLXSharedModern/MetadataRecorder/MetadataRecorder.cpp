@@ -376,9 +376,29 @@ void MetadataRecorder::installGlobalRecordingHandler()
 // Main thread.
 void MetadataRecorder::replaceTap(std::shared_ptr<SimpleEventTap> tap)
 {
-    std::shared_ptr<SimpleEventTap> previous = std::exchange(m_simpleTap, std::move(tap));
-    if (previous)
+    std::shared_ptr<SimpleEventTap> previous = std::exchange(m_simpleTap, tap);
+    if (!previous)
+        return;
+    if (!previous->isTapEnabled() || !tap) {
         previous->stopEventTap();
+        return;
+    }
+    // A new tap listens only after its start-up steps (two seconds): the one
+    // it replaces hears the events until then, or a click at the start of a
+    // recording that begins showing keys is lost.
+    if (m_retiringTap)
+        m_retiringTap->stopEventTap();
+    m_retiringTap = previous;
+    const std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
+    const std::weak_ptr<SimpleEventTap> weakPrevious = previous;
+    tap->setStartedHandler([weakSelf, weakPrevious] {
+        const auto self = weakSelf.lock();
+        const auto retiring = weakPrevious.lock();
+        if (!self || !retiring || self->m_retiringTap != retiring)
+            return;
+        retiring->stopEventTap();
+        self->m_retiringTap.reset();
+    });
 }
 
 std::uint64_t MetadataRecorder::eventsToRecord()
@@ -397,6 +417,7 @@ void MetadataRecorder::removeMonitors()
         monitor.reset();
     };
     if (Serializer::isMainQueue()) {
+        stop(std::exchange(m_retiringTap, nullptr), nullptr);
         stop(std::exchange(m_simpleTap, nullptr), std::exchange(m_localEventMonitor, nullptr));
         m_loginSession.reset();
         return;
@@ -405,14 +426,19 @@ void MetadataRecorder::removeMonitors()
     if (weakSelf.expired()) {
         // Being destroyed off the main thread: hand them over whole.
         auto tap = std::exchange(m_simpleTap, nullptr);
+        auto retiring = std::exchange(m_retiringTap, nullptr);
         auto monitor = std::exchange(m_localEventMonitor, nullptr);
         auto session = std::exchange(m_loginSession, nullptr);
-        if (tap || monitor || session)
-            Serializer::asyncOnMain([tap, monitor, session, stop] { stop(tap, monitor); });
+        if (tap || retiring || monitor || session)
+            Serializer::asyncOnMain([tap, retiring, monitor, session, stop] {
+                stop(retiring, nullptr);
+                stop(tap, monitor);
+            });
         return;
     }
     Serializer::asyncOnMain([weakSelf, stop] {
         if (const auto self = weakSelf.lock()) {
+            stop(std::exchange(self->m_retiringTap, nullptr), nullptr);
             stop(std::exchange(self->m_simpleTap, nullptr), std::exchange(self->m_localEventMonitor, nullptr));
             self->m_loginSession.reset();
         }

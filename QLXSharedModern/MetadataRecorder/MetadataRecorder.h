@@ -289,6 +289,8 @@ private:
 
     // Main thread.
     std::shared_ptr<SimpleEventTap> m_simpleTap;
+    // The tap m_simpleTap replaces, still listening until the new one starts.
+    std::shared_ptr<SimpleEventTap> m_retiringTap;
     std::shared_ptr<MetadataRecorderLocalMonitor> m_localEventMonitor;
     std::shared_ptr<plat::LoginSession> m_loginSession;
 };
