@@ -13,6 +13,7 @@
 #include "Platform/Media/MediaTimeCoding.h"
 #include "Platform/Power/LoginSession.h"
 
+#include <algorithm>
 #include <cmath>
 
 const QString MetadataRecorder::kClassName = QStringLiteral("MetadataRecorder");
@@ -305,9 +306,38 @@ void MetadataRecorder::callEventHandler(const plat::InputEventPtr &event) const
         handler(event);
 }
 
-plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *, const plat::InputEventPtr &event,
+plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *tap, const plat::InputEventPtr &event,
                                                          std::uint32_t)
 {
+    // While a new tap takes over (main thread), both hear every event, in
+    // the same order: the old one's are kept until the new one hands on one
+    // the old one has not, and then the old one stops.
+    if (event && m_retiringTap && tap) {
+        const std::pair<plat::HostClock::Ticks, plat::InputEventType> key {event->timestamp, event->type};
+        if (tap == m_retiringTap.get()) {
+            m_retiringEvents.push_back(key);
+            if (m_retiringEvents.size() > 256)
+                m_retiringEvents.pop_front();
+        } else if (tap == m_simpleTap.get()) {
+            // Each tap turns the server's milliseconds into host time on its
+            // own: one event's two times may differ by a millisecond.
+            const plat::HostClock::Ticks slack = plat::HostClock::fromSeconds(0.002);
+            const auto heard = std::find_if(m_retiringEvents.begin(), m_retiringEvents.end(), [&](const auto &seen) {
+                return seen.second == key.second
+                       && (seen.first > key.first ? seen.first - key.first : key.first - seen.first) <= slack;
+            });
+            if (heard != m_retiringEvents.end()) {
+                m_retiringEvents.erase(m_retiringEvents.begin(), heard + 1);
+                return event;
+            }
+            std::exchange(m_retiringTap, nullptr)->stopEventTap();
+            m_retiringEvents.clear();
+        }
+    }
+    // A stopped tap's last deliveries may still come: the tap that replaced
+    // it hands those events on.
+    if (tap && tap != m_simpleTap.get() && tap != m_retiringTap.get())
+        return event;
     // A tap made for a wider mask than the owner now asks for.
     if (event && maskTakes(*event, m_eventMask.load()))
         recordEvent(event);
@@ -384,21 +414,13 @@ void MetadataRecorder::replaceTap(std::shared_ptr<SimpleEventTap> tap)
         return;
     }
     // A new tap listens only after its start-up steps (two seconds): the one
-    // it replaces hears the events until then, or a click at the start of a
-    // recording that begins showing keys is lost.
+    // it replaces hears the events until the new one hands them on (see
+    // eventTapController()), or a click at the start of a recording that
+    // begins showing keys is lost.
     if (m_retiringTap)
         m_retiringTap->stopEventTap();
     m_retiringTap = previous;
-    const std::weak_ptr<MetadataRecorder> weakSelf = weak_from_this();
-    const std::weak_ptr<SimpleEventTap> weakPrevious = previous;
-    tap->setStartedHandler([weakSelf, weakPrevious] {
-        const auto self = weakSelf.lock();
-        const auto retiring = weakPrevious.lock();
-        if (!self || !retiring || self->m_retiringTap != retiring)
-            return;
-        retiring->stopEventTap();
-        self->m_retiringTap.reset();
-    });
+    m_retiringEvents.clear();
 }
 
 std::uint64_t MetadataRecorder::eventsToRecord()

@@ -1,7 +1,5 @@
 #include "QLXShared/Source/Accessibility/SimpleEventTap.h"
 
-#include <utility>
-
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Trust/TrustController.h"
@@ -121,8 +119,6 @@ void SimpleEventTap::startEventTap()
     m_eventTap->setEnabled(true);
     m_state = State::Started;
     QLXSharedLog(kQLXLogFlagInfo, kQLXLogAsync, "Event tap installed and started");
-    if (const std::function<void()> started = std::exchange(m_startedHandler, nullptr))
-        started();
 }
 
 void SimpleEventTap::stopEventTap()
