@@ -409,14 +409,14 @@ void MetadataRecorder::replaceTap(std::shared_ptr<SimpleEventTap> tap)
     std::shared_ptr<SimpleEventTap> previous = std::exchange(m_simpleTap, tap);
     if (!previous)
         return;
-    if (!previous->isTapEnabled() || !tap) {
+    if (previous->state() == SimpleEventTap::State::Stopped || !tap) {
         previous->stopEventTap();
         return;
     }
     // A new tap listens only after its start-up steps (two seconds): the one
-    // it replaces hears the events until the new one hands them on (see
-    // eventTapController()), or a click at the start of a recording that
-    // begins showing keys is lost.
+    // it replaces, running or itself starting (and so ready sooner), hears
+    // the events until the new one hands them on (see eventTapController()),
+    // or a click at the start of a recording that begins showing keys is lost.
     if (m_retiringTap)
         m_retiringTap->stopEventTap();
     m_retiringTap = previous;
