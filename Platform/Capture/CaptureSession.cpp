@@ -470,7 +470,7 @@ void CaptureSession::routeLoss(CaptureInput *input, CaptureLossCause cause, std:
 void CaptureSession::announceLostDevice(CaptureInput *input)
 {
     std::weak_ptr<CaptureSession> weakSelf = weak_from_this();
-    DispatchQueue::main()->async([weakSelf, input] {
+    auto announce = [weakSelf, input] {
         const std::shared_ptr<CaptureSession> self = weakSelf.lock();
         if (!self)
             return;
@@ -486,7 +486,15 @@ void CaptureSession::announceLostDevice(CaptureInput *input)
             info.insert(kCaptureSessionLostDeviceNameKey, deviceInput->device()->localizedName());
         }
         NotificationCenter::defaultCenter().post(kCaptureSessionDeviceWasLostNotification, self, info);
-    });
+    };
+    // A source thread that still runs while the process ends may find the
+    // application gone: nobody is left to tell, and the error would end the
+    // process from that thread.
+    try {
+        DispatchQueue::main()->async(std::move(announce));
+    } catch (const DispatchQueue::UsageError &error) {
+        qWarning("CaptureSession: a lost device is not announced: %s", error.what());
+    }
 }
 
 } // namespace plat

@@ -13,6 +13,7 @@
 #include "Platform/Media/MediaTimeCoding.h"
 #include "Platform/Power/LoginSession.h"
 
+#include <algorithm>
 #include <cmath>
 
 const QString MetadataRecorder::kClassName = QStringLiteral("MetadataRecorder");
@@ -305,9 +306,38 @@ void MetadataRecorder::callEventHandler(const plat::InputEventPtr &event) const
         handler(event);
 }
 
-plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *, const plat::InputEventPtr &event,
+plat::InputEventPtr MetadataRecorder::eventTapController(SimpleEventTap *tap, const plat::InputEventPtr &event,
                                                          std::uint32_t)
 {
+    // While a new tap takes over (main thread), both hear every event, in
+    // the same order: the old one's are kept until the new one hands on one
+    // the old one has not, and then the old one stops.
+    if (event && m_retiringTap && tap) {
+        const std::pair<plat::HostClock::Ticks, plat::InputEventType> key {event->timestamp, event->type};
+        if (tap == m_retiringTap.get()) {
+            m_retiringEvents.push_back(key);
+            if (m_retiringEvents.size() > 256)
+                m_retiringEvents.pop_front();
+        } else if (tap == m_simpleTap.get()) {
+            // Each tap turns the server's milliseconds into host time on its
+            // own: one event's two times may differ by a millisecond.
+            const plat::HostClock::Ticks slack = plat::HostClock::fromSeconds(0.002);
+            const auto heard = std::find_if(m_retiringEvents.begin(), m_retiringEvents.end(), [&](const auto &seen) {
+                return seen.second == key.second
+                       && (seen.first > key.first ? seen.first - key.first : key.first - seen.first) <= slack;
+            });
+            if (heard != m_retiringEvents.end()) {
+                m_retiringEvents.erase(m_retiringEvents.begin(), heard + 1);
+                return event;
+            }
+            std::exchange(m_retiringTap, nullptr)->stopEventTap();
+            m_retiringEvents.clear();
+        }
+    }
+    // A stopped tap's last deliveries may still come: the tap that replaced
+    // it hands those events on.
+    if (tap && tap != m_simpleTap.get() && tap != m_retiringTap.get())
+        return event;
     // A tap made for a wider mask than the owner now asks for.
     if (event && maskTakes(*event, m_eventMask.load()))
         recordEvent(event);
@@ -376,9 +406,21 @@ void MetadataRecorder::installGlobalRecordingHandler()
 // Main thread.
 void MetadataRecorder::replaceTap(std::shared_ptr<SimpleEventTap> tap)
 {
-    std::shared_ptr<SimpleEventTap> previous = std::exchange(m_simpleTap, std::move(tap));
-    if (previous)
+    std::shared_ptr<SimpleEventTap> previous = std::exchange(m_simpleTap, tap);
+    if (!previous)
+        return;
+    if (previous->state() == SimpleEventTap::State::Stopped || !tap) {
         previous->stopEventTap();
+        return;
+    }
+    // A new tap listens only after its start-up steps (two seconds): the one
+    // it replaces, running or itself starting (and so ready sooner), hears
+    // the events until the new one hands them on (see eventTapController()),
+    // or a click at the start of a recording that begins showing keys is lost.
+    if (m_retiringTap)
+        m_retiringTap->stopEventTap();
+    m_retiringTap = previous;
+    m_retiringEvents.clear();
 }
 
 std::uint64_t MetadataRecorder::eventsToRecord()
@@ -397,6 +439,7 @@ void MetadataRecorder::removeMonitors()
         monitor.reset();
     };
     if (Serializer::isMainQueue()) {
+        stop(std::exchange(m_retiringTap, nullptr), nullptr);
         stop(std::exchange(m_simpleTap, nullptr), std::exchange(m_localEventMonitor, nullptr));
         m_loginSession.reset();
         return;
@@ -405,14 +448,19 @@ void MetadataRecorder::removeMonitors()
     if (weakSelf.expired()) {
         // Being destroyed off the main thread: hand them over whole.
         auto tap = std::exchange(m_simpleTap, nullptr);
+        auto retiring = std::exchange(m_retiringTap, nullptr);
         auto monitor = std::exchange(m_localEventMonitor, nullptr);
         auto session = std::exchange(m_loginSession, nullptr);
-        if (tap || monitor || session)
-            Serializer::asyncOnMain([tap, monitor, session, stop] { stop(tap, monitor); });
+        if (tap || retiring || monitor || session)
+            Serializer::asyncOnMain([tap, retiring, monitor, session, stop] {
+                stop(retiring, nullptr);
+                stop(tap, monitor);
+            });
         return;
     }
     Serializer::asyncOnMain([weakSelf, stop] {
         if (const auto self = weakSelf.lock()) {
+            stop(std::exchange(self->m_retiringTap, nullptr), nullptr);
             stop(std::exchange(self->m_simpleTap, nullptr), std::exchange(self->m_localEventMonitor, nullptr));
             self->m_loginSession.reset();
         }

@@ -67,6 +67,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -289,6 +290,12 @@ private:
 
     // Main thread.
     std::shared_ptr<SimpleEventTap> m_simpleTap;
+    // The tap m_simpleTap replaces, still listening until the new one hands
+    // on an event the old one has not; the events the old one handed on
+    // meanwhile (time and type), which the new one then skips (the same type
+    // within 2 ms).
+    std::shared_ptr<SimpleEventTap> m_retiringTap;
+    std::deque<std::pair<plat::HostClock::Ticks, plat::InputEventType>> m_retiringEvents;
     std::shared_ptr<MetadataRecorderLocalMonitor> m_localEventMonitor;
     std::shared_ptr<plat::LoginSession> m_loginSession;
 };

@@ -7,8 +7,9 @@
 //   - the signal client's numbered picture filling that area, a 440 Hz tone
 //     into the microphone and a 1 kHz tone to the default output;
 //   - the menu's record command starts; XTest presses the left button at the
-//     area's centre from 2 to 2.5 s and types "K" at 3 s; the menu's stop
-//     command stops at 6 s.
+//     area's centre at 2 s and releases it 0.5 s after the application drew
+//     its marker, and types "K" at 3 s (or 0.5 s after the release); the
+//     menu's stop command stops at 6 s (or 1.7 s after the key).
 // The movie is read back with ffprobe and FFmpeg (tracks, length, frame
 // times, both tones by FFT, the click marker, the key strip and the pointer
 // in the pictures), the recording's archive and the list of recent
@@ -21,9 +22,13 @@
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 #include "Recording/RecordingController.h"
+#include "Recording/RecordingOSGHelper.h"
+#include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
 #include "Platform/Capture/CaptureDevice.h"
@@ -290,6 +295,20 @@ protected:
 
     void recordSixSeconds();
 
+    // Click markers in the live scene now (read under the scene's graph lock).
+    int liveClickMarkers() const
+    {
+        const auto live = controller ? controller->recordingSceneAndProject() : nullptr;
+        const auto scene = live ? live->scene() : nullptr;
+        if (!scene)
+            return 0;
+        int count = 0;
+        std::lock_guard lock(scene->graphLock());
+        OSGUtils::findNodesWithName(RecordingOSGHelper::kClickAnimationGeodeName, scene->getSceneRoot(),
+                                    [&count](osg::Node *) { ++count; });
+        return count;
+    }
+
     QTemporaryDir folder;
     QString movies;
     std::unique_ptr<FakeBusService> screenSaver;
@@ -328,8 +347,13 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     // The application's recording ends with the after-recording workflow;
     // the controller's completion is watched through its status.
     std::vector<int> statuses;
+    double stoppedAt = -1; // movie seconds when the status left "recording" (the capture had stopped)
+    double movieZero = 0;
     auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
-        statuses.push_back(controller->recordingStatus());
+        const int status = controller->recordingStatus();
+        if (!statuses.empty() && statuses.back() == 2 && status != 2 && stoppedAt < 0)
+            stoppedAt = plat::HostClock::toSeconds(plat::HostClock::now()) - movieZero;
+        statuses.push_back(status);
     });
     const int listed = int(manager->numberOfRecentRecordings());
     menuCommand(AppDelegate::kTagStartRecording);
@@ -339,21 +363,34 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     // writer up; the input follows the movie's clock.
     const std::shared_ptr<QLXAVCaptureImpl> capture = controller->qlxCaptureImpl();
     ASSERT_TRUE(capture);
-    const double movieZero = capture->assetWriterSetupHostTime().seconds();
+    movieZero = capture->assetWriterSetupHostTime().seconds();
     ASSERT_GT(movieZero, 0.0);
     const auto waitUntilSecond = [&](double second) {
         vktest::waitUntil([&] { return plat::HostClock::toSeconds(plat::HostClock::now()) >= movieZero + second; },
                           20000);
     };
+    const auto movieSecondsNow = [&] { return plat::HostClock::toSeconds(plat::HostClock::now()) - movieZero; };
     waitUntilSecond(1.0);
     input.moveTo(kPress.x(), kPress.y());
+    // The input goes in when this thread, which is also the application's
+    // main thread, comes round to it, and the application draws the marker
+    // once its main thread has the press: on a loaded machine each can be
+    // late by a good part of a second. The pictures are judged from when
+    // each really happened.
     waitUntilSecond(2.0);
     input.buttonDown(1);
-    waitUntilSecond(2.5);
+    const double pressedAt = movieSecondsNow();
+    ASSERT_TRUE(vktest::waitUntil([&] { return liveClickMarkers() > 0; }, 20000)) << "the press drew no marker";
+    const double markerAt = movieSecondsNow();
+    waitUntilSecond(markerAt + 0.5);
     input.buttonUp(1);
-    waitUntilSecond(3.0);
+    const double releasedAt = movieSecondsNow();
+    waitUntilSecond(std::max(3.0, releasedAt + 0.5));
     input.tap(vktest::xKeycodeFor(plat::VirtualKey::kK));
-    waitUntilSecond(6.0);
+    const double keyAt = movieSecondsNow();
+    // The key's pictures are looked at until 1.5 s after it.
+    waitUntilSecond(std::max(6.0, keyAt + 1.7));
+    const double stopAt = movieSecondsNow();
     menuCommand(AppDelegate::kTagStopRecording);
     ASSERT_TRUE(vktest::waitUntil([&] { return int(manager->numberOfRecentRecordings()) == listed + 1; }, 60000))
         << "the recording never reached the list; alerts: " << alerts.join(QStringLiteral(" | ")).toStdString();
@@ -395,7 +432,12 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     ASSERT_TRUE(movie.opened) << movie.error.toStdString();
     const e2e::TrackReport *video = movie.track(QStringLiteral("screen"));
     ASSERT_TRUE(video);
-    EXPECT_NEAR(video->durationSeconds, 6.0, 0.3);
+    // From the start to the stop: the stop command went in at stopAt, and
+    // the capture had stopped when the status left "recording" (on a loaded
+    // machine the main thread comes to both late).
+    ASSERT_GT(stoppedAt, 0.0);
+    EXPECT_GE(video->durationSeconds, stopAt - 0.3);
+    EXPECT_LE(video->durationSeconds, stoppedAt + 0.3);
     ASSERT_FALSE(video->frameTimes.empty());
     EXPECT_LT(video->frameTimes.front(), 1.0 / 30.0) << "the pictures start at 0";
     for (std::size_t i = 1; i < video->frameTimes.size(); ++i)
@@ -425,27 +467,31 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     // and a box about the pointer's hot spot.
     const QPoint centre((kPress.x() - kArea.x()) / 2, (kPress.y() - kArea.y()) / 2);
     const QRect markerBox(centre.x() - 24, centre.y() - 24, 48, 48);
+    // The marker is full from when the application drew it while the button
+    // is down, and fades for 1.25 s once the application has the release
+    // (after it went in), still counted as magenta for about 0.5 s of that.
+    const double markerFrom = markerAt, markerUntil = releasedAt + 0.1;
     const QRect keyBand(kHalfWidth / 10, int(kHalfHeight * 0.74), kHalfWidth * 8 / 10, int(kHalfHeight * 0.12));
     int markerFrames = 0, markerLookedAt = 0, keyFrames = 0, keyLookedAt = 0, pointerFrames = 0, pointerLookedAt = 0;
     for (std::size_t i = 0; i < frames.count(); ++i) {
         const double t = frames.times[i];
         const quint8 *frame = frames.frame(i);
         const RegionCount whole = countIn(frame, QRect(0, 0, kHalfWidth, kHalfHeight));
-        if (t < 1.8) {
+        if (t < pressedAt - 0.2) {
             EXPECT_LT(whole.magenta, 10) << "magenta before the press, at " << t << " s";
-        } else if (t >= 2.2 && t <= 2.9) {
+        } else if (t >= markerFrom && t <= markerUntil) {
             ++markerLookedAt;
             const RegionCount marker = countIn(frame, markerBox);
             if (marker.magenta >= 120 && std::abs(marker.magentaX - centre.x()) < 6
                 && std::abs(marker.magentaY - centre.y()) < 6)
                 ++markerFrames;
-        } else if (t >= 4.0) {
+        } else if (t >= releasedAt + 1.5) {
             EXPECT_LT(whole.magenta, 10) << "the marker is still there at " << t << " s";
         }
-        if (!isFlash(whole) && t >= 2.55 && t <= 2.95) {
+        if (!isFlash(whole) && t >= keyAt - 0.45 && t <= keyAt - 0.05) {
             EXPECT_LT(countIn(frame, keyBand).white, 6) << "a glyph in the key strip before the key, at " << t << " s";
         }
-        if (!isFlash(whole) && t >= 3.3 && t <= 4.5) {
+        if (!isFlash(whole) && t >= keyAt + 0.3 && t <= keyAt + 1.5) {
             ++keyLookedAt;
             if (countIn(frame, keyBand).white >= 25)
                 ++keyFrames;
@@ -462,9 +508,11 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     }
     // Each overlay in at least half of the pictures where it belongs (a
     // loaded machine composes few of them).
-    ASSERT_GE(markerLookedAt, 1) << "no picture while the button was down";
+    ASSERT_GE(markerLookedAt, 1) << "no picture while the marker was drawn, from " << markerFrom << " to "
+                                 << markerUntil << " s";
     EXPECT_GE(2 * markerFrames, markerLookedAt)
-        << "a magenta disc at the press in " << markerFrames << " of " << markerLookedAt << " pictures";
+        << "a magenta disc at the press in " << markerFrames << " of " << markerLookedAt << " pictures from "
+        << markerFrom << " to " << markerUntil << " s (pressed at " << pressedAt << " s)";
     ASSERT_GE(keyLookedAt, 1) << "no picture after the key";
     EXPECT_GE(2 * keyFrames, keyLookedAt) << "a glyph in the key strip in " << keyFrames << " of " << keyLookedAt;
     ASSERT_GE(pointerLookedAt, 1);

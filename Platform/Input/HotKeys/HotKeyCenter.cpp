@@ -124,7 +124,7 @@ bool HotKeyCenter::grabRegistration(Registration &registration, ErrorPtr *error)
     return true;
 }
 
-void HotKeyCenter::releaseRegistration(Registration &registration)
+void HotKeyCenter::releaseRegistration(Registration &registration, const std::vector<std::uint16_t> *lockVariants)
 {
     if (!registration.active || !registration.grab)
         return;
@@ -133,7 +133,10 @@ void HotKeyCenter::releaseRegistration(Registration &registration)
     if (it == m_state->grabCounts.end())
         return;
     if (--it->second == 0) {
-        m_grabber->ungrab(it->first);
+        if (lockVariants)
+            m_grabber->ungrab(it->first, *lockVariants);
+        else
+            m_grabber->ungrab(it->first);
         m_state->grabCounts.erase(it);
     }
 }
@@ -242,10 +245,24 @@ void HotKeyCenter::keymapChanged()
 {
     if (!m_grabber)
         return;
-    // The grabs name key codes and modifier bits of the old map: release
-    // them with the old map's lock bits, then take every key from the new one.
-    releaseEverything();
+    // The server announces the map again also when it has not changed for
+    // our keys: a keyboard's first key press (the keys now come from another
+    // device) does so just as a shortcut is being typed. Grabs the new map
+    // names as they were stay: a grab let go and taken again leaves a moment
+    // in which a press of the shortcut goes to the focused window.
+    const std::vector<std::uint16_t> oldLocks = m_grabber->lockVariants();
     m_grabber->reloadKeymap();
+    bool unchanged = m_grabber->lockVariants() == oldLocks;
+    for (const Registration &registration : m_state->registrations)
+        if (registration.active && m_grabber->grabFor(registration.hotKey->keyCombination()) != registration.grab)
+            unchanged = false;
+    if (!unchanged) {
+        // The grabs name key codes and modifier bits of the old map: release
+        // them with the old map's lock bits, then take every key from the new one.
+        for (Registration &registration : m_state->registrations)
+            releaseRegistration(registration, &oldLocks);
+    }
+    // Keys the old map had no key for may have one now.
     if (!m_paused)
         grabEverything();
 }

@@ -89,7 +89,8 @@ private:
 
     bool ensureGrabber(ErrorPtr *error);
     bool grabRegistration(Registration &registration, ErrorPtr *error);
-    void releaseRegistration(Registration &registration);
+    // With `lockVariants`, the grab is released as an earlier map took it.
+    void releaseRegistration(Registration &registration, const std::vector<std::uint16_t> *lockVariants = nullptr);
     void grabEverything();
     void releaseEverything();
     void keymapChanged();

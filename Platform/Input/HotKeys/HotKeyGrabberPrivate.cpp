@@ -226,11 +226,13 @@ HotKeyGrabberPrivate::Result HotKeyGrabberPrivate::grab(const Grab &grab)
     return result;
 }
 
-void HotKeyGrabberPrivate::ungrab(const Grab &grab)
+void HotKeyGrabberPrivate::ungrab(const Grab &grab) { ungrab(grab, lockVariants()); }
+
+void HotKeyGrabberPrivate::ungrab(const Grab &grab, const std::vector<std::uint16_t> &variants)
 {
     // Ungrabbing what another client holds does nothing, so releasing every
     // variant is safe also after a partly failed grab.
-    for (const std::uint16_t locks : lockVariants())
+    for (const std::uint16_t locks : variants)
         xcb_ungrab_key(m_connection, grab.keycode, m_root, std::uint16_t(grab.modifiers | locks));
     HotKeyReply<xcb_get_input_focus_reply_t>(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

@@ -61,6 +61,11 @@ public:
     // Grabs every lock variant; on failure none stays grabbed.
     Result grab(const Grab &grab);
     void ungrab(const Grab &grab);
+    // Releases the grab as taken with these lock variants (those of an
+    // earlier map).
+    void ungrab(const Grab &grab, const std::vector<std::uint16_t> &lockVariants);
+    // Every combination of the lock modifiers of the present map (0 first).
+    std::vector<std::uint16_t> lockVariants() const;
     // Reads the key map and the modifier map again.
     bool reloadKeymap();
 
@@ -68,7 +73,6 @@ private:
     HotKeyGrabberPrivate(PressHandler onPress, KeymapHandler onKeymapChange);
     bool connect(ErrorPtr *error);
     void readModifierMap();
-    std::vector<std::uint16_t> lockVariants() const;
     void handle(const xcb_generic_event_t *event);
 
     const PressHandler m_onPress;

@@ -491,6 +491,33 @@ std::vector<float> soundingStretch(const std::vector<float> &samples, double fre
                                             0.5 * amplitude / std::sqrt(2.0));
 }
 
+// The tone's pitch (Hz) from the median length of its periods, the time
+// between rising zero crossings (interpolated), counting only periods that
+// sound at half the tone's amplitude or more; 0 with fewer than `minimumPeriods`.
+// Sound a loaded machine drops or skips leaves a silence or a jump of phase
+// that upsets a period or two, never the median; a tone's power against its
+// neighbours is no such measure: a jump of half a period in the middle of the
+// stretch cancels the tone's power altogether.
+double medianPitch(const std::vector<float> &samples, double amplitude, std::size_t minimumPeriods)
+{
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back(double(i - 1) + double(samples[i - 1]) / double(samples[i - 1] - samples[i]));
+    std::vector<double> periods;
+    for (std::size_t k = 1; k < crossings.size(); ++k) {
+        float peak = 0.0f;
+        for (auto i = std::size_t(crossings[k - 1]); i <= std::size_t(crossings[k]); ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        if (peak >= 0.5 * amplitude)
+            periods.push_back(crossings[k] - crossings[k - 1]);
+    }
+    if (periods.size() < minimumPeriods)
+        return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
+    return kRate / periods[periods.size() / 2];
+}
+
 } // namespace
 
 // The whole road: microphone → graph → speakers, and → tap → movie.
@@ -578,11 +605,9 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     const std::vector<float> lastSecond(heard.end() - long(kRate), heard.end());
     const std::vector<float> steadyHeard = soundingStretch(lastSecond, 440.0, 0.3);
     ASSERT_GE(steadyHeard.size(), std::size_t(kRate / 10)) << "no tenth of a second of the tone heard";
-    // At its pitch (a late output thread skips sound, which would throw a
-    // count of zero crossings off, but leaves the pitch), at its level.
-    const double heardAtTone = unittest::tonePower(steadyHeard, 440.0, kRate);
-    for (const double other : {404.25, 479.0, 880.0})
-        EXPECT_GT(heardAtTone, 10 * unittest::tonePower(steadyHeard, other, kRate)) << "heard: " << other;
+    // At its pitch, within 1 % (a wrong rate, 44.1 against 48 kHz, moves it
+    // by 8 %), and at its level.
+    EXPECT_NEAR(medianPitch(steadyHeard, 0.3, 40), 440.0, 4.4) << "heard";
     EXPECT_NEAR(levelDb(steadyHeard), 20 * std::log10(0.3 / std::sqrt(2.0)), 3.0);
 
     // In the movie: silence, then the tone where the microphone caught it
@@ -610,11 +635,8 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
     ASSERT_LT(toneStart + std::size_t(kRate), movie.size());
     const std::vector<float> toneSecond(movie.begin() + long(toneStart),
                                         movie.begin() + long(toneStart + std::size_t(kRate)));
-    // The tone at its pitch: a dropout of a loaded machine spreads a little
-    // power around, a wrong rate (44.1 against 48 kHz) moves the tone by 8%.
-    const double atTone = unittest::tonePower(toneSecond, 440.0, kRate);
-    for (const double other : {404.25, 479.0, 880.0})
-        EXPECT_GT(atTone, 10 * unittest::tonePower(toneSecond, other, kRate)) << other;
+    // The tone at its pitch, however much of it a loaded machine dropped.
+    EXPECT_NEAR(medianPitch(toneSecond, 0.3, 40), 440.0, 4.4) << "in the movie";
 }
 
 // A render cycle that comes late on purpose (the output thread held for

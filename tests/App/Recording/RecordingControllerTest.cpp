@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -220,11 +221,24 @@ TEST_F(ControllerFixture, AFailedStartReportsItsErrorOnceAndCleansUp)
     preset->setCaptureFromDisplay(false);
     ASSERT_FALSE(preset->selectedIOSDevice());
     controller->startRecording(preset, startHandler, completion);
-    // A second record command while the first waits changes nothing.
+    // A second record command while the first waits in the queue changes
+    // nothing; nor does one while the first runs but its first task, which
+    // waits for this thread, has not yet said "starting".
     int secondCalls = 0;
-    controller->startRecording(
-        preset, [&](bool, const plat::ErrorPtr &) { ++secondCalls; },
-        [&](bool, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &) { ++secondCalls; });
+    const auto startAgain = [&] {
+        controller->startRecording(
+            preset, [&](bool, const plat::ErrorPtr &) { ++secondCalls; },
+            [&](bool, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &) { ++secondCalls; });
+    };
+    startAgain();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (controller->superQueue()->seriesWithNameIsPending(RecordingController::kStartRecordingSeries)
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(controller->superQueue()->seriesWithNameIsPending(RecordingController::kStartRecordingSeries))
+        << "the first start never began";
+    EXPECT_EQ(controller->recordingStatus(), 0) << "the first task waits for the main thread";
+    startAgain();
     ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000));
     settle();
     vktest::waitUntil([] { return false; }, 500);

@@ -18,6 +18,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <thread>
+#include <atomic>
 #include <memory>
 
 using plat::HotKey;
@@ -256,6 +258,41 @@ TEST_F(HotKeysTest, ChangedKeyMapIsGrabbedAgain)
     runXmodmap({QStringLiteral("clear mod3"), QStringLiteral("add mod2 = Num_Lock")});
     EXPECT_TRUE(fired);
     EXPECT_TRUE(center.isActive(QStringLiteral("start")));
+}
+
+// A keyboard's first key press makes the server announce its key map again
+// (the keys now come from another device), just as a shortcut is being
+// typed. A new map that leaves the shortcut's key, modifiers and lock bits
+// as they were leaves its grab alone: a grab let go and taken again leaves
+// a moment in which a press of the shortcut goes to the focused window. A
+// second client tries to take the key all the while; here the maps change
+// only a spare key.
+TEST_F(HotKeysTest, AKeyMapThatKeepsTheShortcutsKeyKeepsItsGrabThroughout)
+{
+    HotKeyCenter center;
+    int starts = 0;
+    const std::uint8_t one = hotKeyXKey(VirtualKey::k1);
+    ASSERT_TRUE(center.registerHotKey(countingHotKey(QStringLiteral("start"), kShiftCommand1, &starts)));
+    std::atomic<bool> stop {false};
+    std::atomic<int> taken {0};
+    std::thread other([&] {
+        OtherClient client;
+        while (!stop.load())
+            if (client.grab(one, kXShiftSuper))
+                ++taken;
+    });
+    for (int i = 0; i < 20; ++i) {
+        runXmodmap({QStringLiteral("keycode 250 = F%1").arg(20 + i % 2)});
+        vktest::spinEventLoop(100);
+    }
+    stop.store(true);
+    other.join();
+    runXmodmap({QStringLiteral("keycode 250 =")});
+    vktest::spinEventLoop(200);
+    EXPECT_EQ(taken.load(), 0) << "the shortcut's key was free " << taken.load() << " times";
+    EXPECT_TRUE(center.isActive(QStringLiteral("start")));
+    typeShiftSuper(one);
+    EXPECT_TRUE(vktest::waitUntil([&] { return starts == 1; }, kHotKeyWaitMs));
 }
 
 TEST_F(HotKeysTest, DestroyedCenterReleasesItsKeys)

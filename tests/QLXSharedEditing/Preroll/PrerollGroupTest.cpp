@@ -51,9 +51,12 @@ class ScriptedPrerollPlayer : public PrerollPlayer
 public:
     enum class Outcome { FinishAtOnce, FinishFromAnotherThread, WaitForCancel };
 
-    ScriptedPrerollPlayer(std::int64_t status, Outcome outcome)
+    // A player made with `announces` false gives an empty token from
+    // observeStatusAndRate(), as the media players do.
+    ScriptedPrerollPlayer(std::int64_t status, Outcome outcome, bool announces = true)
         : m_status(status)
         , m_outcome(outcome)
+        , m_announces(announces)
     {}
     ~ScriptedPrerollPlayer() override
     {
@@ -97,6 +100,8 @@ public:
     }
     plat::ObservationToken observeStatusAndRate(std::function<void()> changed) override
     {
+        if (!m_announces)
+            return {};
         auto registration = std::make_shared<ScriptedPrerollRegistration>(std::move(changed));
         {
             std::lock_guard lock(m_mutex);
@@ -109,6 +114,21 @@ public:
     void becomeReady()
     {
         m_status.store(PlayerAdditions::kPlayerStatusReadyToPlay);
+        announce();
+    }
+
+    void setRate(float rate)
+    {
+        m_rate.store(rate);
+        announce();
+    }
+
+    std::atomic<int> prerollCalls {0};
+    std::atomic<int> cancelCalls {0};
+
+private:
+    void announce()
+    {
         std::vector<std::shared_ptr<ScriptedPrerollRegistration>> registrations;
         {
             std::lock_guard lock(m_mutex);
@@ -118,13 +138,10 @@ public:
             registration->fire();
     }
 
-    std::atomic<int> prerollCalls {0};
-    std::atomic<int> cancelCalls {0};
-
-private:
     std::atomic<std::int64_t> m_status;
     std::atomic<float> m_rate {0.0f};
     const Outcome m_outcome;
+    const bool m_announces;
     std::mutex m_mutex;
     PrerollCompletion m_pending;
     std::vector<std::shared_ptr<ScriptedPrerollRegistration>> m_registrations;
@@ -220,6 +237,47 @@ TEST(PrerollGroupTest, PlayerNeverReadyIsGivenUpAfterTheBound)
     EXPECT_GE(std::chrono::steady_clock::now() - started, 4900ms);
     EXPECT_EQ(group->numberOfPrerollsFinished(), 1);
     EXPECT_EQ(stuck->prerollCalls.load(), 0);
+}
+
+// A player still playing when the preroll starts is prerolled once it
+// stops: woken by its announcement, or, for a player that announces nothing
+// (the media players), found stopped when the item looks again.
+TEST(PrerollGroupTest, APlayerThatStopsPlayingIsPrerolledWhetherItAnnouncesOrNot)
+{
+    for (const bool announces : {true, false}) {
+        SCOPED_TRACE(announces ? "announces" : "announces nothing");
+        auto group = PrerollGroup::create();
+        auto player = std::make_shared<ScriptedPrerollPlayer>(PlayerAdditions::kPlayerStatusReadyToPlay,
+                                                              ScriptedPrerollPlayer::Outcome::FinishAtOnce, announces);
+        player->setRate(1.0f);
+        group->queuePreroll(player);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(300ms);
+            player->setRate(0.0f);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(group->waitForPrerolls(10.0f));
+        // Well before the readiness bound of 5 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+        stopper.join();
+        EXPECT_EQ(player->prerollCalls.load(), 1);
+        EXPECT_EQ(group->numberOfPrerollsFinished(), 1);
+    }
+}
+
+// The time-out's reason says what was awaited: ready to play, at rate 0.
+TEST(PrerollGroupTest, TheNotReadyReasonNamesTheStatusAndTheRate)
+{
+    ScriptedPrerollPlayer playing(PlayerAdditions::kPlayerStatusReadyToPlay,
+                                  ScriptedPrerollPlayer::Outcome::FinishAtOnce);
+    playing.setRate(1.0f);
+    EXPECT_EQ(PrerollItem::notReadyReason(&playing),
+              QStringLiteral("Unable to preroll, the player remains at state AVPlayerStatusReadyToPlay at rate 1, "
+                             "expecting AVPlayerStatusReadyToPlay at rate 0. It's error is: (null)"));
+    ScriptedPrerollPlayer unknown(PlayerAdditions::kPlayerStatusUnknown, ScriptedPrerollPlayer::Outcome::FinishAtOnce);
+    EXPECT_EQ(PrerollItem::notReadyReason(&unknown),
+              QStringLiteral("Unable to preroll, the player remains at state AVPlayerStatusUnknown at rate 0, "
+                             "expecting AVPlayerStatusReadyToPlay at rate 0. It's error is: (null)"));
 }
 
 TEST(PrerollGroupTest, VanishedPlayerCompletesWithoutFinishing)

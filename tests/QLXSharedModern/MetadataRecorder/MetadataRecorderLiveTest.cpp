@@ -234,6 +234,48 @@ TEST_F(MetadataRecorderLiveTest, KeysAreHeardOnlyWhileTheOwnerAsksForThem)
     recorder->endRecording();
 }
 
+// A recording that starts showing keys takes a new tap, which begins
+// listening only after its start-up steps (two seconds); the running tap
+// hears the clicks until then, each once.
+TEST_F(MetadataRecorderLiveTest, ClicksWhileANewTapStartsAreHeardOnceEach)
+{
+    auto recorder = std::make_shared<MetadataRecorder>();
+    std::vector<std::uint32_t> handled;
+    recorder->setEventHandler([&](const plat::InputEventPtr &event) { handled.push_back(std::uint32_t(event->type)); });
+    recorder->beginRecording(m_screen, 1.0, m_screen->frame, false);
+    const auto downs = [&] { return std::count(handled.begin(), handled.end(), 1u); };
+    const auto keys = [&] { return std::count(handled.begin(), handled.end(), 10u); };
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            m_injector.click(1);
+            vktest::spinEventLoop(50);
+            return downs() > 0;
+        },
+        kMetadataLiveWaitMs))
+        << "the pointer tap never ran";
+    vktest::spinEventLoop(200);
+    handled.clear();
+
+    recorder->setEventMask(MetadataRecorder::kTappedEventMask);
+    int clicks = 0;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            m_injector.click(1);
+            ++clicks;
+            vktest::spinEventLoop(50);
+            m_injector.tap(metadataLiveXKey(plat::VirtualKey::kK));
+            vktest::spinEventLoop(50);
+            return keys() > 0;
+        },
+        kMetadataLiveWaitMs))
+        << "the new tap never ran";
+    ASSERT_TRUE(vktest::waitUntil([&] { return downs() >= clicks; }, 2000)) << downs() << " of " << clicks << " clicks";
+    vktest::spinEventLoop(200);
+    EXPECT_EQ(downs(), clicks) << "each click once";
+    EXPECT_GE(clicks, 10) << "the new tap started at once: nothing was tried in between";
+    recorder->endRecording();
+}
+
 TEST_F(MetadataRecorderLiveTest, TheLocalMonitorRecordsInputToOurOwnWindows)
 {
     auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
 
+#include <algorithm>
 #include <chrono>
 
 PrerollPlayer::~PrerollPlayer() = default;
@@ -62,6 +63,25 @@ void PrerollItem::wake()
     m_waitChanged.notify_all();
 }
 
+namespace {
+
+// The state a preroll waits for is "ready to play, at rate 0"; the text says
+// both, since a player can be ready and still playing.
+QString statusAndRateText(std::int64_t status, float rate)
+{
+    return plat::format("%@ at rate %g", PlayerAdditions::stringForStatus(status), double(rate));
+}
+
+} // namespace
+
+QString PrerollItem::notReadyReason(const PrerollPlayer *player)
+{
+    return plat::format("Unable to preroll, the player remains at state %@, expecting %@. It's error is: %@",
+                        player ? statusAndRateText(player->status(), player->rate()) : QStringLiteral("(null)"),
+                        statusAndRateText(PlayerAdditions::kPlayerStatusReadyToPlay, 0.0f),
+                        player && player->error() ? player->error()->localizedDescription() : QStringLiteral("(null)"));
+}
+
 void PrerollItem::main()
 {
     // Ready and paused, cancelled, or the player gone; the player's getters
@@ -81,7 +101,14 @@ void PrerollItem::main()
                 self->wake();
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReadyTimeoutSeconds);
+    // A player that cannot announce its changes is looked at again every
+    // poll interval; one that announces them wakes the wait (a cancel too).
+    const bool announces = bool(observation);
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](double value) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+    };
+    const Clock::time_point deadline = Clock::now() + seconds(kReadyTimeoutSeconds);
     bool ready = false;
     for (;;) {
         std::uint64_t generation;
@@ -93,20 +120,18 @@ void PrerollItem::main()
             ready = true;
             break;
         }
-        std::unique_lock lock(m_waitMutex);
-        if (!m_waitChanged.wait_until(lock, deadline, [&] { return m_waitGeneration != generation; }))
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             break;
+        const Clock::time_point until = announces ? deadline : std::min(deadline, now + seconds(kReadyPollSeconds));
+        std::unique_lock lock(m_waitMutex);
+        m_waitChanged.wait_until(lock, until, [&] { return m_waitGeneration != generation; });
     }
     observation.cancel();
 
     const auto player = m_player.lock();
     if (!ready) {
-        const QString reason = plat::format(
-            "Unable to preroll, the player remains at state %@, expecting %@. It's error is: %@",
-            player ? PlayerAdditions::stringForStatus(player->status()) : QStringLiteral("(null)"),
-            PlayerAdditions::stringForStatus(PlayerAdditions::kPlayerStatusReadyToPlay),
-            player && player->error() ? player->error()->localizedDescription() : QStringLiteral("(null)"));
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to preroll %@, %@", description(), reason);
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Failed to preroll %@, %@", description(), notReadyReason(player.get()));
         report(false);
         return;
     }

@@ -32,6 +32,9 @@ public:
 
     // Readiness is awaited this long at most.
     static constexpr double kReadyTimeoutSeconds = 5.0;
+    // A player that does not announce its status and rate is looked at this
+    // often while the item waits.
+    static constexpr double kReadyPollSeconds = 0.05;
 
     static std::shared_ptr<PrerollItem> itemWithPlayer(const std::shared_ptr<PrerollPlayer> &player,
                                                        const std::shared_ptr<PrerollGroup> &group, int index);
@@ -55,6 +58,9 @@ public:
     int index() const { return m_index; }
     // "<PrerollItem: player=..., atTime=..., index=1>"
     QString description() const;
+    // What a wait that ran out reports: the player's status and rate against
+    // the awaited ones (ready to play, at rate 0), and the player's error.
+    static QString notReadyReason(const PrerollPlayer *player);
 
 private:
     // Calls the group's completion once, whatever calls it first.

@@ -31,7 +31,9 @@ public:
     // Ends pending prerolls; each reports not finished.
     virtual void cancelPendingPrerolls() = 0;
     // Calls `changed` (from any thread, without the player's locks held)
-    // after the status or the rate changed, until the token ends.
+    // after the status or the rate changed, until the token ends. A player
+    // that cannot announce them returns an empty token: its status and rate
+    // are then looked at again now and then.
     virtual plat::ObservationToken observeStatusAndRate(std::function<void()> changed) = 0;
     // For logs.
     virtual QString description() const = 0;

@@ -64,8 +64,8 @@ public:
     void cancelPendingPrerolls() override { m_player->cancelPendingPrerolls(); }
     plat::ObservationToken observeStatusAndRate(std::function<void()>) override
     {
-        // The player is ready as soon as it has its item, and only the scene
-        // changes its rate: there is nothing to wait for.
+        // The media player announces neither: the preroll item looks at its
+        // status and rate again until they are ready and 0.
         return {};
     }
     QString description() const override { return QStringLiteral("<Player %1>").arg(quintptr(m_player.get()), 0, 16); }
