@@ -92,12 +92,21 @@ TEST_F(OSGViewControllerTest, OffScreenCamerasComeHiddenAndAreRebuiltAfterALostC
     EXPECT_FALSE(useAlpha);
     EXPECT_EQ(controller().viewer()->getNumSlaves(), 2u);
 
+    // Encoding the canvas at its own size reads the canvas directly: the
+    // post pass stays hidden. Another size needs the post pass.
     controller().setFBOVisibility(true);
     EXPECT_TRUE(controller().fboIsVisible());
     EXPECT_EQ(fbo->getNodeMask(), 0xFFFFu);
-    EXPECT_EQ(post->camera()->getNodeMask(), 0xFFFFu);
+    EXPECT_EQ(post->camera()->getNodeMask(), 0u) << "the canvas is read without the post pass";
     controller().toggleFBOVisibility();
     EXPECT_FALSE(controller().fboIsVisible());
+    EXPECT_EQ(post->camera()->getNodeMask(), 0u);
+    controller().setEncodingOutputFrameSizeInPixelsValue(QSizeF(128, 96));
+    controller().setFBOVisibility(true);
+    EXPECT_EQ(fbo->getNodeMask(), 0xFFFFu);
+    EXPECT_EQ(post->camera()->getNodeMask(), 0xFFFFu) << "a scaled picture goes through the post pass";
+    controller().setFBOVisibility(false);
+    controller().setEncodingOutputFrameSizeInPixelsValue(QSizeF());
 
     controller().setupOrRecreateOpenGLResources();
     EXPECT_EQ(controller().fboRenderCamera(), fbo.get()) << "nothing to do while both exist";
