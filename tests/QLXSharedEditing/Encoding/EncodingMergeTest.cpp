@@ -95,6 +95,22 @@ struct MergeFiles
     }
 };
 
+// A project of one segment: a 2 s clip with a 1 kHz tone, in the project's
+// assets. Null (with a test failure) when the clip cannot be made or loaded.
+std::shared_ptr<GroupSegment> toneProject(const QTemporaryDir &scratch, assetfixtures::ProjectFolder &project)
+{
+    const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
+    const QString path = project.inAssets(QStringLiteral("tone.mov"));
+    EXPECT_TRUE(QFile::copy(tone.path, path));
+    const AssetPtr asset = project.manager->loadAndWaitForAsset(path);
+    EXPECT_TRUE(asset);
+    if (!asset)
+        return nullptr;
+    auto group = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
+    EXPECT_TRUE(group->addSegment(AssetSegment::segmentWithAsset(asset), nullptr));
+    return group;
+}
+
 } // namespace
 
 TEST(EncoderUtilities, TemporaryNamesBesideTheFinalMovie)
@@ -210,13 +226,8 @@ TEST(AudioCreators, PassThroughAndTheProjectsMix)
     // turns up at that name before the export starts is somebody's: it is
     // kept as it was and the sound goes to the next free name.
     assetfixtures::ProjectFolder project;
-    const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
-    const QString path = project.inAssets(QStringLiteral("tone.mov"));
-    ASSERT_TRUE(QFile::copy(tone.path, path));
-    const AssetPtr asset = project.manager->loadAndWaitForAsset(path);
-    ASSERT_TRUE(asset);
-    auto group = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
-    ASSERT_TRUE(group->addSegment(AssetSegment::segmentWithAsset(asset), nullptr));
+    const std::shared_ptr<GroupSegment> group = toneProject(scratch, project);
+    ASSERT_TRUE(group);
     auto option = std::make_shared<ExportOption>();
     option->setVideoExtension(QStringLiteral("mov"));
     const QString final = scratch.filePath("Clip.mov");
@@ -264,13 +275,8 @@ TEST(AudioCreators, ACancelOnceTheMixHasBegunEndsItOnceWithItsErrorAndNoFile)
 {
     QTemporaryDir scratch;
     assetfixtures::ProjectFolder project;
-    const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
-    const QString path = project.inAssets(QStringLiteral("tone.mov"));
-    ASSERT_TRUE(QFile::copy(tone.path, path));
-    const AssetPtr asset = project.manager->loadAndWaitForAsset(path);
-    ASSERT_TRUE(asset);
-    auto group = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
-    ASSERT_TRUE(group->addSegment(AssetSegment::segmentWithAsset(asset), nullptr));
+    const std::shared_ptr<GroupSegment> group = toneProject(scratch, project);
+    ASSERT_TRUE(group);
     auto option = std::make_shared<ExportOption>();
     option->setVideoExtension(QStringLiteral("mov"));
     plat::ErrorPtr error;
