@@ -203,23 +203,22 @@ TEST_F(ImageFilterSamplingTest, EnlargedDrawsKeepTheTexturesFilterAndTheCallersS
         const double want = 0.75 * samplingPattern(i, 8)[0] + 0.25 * samplingPattern(i + 1, 8)[0];
         EXPECT_NEAR(red, want, 3.0) << "between texels " << i << " and " << i + 1;
     }
-    GLint bound = -1;
-    gl.glActiveTexture(GL_TEXTURE1);
-    gl.glGetIntegerv(GL_SAMPLER_BINDING, &bound);
-    EXPECT_EQ(GLuint(bound), callers);
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glGetIntegerv(GL_SAMPLER_BINDING, &bound);
-    EXPECT_EQ(bound, 0);
+    // The caller's sampler stays bound to unit 1 and none to unit 0.
+    const auto expectTheCallersSamplers = [&] {
+        GLint bound = -1;
+        gl.glActiveTexture(GL_TEXTURE1);
+        gl.glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), callers);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+    };
+    expectTheCallersSamplers();
 
     // Drawn at one pixel per texel (through the nearest sampler), the
     // texture keeps its own linear filter and the bindings stay.
     drawn(*filters, dissolve(pattern, nullptr, 0));
-    gl.glActiveTexture(GL_TEXTURE1);
-    gl.glGetIntegerv(GL_SAMPLER_BINDING, &bound);
-    EXPECT_EQ(GLuint(bound), callers);
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glGetIntegerv(GL_SAMPLER_BINDING, &bound);
-    EXPECT_EQ(bound, 0);
+    expectTheCallersSamplers();
     GLint filter = 0;
     gl.glBindTexture(GL_TEXTURE_RECTANGLE, texture);
     gl.glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, &filter);
