@@ -43,6 +43,7 @@
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/support/MediaWriterSupport.h"
+#include "tests/support/TonePitch.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QProcess>
@@ -491,31 +492,12 @@ std::vector<float> soundingStretch(const std::vector<float> &samples, double fre
                                             0.5 * amplitude / std::sqrt(2.0));
 }
 
-// The tone's pitch (Hz) from the median length of its periods, the time
-// between rising zero crossings (interpolated), counting only periods that
-// sound at half the tone's amplitude or more; 0 with fewer than `minimumPeriods`.
-// Sound a loaded machine drops or skips leaves a silence or a jump of phase
-// that upsets a period or two, never the median; a tone's power against its
-// neighbours is no such measure: a jump of half a period in the middle of the
-// stretch cancels the tone's power altogether.
+// The tone's pitch from the median of its periods that sound at half its
+// amplitude or more (a tone's power against its neighbours is no measure: a
+// skip of half a period in the middle of the stretch cancels it altogether).
 double medianPitch(const std::vector<float> &samples, double amplitude, std::size_t minimumPeriods)
 {
-    std::vector<double> crossings;
-    for (std::size_t i = 1; i < samples.size(); ++i)
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-            crossings.push_back(double(i - 1) + double(samples[i - 1]) / double(samples[i - 1] - samples[i]));
-    std::vector<double> periods;
-    for (std::size_t k = 1; k < crossings.size(); ++k) {
-        float peak = 0.0f;
-        for (auto i = std::size_t(crossings[k - 1]); i <= std::size_t(crossings[k]); ++i)
-            peak = std::max(peak, std::fabs(samples[i]));
-        if (peak >= 0.5 * amplitude)
-            periods.push_back(crossings[k] - crossings[k - 1]);
-    }
-    if (periods.size() < minimumPeriods)
-        return 0.0;
-    std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
-    return kRate / periods[periods.size() / 2];
+    return vktest::medianTonePitch(samples, kRate, 0.5 * amplitude, minimumPeriods);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // Test helper: reads a written movie back with libavformat/libavcodec and
 // reports each track (name, codec, size, frames, times) and, for sound, the
 // decoded duration and the frequency of a tone on the first channel.
+#include "tests/support/TonePitch.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QString>
 
@@ -162,19 +164,10 @@ inline MovieInfo probeMovie(const QString &path)
                 samples.resize(std::size_t(soundLength));
         }
         if (!track.isVideo && samples.size() > 4096 && track.sampleRate > 0) {
-            // Rising zero crossings past the encoder's start-up, over the
-            // span from the first to the last one (silence around it aside).
-            std::int64_t crossings = 0;
-            std::size_t first = 0, last = 0;
-            for (std::size_t s = 2049; s < samples.size(); ++s) {
-                if (samples[s - 1] < 0 && samples[s] >= 0 && std::abs(samples[s] - samples[s - 1]) > 1e-3f) {
-                    if (crossings++ == 0)
-                        first = s;
-                    last = s;
-                }
-            }
-            if (crossings > 1 && last > first)
-                track.toneHz = double(crossings - 1) * track.sampleRate / double(last - first);
+            // Past the encoder's start-up; a tone's pitch from its periods
+            // (a cut or a gap in the sound leaves the median alone).
+            track.toneHz = vktest::medianTonePitch(samples.data() + 2048, samples.size() - 2048, track.sampleRate,
+                                                   1e-3);
         }
         avcodec_free_context(&decoders[i]);
         swr_free(&resamplers[i]);

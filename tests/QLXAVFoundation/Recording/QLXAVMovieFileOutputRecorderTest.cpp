@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 using namespace plat;
@@ -92,22 +93,33 @@ TEST(QLXAVMovieFileOutputRecorder, RecordsTheSessionWithThePauseCutOut)
         ADD_FAILURE() << "the recording failed: " << (error ? error->description().toStdString() : "");
     });
     ASSERT_TRUE(rig.session->startRunning());
+    // The recorder's own clock is judged against these moments, not against
+    // the nominal waits, which a loaded machine stretches.
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const Clock::time_point started = Clock::now();
     EXPECT_TRUE(recorder->startRecordingWithSessionStartTime(MediaTime::invalid()));
     EXPECT_TRUE(recorder->readyForMedia());
     vktest::spinEventLoop(1500);
 
     std::atomic<int> confirmations {0};
+    const Clock::time_point pausing = Clock::now();
     recorder->setRecordingPaused(true, [&](bool ok, const ErrorPtr &) { confirmations += ok ? 1 : 100; });
     ASSERT_TRUE(vktest::waitUntil([&] { return confirmations.load() == 1; }, 5000)) << "the pause is confirmed";
+    const Clock::time_point paused = Clock::now();
     EXPECT_TRUE(recorder->recordingPaused());
     vktest::spinEventLoop(1000);
+    const Clock::time_point resuming = Clock::now();
     recorder->setRecordingPaused(false, [&](bool ok, const ErrorPtr &) { confirmations += ok ? 1 : 100; });
     ASSERT_TRUE(vktest::waitUntil([&] { return confirmations.load() == 2; }, 5000)) << "the resume is confirmed";
+    const Clock::time_point resumed = Clock::now();
     EXPECT_FALSE(recorder->recordingPaused());
-    EXPECT_NEAR(recorder->totalPauseTime().seconds(), 1.0, 0.2);
+    EXPECT_GE(recorder->totalPauseTime().seconds(), seconds(resuming - paused) - 0.01);
+    EXPECT_LE(recorder->totalPauseTime().seconds(), seconds(resumed - pausing) + 0.01);
     vktest::spinEventLoop(1000);
 
     Outcome stopped;
+    const Clock::time_point stopping = Clock::now();
     recorder->stopRecordingWhenDoneCall(stopped.handler());
     EXPECT_TRUE(recorder->isStopping());
     ASSERT_TRUE(stopped.ready(20000));
@@ -124,10 +136,20 @@ TEST(QLXAVMovieFileOutputRecorder, RecordsTheSessionWithThePauseCutOut)
     EXPECT_EQ(video->width, 320);
     EXPECT_EQ(audio->codecName, QStringLiteral("aac"));
     EXPECT_EQ(audio->sampleRate, 48000);
-    // 1.5 + 1 s recorded; the second in between is not in the movie.
+    // About 1.5 + 1 s recorded; the second or more in between is not in the
+    // movie: at most what was recorded before the pause was confirmed and
+    // after the resume was asked for, at least what was recorded before the
+    // pause was asked for and after the resume was confirmed; the slack is
+    // for buffers delivered late (the first after the resume may have been
+    // taken before it) and the first frame coming late. A pause left in
+    // would add all of its second.
+    const double most = seconds(paused - started) + seconds(stopping - resuming);
+    const double least = seconds(pausing - started) + seconds(stopping - resumed);
     const double last = *std::max_element(video->packetTimes.begin(), video->packetTimes.end());
-    EXPECT_NEAR(last, 2.5, 0.4);
-    EXPECT_NEAR(audio->audioSeconds(), 2.5, 0.4);
+    EXPECT_LE(last, most + 0.3);
+    EXPECT_GE(last, least - 0.5);
+    EXPECT_LE(audio->audioSeconds(), most + 0.3);
+    EXPECT_GE(audio->audioSeconds(), least - 0.5);
     EXPECT_NEAR(audio->toneHz, 440, 5);
 
     // Spent: a stop is answered at once, a new start refused.
