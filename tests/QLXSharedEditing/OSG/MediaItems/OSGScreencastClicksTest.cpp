@@ -98,7 +98,9 @@ TEST(OSGScreencastClicks, OneChainPerPressDrawnFadedAndPulsedWithinItsWindow)
     EXPECT_TRUE(culled()) << "before the press";
     at(0.5);
     EXPECT_FALSE(culled());
-    EXPECT_FLOAT_EQ(alpha(), 0.0f) << "transparent at its first moment";
+    // The playhead's time reaches the recording's through the segment's
+    // mapping, which may land a nanosecond or so off the press.
+    EXPECT_NEAR(alpha(), 0.0f, 1e-6) << "transparent at its first moment";
     EXPECT_TRUE(geometry->getStateSet()
                 && geometry->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE))
         << "the halo texture of style 1";
@@ -108,7 +110,7 @@ TEST(OSGScreencastClicks, OneChainPerPressDrawnFadedAndPulsedWithinItsWindow)
     EXPECT_NEAR(scale(), (1 - w) * 0.15 + 1, 1e-3) << "between 115 % and the set size";
     at(0.5 + d);
     EXPECT_FALSE(culled()) << "the window's end is included";
-    EXPECT_FLOAT_EQ(alpha(), 0.0f);
+    EXPECT_NEAR(alpha(), 0.0f, 1e-6);
     at(0.5 + d + 0.05);
     EXPECT_TRUE(culled());
     // At rest a scale of 50 draws half the square.
