@@ -7,7 +7,7 @@
 //   - the signal client's numbered picture filling that area, a 440 Hz tone
 //     into the microphone and a 1 kHz tone to the default output;
 //   - the menu's record command starts; XTest presses the left button at the
-//     area's centre at 2 s and releases it 0.5 s after the application drew
+//     area's centre at 2 s (or once the recorder hears the pointer) and releases it 0.5 s after the application drew
 //     its marker, and types "K" at 3 s (or 0.5 s after the release); the
 //     menu's stop command stops at 6 s (or 1.7 s after the key).
 // The movie is read back with ffprobe and FFmpeg (tracks, length, frame
@@ -30,6 +30,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
 
 #include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
@@ -59,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace controller_e2e {
@@ -371,6 +373,37 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     };
     const auto movieSecondsNow = [&] { return plat::HostClock::toSeconds(plat::HostClock::now()) - movieZero; };
     waitUntilSecond(1.0);
+    input.moveTo(kPress.x(), kPress.y());
+    // The recorder hears input once its event tap has gone through its
+    // start-up steps, about two seconds after the recording began, later on
+    // a loaded machine: the pointer is nudged about the press until the
+    // recorder hands on an event (its own handler still gets every one), or a
+    // press made earlier would not be heard at all.
+    const std::shared_ptr<RealtimeMetadataRecorder> recorder = controller->metadataRecorder();
+    ASSERT_TRUE(recorder);
+    const auto heard = std::make_shared<std::atomic<int>>(0);
+    const MetadataRecorder::EventHandler handler = recorder->eventHandler();
+    recorder->setEventHandler([handler, heard](const plat::InputEventPtr &event) {
+        ++*heard;
+        if (handler)
+            handler(event);
+    });
+    int nudge = 0;
+    QElapsedTimer sinceNudge;
+    sinceNudge.start();
+    const bool listening = vktest::waitUntil(
+        [&] {
+            if (heard->load() > 0)
+                return true;
+            if (sinceNudge.elapsed() >= 50) {
+                input.moveTo(kPress.x() + (++nudge % 2), kPress.y());
+                sinceNudge.restart();
+            }
+            return false;
+        },
+        20000);
+    recorder->setEventHandler(handler);
+    ASSERT_TRUE(listening) << "the recorder never heard the pointer";
     input.moveTo(kPress.x(), kPress.y());
     // The input goes in when this thread, which is also the application's
     // main thread, comes round to it, and the application draws the marker
