@@ -168,7 +168,16 @@ TEST_F(ToolPaletteTest, FiveToolsInThreeColumnsGetTheirFrames)
     palette->reconstructConstraints();
     palette->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(palette.get()));
-    LayoutAdditions::layoutSubtreeIfNeeded(palette.get());
+    // The window may be shown before the X server has taken the height the
+    // layout asked for (on a loaded machine it was exposed at one row's):
+    // the frames are read once it has.
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            LayoutAdditions::layoutSubtreeIfNeeded(palette.get());
+            return palette->height() >= 68;
+        },
+        5000))
+        << "at least the spacing below the last row; the height is " << palette->height();
     auto frame = [&](const char *name) {
         return palette->findChild<ToolPaletteItem *>(QString::fromLatin1(name))->geometry();
     };
@@ -182,7 +191,6 @@ TEST_F(ToolPaletteTest, FiveToolsInThreeColumnsGetTheirFrames)
     EXPECT_EQ(frame("e").top(), 32);
     EXPECT_EQ(frame("e").height(), 32);
     EXPECT_GE(frame("e").left(), frame("d").right() + 4);
-    EXPECT_GE(palette->height(), 68) << "at least the spacing below the last row";
 }
 
 TEST_F(ToolPaletteTest, PlainButtonsAreNeverToolsAndAreCentredVertically)
