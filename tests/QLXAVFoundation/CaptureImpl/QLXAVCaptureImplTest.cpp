@@ -424,18 +424,26 @@ TEST(QLXAVCaptureImplRecording, FramesDuringTheWriterSetupAreKeptWithTheirOwnTim
         emitStamped();
     const auto [ok, error] = startFuture.get();
     ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
-    for (int i = 0; i < 10; ++i)
+    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    const auto grabbedAfterSetup = [&](std::size_t end) {
+        return std::size_t(std::count_if(stamps.begin(), stamps.begin() + long(end),
+                                         [&](std::uint64_t stamp) { return captureHostTime(stamp) > setup; }));
+    };
+    // A loaded machine emits fewer frames in the set-up's 400 ms (six at a
+    // CPU quota of 1.6 processors): enough that some came during it, and
+    // then at least 10 more, 20 in all after the set-up began.
+    ASSERT_GE(grabbedAfterSetup(stamps.size()), 3u) << "the set-up took a while";
+    for (int i = 0; i < 10 || (grabbedAfterSetup(stamps.size()) < 23 && stamps.size() < 600); ++i)
         emitStamped();
     rig.capture->screenSession()->queue()->serialize([] {});
     rig.capture->sessionQueue()->serialize([] {});
 
-    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
     // The scripted screen may still hold the last few frames it was given.
     std::vector<std::uint64_t> expected;
     for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
         if (captureHostTime(stamps[i]) > setup)
             expected.push_back(stamps[i]);
-    ASSERT_GE(expected.size(), 20u) << "the set-up took a while";
+    ASSERT_GE(expected.size(), 20u);
     std::vector<MediaTime> times;
     auto collect = [&] {
         times.clear();
