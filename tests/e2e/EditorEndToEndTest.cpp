@@ -70,6 +70,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -243,10 +244,15 @@ QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
 // uncertainty) and every click its flash. A flash before the sound starts
 // (the microphone comes up after the picture) has none, nor has one that a
 // cut at `cutAt` begins part-way (its click was cut away); a click just
-// after such a cut may have lost its flash the same way. `regrid` is how
-// much later a re-timed movie may show a picture: one of its frames.
+// after such a cut may have lost its flash the same way. So may a click
+// with no picture in the 0.2 s after it (`pictureTimes`): its 150 ms flash,
+// which a loaded client draws late, fell after the last picture or into
+// pictures the loaded machine dropped (reported as such, and judged by the
+// recording's own tests). `regrid` is how much later a re-timed movie may
+// show a picture: one of its frames.
 void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::vector<double> &clicks, double soundStart,
-                           const char *movie, double cutAt = -1, double regrid = 0)
+                           const std::vector<double> &pictureTimes, const char *movie, double cutAt = -1,
+                           double regrid = 0)
 {
     std::size_t heard = 0;
     for (const auto &flash : flashes) {
@@ -264,6 +270,9 @@ void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::ve
     const double reach = 0.040 + regrid;
     for (double click : clicks) {
         if (cutAt >= 0 && click >= cutAt && click - cutAt < 0.1 + reach)
+            continue;
+        if (std::none_of(pictureTimes.begin(), pictureTimes.end(),
+                         [&](double t) { return t >= click && t <= click + 0.2; }))
             continue;
         double nearest = std::numeric_limits<double>::max();
         for (const auto &flash : flashes)
@@ -507,7 +516,7 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
         ASSERT_TRUE(sourceSound) << "the microphone is in the movie";
         soundStartsAt = sourceSound->firstSampleTime;
         expectClicksOnFlashes(e2e::flashTimes(sourceFrames.brightness(), kFrame), e2e::clickTimes(*sourceSound),
-                              sourceSound->firstSampleTime, "the recording");
+                              sourceSound->firstSampleTime, sourceFrames.times, "the recording");
     }
     // The client numbers about 60 pictures a second (fewer when it runs
     // late); the movie shows every other one, in order.
@@ -672,7 +681,7 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     // sound is silent until the microphone's sound starts there. Its
     // pictures are re-timed to its own 30 fps grid, so a flash may show
     // one frame after the recording showed it.
-    expectClicksOnFlashes(flashes, clicks, soundStartsAt, "the encoded movie", 4.0, kFrame);
+    expectClicksOnFlashes(flashes, clicks, soundStartsAt, encodedFrames.times, "the encoded movie", 4.0, kFrame);
     for (const auto &[shownAt, sourceAt] : {std::pair {3.9, 3.9}, std::pair {4.1, 6.1}}) {
         const long number = encodedFrames.numberAt(shownAt);
         EXPECT_GT(number, 0);

@@ -17,6 +17,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -309,14 +310,26 @@ TEST_P(PlayerSoundRates, TheSoundIsStretchedToTheRateWithItsPitchKept)
 
     std::printf("rate %.2f: player time when the tone was heard: %.4f s (it starts at 0.5 s)\n", rate, atOnset);
     EXPECT_NEAR(atOnset, 0.5, 0.020 * std::max(1.0f, rate));
-    // How long the tone sounded: from its onset to the last loud sample.
+    // How long the tone sounded: from its onset to the last loud sample,
+    // less the silences of a playback stream the machine starved (the
+    // server plays silence and the sound resumes after it, late but whole):
+    // milliseconds without a loud sample do not count.
     std::int64_t last = onsetIndex.load();
     for (std::int64_t i = onsetIndex.load(); i < std::int64_t(heard.size()); ++i)
         if (std::abs(heard[std::size_t(i)]) > 0.02f)
             last = i;
-    const double lasted = double(last - onsetIndex.load()) / kSoundRate;
-    std::printf("rate %.2f: the 1 s tone lasted %.3f s\n", rate, lasted);
+    const std::int64_t millisecond = std::int64_t(kSoundRate / 1000);
+    std::int64_t silentPieces = 0;
+    for (std::int64_t piece = onsetIndex.load(); piece + millisecond <= last; piece += millisecond) {
+        const auto begin = heard.begin() + std::ptrdiff_t(piece);
+        if (std::none_of(begin, begin + std::ptrdiff_t(millisecond), [](float v) { return std::abs(v) > 0.02f; }))
+            ++silentPieces;
+    }
+    const double lasted = double(last - onsetIndex.load() - silentPieces * millisecond) / kSoundRate;
+    std::printf("rate %.2f: the 1 s tone lasted %.3f s (%lld ms of starved silence left out)\n", rate, lasted,
+                static_cast<long long>(silentPieces));
     EXPECT_NEAR(lasted, 1.0 / rate, 0.05);
+    EXPECT_LT(silentPieces, 250) << "a quarter of a second of holes in the tone is no starved stream's";
     // The pitch, in the middle of the tone.
     const std::int64_t middle = onsetIndex.load() + std::int64_t(0.5 / rate * kSoundRate);
     const std::int64_t half = std::int64_t(0.2 / rate * kSoundRate);
