@@ -331,7 +331,7 @@ void GLFrameReadback::setBufferProvider(BufferProvider provider) { m_provider = 
 
 int GLFrameReadback::pendingFrameCount() const { return static_cast<int>(m_reading.size()) + m_readyCount; }
 
-bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, ErrorPtr *error)
+template <typename Work> bool GLFrameReadback::withContext(ErrorPtr *error, Work &&work)
 {
     const GLContextPtr context = m_context.lock();
     if (!context)
@@ -339,7 +339,18 @@ bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, Erro
     GLContextLock lock(context, error);
     if (!lock)
         return false;
-    const GLFunctions &gl = lock.gl();
+    return work(lock.gl());
+}
+
+bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, ErrorPtr *error)
+{
+    return withContext(error,
+                       [&](const GLFunctions &gl) { return readFramebufferLocked(gl, framebuffer, tag, error); });
+}
+
+bool GLFrameReadback::readFramebufferLocked(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag,
+                                            ErrorPtr *error)
+{
     if (!m_converter)
         return readPlanes(gl, framebuffer, tag, error);
     // The conversion samples a texture: the frame is copied into one first.
@@ -372,18 +383,11 @@ bool GLFrameReadback::readFramebuffer(GLuint framebuffer, std::int64_t tag, Erro
 
 bool GLFrameReadback::readTexture(GLuint texture, std::int64_t tag, ErrorPtr *error)
 {
-    const GLContextPtr context = m_context.lock();
-    if (!context)
-        return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
-    GLContextLock lock(context, error);
-    if (!lock)
-        return false;
-    const GLFunctions &gl = lock.gl();
-    if (m_converter)
-        return encodeAndRead(gl, texture, tag, error);
-    if (!attachTexture(gl, GL_TEXTURE_RECTANGLE_ARB, texture, error))
-        return false;
-    return readPlanes(gl, m_frameBuffer, tag, error);
+    return withContext(error, [&](const GLFunctions &gl) {
+        if (m_converter)
+            return encodeAndRead(gl, texture, tag, error);
+        return attachTexture(gl, GL_TEXTURE_RECTANGLE_ARB, texture, error) && readPlanes(gl, m_frameBuffer, tag, error);
+    });
 }
 
 bool GLFrameReadback::attachTexture(const GLFunctions &gl, GLenum textureTarget, GLuint texture, ErrorPtr *error)
@@ -626,13 +630,9 @@ bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int
 {
     if (copied)
         *copied = false;
-    const GLContextPtr context = m_context.lock();
-    if (!context)
-        return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
-    GLContextLock lock(context, error);
-    if (!lock)
-        return false;
-    return readOneFrameBehind(lock.gl(), framebuffer, tag, rows, target, copied, copiedTag, error);
+    return withContext(error, [&](const GLFunctions &gl) {
+        return readOneFrameBehind(gl, framebuffer, tag, rows, target, copied, copiedTag, error);
+    });
 }
 
 bool GLFrameReadback::readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
@@ -641,16 +641,10 @@ bool GLFrameReadback::readTextureOneFrameBehind(GLenum textureTarget, GLuint tex
 {
     if (copied)
         *copied = false;
-    const GLContextPtr context = m_context.lock();
-    if (!context)
-        return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
-    GLContextLock lock(context, error);
-    if (!lock)
-        return false;
-    const GLFunctions &gl = lock.gl();
-    if (!attachTexture(gl, textureTarget, texture, error))
-        return false;
-    return readOneFrameBehind(gl, m_frameBuffer, tag, rows, target, copied, copiedTag, error);
+    return withContext(error, [&](const GLFunctions &gl) {
+        return attachTexture(gl, textureTarget, texture, error)
+               && readOneFrameBehind(gl, m_frameBuffer, tag, rows, target, copied, copiedTag, error);
+    });
 }
 
 bool GLFrameReadback::readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
@@ -734,14 +728,9 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
 bool GLFrameReadback::nextReadyFrame(Frame &frame, ErrorPtr *error)
 {
     if (m_readyCount == 0 && !m_reading.empty()) {
-        const GLContextPtr context = m_context.lock();
-        if (!context)
-            return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
-        GLContextLock lock(context, error);
-        if (!lock)
-            return false;
         bool completed = false;
-        if (!completeOldest(lock.gl(), false, &completed, error) || !completed)
+        if (!withContext(error, [&](const GLFunctions &gl) { return completeOldest(gl, false, &completed, error); })
+            || !completed)
             return false;
     }
     if (m_readyCount == 0)
@@ -758,22 +747,18 @@ bool GLFrameReadback::finish(ErrorPtr *error)
 {
     if (m_reading.empty())
         return true;
-    const GLContextPtr context = m_context.lock();
-    if (!context)
-        return fail(error, frameReadbackError(kNoContext, QStringLiteral("The reader's OpenGL context is gone")));
-    GLContextLock lock(context, error);
-    if (!lock)
-        return false;
-    bool ok = true;
-    while (!m_reading.empty()) {
-        ErrorPtr one;
-        if (!completeOldest(lock.gl(), true, nullptr, &one)) {
-            if (ok)
-                fail(error, one);
-            ok = false;
+    return withContext(error, [&](const GLFunctions &gl) {
+        bool ok = true;
+        while (!m_reading.empty()) {
+            ErrorPtr one;
+            if (!completeOldest(gl, true, nullptr, &one)) {
+                if (ok)
+                    fail(error, one);
+                ok = false;
+            }
         }
-    }
-    return ok;
+        return ok;
+    });
 }
 
 } // namespace plat

@@ -184,6 +184,10 @@ private:
                                              int height, std::uint32_t pixelFormat, std::size_t bytes, ErrorPtr *error);
     static void returnOrphan(Loan &loan);
 
+    // Runs work(gl) with the reader's context current and locked; false and
+    // *error when the context is gone or cannot be made current.
+    template <typename Work> bool withContext(ErrorPtr *error, Work &&work);
+    bool readFramebufferLocked(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);
     bool readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);
     // Attaches a texture to the reader's frame buffer object (made on first
     // use); false and *error when it cannot be read from.

@@ -89,6 +89,18 @@ int WriteImageDrawCallback::readersMade() const
 
 int WriteImageDrawCallback::snapshotCounter() { return gSnapshotCounter.load(); }
 
+namespace {
+
+// The scene's time of the frame being drawn (NaN without a frame stamp).
+double frameTimeOf(const osg::RenderInfo &renderInfo)
+{
+    const osg::State *state = renderInfo.getState();
+    const osg::FrameStamp *stamp = state ? state->getFrameStamp() : nullptr;
+    return stamp ? stamp->getSimulationTime() : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
 void WriteImageDrawCallback::drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const
 {
     if (!outputPixelBuffer())
@@ -96,10 +108,8 @@ void WriteImageDrawCallback::drawImplementation(osg::RenderInfo &renderInfo, con
     QLXLogInArea(kWriteImageLogArea, kQLXLogFlagInfo, kQLXLogAsync, "Writer with index %d rendering frame",
                  m_writerIndex);
     drawable->drawImplementation(renderInfo);
-    const osg::FrameStamp *stamp = renderInfo.getState() ? renderInfo.getState()->getFrameStamp() : nullptr;
-    const double frameTime = stamp ? stamp->getSimulationTime() : std::numeric_limits<double>::quiet_NaN();
     plat::ErrorPtr error;
-    const bool read = readMultiPBO(plat::GLContext::current(), frameTime, &error);
+    const bool read = readMultiPBO(plat::GLContext::current(), frameTimeOf(renderInfo), &error);
     finishFrame(read, error);
 }
 
@@ -108,15 +118,13 @@ void WriteImageDrawCallback::readSourceTexture(osg::RenderInfo &renderInfo, osg:
     if (!outputPixelBuffer())
         return;
     osg::State *state = renderInfo.getState();
-    const osg::FrameStamp *stamp = state ? state->getFrameStamp() : nullptr;
-    const double frameTime = stamp ? stamp->getSimulationTime() : std::numeric_limits<double>::quiet_NaN();
     osg::Texture::TextureObject *object = state && source ? source->getTextureObject(state->getContextID()) : nullptr;
     plat::ErrorPtr error;
     bool read = false;
     if (!object || object->target() != GL_TEXTURE_2D)
         ErrorDomain::setError(&error, "The scene's picture has no 2D texture to read from");
     else
-        read = this->read(plat::GLContext::current(), frameTime,
+        read = this->read(plat::GLContext::current(), frameTimeOf(renderInfo),
                           ReadSource {object->id(), source->getTextureWidth(), source->getTextureHeight()}, &error);
     finishFrame(read, error);
 }
