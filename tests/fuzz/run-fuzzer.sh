@@ -13,15 +13,19 @@ runs=${4:-20000}
 
 "$cmake" --build "$main_build" --target keyed_unarchiver_fuzzer_project
 
-seeds="$fuzz_build/seed-corpus"
-work="$fuzz_build/run-corpus"
-rm -rf "$seeds" "$work"
+# Each run has corpus folders of its own: two runs of one build tree side
+# by side must not write into each other's.
+run_dir=$(mktemp -d "$fuzz_build/run.XXXXXX")
+trap 'rm -rf "$run_dir"' EXIT INT TERM
+seeds="$run_dir/seed-corpus"
+work="$run_dir/run-corpus"
 "$fuzz_build/keyed_archive_seed_corpus" "$seeds"
 mkdir -p "$work"
 cp "$seeds"/* "$work"/
 # Inputs that once broke an invariant stay in the corpus.
 cp "$(dirname "$0")"/seeds/* "$work"/
 
+# Crash inputs are written where they stay: the build tree.
 cd "$fuzz_build"
-exec "$fuzz_build/keyed_unarchiver_fuzzer" -runs="$runs" -seed="${VK_FUZZ_SEED:-1}" \
+"$fuzz_build/keyed_unarchiver_fuzzer" -runs="$runs" -seed="${VK_FUZZ_SEED:-1}" \
     -max_len=8192 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 "$work"

@@ -81,7 +81,10 @@ void playTone(const std::string &sink, double frequency, bool clicks, Clock::tim
     const int chunk = kRate / 100; // 10 ms
     std::vector<float> samples(std::size_t(chunk) * kChannels);
     std::int64_t position = 0;
-    std::int64_t clickEndsAt = -1; // in samples of this stream
+    // In samples of this stream. A click is placed where it is heard, which
+    // may be the first sample of the next chunk: it waits there.
+    std::int64_t clickStart = -1;
+    std::int64_t clickEndsAt = -1;
     double clickPhase = 0;
     double lastClickSecond = 0;
     bool announced = false;
@@ -91,7 +94,6 @@ void playTone(const std::string &sink, double frequency, bool clicks, Clock::tim
         const double heardAt = secondsSince(epoch) + double(latency) / 1e6;
         const double nextSecond = std::ceil(heardAt);
         const double untilClick = nextSecond - heardAt;
-        std::int64_t clickStart = -1;
         if (clicks && nextSecond >= 1 && nextSecond > lastClickSecond && untilClick < double(chunk) / kRate) {
             clickStart = position + std::int64_t(std::lround(untilClick * kRate));
             lastClickSecond = nextSecond;
@@ -103,8 +105,10 @@ void playTone(const std::string &sink, double frequency, bool clicks, Clock::tim
         }
         for (int i = 0; i < chunk; ++i) {
             const std::int64_t n = position + i;
-            if (n == clickStart)
+            if (n == clickStart) {
                 clickEndsAt = n + kRate * kClickMilliseconds / 1000;
+                clickStart = -1;
+            }
             float value = kToneLevel * float(std::sin(2 * M_PI * frequency * double(n) / kRate));
             if (n < clickEndsAt) {
                 // A burst well above the tone: a square wave at 2 kHz.
