@@ -21,6 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPalette>
@@ -270,7 +271,9 @@ TEST(CountdownTimer, RefusesATimeBelowOneAndPlacesItsWindow)
         EXPECT_EQ(exception.name(), "Countdown");
         EXPECT_EQ(exception.reason(), "Time must be > 0");
     }
-    QScreen *screen = QGuiApplication::primaryScreen();
+    // The server's monitors stay as they are while this runs (the test takes
+    // their lock); were one split anyway, the screen would go and this says so.
+    const QPointer<QScreen> screen = QGuiApplication::primaryScreen();
     const QRect area = CountdownTimer::timerAreaForScreen(screen);
     const QRect screenFrame = screen->geometry();
     EXPECT_EQ(area.height(), screenFrame.height() / 2);
@@ -312,6 +315,7 @@ TEST(CountdownTimer, RefusesATimeBelowOneAndPlacesItsWindow)
         countdown->go();
         ASSERT_TRUE(vktest::waitUntil([&] { return window->isVisible(); }, 2000));
         vktest::spinEventLoop(300);
+        ASSERT_TRUE(screen) << "the screen went while the countdown showed";
         const QImage grab = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         countdown->cancel();
         ASSERT_EQ(grab.size(), area.size());
