@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 
 namespace vktest {
@@ -31,6 +32,13 @@ void spinEventLoop(int milliseconds)
 bool hasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
 bool hasSessionBus() { return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"); }
 bool hasPulseServer() { return !qEnvironmentVariableIsEmpty("PULSE_SERVER"); }
+
+bool xrandr(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xrandr"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
 
 QString fixturePath(const QString &relative) { return QStringLiteral(VK_FIXTURES_DIR "/") + relative; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test suites.
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
@@ -18,6 +19,11 @@ void spinEventLoop(int milliseconds);
 bool hasDisplay();
 bool hasSessionBus();
 bool hasPulseServer();
+
+// Runs xrandr on the test X server with these arguments (say, to split its
+// output into monitors); whether it ran and succeeded. Tests that change the
+// monitors take the x11_monitors lock (tests/CMakeLists.txt).
+bool xrandr(const QStringList &arguments);
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString &relative);

@@ -337,7 +337,11 @@ void OSGOpenGLView::watchWindowScreen()
     if (!window)
         return;
     m_screenConnection = QObject::connect(window, &QWindow::screenChanged, this, [this](QScreen *screen) {
-        if (m_preventOpenGLModification || !m_screen)
+        // Without a context there is nothing to make again: the first one is
+        // made for the window's screen. A screen that went away (a monitor
+        // unplugged, an output split into monitors) leaves no screen behind,
+        // which is a change like any other.
+        if (m_preventOpenGLModification || !m_widgetContext)
             return;
         if (screen == m_screen) {
             QLXLogInArea(kLoggingOSGOpenGL, kQLXLogFlagVerbose, kQLXLogAsync,
@@ -345,6 +349,26 @@ void OSGOpenGLView::watchWindowScreen()
             return;
         }
         queueRendererChange(false, screen);
+    });
+}
+
+void OSGOpenGLView::catchUpWithTheWindowScreen()
+{
+    // A screen change that came while another recreation ran, or that took
+    // the old screen away, queued nothing: a draw that finds the window on
+    // another screen queues the recreation once, then draws.
+    if (m_catchUpQueued)
+        return;
+    QScreen *windowScreen = openGLViewWindowScreen(*this);
+    if (!windowScreen)
+        return;
+    m_catchUpQueued = true;
+    QPointer<OSGOpenGLView> self(this);
+    queueRendererChange(false, windowScreen, [self] {
+        if (!self)
+            return;
+        self->m_catchUpQueued = false;
+        self->update();
     });
 }
 
@@ -371,6 +395,7 @@ void OSGOpenGLView::paintGL()
         return;
     if (m_screen != openGLViewWindowScreen(*this)) {
         QLXLogInArea(kLoggingOSGOpenGL, kQLXLogFlagInfo, kQLXLogAsync, "Drawing ignored - screen not updated yet");
+        catchUpWithTheWindowScreen();
         return;
     }
     if (m_offline)

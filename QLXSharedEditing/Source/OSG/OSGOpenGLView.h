@@ -132,6 +132,7 @@ private:
     void contextAboutToBeDestroyed();
     void releaseOSGObjectsInCurrentContext();
     void watchWindowScreen();
+    void catchUpWithTheWindowScreen();
 
     osg::ref_ptr<osgViewer::Viewer> m_viewer;
     std::unique_ptr<OSGEmbeddedRenderer> m_renderer;
@@ -149,4 +150,5 @@ private:
     QMetaObject::Connection m_contextConnection;
     QMetaObject::Connection m_screenConnection;
     QPointer<QWindow> m_watchedWindow;
+    bool m_catchUpQueued = false;
 };

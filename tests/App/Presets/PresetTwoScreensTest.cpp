@@ -10,7 +10,6 @@
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -19,13 +18,6 @@ namespace {
 
 const QString kPresetLeft = QStringLiteral("vkpreset-left");
 const QString kPresetRight = QStringLiteral("vkpreset-right");
-
-bool presetXrandr(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xrandr"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 bool presetScreensAre(const QStringList &names)
 {
@@ -37,8 +29,8 @@ bool presetScreensAre(const QStringList &names)
 
 bool addRightMonitor()
 {
-    return presetXrandr({QStringLiteral("--setmonitor"), kPresetRight, QStringLiteral("960/254x600/158+960+0"),
-                         QStringLiteral("none")})
+    return vktest::xrandr({QStringLiteral("--setmonitor"), kPresetRight, QStringLiteral("960/254x600/158+960+0"),
+                           QStringLiteral("none")})
            && vktest::waitUntil(
                [] {
                    return presetScreensAre({kPresetLeft, kPresetRight});
@@ -53,15 +45,15 @@ protected:
     {
         if (!vktest::hasDisplay() || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
             return;
-        s_ready = presetXrandr({QStringLiteral("--setmonitor"), kPresetLeft, QStringLiteral("960/254x1080/286+0+0"),
-                                QStringLiteral("screen")})
+        s_ready = vktest::xrandr({QStringLiteral("--setmonitor"), kPresetLeft, QStringLiteral("960/254x1080/286+0+0"),
+                                  QStringLiteral("screen")})
                   && addRightMonitor();
     }
 
     static void TearDownTestSuite()
     {
-        presetXrandr({QStringLiteral("--delmonitor"), kPresetRight});
-        presetXrandr({QStringLiteral("--delmonitor"), kPresetLeft});
+        vktest::xrandr({QStringLiteral("--delmonitor"), kPresetRight});
+        vktest::xrandr({QStringLiteral("--delmonitor"), kPresetLeft});
         vktest::waitUntil([] { return plat::ScreenList::shared().current()->screens().size() == 1; }, 10000);
     }
 
@@ -156,7 +148,7 @@ TEST_F(PresetTwoScreens, AnArchivedScreenIsFoundAgainAndAGoneOneFallsBackToTheMa
     // Unplugged: the preset keeps the screen's description. The one screen
     // left is of the same (unknown) model, so it is the best match, though
     // not the same screen; the area is checked against it.
-    ASSERT_TRUE(presetXrandr({QStringLiteral("--delmonitor"), kPresetRight}));
+    ASSERT_TRUE(vktest::xrandr({QStringLiteral("--delmonitor"), kPresetRight}));
     ASSERT_TRUE(vktest::waitUntil([] { return presetScreensAre({kPresetLeft}); }, 10000));
     EXPECT_FALSE(Capabilities::sharedCapabilities().canSelectScreen());
     EXPECT_FALSE(p->isSelectedScreenAvailable());

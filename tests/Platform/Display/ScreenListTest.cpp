@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QProcess>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
@@ -39,13 +38,6 @@ bool screenListThreadNamed(const QByteArray &name)
             return true;
     }
     return false;
-}
-
-bool xrandr(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xrandr"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool hasScreens(const QStringList &names)
@@ -114,10 +106,10 @@ TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)
     VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty(), "xrandr");
     ChangeCounter changes;
     const quint64 before = ScreenList::shared().current()->generation();
-    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-left"),
-                        QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
-    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-right"),
-                        QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
+    ASSERT_TRUE(vktest::xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-left"),
+                                QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
+    ASSERT_TRUE(vktest::xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-right"),
+                                QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
     // Nobody asks for a refresh: the watcher's events bring the change.
     const bool arrived = vktest::waitUntil(
         [&] {
@@ -130,8 +122,8 @@ TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)
     const bool warped = ScreenList::shared().warpPointer(QPointF(1500, 700), &error);
     const plat::ScreenPtr main = ScreenList::shared().mainScreen();
 
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-right")});
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-left")});
+    vktest::xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-right")});
+    vktest::xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-left")});
     EXPECT_TRUE(vktest::waitUntil([] { return hasScreens({QStringLiteral("screen")}); }, 10000));
 
     ASSERT_TRUE(arrived);

@@ -12,7 +12,6 @@
 
 #include "tests/support/VkTest.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -84,13 +83,6 @@ TEST(InputTapScreenPlacement, EachEventTakesTheScaleOfItsOwnScreen)
     delivery->close();
 }
 
-bool runXrandr(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xrandr"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool screenListHas(std::size_t count) { return plat::ScreenList::shared().refresh()->screens().size() == count; }
 
 const QString kInputLeftMonitor = QStringLiteral("vkinput-left");
@@ -105,17 +97,17 @@ protected:
     {
         if (!vktest::hasDisplay() || QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
             return;
-        s_ready = runXrandr({QStringLiteral("--setmonitor"), kInputLeftMonitor, QStringLiteral("960/254x1080/286+0+0"),
-                             QStringLiteral("screen")})
-                  && runXrandr({QStringLiteral("--setmonitor"), kInputRightMonitor,
-                                QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")})
+        s_ready = vktest::xrandr({QStringLiteral("--setmonitor"), kInputLeftMonitor,
+                                  QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")})
+                  && vktest::xrandr({QStringLiteral("--setmonitor"), kInputRightMonitor,
+                                     QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")})
                   && vktest::waitUntil([] { return screenListHas(2); }, 10000);
     }
 
     static void TearDownTestSuite()
     {
-        runXrandr({QStringLiteral("--delmonitor"), kInputRightMonitor});
-        runXrandr({QStringLiteral("--delmonitor"), kInputLeftMonitor});
+        vktest::xrandr({QStringLiteral("--delmonitor"), kInputRightMonitor});
+        vktest::xrandr({QStringLiteral("--delmonitor"), kInputLeftMonitor});
         vktest::waitUntil([] { return screenListHas(1); }, 10000);
     }
 

@@ -12,8 +12,10 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtGui/QPalette>
@@ -161,6 +163,39 @@ TEST_F(OSGHostViewTest, TheSceneIsDrawnInTheWidgetAndAfterDockingElsewhere)
     EXPECT_TRUE(fixture->controller->fboRenderCamera());
     EXPECT_TRUE(fixture->controller->postRenderCamera());
     expectQuadrantsInWidget();
+}
+
+TEST_F(OSGHostViewTest, AViewWhoseScreenGoesAwayIsDrawnOnTheScreenItsWindowMovesTo)
+{
+    fixture->host->setAlphaValue(1.0);
+    expectQuadrantsInWidget();
+    // Splitting the output into monitors takes the window's screen away and
+    // puts the window on a new one; joining them does it once more.
+    const QStringList split[] = {{QStringLiteral("--setmonitor"), QStringLiteral("vkosg-left"),
+                                  QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")},
+                                 {QStringLiteral("--setmonitor"), QStringLiteral("vkosg-right"),
+                                  QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}};
+    const QStringList join[] = {{QStringLiteral("--delmonitor"), QStringLiteral("vkosg-right")},
+                                {QStringLiteral("--delmonitor"), QStringLiteral("vkosg-left")}};
+    // However this ends, the server is left with its one monitor.
+    const auto rejoin = qScopeGuard([&] {
+        vktest::xrandr(join[0]);
+        vktest::xrandr(join[1]);
+    });
+    for (const auto *step : {split, join}) {
+        const bool toTwo = step == split;
+        SCOPED_TRACE(toTwo ? "split into two monitors" : "joined into one");
+        ASSERT_TRUE(vktest::xrandr(step[0]));
+        ASSERT_TRUE(vktest::xrandr(step[1]));
+        ASSERT_TRUE(vktest::waitUntil([&] { return (QGuiApplication::screens().size() == 2) == toTwo; }, 10000));
+        vktest::spinEventLoop(200);
+        const int before = fixture->host->frameCount();
+        fixture->host->update();
+        ASSERT_TRUE(vktest::waitUntil([&] { return fixture->host->frameCount() > before; }, 10000))
+            << "the view stopped drawing";
+        EXPECT_EQ(fixture->host->screen(), window->windowHandle()->screen());
+        expectQuadrantsInWidget();
+    }
 }
 
 TEST_F(OSGHostViewTest, ANewViewIsInvisibleUntilItsAlphaIsSet)

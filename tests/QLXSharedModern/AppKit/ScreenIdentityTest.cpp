@@ -9,20 +9,12 @@
 
 #include "Platform/Display/ScreenList.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-bool xrandr(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xrandr"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 bool hasScreens(const QStringList &names)
 {
@@ -109,10 +101,10 @@ TEST(ScreenInfo, LiveScreensOnTwoMonitors)
 {
     VK_REQUIRE_DISPLAY();
     VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty(), "xrandr");
-    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-left"),
-                        QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
-    ASSERT_TRUE(xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-right"),
-                        QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
+    ASSERT_TRUE(vktest::xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-left"),
+                                QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}));
+    ASSERT_TRUE(vktest::xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkmodern-right"),
+                                QStringLiteral("960/254x600/158+960+0"), QStringLiteral("none")}));
     const bool arrived = vktest::waitUntil(
         [] {
             return hasScreens({QStringLiteral("vkmodern-left"), QStringLiteral("vkmodern-right")});
@@ -133,8 +125,8 @@ TEST(ScreenInfo, LiveScreensOnTwoMonitors)
         staleAvailable = ScreenUniqueID::isScreenAvailable(staleInfo);
         foundStale = ScreenUniqueID::screenFromInfo(staleInfo);
     }
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkmodern-right")});
-    xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkmodern-left")});
+    vktest::xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkmodern-right")});
+    vktest::xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkmodern-left")});
     vktest::waitUntil([] { return hasScreens({QStringLiteral("screen")}); }, 10000);
 
     ASSERT_TRUE(arrived);
