@@ -128,8 +128,10 @@ QString boxLaneScanBody()
 // S[max(i - R, 0) - 1], plus the first pixel once for each position clamped
 // below 0 and the last for each clamped above n - 1. Rounded to an integer
 // (a first axis, still scaled) or scaled back by uOutScale (the last).
-// With `lanes`, L is read from the lanes (boxLaneScanBody) instead.
-QString boxSumsBody(bool lanes)
+// With `lanes`, L is read from the lanes (boxLaneScanBody) instead. Without
+// `edges`, for pixels whose box lies inside the domain (R <= i < n - R),
+// the clamped edges' reads are left out.
+QString boxSumsBody(bool lanes, bool edges)
 {
     return QStringLiteral(R"(
 uniform vec2 uAxis;
@@ -153,20 +155,24 @@ vec4 kernel(vec2 p) {
     float lo = i - uRadius;
     float hi = i + uRadius;
     vec4 sum = prefix(base, min(hi, n - 1.0)) - prefix(base, max(lo, 0.0) - 1.0);
+%3
+    vec4 mean = sum / (2.0 * uRadius + 1.0);
+    return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
+})")
+        .arg(QString::number(kScanTaps),
+             lanes ? QString::fromLatin1(kLaneRead).arg(kScanTaps)
+                         + QStringLiteral("vec4 inBlock(vec2 base, float k) { return laneRead(base, k); }")
+                   : QStringLiteral(
+                       "vec4 inBlock(vec2 base, float k) { return texture2DRect(uTex0, base + uAxis * k); }"),
+             edges ? QStringLiteral(R"(
     // The clamped edges without a branch (a software renderer runs both
     // sides of one): the first pixel is L[0]; the last is L[n - 1] less
     // L[n - 2] unless it starts a block.
     vec4 first = inBlock(base, 0.0);
     vec4 last = inBlock(base, n - 1.0) - step(0.5, mod(n - 1.0, %1.0)) * inBlock(base, max(n - 2.0, 0.0));
-    sum += max(-lo, 0.0) * first + max(hi - n + 1.0, 0.0) * last;
-    vec4 mean = sum / (2.0 * uRadius + 1.0);
-    return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
-})")
-        .arg(kScanTaps)
-        .arg(lanes ? QString::fromLatin1(kLaneRead).arg(kScanTaps)
-                         + QStringLiteral("vec4 inBlock(vec2 base, float k) { return laneRead(base, k); }")
-                   : QStringLiteral(
-                       "vec4 inBlock(vec2 base, float k) { return texture2DRect(uTex0, base + uAxis * k); }"));
+    sum += max(-lo, 0.0) * first + max(hi - n + 1.0, 0.0) * last;)")
+                         .arg(kScanTaps)
+                   : QString());
 }
 
 QVector4D premultiplied(const QColor &colour)
@@ -372,13 +378,17 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     else if (kernelName == QStringLiteral("boxScanSums"))
         body = boxScanBody(2);
     else if (kernelName == QStringLiteral("boxSums"))
-        body = boxSumsBody(false);
+        body = boxSumsBody(false, true);
+    else if (kernelName == QStringLiteral("boxSumsInner"))
+        body = boxSumsBody(false, false);
     else if (kernelName == QStringLiteral("boxLaneScan"))
         body = boxLaneScanBody();
     else if (kernelName == QStringLiteral("boxLaneBlockScan"))
         body = boxScanBody(3);
     else if (kernelName == QStringLiteral("boxLaneSums"))
-        body = boxSumsBody(true);
+        body = boxSumsBody(true, true);
+    else if (kernelName == QStringLiteral("boxLaneSumsInner"))
+        body = boxSumsBody(true, false);
     else if (const Kernel *kernel = kernelNamed(kernelName))
         body = kernel->body;
     QString uniforms;
@@ -835,7 +845,7 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
          {std::pair {"boxPass", inputSlots}, std::pair {"boxScan", inputSlots},
           std::pair {"boxPass", QStringLiteral("tnn")}, std::pair {"boxScan", QStringLiteral("tnn")},
           std::pair {"boxBlockScan", QStringLiteral("tnn")}, std::pair {"boxScanSums", QStringLiteral("tnn")},
-          std::pair {"boxSums", QStringLiteral("ttn")}})
+          std::pair {"boxSums", QStringLiteral("ttn")}, std::pair {"boxSumsInner", QStringLiteral("ttn")}})
         if (!program(QString::fromLatin1(name), slotKinds, error))
             return false;
     // The lane scans where the driver has what they need (else the scans
@@ -843,7 +853,8 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     if (laneTexturesPossible())
         for (const auto &[name, slotKinds] :
              {std::pair {"boxLaneScan", inputSlots}, std::pair {"boxLaneScan", QStringLiteral("tnn")},
-              std::pair {"boxLaneBlockScan", QStringLiteral("nnn")}, std::pair {"boxLaneSums", QStringLiteral("ntn")}})
+              std::pair {"boxLaneBlockScan", QStringLiteral("nnn")}, std::pair {"boxLaneSums", QStringLiteral("ntn")},
+              std::pair {"boxLaneSumsInner", QStringLiteral("ntn")}})
             if (!program(QString::fromLatin1(name), slotKinds, nullptr)) {
                 m_lanes = -1;
                 break;
@@ -1004,8 +1015,48 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     };
     // The sums read L from the lanes or from textures[0].
     const QString sumsProgram = lanes ? QStringLiteral("boxLaneSums") : sums;
+    const QString innerProgram = sumsProgram + QStringLiteral("Inner");
     const auto sumSources = [&](unsigned blockSums, const QRectF &blockBox) {
         return std::vector<Source> {lanes ? Source() : sourceOf(textures[0], domain), sourceOf(blockSums, blockBox)};
+    };
+    // The sums along the axis drawn from `from` into `to`: where the box of
+    // every pixel lies inside the domain (R <= i < n - R) without the
+    // edges' reads, elsewhere with them. The pieces share their borders, so
+    // each pixel is drawn once.
+    const auto drawSums = [&](const std::vector<Source> &sources, const QRectF &from, const QRectF &to, bool across,
+                              const std::function<void(Program &)> &uniforms) {
+        const double start = across ? domain.left() : domain.top();
+        const double length = across ? domain.width() : domain.height();
+        const double from0 = across ? from.left() : from.top();
+        const double from1 = across ? from.right() : from.bottom();
+        const double to0 = across ? to.left() : to.top();
+        const double scale = (across ? to.width() : to.height()) / (from1 - from0);
+        const double inner0 = std::clamp(start + double(radius), from0, from1);
+        const double inner1 = std::clamp(start + length - double(radius), inner0, from1);
+        const double cuts[4] = {from0, inner0, inner1, from1};
+        for (int piece = 0; piece < 3; ++piece) {
+            const double a = cuts[piece];
+            const double b = cuts[piece + 1];
+            if (b <= a)
+                continue;
+            QRectF pieceFrom = from;
+            QRectF pieceTo = to;
+            if (across) {
+                pieceFrom.setLeft(a);
+                pieceFrom.setRight(b);
+                pieceTo.setLeft(to0 + (a - from0) * scale);
+                pieceTo.setRight(to0 + (b - from0) * scale);
+            } else {
+                pieceFrom.setTop(a);
+                pieceFrom.setBottom(b);
+                pieceTo.setTop(to0 + (a - from0) * scale);
+                pieceTo.setBottom(to0 + (b - from0) * scale);
+            }
+            if (!drawPass(piece == 1 ? innerProgram : sumsProgram, sources, true, pieceFrom, pieceTo, domain, uniforms,
+                          error))
+                return false;
+        }
+        return true;
     };
     unsigned rows = 0;
     unsigned columns = 0;
@@ -1013,14 +1064,14 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
                        && renderInto(
                            textures[1], width, height,
                            [&](const QRectF &full) {
-                               return drawPass(sumsProgram, sumSources(rows, rowBlocks), true, domain, full, domain,
-                                               sumUniforms(1, 0, true, textures[6], rowBlocks), error);
+                               return drawSums(sumSources(rows, rowBlocks), domain, full, true,
+                                               sumUniforms(1, 0, true, textures[6], rowBlocks));
                            },
                            error)
                        && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, textures[7],
                                    columns)
-                       && drawPass(sumsProgram, sumSources(columns, columnBlocks), true, fromRect, ndc, domain,
-                                   sumUniforms(0, 1, false, textures[7], columnBlocks), error);
+                       && drawSums(sumSources(columns, columnBlocks), fromRect, ndc, false,
+                                   sumUniforms(0, 1, false, textures[7], columnBlocks));
     release();
     return drawn;
 }
