@@ -1,7 +1,8 @@
 // Milliseconds per 1920 x 1080 frame of the image filters' box blur, drawn
-// directly (2R + 1 texels per pixel and axis) beside running sums, at radii
-// 4, 25 and 100: one blur, and the cross-blur frame (two blurs feeding a
-// dissolve, as the "crossfade_blur" transition draws). Each iteration draws
+// directly (2R + 1 texels per pixel and axis) beside running sums (their scans
+// reading each pixel's block, or written as lanes), at radii 4, 25 and 100:
+// one blur, and the cross-blur frame (two blurs feeding a dissolve, as the
+// "crossfade_blur" transition drew them). Each iteration draws
 // into an RGBA8 framebuffer and waits for glFinish. Run on an X server
 // (scripts/with-test-services); on llvmpipe pin it to the cores it may use.
 #include "Platform/GL/FilterImage.h"
@@ -16,6 +17,9 @@
 #include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -38,7 +42,8 @@ plat::FilterImagePtr blurOf(const plat::FilterImagePtr &image, int radius)
                                       {QStringLiteral("inputRadius"), double(radius)}});
 }
 
-// state.range(0): the radius; range(1): 0 direct, 1 running sums; range(2): 1 the cross-blur frame.
+// state.range(0): the radius; range(1): 0 direct, 1 running sums, 2 running
+// sums with the scans in lanes; range(2): 1 the cross-blur frame.
 void BM_BoxBlur1080p(benchmark::State &state)
 {
     plat::ErrorPtr error;
@@ -51,7 +56,8 @@ void BM_BoxBlur1080p(benchmark::State &state)
     QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
     const auto filters = plat::ImageFilterContext::contextForCurrentGLContext(&error);
     using Method = plat::ImageFilterContext::BoxBlurMethod;
-    filters->setBoxBlurMethod(state.range(1) ? Method::RunningSums : Method::Direct);
+    const Method methods[] = {Method::Direct, Method::RunningSums, Method::RunningSumsInLanes};
+    filters->setBoxBlurMethod(methods[state.range(1)]);
     const int radius = int(state.range(0));
     const auto from = plat::FilterImage::imageWithPicture(framePicture(0));
     const auto to = plat::FilterImage::imageWithPicture(framePicture(100));
@@ -83,7 +89,8 @@ void BM_BoxBlur1080p(benchmark::State &state)
         state.SkipWithError(error ? error->description().toUtf8().constData() : "not drawn");
     else if (filters->texturesMade() != textures)
         state.SkipWithError("textures were made after the first frame");
-    state.counters["sums"] = filters->lastBoxBlurMethod() == Method::RunningSums ? 1 : 0;
+    state.counters["method"] = double(std::find(std::begin(methods), std::end(methods), filters->lastBoxBlurMethod())
+                                      - std::begin(methods));
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &framebuffer);
     gl.glDeleteTextures(1, &texture);
@@ -91,7 +98,7 @@ void BM_BoxBlur1080p(benchmark::State &state)
 
 BENCHMARK(BM_BoxBlur1080p)
     ->ArgNames({"radius", "sums", "crossblur"})
-    ->ArgsProduct({{4, 25, 100}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{4, 25, 100}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -23,6 +23,8 @@ using image_filter_detail::kernelNamed;
 namespace {
 
 constexpr int kSlots = 3;
+// The texture unit the running sums' lanes are read from (after the slots).
+constexpr int kLaneUnit = kSlots;
 constexpr float kHuge = 1e9f;
 
 // Box blur passes: the mean of 2R + 1 pixels along one axis, coordinates
@@ -55,25 +57,40 @@ constexpr float kSumScale = 4080.0f;
 // S[i] = L[i] + B[i / k - 1].
 constexpr int kScanTaps = 8;
 
+// Reads L[k] of the line starting at `base` from the lanes (uLanes, an array
+// texture of uLaneSize texels a layer, on texture unit kLaneUnit).
+const char *kLaneRead = R"(
+uniform sampler2DArray uLanes;
+uniform vec2 uLaneSize;
+vec4 laneRead(vec2 base, float k) {
+    float block = floor(k / %1.0);
+    return texture2DArray(uLanes, vec3((base + uAxis * block) / uLaneSize, k - %1.0 * block));
+}
+)";
+
 // One scan pass along uAxis, written out without a loop (a software
 // renderer runs that several times faster). Kind 0: L from the input read
 // through s0, scaled and rounded, summing back to the start of p's block;
 // kind 1: the first pass of B, summing the ends of blocks of L (uTex0);
-// kind 2: a later pass of B, summing pixels uStride apart.
+// kind 2: a later pass of B, summing pixels uStride apart; kind 3: the
+// first pass of B from the block totals of the lanes (laneRead).
 QString boxScanBody(int kind)
 {
-    QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uStride;\nuniform float uScale;\n"
+    QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uStride;\nuniform float uScale;\n%2"
                                   "vec4 kernel(vec2 p) {\n"
                                   "    vec2 c = floor(p - uDomain.xy);\n"
                                   "    float i = dot(c, uAxis);\n"
                                   "    float r = %1;\n"
                                   "    vec2 base = c - uAxis * i + 0.5;\n"
                                   "    vec4 sum = vec4(0.0);\n")
-                       .arg(kind == 0 ? QStringLiteral("mod(i, %1.0)").arg(kScanTaps) : QStringLiteral("i"));
+                       .arg(kind == 0 ? QStringLiteral("mod(i, %1.0)").arg(kScanTaps) : QStringLiteral("i"),
+                            kind == 3 ? QString::fromLatin1(kLaneRead).arg(kScanTaps) : QString());
     for (int j = 0; j < kScanTaps; ++j) {
         QString fetch;
         if (kind == 0)
             fetch = QStringLiteral("floor(s0(p - uAxis * %1.0) * uScale + 0.5)").arg(j);
+        else if (kind == 3)
+            fetch = QStringLiteral("laneRead(base, %1.0 * (i - %2.0) + %3.0)").arg(kScanTaps).arg(j).arg(kScanTaps - 1);
         else if (kind == 1)
             fetch = QStringLiteral("texture2DRect(uTex0, base + uAxis * (%1.0 * (i - %2.0) + %3.0))")
                         .arg(kScanTaps)
@@ -86,22 +103,46 @@ QString boxScanBody(int kind)
     return body + QStringLiteral("    return sum;\n}\n");
 }
 
+// The scan of the first pass written as lanes: each fragment takes one block
+// of kScanTaps pixels along uAxis (the cell p of a texture kScanTaps times
+// smaller along the axis), reads each of its pixels once and writes the sum
+// back to the block's start up to pixel j into layer j of an array texture.
+// L[i] is then layer i mod k at block i / k, and layer k - 1 holds the
+// block totals. A pixel of L costs one read instead of k.
+QString boxLaneScanBody()
+{
+    QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uScale;\n"
+                                  "void main() {\n"
+                                  "    vec2 cell = floor(p);\n"
+                                  "    vec2 q = uDomain.xy + cell + 0.5 + uAxis * (%1.0 * dot(cell, uAxis));\n"
+                                  "    vec4 sum = vec4(0.0);\n")
+                       .arg(kScanTaps - 1);
+    for (int j = 0; j < kScanTaps; ++j)
+        body += QStringLiteral("    sum += floor(s0(q + uAxis * %1.0) * uScale + 0.5);\n    gl_FragData[%1] = sum;\n")
+                    .arg(j);
+    return body + QStringLiteral("}\n");
+}
+
 // The box along uAxis from the prefix sums S (L in uTex0, B in uTex1) of the
 // domain (n pixels): the in-range part S[min(i + R, n - 1)] -
 // S[max(i - R, 0) - 1], plus the first pixel once for each position clamped
 // below 0 and the last for each clamped above n - 1. Rounded to an integer
 // (a first axis, still scaled) or scaled back by uOutScale (the last).
-QString boxSumsBody()
+// With `lanes`, L is read from the lanes (boxLaneScanBody) instead. Without
+// `edges`, for pixels whose box lies inside the domain (R <= i < n - R),
+// the clamped edges' reads are left out.
+QString boxSumsBody(bool lanes, bool edges)
 {
     return QStringLiteral(R"(
 uniform vec2 uAxis;
 uniform float uRadius;
 uniform float uRound;
 uniform float uOutScale;
+%2
 vec4 prefix(vec2 base, float i) {
     float k = max(i, 0.0);
     float block = floor(k / %1.0);
-    vec4 s = texture2DRect(uTex0, base + uAxis * k)
+    vec4 s = inBlock(base, k)
              + step(1.0, block) * texture2DRect(uTex1, base + uAxis * max(block - 1.0, 0.0));
     return step(0.0, i) * s;
 }
@@ -114,17 +155,24 @@ vec4 kernel(vec2 p) {
     float lo = i - uRadius;
     float hi = i + uRadius;
     vec4 sum = prefix(base, min(hi, n - 1.0)) - prefix(base, max(lo, 0.0) - 1.0);
-    // The clamped edges without a branch (a software renderer runs both
-    // sides of one): the first pixel is L[0]; the last is L[n - 1] less
-    // L[n - 2] unless it starts a block.
-    vec4 first = texture2DRect(uTex0, base);
-    vec4 last = texture2DRect(uTex0, base + uAxis * (n - 1.0))
-                - step(0.5, mod(n - 1.0, %1.0)) * texture2DRect(uTex0, base + uAxis * max(n - 2.0, 0.0));
-    sum += max(-lo, 0.0) * first + max(hi - n + 1.0, 0.0) * last;
+%3
     vec4 mean = sum / (2.0 * uRadius + 1.0);
     return uRound > 0.5 ? floor(mean + 0.5) : mean * uOutScale;
 })")
-        .arg(kScanTaps);
+        .arg(QString::number(kScanTaps),
+             lanes ? QString::fromLatin1(kLaneRead).arg(kScanTaps)
+                         + QStringLiteral("vec4 inBlock(vec2 base, float k) { return laneRead(base, k); }")
+                   : QStringLiteral(
+                       "vec4 inBlock(vec2 base, float k) { return texture2DRect(uTex0, base + uAxis * k); }"),
+             edges ? QStringLiteral(R"(
+    // The clamped edges without a branch (a software renderer runs both
+    // sides of one): the first pixel is L[0]; the last is L[n - 1] less
+    // L[n - 2] unless it starts a block.
+    vec4 first = inBlock(base, 0.0);
+    vec4 last = inBlock(base, n - 1.0) - step(0.5, mod(n - 1.0, %1.0)) * inBlock(base, max(n - 2.0, 0.0));
+    sum += max(-lo, 0.0) * first + max(hi - n + 1.0, 0.0) * last;)")
+                         .arg(kScanTaps)
+                   : QString());
 }
 
 QVector4D premultiplied(const QColor &colour)
@@ -141,9 +189,10 @@ std::map<QOpenGLContext *, std::weak_ptr<ImageFilterContext>> g_registry; // gua
 class SavedState
 {
 public:
-    SavedState(QOpenGLFunctions &gl, QOpenGLExtraFunctions *samplers)
+    SavedState(QOpenGLFunctions &gl, QOpenGLExtraFunctions *samplers, bool arrayTextures)
         : m_gl(gl)
         , m_samplerFunctions(samplers)
+        , m_arrayTextures(arrayTextures)
     {
         gl.glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
         gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_framebuffer);
@@ -154,6 +203,12 @@ public:
             gl.glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &m_textures[i]);
             if (m_samplerFunctions)
                 gl.glGetIntegerv(GL_SAMPLER_BINDING, &m_samplers[i]);
+        }
+        if (m_arrayTextures) {
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + kLaneUnit));
+            gl.glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &m_laneTexture);
+            if (m_samplerFunctions)
+                gl.glGetIntegerv(GL_SAMPLER_BINDING, &m_laneSampler);
         }
         gl.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer);
         for (int i = 0; i < 2; ++i) {
@@ -188,6 +243,12 @@ public:
             if (m_samplerFunctions)
                 m_samplerFunctions->glBindSampler(GLuint(i), GLuint(m_samplers[i]));
         }
+        if (m_arrayTextures) {
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + kLaneUnit));
+            gl.glBindTexture(GL_TEXTURE_2D_ARRAY, GLuint(m_laneTexture));
+            if (m_samplerFunctions)
+                m_samplerFunctions->glBindSampler(GLuint(kLaneUnit), GLuint(m_laneSampler));
+        }
         gl.glActiveTexture(GLenum(m_activeTexture));
         gl.glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_framebuffer));
@@ -204,6 +265,8 @@ private:
     };
     QOpenGLFunctions &m_gl;
     QOpenGLExtraFunctions *m_samplerFunctions;
+    bool m_arrayTextures;
+    GLint m_laneTexture = 0, m_laneSampler = 0;
     GLint m_samplers[kSlots] = {0, 0, 0};
     GLint m_program = 0, m_framebuffer = 0, m_activeTexture = GL_TEXTURE0, m_arrayBuffer = 0;
     GLint m_viewport[4] = {0, 0, 0, 0};
@@ -288,6 +351,9 @@ void ImageFilterContext::destroyObjects()
     for (const unsigned fbo : m_fbos)
         gl->glDeleteFramebuffers(1, &fbo);
     m_fbos.clear();
+    if (m_laneFbo)
+        gl->glDeleteFramebuffers(1, &m_laneFbo);
+    m_laneFbo = 0;
     if (m_vbo)
         gl->glDeleteBuffers(1, &m_vbo);
     m_vbo = 0;
@@ -312,7 +378,17 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     else if (kernelName == QStringLiteral("boxScanSums"))
         body = boxScanBody(2);
     else if (kernelName == QStringLiteral("boxSums"))
-        body = boxSumsBody();
+        body = boxSumsBody(false, true);
+    else if (kernelName == QStringLiteral("boxSumsInner"))
+        body = boxSumsBody(false, false);
+    else if (kernelName == QStringLiteral("boxLaneScan"))
+        body = boxLaneScanBody();
+    else if (kernelName == QStringLiteral("boxLaneBlockScan"))
+        body = boxScanBody(3);
+    else if (kernelName == QStringLiteral("boxLaneSums"))
+        body = boxSumsBody(true, true);
+    else if (kernelName == QStringLiteral("boxLaneSumsInner"))
+        body = boxSumsBody(true, false);
     else if (const Kernel *kernel = kernelNamed(kernelName))
         body = kernel->body;
     QString uniforms;
@@ -328,8 +404,17 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
             uniforms += QStringLiteral("uniform %1 %2;\n").arg(QLatin1String(glslType), it.key());
         }
     }
-    const QString fragment = image_filter_detail::fragmentPrelude(slotKinds) + uniforms + body
-                             + QStringLiteral("\nvoid main() { gl_FragColor = kernel(p); }\n");
+    // The lane programs read array textures, and the lane scan writes its
+    // layers from a main of its own.
+    QString prelude = image_filter_detail::fragmentPrelude(slotKinds);
+    if (kernelName.startsWith(QStringLiteral("boxLane")))
+        prelude.replace(QStringLiteral("#extension GL_ARB_texture_rectangle : require\n"),
+                        QStringLiteral("#extension GL_ARB_texture_rectangle : require\n"
+                                       "#extension GL_EXT_texture_array : require\n"));
+    const QString fragment = prelude + uniforms + body
+                             + (body.contains(QStringLiteral("void main()"))
+                                    ? QString()
+                                    : QStringLiteral("\nvoid main() { gl_FragColor = kernel(p); }\n"));
     QOpenGLFunctions *gl = m_context->functions();
     auto compile = [gl](GLenum type, const QByteArray &source, QString *log) -> GLuint {
         const GLuint shader = gl->glCreateShader(type);
@@ -383,17 +468,33 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     return m_programs.emplace(key, std::move(made)).first->second.get();
 }
 
-unsigned ImageFilterContext::acquireTexture(int width, int height, bool floating)
+unsigned ImageFilterContext::acquireTexture(int width, int height, bool floating, int layers)
 {
     for (PooledTexture &texture : m_pool) {
-        if (!texture.inUse && texture.width == width && texture.height == height && texture.floating == floating) {
+        if (!texture.inUse && texture.width == width && texture.height == height && texture.floating == floating
+            && texture.layers == layers) {
             texture.inUse = true;
             return texture.name;
         }
     }
     QOpenGLFunctions *gl = m_context->functions();
-    PooledTexture texture {0, width, height, floating, true};
+    PooledTexture texture {0, width, height, floating, layers, true};
     gl->glGenTextures(1, &texture.name);
+    if (layers > 0) {
+        // Bound on the lane unit, whose binding drawImage puts back.
+        gl->glActiveTexture(GLenum(GL_TEXTURE0 + kLaneUnit));
+        gl->glBindTexture(GL_TEXTURE_2D_ARRAY, texture.name);
+        gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        m_context->extraFunctions()->glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, floating ? GL_RGBA32F : GL_RGBA8, width,
+                                                  height, layers, 0, GL_RGBA, floating ? GL_FLOAT : GL_UNSIGNED_BYTE,
+                                                  nullptr);
+        ++m_texturesMade;
+        m_pool.push_back(texture);
+        return texture.name;
+    }
     gl->glBindTexture(GL_TEXTURE_RECTANGLE, texture.name);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -490,6 +591,80 @@ bool ImageFilterContext::floatTargetsUsable(unsigned texture)
     }
     m_floatTargets = complete ? 1 : -1;
     return complete;
+}
+
+bool ImageFilterContext::laneTexturesPossible()
+{
+    if (m_lanes == 0) {
+        // Array textures, a layer as a colour attachment and kScanTaps
+        // outputs at once: OpenGL 3.0.
+        bool possible = !m_context->isOpenGLES() && m_context->format().version() >= qMakePair(3, 0);
+        if (possible) {
+            GLint drawBuffers = 0, attachments = 0;
+            m_context->functions()->glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+            m_context->functions()->glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+            possible = drawBuffers >= kScanTaps && attachments >= kScanTaps;
+        }
+        m_lanes = possible ? 1 : -1;
+    }
+    return m_lanes > 0;
+}
+
+bool ImageFilterContext::laneTargetsUsable(unsigned texture)
+{
+    if (m_laneTargets == 0) {
+        QOpenGLFunctions *gl = m_context->functions();
+        GLint previousFramebuffer = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+        bindLaneFramebuffer(texture);
+        m_laneTargets = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? 1 : -1;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    }
+    return m_laneTargets > 0;
+}
+
+void ImageFilterContext::bindLaneFramebuffer(unsigned texture)
+{
+    QOpenGLFunctions *gl = m_context->functions();
+    QOpenGLExtraFunctions *extra = m_context->extraFunctions();
+    const bool made = !m_laneFbo;
+    if (made)
+        gl->glGenFramebuffers(1, &m_laneFbo);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, m_laneFbo);
+    GLenum buffers[kScanTaps];
+    for (int j = 0; j < kScanTaps; ++j) {
+        buffers[j] = GLenum(GL_COLOR_ATTACHMENT0 + j);
+        extra->glFramebufferTextureLayer(GL_FRAMEBUFFER, buffers[j], texture, 0, j);
+    }
+    if (made)
+        extra->glDrawBuffers(kScanTaps, buffers); // the framebuffer's own state: set once
+}
+
+bool ImageFilterContext::renderIntoLanes(unsigned texture, int width, int height,
+                                         const std::function<bool(const QRectF &ndc)> &draw)
+{
+    QOpenGLFunctions *gl = m_context->functions();
+    GLint previousFramebuffer = 0;
+    GLint previousViewport[4] = {};
+    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    gl->glGetIntegerv(GL_VIEWPORT, previousViewport);
+    bindLaneFramebuffer(texture);
+    gl->glViewport(0, 0, width, height);
+    const bool drawn = draw(QRectF(-1, -1, 2, 2));
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    gl->glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    return drawn;
+}
+
+void ImageFilterContext::bindLanes(Program &program, unsigned texture, int width, int height)
+{
+    QOpenGLFunctions &gl = *m_context->functions();
+    gl.glActiveTexture(GLenum(GL_TEXTURE0 + kLaneUnit));
+    gl.glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
+    if (samplersUsable())
+        m_context->extraFunctions()->glBindSampler(GLuint(kLaneUnit), 0);
+    gl.glUniform1i(program.location(gl, QStringLiteral("uLanes")), kLaneUnit);
+    gl.glUniform2f(program.location(gl, QStringLiteral("uLaneSize")), float(width), float(height));
 }
 
 bool ImageFilterContext::resolve(const FilterImagePtr &image, const QRectF &region, Source &source, ErrorPtr *error)
@@ -670,16 +845,28 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
          {std::pair {"boxPass", inputSlots}, std::pair {"boxScan", inputSlots},
           std::pair {"boxPass", QStringLiteral("tnn")}, std::pair {"boxScan", QStringLiteral("tnn")},
           std::pair {"boxBlockScan", QStringLiteral("tnn")}, std::pair {"boxScanSums", QStringLiteral("tnn")},
-          std::pair {"boxSums", QStringLiteral("ttn")}})
+          std::pair {"boxSums", QStringLiteral("ttn")}, std::pair {"boxSumsInner", QStringLiteral("ttn")}})
         if (!program(QString::fromLatin1(name), slotKinds, error))
             return false;
+    // The lane scans where the driver has what they need (else the scans
+    // read each pixel's block).
+    if (laneTexturesPossible())
+        for (const auto &[name, slotKinds] :
+             {std::pair {"boxLaneScan", inputSlots}, std::pair {"boxLaneScan", QStringLiteral("tnn")},
+              std::pair {"boxLaneBlockScan", QStringLiteral("nnn")}, std::pair {"boxLaneSums", QStringLiteral("ntn")},
+              std::pair {"boxLaneSumsInner", QStringLiteral("ntn")}})
+            if (!program(QString::fromLatin1(name), slotKinds, nullptr)) {
+                m_lanes = -1;
+                break;
+            }
     const QRectF area = input.box.width() >= kHuge ? fromRect : input.box;
     const bool sums = m_boxBlurMethod == BoxBlurMethod::RunningSums
+                      || m_boxBlurMethod == BoxBlurMethod::RunningSumsInLanes
                       || (m_boxBlurMethod == BoxBlurMethod::Automatic && radius > float(kDirectBlurRadius));
     if (sums && std::max(area.width(), area.height()) <= double(kMaxRunningSumsSize) && m_floatTargets >= 0) {
-        m_lastBoxBlurMethod = BoxBlurMethod::RunningSums;
         bool usable = true;
-        const bool drawn = drawBoxBlurBySums(input, radius, area, fromRect, ndc, usable, error);
+        const bool drawn = drawBoxBlurBySums(input, radius, area, fromRect, ndc,
+                                             m_boxBlurMethod != BoxBlurMethod::RunningSums, usable, error);
         if (usable)
             return drawn;
     }
@@ -712,7 +899,8 @@ bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, co
 }
 
 bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, const QRectF &area,
-                                           const QRectF &fromRect, const QRectF &ndc, bool &usable, ErrorPtr *error)
+                                           const QRectF &fromRect, const QRectF &ndc, bool wantLanes, bool &usable,
+                                           ErrorPtr *error)
 {
     const QString scanInput = QStringLiteral("boxScan");
     const QString blockScan = QStringLiteral("boxBlockScan");
@@ -722,17 +910,31 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     const int height = std::max(1, int(std::ceil(area.height())));
     const int blocksAcross = (width + kScanTaps - 1) / kScanTaps;
     const int blocksDown = (height + kScanTaps - 1) / kScanTaps;
-    // L of either axis, the first axis's boxes, and B's two ping-pong
+    // L of either axis (as lanes, one array texture per axis, or as one
+    // full-size texture), the first axis's boxes, and B's two ping-pong
     // textures for each axis.
-    const unsigned textures[6] = {
-        acquireTexture(width, height, true),        acquireTexture(width, height, true),
-        acquireTexture(blocksAcross, height, true), acquireTexture(blocksAcross, height, true),
-        acquireTexture(width, blocksDown, true),    acquireTexture(width, blocksDown, true)};
+    bool lanes = wantLanes && laneTexturesPossible();
+    const unsigned laneTextures[2] = {lanes ? acquireTexture(blocksAcross, height, true, kScanTaps) : 0,
+                                      lanes ? acquireTexture(width, blocksDown, true, kScanTaps) : 0};
+    if (lanes && !laneTargetsUsable(laneTextures[0])) {
+        releaseTexture(laneTextures[0]);
+        releaseTexture(laneTextures[1]);
+        lanes = false;
+    }
+    m_lastBoxBlurMethod = lanes ? BoxBlurMethod::RunningSumsInLanes : BoxBlurMethod::RunningSums;
+    const unsigned textures[8] = {lanes ? 0 : acquireTexture(width, height, true),
+                                  acquireTexture(width, height, true),
+                                  acquireTexture(blocksAcross, height, true),
+                                  acquireTexture(blocksAcross, height, true),
+                                  acquireTexture(width, blocksDown, true),
+                                  acquireTexture(width, blocksDown, true),
+                                  lanes ? laneTextures[0] : 0,
+                                  lanes ? laneTextures[1] : 0};
     const auto release = [&] {
         for (const unsigned texture : textures)
             releaseTexture(texture);
     };
-    if (!floatTargetsUsable(textures[0])) {
+    if (!floatTargetsUsable(textures[1])) {
         release();
         usable = false;
         return false;
@@ -748,7 +950,8 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     };
     QOpenGLFunctions &gl = *m_context->functions();
     const auto pass = [&](const QString &program, const std::vector<Source> &sources, unsigned target,
-                          const QRectF &box, float ax, float ay, float stride, float scale) {
+                          const QRectF &box, float ax, float ay, float stride, float scale, unsigned laneTexture = 0,
+                          const QRectF &laneBox = QRectF()) {
         return renderInto(
             target, int(box.width()), int(box.height()),
             [&](const QRectF &full) {
@@ -758,19 +961,36 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
                         gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
                         gl.glUniform1f(p.location(gl, QStringLiteral("uStride")), stride);
                         gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
+                        if (laneTexture)
+                            bindLanes(p, laneTexture, int(laneBox.width()), int(laneBox.height()));
                     },
                     error);
             },
             error);
     };
-    // L of `from` (its values times `scale`) along the axis into textures[0],
-    // and B into one of the pair; which one.
+    // L of `from` (its values times `scale`) along the axis into textures[0]
+    // or the axis's lanes, and B into one of the pair; which one.
     const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, const unsigned pair[2], int blocks,
-                              unsigned &blockSums) {
+                              unsigned laneTexture, unsigned &blockSums) {
         const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
-        if (!pass(scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
-            || !pass(blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1))
+        if (laneTexture) {
+            const bool scanned = renderIntoLanes(
+                laneTexture, int(small.width()), int(small.height()), [&](const QRectF &full) {
+                    return drawPass(
+                        QStringLiteral("boxLaneScan"), {from}, true, small, full, domain,
+                        [&](Program &p) {
+                            gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
+                            gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
+                        },
+                        error);
+                });
+            if (!scanned
+                || !pass(QStringLiteral("boxLaneBlockScan"), {}, pair[0], small, ax, ay, 1, 1, laneTexture, small))
+                return false;
+        } else if (!pass(scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
+                   || !pass(blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1)) {
             return false;
+        }
         blockSums = pair[0];
         int next = 1;
         for (qint64 stride = kScanTaps; stride < blocks; stride *= kScanTaps) {
@@ -781,29 +1001,77 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
         }
         return true;
     };
-    const auto sumUniforms = [&](float ax, float ay, bool round) {
-        return [&, ax, ay, round](Program &p) {
+    const QRectF rowBlocks(0, 0, blocksAcross, height);
+    const QRectF columnBlocks(0, 0, width, blocksDown);
+    const auto sumUniforms = [&](float ax, float ay, bool round, unsigned laneTexture, const QRectF &laneBox) {
+        return [&, ax, ay, round, laneTexture, laneBox](Program &p) {
             gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
             gl.glUniform1f(p.location(gl, QStringLiteral("uRadius")), radius);
             gl.glUniform1f(p.location(gl, QStringLiteral("uRound")), round ? 1.0f : 0.0f);
             gl.glUniform1f(p.location(gl, QStringLiteral("uOutScale")), 1.0f / kSumScale);
+            if (laneTexture)
+                bindLanes(p, laneTexture, int(laneBox.width()), int(laneBox.height()));
         };
+    };
+    // The sums read L from the lanes or from textures[0].
+    const QString sumsProgram = lanes ? QStringLiteral("boxLaneSums") : sums;
+    const QString innerProgram = sumsProgram + QStringLiteral("Inner");
+    const auto sumSources = [&](unsigned blockSums, const QRectF &blockBox) {
+        return std::vector<Source> {lanes ? Source() : sourceOf(textures[0], domain), sourceOf(blockSums, blockBox)};
+    };
+    // The sums along the axis drawn from `from` into `to`: where the box of
+    // every pixel lies inside the domain (R <= i < n - R) without the
+    // edges' reads, elsewhere with them. The pieces share their borders, so
+    // each pixel is drawn once.
+    const auto drawSums = [&](const std::vector<Source> &sources, const QRectF &from, const QRectF &to, bool across,
+                              const std::function<void(Program &)> &uniforms) {
+        const double start = across ? domain.left() : domain.top();
+        const double length = across ? domain.width() : domain.height();
+        const double from0 = across ? from.left() : from.top();
+        const double from1 = across ? from.right() : from.bottom();
+        const double to0 = across ? to.left() : to.top();
+        const double scale = (across ? to.width() : to.height()) / (from1 - from0);
+        const double inner0 = std::clamp(start + double(radius), from0, from1);
+        const double inner1 = std::clamp(start + length - double(radius), inner0, from1);
+        const double cuts[4] = {from0, inner0, inner1, from1};
+        for (int piece = 0; piece < 3; ++piece) {
+            const double a = cuts[piece];
+            const double b = cuts[piece + 1];
+            if (b <= a)
+                continue;
+            QRectF pieceFrom = from;
+            QRectF pieceTo = to;
+            if (across) {
+                pieceFrom.setLeft(a);
+                pieceFrom.setRight(b);
+                pieceTo.setLeft(to0 + (a - from0) * scale);
+                pieceTo.setRight(to0 + (b - from0) * scale);
+            } else {
+                pieceFrom.setTop(a);
+                pieceFrom.setBottom(b);
+                pieceTo.setTop(to0 + (a - from0) * scale);
+                pieceTo.setBottom(to0 + (b - from0) * scale);
+            }
+            if (!drawPass(piece == 1 ? innerProgram : sumsProgram, sources, true, pieceFrom, pieceTo, domain, uniforms,
+                          error))
+                return false;
+        }
+        return true;
     };
     unsigned rows = 0;
     unsigned columns = 0;
-    const QRectF rowBlocks(0, 0, blocksAcross, height);
-    const QRectF columnBlocks(0, 0, width, blocksDown);
-    const bool drawn = scanAxis(input, kSumScale, 1, 0, &textures[2], blocksAcross, rows)
+    const bool drawn = scanAxis(input, kSumScale, 1, 0, &textures[2], blocksAcross, textures[6], rows)
                        && renderInto(
                            textures[1], width, height,
                            [&](const QRectF &full) {
-                               return drawPass(sums, {sourceOf(textures[0], domain), sourceOf(rows, rowBlocks)}, true,
-                                               domain, full, domain, sumUniforms(1, 0, true), error);
+                               return drawSums(sumSources(rows, rowBlocks), domain, full, true,
+                                               sumUniforms(1, 0, true, textures[6], rowBlocks));
                            },
                            error)
-                       && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, columns)
-                       && drawPass(sums, {sourceOf(textures[0], domain), sourceOf(columns, columnBlocks)}, true,
-                                   fromRect, ndc, domain, sumUniforms(0, 1, false), error);
+                       && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, textures[7],
+                                   columns)
+                       && drawSums(sumSources(columns, columnBlocks), fromRect, ndc, false,
+                                   sumUniforms(0, 1, false, textures[7], columnBlocks));
     release();
     return drawn;
 }
@@ -876,7 +1144,7 @@ bool ImageFilterContext::drawImage(const FilterImagePtr &image, const QRectF &in
     QOpenGLFunctions &gl = *m_context->functions();
     bool drawn = false;
     {
-        SavedState saved(gl, samplersUsable() ? m_context->extraFunctions() : nullptr);
+        SavedState saved(gl, samplersUsable() ? m_context->extraFunctions() : nullptr, laneTexturesPossible());
         gl.glDisable(GL_BLEND);
         gl.glDisable(GL_DEPTH_TEST);
         gl.glDisable(GL_SCISSOR_TEST);

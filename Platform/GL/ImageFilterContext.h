@@ -25,8 +25,11 @@
 // running sums instead: per axis a prefix sum (a scan of a few passes, values
 // scaled to integers so float32 adds them exactly) and one pass taking the
 // difference of two sums plus the clamped edge's share, a cost that hardly
-// depends on the radius. The
-// OpenGL state it touches (program, framebuffer, texture and sampler
+// depends on the radius. Where the driver has array textures and eight
+// colour outputs, the scan's first pass reads each pixel once: a fragment
+// takes a block of eight pixels and writes its eight running sums into the
+// layers of an array texture ("lanes"), which the later passes read.
+// The OpenGL state it touches (program, framebuffer, texture and sampler
 // bindings, active unit, viewport, array buffer, the two vertex attributes
 // it uses, blending, depth, scissor, stencil and face culling) is put back as
 // it was, so a scene graph's state tracking stays right.
@@ -87,12 +90,16 @@ public:
     // How box blurs are drawn: Automatic takes running sums where the driver
     // renders into float textures, the image is at most kMaxRunningSumsSize
     // pixels each way and the radius is above kDirectBlurRadius, else the
-    // direct mean. Direct or RunningSums force one (tests, benchmarks);
-    // RunningSums still falls back to Direct where it cannot run.
+    // direct mean; the running sums' scans write lanes (RunningSumsInLanes)
+    // where the driver has array textures and kScanTaps colour outputs.
+    // Direct, RunningSums or RunningSumsInLanes force one (tests,
+    // benchmarks); RunningSumsInLanes still falls back to RunningSums, and
+    // both to Direct, where they cannot run.
     enum class BoxBlurMethod {
         Automatic,
         Direct,
         RunningSums,
+        RunningSumsInLanes,
     };
     static constexpr int kDirectBlurRadius = 2;
     static constexpr int kMaxRunningSumsSize = 4096;
@@ -114,6 +121,7 @@ private:
         int width = 0;
         int height = 0;
         bool floating = false; // RGBA32F (running sums), else RGBA8
+        int layers = 0; // an array texture of that many layers, else a rectangle texture
         bool inUse = false;
     };
 
@@ -129,8 +137,16 @@ private:
     bool drawBoxBlurDirect(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
                            const QRectF &ndc, ErrorPtr *error);
     bool drawBoxBlurBySums(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
-                           const QRectF &ndc, bool &usable, ErrorPtr *error);
+                           const QRectF &ndc, bool wantLanes, bool &usable, ErrorPtr *error);
     bool floatTargetsUsable(unsigned texture);
+    // Whether the running sums' scans can write lanes: array textures and
+    // kScanTaps colour outputs at once.
+    bool laneTexturesPossible();
+    // Whether the lane framebuffer takes the layers of `texture` (checked once).
+    bool laneTargetsUsable(unsigned texture);
+    void bindLaneFramebuffer(unsigned texture);
+    bool renderIntoLanes(unsigned texture, int width, int height, const std::function<bool(const QRectF &ndc)> &draw);
+    void bindLanes(Program &program, unsigned texture, int width, int height);
     bool drawPass(const QString &kernelName, const std::vector<Source> &sources, bool readsAway, const QRectF &fromRect,
                   const QRectF &ndc, const QRectF &domain, const std::function<void(Program &)> &uniforms,
                   ErrorPtr *error);
@@ -140,7 +156,7 @@ private:
                            ErrorPtr *error);
     bool renderInto(unsigned texture, int width, int height, const std::function<bool(const QRectF &ndc)> &draw,
                     ErrorPtr *error);
-    unsigned acquireTexture(int width, int height, bool floating = false);
+    unsigned acquireTexture(int width, int height, bool floating = false, int layers = 0);
     void releaseTexture(unsigned name);
     void releaseAll();
     void destroyObjects();
@@ -150,12 +166,15 @@ private:
     std::vector<PooledTexture> m_pool;
     std::map<qint64, unsigned> m_pictures; // uploaded pictures by cache key
     std::vector<unsigned> m_fbos; // one per nesting level of intermediate renders
+    unsigned m_laneFbo = 0; // the lane scans' framebuffer (every layer of an array texture)
     unsigned m_vbo = 0;
     unsigned m_nearestSampler = 0; // for passes whose pixels fall on texel centres
     int m_samplers = 0; // sampler objects: 0 not yet known, 1 yes, -1 no
     int m_texturesMade = 0;
     int m_depth = 0; // nesting of intermediate renders
     int m_floatTargets = 0; // float textures as render targets: 0 not yet known, 1 yes, -1 no
+    int m_lanes = 0; // lane scans: 0 not yet known, 1 yes, -1 no
+    int m_laneTargets = 0; // float array layers as colour attachments: 0 not yet known, 1 yes, -1 no
     BoxBlurMethod m_boxBlurMethod = BoxBlurMethod::Automatic;
     BoxBlurMethod m_lastBoxBlurMethod = BoxBlurMethod::Automatic;
 };

@@ -1,6 +1,6 @@
 // The box blur of the image filters on the test X server's Mesa renderer:
-// both ways of drawing it (running sums in float textures, and the direct
-// mean) against the definition — the mean of the (2R + 1)² box, coordinates
+// every way of drawing it (running sums in float textures, their scans
+// written as lanes or not, and the direct mean) against the definition — the mean of the (2R + 1)² box, coordinates
 // clamped to the image — at every pixel of an odd-sized picture, edges and
 // corners included, for radii from none to wider than the picture; and no
 // object made after the first round.
@@ -97,6 +97,16 @@ protected:
     {
         QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
         target.bind(kBlurWidth, kBlurHeight);
+        // The caller's array texture on the unit the lanes are read from,
+        // and another unit active: both are put back.
+        if (!callersArray) {
+            gl.glGenTextures(1, &callersArray);
+            gl.glActiveTexture(GL_TEXTURE3);
+            gl.glBindTexture(GL_TEXTURE_2D_ARRAY, callersArray);
+        }
+        gl.glActiveTexture(GL_TEXTURE3);
+        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, callersArray);
+        gl.glActiveTexture(GL_TEXTURE5);
         const auto blur = plat::FilterImage::imageWithFilterOutput(
             QStringLiteral("CIBoxBlur"), {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
                                           {QStringLiteral("inputRadius"), double(radius)}});
@@ -107,18 +117,30 @@ protected:
         GLint bound = 0;
         gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         EXPECT_EQ(GLuint(bound), target.framebuffer()); // the caller's framebuffer put back
+        GLint active = 0, array = 0;
+        gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(active, GL_TEXTURE5);
+        gl.glActiveTexture(GL_TEXTURE3);
+        gl.glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &array);
+        EXPECT_EQ(GLuint(array), callersArray);
+        gl.glActiveTexture(GL_TEXTURE0);
         return target.read();
     }
 
     void TearDown() override
     {
-        if (context)
+        if (context) {
+            plat::GLContextLock lock(context);
+            if (callersArray)
+                QOpenGLContext::currentContext()->functions()->glDeleteTextures(1, &callersArray);
             target.release();
+        }
     }
 
     plat::GLContextPtr context;
     plat::FilterImagePtr source;
     vktest::FilterTestTarget target;
+    GLuint callersArray = 0;
 };
 
 TEST_F(ImageFilterBoxBlurTest, BothMethodsMatchTheDefinitionAtEveryPixel)
@@ -135,9 +157,12 @@ TEST_F(ImageFilterBoxBlurTest, BothMethodsMatchTheDefinitionAtEveryPixel)
         double tolerance; // in 8-bit levels
     };
     // Running sums add exact integers (sixteenths of a level between the
-    // axes): only the output's rounding is left. The direct mean rounds its
-    // first axis to 8 bits too.
-    const MethodCase methods[] = {{Method::RunningSums, "running sums", 0.55}, {Method::Direct, "direct", 1.01}};
+    // axes): only the output's rounding is left, whether the scans write
+    // lanes or read each pixel's block. The direct mean rounds its first
+    // axis to 8 bits too.
+    const MethodCase methods[] = {{Method::RunningSumsInLanes, "running sums in lanes", 0.55},
+                                  {Method::RunningSums, "running sums", 0.55},
+                                  {Method::Direct, "direct", 1.01}};
     const int radii[] = {0, 1, 7, 100}; // 100: wider than the picture is high, clamped at both ends
     int textures = 0, framebuffers = 0, programs = 0;
     for (int round = 0; round < 2; ++round) {
@@ -146,7 +171,8 @@ TEST_F(ImageFilterBoxBlurTest, BothMethodsMatchTheDefinitionAtEveryPixel)
             for (const int radius : radii) {
                 SCOPED_TRACE(std::string(m.name) + ", radius " + std::to_string(radius));
                 const std::vector<unsigned char> got = blurred(*filters, radius);
-                // On Mesa the float textures render: the method asked for is the one taken.
+                // On Mesa the float textures and the lanes render: the method
+                // asked for is the one taken.
                 EXPECT_EQ(filters->lastBoxBlurMethod(), m.method);
                 if (round == 1)
                     continue;
@@ -185,7 +211,7 @@ TEST_F(ImageFilterBoxBlurTest, AutomaticTakesRunningSumsForWideBoxes)
     using Method = plat::ImageFilterContext::BoxBlurMethod;
     filters->setBoxBlurMethod(Method::Automatic);
     blurred(*filters, 100);
-    EXPECT_EQ(filters->lastBoxBlurMethod(), Method::RunningSums);
+    EXPECT_EQ(filters->lastBoxBlurMethod(), Method::RunningSumsInLanes);
     blurred(*filters, plat::ImageFilterContext::kDirectBlurRadius);
     EXPECT_EQ(filters->lastBoxBlurMethod(), Method::Direct);
 }
