@@ -44,6 +44,9 @@ QString captureImplRect(const QRectF &rect)
 // Causes of buffers the capture object did not hand to the recorder.
 const QString kCaptureImplLossHeldBound = QStringLiteral("held during set-up, bound reached");
 const QString kCaptureImplLossUnplugged = QStringLiteral("device unplugged");
+const QString kCaptureImplLossGrabMissed = QStringLiteral("missed by the grab");
+const QString kCaptureImplLossDeliveryBusy = QStringLiteral("delivery queue busy");
+const QString kCaptureImplLossHeldAtStop = QStringLiteral("held when the recorder stopped");
 
 // When the buffer was captured, on the host clock: the source's own stamp
 // (an attachment, else its presentation time, which every capture source
@@ -489,6 +492,12 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
         m_phase = success ? kPhaseDone : kPhaseNone;
         stopDeferred = std::exchange(m_stopDeferred, false);
         stopHandler = std::exchange(m_deferredStopHandler, nullptr);
+    }
+    if (success) {
+        std::lock_guard held(m_heldMutex);
+        m_catchUpEnd = std::chrono::steady_clock::now()
+                       + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
     }
     // The recording has begun once its writer writes: the start is answered
     // now, not after the pictures held meanwhile are written (an encoder
@@ -1090,7 +1099,44 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
     }
     if (holdBufferDuringSetup(buffer, name, hostTime))
         return;
+    if (holdPictureForBusyInput(buffer, name, hostTime))
+        return;
     writeBufferToRecorder(buffer, name, hostTime);
+}
+
+bool QLXAVCaptureImpl::holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
+                                               const plat::MediaTime &hostTime)
+{
+    if (captureImplIsAudioTrack(name) || captureImplPictureBytes(*buffer) == 0)
+        return false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (std::chrono::steady_clock::now() >= m_catchUpEnd)
+            return false;
+    }
+    const QLXAVRecordingPtr recorder = this->recorder();
+    if (!recorder || !recorder->readyForMedia() || recorder->isStopping() || recorder->recordingPaused()
+        || recorder->waitForInputToBeReady(name, 0.0f))
+        return false;
+    // Held like the pictures of the set-up, so every later picture of the
+    // track follows it; the hand-over feeds them as the input takes them.
+    bool startHandOver = false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (!m_holdBuffers) {
+            m_holdBuffers = true;
+            startHandOver = true;
+        }
+    }
+    const bool held = holdBufferDuringSetup(buffer, name, hostTime);
+    if (startHandOver) {
+        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+        sessionQueue()->async([weakSelf] {
+            if (const auto self = weakSelf.lock())
+                self->releaseHeldBuffers();
+        });
+    }
+    return held;
 }
 
 bool QLXAVCaptureImpl::holdBufferDuringSetup(const plat::SampleBufferPtr &buffer, const QString &name,
@@ -1152,9 +1198,11 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
     // once is dropped and reported, as a real-time input's would be, and the
     // hold ends within a few rounds. A recorder that stopped or went takes
     // nothing more: what is held then is let go.
-    const auto catchUpEnd = std::chrono::steady_clock::now()
-                            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
+    std::chrono::steady_clock::time_point catchUpEnd;
+    {
+        std::lock_guard lock(m_heldMutex);
+        catchUpEnd = m_catchUpEnd;
+    }
     for (;;) {
         std::deque<HeldBuffer> batch;
         {
@@ -1171,6 +1219,13 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
         }
         const QLXAVRecordingPtr recorder = this->recorder();
         if (!recorder || !recorder->readyForMedia() || recorder->isStopping()) {
+            // Pictures grabbed before the stop that no longer reach the movie.
+            for (const HeldBuffer &held : batch) {
+                if (captureImplIsAudioTrack(held.name))
+                    continue;
+                countLoss(kCaptureImplLossHeldAtStop, held.name);
+                reportDroppedFrame(held.name);
+            }
             discardHeldBuffers();
             return;
         }
@@ -1191,6 +1246,7 @@ void QLXAVCaptureImpl::discardHeldBuffers()
     std::deque<HeldBuffer> dropped;
     std::lock_guard lock(m_heldMutex);
     m_holdBuffers = false;
+    m_catchUpEnd = {};
     dropped.swap(m_heldBuffers);
     m_heldPictureBytes = 0;
     m_heldPerTrack.clear();
@@ -1230,6 +1286,11 @@ void QLXAVCaptureImpl::captureOutputDidDropSampleBuffer(plat::CaptureOutput &out
                      "A frame was dropped outside a recording");
         return;
     }
+    // A frame the source could not grab in time comes without a sample; one
+    // grabbed but dropped because the previous one was still being handled
+    // comes with it.
+    countLoss(sample ? kCaptureImplLossDeliveryBusy : kCaptureImplLossGrabMissed,
+              cachedTrackNameForCaptureOutput(output));
     ++m_reportedDroppedFrames;
     AbstractCaptureImpl::captureOutputDidDropSampleBuffer(output, sample, hostTime, connection);
 }

@@ -44,6 +44,7 @@
 #include <QtCore/QRectF>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -85,8 +86,10 @@ public:
     // Pictures held while the writer is set up, in bytes (sound is small).
     static constexpr std::size_t kMaximumHeldPictureBytes = 256u * 1024u * 1024u;
     static constexpr std::size_t kMaximumHeldBuffersPerTrack = 2048;
-    // How long held pictures may wait for room in their input once the
-    // writer writes; later ones the input cannot take at once are dropped.
+    // For how long after the writer first writes pictures wait for room in
+    // their input: those held during the set-up, and any the input cannot
+    // take at once meanwhile (held in their turn, within the bounds above).
+    // Later ones the input cannot take at once are dropped and reported.
     static constexpr double kHeldPicturesCatchUpSeconds = 2.0;
 
     // Made with its sessions and session data; not running.
@@ -224,6 +227,10 @@ private:
     bool holdBufferDuringSetup(const plat::SampleBufferPtr &buffer, const QString &name,
                                const plat::MediaTime &hostTime);
     void releaseHeldBuffers();
+    // Holds a picture its busy input cannot take at once while the catch-up
+    // lasts, starting the hand-over if none runs; false when it is not held.
+    bool holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
+                                 const plat::MediaTime &hostTime);
     void discardHeldBuffers();
     void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
     void reportDroppedFrame(const QString &trackName);
@@ -265,6 +272,9 @@ private:
     mutable std::mutex m_heldMutex;
     // Guarded by m_heldMutex.
     bool m_holdBuffers = false;
+    // Until then a picture its input cannot take at once is held too (the
+    // encoder's first second is its slowest); set when the writer writes.
+    std::chrono::steady_clock::time_point m_catchUpEnd {};
     std::deque<HeldBuffer> m_heldBuffers;
     std::size_t m_heldPictureBytes = 0;
     std::map<QString, std::size_t> m_heldPerTrack;

@@ -72,6 +72,10 @@ public:
     {
         // Opening encoders takes a while; the grab goes on meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs.load()));
+        {
+            std::lock_guard lock(mutex);
+            startedAt = std::chrono::steady_clock::now();
+        }
         started = true;
         return true;
     }
@@ -84,8 +88,21 @@ public:
     void cancelRecording() override { cancelled = true; }
     bool readyForMedia() const override { return started.load() && !stopped.load(); }
     // An encoder slower than the grab: each held picture waits for it.
-    bool waitForInputToBeReady(const QString &, float seconds) const override
+    bool waitForInputToBeReady(const QString &name, float seconds) const override
     {
+        if (slowStartMs.load() > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (name != QStringLiteral("screen") || slowInputTakes())
+                        return true;
+                }
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         const int delay = std::min(inputReadyDelayMs.load(), int(seconds * 1000));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         return true;
@@ -96,6 +113,14 @@ public:
         if (!inputs.contains(name))
             return fail(error,
                         Error::make(QStringLiteral("KeepingRecorder"), 7, QStringLiteral("no input %1").arg(name)));
+        if (slowStartMs.load() > 0 && name == QStringLiteral("screen")) {
+            if (!slowInputTakes()) {
+                ++droppedFrames;
+                return fail(error, Error::make(QStringLiteral("KeepingRecorder"), QLXAVRecording::kFrameDroppedCode,
+                                               QStringLiteral("busy")));
+            }
+            lastTaken = std::chrono::steady_clock::now();
+        }
         const int every = dropEvery.load();
         if (every > 0 && name == QStringLiteral("screen") && ++offeredFrames % every == 0) {
             ++droppedFrames;
@@ -141,7 +166,7 @@ public:
     }
 
     QUrl m_url = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("capture-test.mov")));
-    std::mutex mutex;
+    mutable std::mutex mutex;
     QStringList inputs;
     std::map<QString, QSizeF> sizes;
     std::map<QString, int> colourTypes;
@@ -158,6 +183,19 @@ public:
     // Keeps only the times of pictures, not the pictures themselves.
     std::atomic<bool> releasesPictures {false};
     int offeredFrames = 0; // guarded by mutex
+    // An encoder slow to start: for its first slowStartMs it takes a
+    // picture only every slowIntervalMs, then any number.
+    std::atomic<int> slowStartMs {0};
+    std::atomic<int> slowIntervalMs {0};
+    std::chrono::steady_clock::time_point startedAt {}; // guarded by mutex
+    std::chrono::steady_clock::time_point lastTaken {}; // guarded by mutex
+    // With mutex held.
+    bool slowInputTakes() const
+    {
+        const auto now = std::chrono::steady_clock::now();
+        return now - startedAt >= std::chrono::milliseconds(slowStartMs.load())
+               || now - lastTaken >= std::chrono::milliseconds(slowIntervalMs.load());
+    }
     std::atomic<int> droppedFrames {0};
 };
 
@@ -540,6 +578,77 @@ TEST(QLXAVCaptureImplRecording, AnEncoderSlowerThanTheGrabHoldsNeitherTheStartNo
     tearDown.join();
     EXPECT_TRUE(ended) << "the tear-down waited for the held pictures while the grab went on";
     EXPECT_FALSE(rig.recorder->writtenCopy().empty());
+}
+
+// An encoder that is slow only in its first moments (x264 at 60 pictures a
+// second on a busy machine) keeps every picture of the start: those its
+// input cannot take at once wait for it, in order, each with its own time;
+// none is dropped or reported as dropped. Once the encoder keeps up, the
+// later pictures go straight in.
+TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWaitForItInOrder)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    rig.recorder->releasesPictures = true;
+    rig.recorder->slowStartMs = 500; // 25 pictures a second, then as many as come
+    rig.recorder->slowIntervalMs = 40;
+    auto drops = std::make_shared<RoadDropCounter>();
+    rig.capture->setCaptureDelegate(drops);
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
+    auto startFuture = started->get_future();
+    // Each delivered before the next is grabbed (a picture delivered while
+    // the previous one is still handled would be dropped by the output, which
+    // is the machine's speed, not the writer's).
+    std::vector<std::uint64_t> stamps;
+    auto emitStamped = [&] {
+        const std::uint64_t stamp = HostClock::now() - 777 + stamps.size();
+        stamps.push_back(stamp);
+        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
+        rig.capture->screenSession()->queue()->serialize([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    };
+    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
+        emitStamped();
+    const auto [ok, error] = startFuture.get();
+    ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    const auto writing = std::chrono::steady_clock::now();
+    // Through the slow start and a while after it.
+    while (std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(900))
+        emitStamped();
+    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    std::vector<std::uint64_t> expected;
+    for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
+        if (captureHostTime(stamps[i]) > setup)
+            expected.push_back(stamps[i]);
+    ASSERT_GE(expected.size(), 40u);
+    std::vector<MediaTime> times;
+    const bool allCame = vktest::waitUntil(
+        [&] {
+            times.clear();
+            for (const auto &[name, buffer] : rig.recorder->writtenCopy())
+                if (name == QStringLiteral("screen"))
+                    times.push_back(buffer->presentationTimeStamp());
+            return times.size() >= expected.size();
+        },
+        10000);
+    EXPECT_TRUE(allCame) << times.size() << " of " << expected.size() << " pictures written";
+    EXPECT_EQ(rig.recorder->droppedFrames.load(), 0) << "no picture was offered to the busy input";
+    EXPECT_EQ(drops->dropped.load(), 0);
+    EXPECT_EQ(rig.capture->reportedDroppedFrames(), 0u);
+    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+    const MediaTime zero = rig.capture->sessionData()->zeroOffsetForFirstWrittenBufferTimeStamp(
+        QStringLiteral("screen"));
+    for (std::size_t i = 0; i < std::min(times.size(), expected.size()); ++i) {
+        const auto stamp = std::uint64_t((times[i] + zero).convertScale(1000000000).value());
+        ASSERT_EQ(stamp, expected[i]) << "picture " << i << " of the movie is not the " << i
+                                      << "th grabbed after the start, at its own time";
+    }
 }
 
 // Frames the writer could not take are reported as dropped; drops before
