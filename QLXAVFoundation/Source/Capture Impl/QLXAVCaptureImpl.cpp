@@ -808,6 +808,25 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
     releaseSleepPrevention();
     if (deferred)
         return;
+    bool handingOver = false;
+    {
+        std::lock_guard held(m_heldMutex);
+        handingOver = m_holdBuffers;
+    }
+    if (recorder && handingOver) {
+        // Pictures held for a busy input were grabbed before this stop: the
+        // hand-over on the configuration queue puts them in first (it ends
+        // with the catch-up at the latest).
+        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+        sessionQueue()->async([weakSelf, handler] {
+            const auto self = weakSelf.lock();
+            if (self && self->recorder())
+                self->sendStopMessageToWriter(handler);
+            else if (handler)
+                Serializer::asyncOnMain([handler] { handler(true, nullptr); });
+        });
+        return;
+    }
     if (recorder)
         sendStopMessageToWriter(handler);
     else if (handler)

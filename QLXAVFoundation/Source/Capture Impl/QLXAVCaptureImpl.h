@@ -30,7 +30,10 @@
 // once it writes. The start is answered before the held buffers are handed
 // on, and that hand-over waits for a busy input for no longer than
 // kHeldPicturesCatchUpSeconds, so a stop or tear-down, which waits for the
-// configuration queue, is never held up by a grab that outruns the encoder. The base's recursive lock guards the recorder, the
+// configuration queue, is never held up by a grab that outruns the encoder.
+// Until that catch-up ends a picture the busy input cannot take at once is
+// held as well (the encoder's first second is its slowest), and a stop that
+// comes meanwhile follows the hand-over on the configuration queue. The base's recursive lock guards the recorder, the
 // handlers and the pause and summary reads; the expectation counting runs
 // on the configuration queue; buffers are routed on each session's queue;
 // stop completions run on the main queue. The track-name cache has its own

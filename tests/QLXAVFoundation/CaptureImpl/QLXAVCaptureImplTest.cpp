@@ -651,6 +651,62 @@ TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWait
     }
 }
 
+// A stop that comes while pictures wait for an encoder slow to start puts
+// them in first: every picture grabbed before the stop is in the movie,
+// none reported dropped, and the stop is answered once.
+TEST(QLXAVCaptureImplRecording, AStopWhilePicturesWaitForTheEncoderWritesThemFirst)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    rig.recorder->releasesPictures = true;
+    rig.recorder->slowStartMs = 1500; // long enough that pictures still wait at the stop
+    rig.recorder->slowIntervalMs = 50;
+    auto drops = std::make_shared<RoadDropCounter>();
+    rig.capture->setCaptureDelegate(drops);
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
+    auto startFuture = started->get_future();
+    std::vector<std::uint64_t> stamps;
+    auto emitStamped = [&] {
+        const std::uint64_t stamp = HostClock::now() - 555 + stamps.size();
+        stamps.push_back(stamp);
+        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
+        rig.capture->screenSession()->queue()->serialize([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    };
+    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
+        emitStamped();
+    const auto [ok, error] = startFuture.get();
+    ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    for (int i = 0; i < 25; ++i)
+        emitStamped();
+    // The scripted screen may still hold the last few frames it was given.
+    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    std::size_t grabbed = 0;
+    for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
+        grabbed += captureHostTime(stamps[i]) > setup ? 1 : 0;
+    ASSERT_LT(rig.recorder->writtenCopy().size(), grabbed) << "pictures still wait for the encoder at the stop";
+    std::atomic<int> answers {0};
+    std::atomic<std::size_t> writtenAtAnswer {0};
+    rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) {
+        writtenAtAnswer = rig.recorder->writtenCopy().size();
+        ++answers;
+    });
+    EXPECT_TRUE(vktest::waitUntil([&] { return answers.load() > 0; }, 10000)) << "the stop is answered";
+    vktest::spinEventLoop(100);
+    EXPECT_EQ(answers.load(), 1);
+    EXPECT_TRUE(rig.recorder->stopped.load());
+    EXPECT_GE(writtenAtAnswer.load(), grabbed) << "the pictures grabbed before the stop went in before it";
+    EXPECT_EQ(rig.recorder->droppedFrames.load(), 0);
+    EXPECT_EQ(drops->dropped.load(), 0);
+    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+}
+
 // Frames the writer could not take are reported as dropped; drops before
 // the recording began are not.
 TEST(QLXAVCaptureImplRecording, WriterDropsAreReportedAndDropsBeforeTheStartAreNot)
