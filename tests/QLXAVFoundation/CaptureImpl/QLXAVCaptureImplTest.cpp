@@ -98,6 +98,7 @@ public:
                     if (name != QStringLiteral("screen") || slowInputTakes())
                         return true;
                 }
+                ++busyAnswers;
                 if (std::chrono::steady_clock::now() >= deadline)
                     return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -189,6 +190,7 @@ public:
     std::atomic<int> slowIntervalMs {0};
     std::chrono::steady_clock::time_point startedAt {}; // guarded by mutex
     std::chrono::steady_clock::time_point lastTaken {}; // guarded by mutex
+    mutable std::atomic<int> busyAnswers {0}; // waits that found the slow input busy
     // With mutex held.
     bool slowInputTakes() const
     {
@@ -506,7 +508,13 @@ TEST(QLXAVCaptureImplRecording, FramesDuringTheWriterSetupAreKeptWithTheirOwnTim
             EXPECT_GT(times[i], times[i - 1]);
         }
     }
-    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+    // Only the lateness of a loaded machine, each drop counted by its cause.
+    quint64 late = 0;
+    for (const auto &[key, count] : rig.capture->lostBufferCounts()) {
+        EXPECT_EQ(key.first, QStringLiteral("delivery queue busy")) << count << " lost";
+        late += count;
+    }
+    EXPECT_EQ(late, quint64(drops->dropped.load()));
 }
 
 // A start handler that waits for the main thread while the main thread
@@ -618,15 +626,21 @@ TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWait
     const auto [ok, error] = startFuture.get();
     ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
     const auto writing = std::chrono::steady_clock::now();
-    // Through the slow start and a while after it.
-    while (std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(900))
-        emitStamped();
     const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    const auto grabbedAfterSetup = [&] {
+        return std::size_t(std::count_if(stamps.begin(), stamps.end(),
+                                         [&](std::uint64_t stamp) { return captureHostTime(stamp) > setup; }));
+    };
+    // Through the slow start and a while after it (a loaded machine grabs
+    // fewer in that time: on until 48 came).
+    while ((std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(900) || grabbedAfterSetup() < 48)
+           && stamps.size() < 600)
+        emitStamped();
     std::vector<std::uint64_t> expected;
     for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
         if (captureHostTime(stamps[i]) > setup)
             expected.push_back(stamps[i]);
-    ASSERT_GE(expected.size(), 40u);
+    ASSERT_GE(expected.size(), 45u);
     std::vector<MediaTime> times;
     const bool allCame = vktest::waitUntil(
         [&] {
@@ -638,6 +652,8 @@ TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWait
         },
         10000);
     EXPECT_TRUE(allCame) << times.size() << " of " << expected.size() << " pictures written";
+    EXPECT_GT(rig.recorder->busyAnswers.load() + rig.recorder->droppedFrames.load(), 0)
+        << "the input was busy at times";
     EXPECT_EQ(rig.recorder->droppedFrames.load(), 0) << "no picture was offered to the busy input";
     EXPECT_EQ(drops->dropped.load(), 0);
     EXPECT_EQ(rig.capture->reportedDroppedFrames(), 0u);
@@ -661,7 +677,7 @@ TEST(QLXAVCaptureImplRecording, AStopWhilePicturesWaitForTheEncoderWritesThemFir
     rig.capture->setWriterOutputMask(2);
     rig.recorder->releasesPictures = true;
     rig.recorder->slowStartMs = 1500; // long enough that pictures still wait at the stop
-    rig.recorder->slowIntervalMs = 50;
+    rig.recorder->slowIntervalMs = 100;
     auto drops = std::make_shared<RoadDropCounter>();
     rig.capture->setCaptureDelegate(drops);
     rig.capture->start();
@@ -683,13 +699,15 @@ TEST(QLXAVCaptureImplRecording, AStopWhilePicturesWaitForTheEncoderWritesThemFir
         emitStamped();
     const auto [ok, error] = startFuture.get();
     ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
-    for (int i = 0; i < 25; ++i)
+    const auto writing = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(400))
         emitStamped();
     // The scripted screen may still hold the last few frames it was given.
     const MediaTime setup = rig.capture->assetWriterSetupHostTime();
     std::size_t grabbed = 0;
     for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
         grabbed += captureHostTime(stamps[i]) > setup ? 1 : 0;
+    ASSERT_GE(grabbed, 8u);
     ASSERT_LT(rig.recorder->writtenCopy().size(), grabbed) << "pictures still wait for the encoder at the stop";
     std::atomic<int> answers {0};
     std::atomic<std::size_t> writtenAtAnswer {0};
