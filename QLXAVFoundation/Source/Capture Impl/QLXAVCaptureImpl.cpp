@@ -495,6 +495,7 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
     }
     if (success) {
         std::lock_guard held(m_heldMutex);
+        m_stopRequested = false;
         m_catchUpEnd = std::chrono::steady_clock::now()
                        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
@@ -811,6 +812,7 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
     bool handingOver = false;
     {
         std::lock_guard held(m_heldMutex);
+        m_stopRequested = true;
         handingOver = m_holdBuffers;
     }
     if (recorder && handingOver) {
@@ -1130,7 +1132,7 @@ bool QLXAVCaptureImpl::holdPictureForBusyInput(const plat::SampleBufferPtr &buff
         return false;
     {
         std::lock_guard lock(m_heldMutex);
-        if (std::chrono::steady_clock::now() >= m_catchUpEnd)
+        if (m_stopRequested || std::chrono::steady_clock::now() >= m_catchUpEnd)
             return false;
     }
     const QLXAVRecordingPtr recorder = this->recorder();
@@ -1238,14 +1240,15 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
         }
         const QLXAVRecordingPtr recorder = this->recorder();
         if (!recorder || !recorder->readyForMedia() || recorder->isStopping()) {
-            // Pictures grabbed before the stop that no longer reach the movie.
+            // Pictures held for the recording that no longer reach the movie.
+            std::deque<HeldBuffer> left = discardHeldBuffers();
+            batch.insert(batch.end(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
             for (const HeldBuffer &held : batch) {
                 if (captureImplIsAudioTrack(held.name))
                     continue;
                 countLoss(kCaptureImplLossHeldAtStop, held.name);
                 reportDroppedFrame(held.name);
             }
-            discardHeldBuffers();
             return;
         }
         for (const HeldBuffer &held : batch) {
@@ -1260,7 +1263,7 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
     }
 }
 
-void QLXAVCaptureImpl::discardHeldBuffers()
+std::deque<QLXAVCaptureImpl::HeldBuffer> QLXAVCaptureImpl::discardHeldBuffers()
 {
     std::deque<HeldBuffer> dropped;
     std::lock_guard lock(m_heldMutex);
@@ -1269,6 +1272,7 @@ void QLXAVCaptureImpl::discardHeldBuffers()
     dropped.swap(m_heldBuffers);
     m_heldPictureBytes = 0;
     m_heldPerTrack.clear();
+    return dropped;
 }
 
 void QLXAVCaptureImpl::countLoss(const QString &cause, const QString &trackName, quint64 count)

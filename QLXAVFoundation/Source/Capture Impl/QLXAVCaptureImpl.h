@@ -234,7 +234,14 @@ private:
     // lasts, starting the hand-over if none runs; false when it is not held.
     bool holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
                                  const plat::MediaTime &hostTime);
-    void discardHeldBuffers();
+    struct HeldBuffer
+    {
+        plat::SampleBufferPtr buffer;
+        QString name;
+        plat::MediaTime hostTime;
+    };
+    // Ends the hold; what was held is returned (released outside the lock).
+    std::deque<HeldBuffer> discardHeldBuffers();
     void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
     void reportDroppedFrame(const QString &trackName);
     void recordActiveOutputTimestamp(const plat::MediaTime &hostTime, const QString &name,
@@ -266,18 +273,13 @@ private:
     bool m_stopDeferred = false; // a stop came during the set-up
     QLXAVWorkHandler m_deferredStopHandler;
 
-    struct HeldBuffer
-    {
-        plat::SampleBufferPtr buffer;
-        QString name;
-        plat::MediaTime hostTime;
-    };
     mutable std::mutex m_heldMutex;
     // Guarded by m_heldMutex.
     bool m_holdBuffers = false;
     // Until then a picture its input cannot take at once is held too (the
     // encoder's first second is its slowest); set when the writer writes.
     std::chrono::steady_clock::time_point m_catchUpEnd {};
+    bool m_stopRequested = false; // pictures grabbed after it are not held for a busy input
     std::deque<HeldBuffer> m_heldBuffers;
     std::size_t m_heldPictureBytes = 0;
     std::map<QString, std::size_t> m_heldPerTrack;
