@@ -495,7 +495,7 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
     }
     if (success) {
         std::lock_guard held(m_heldMutex);
-        m_stopRequested = false;
+        m_stopRequestedAt = plat::MediaTime::invalid();
         m_catchUpEnd = std::chrono::steady_clock::now()
                        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
@@ -812,7 +812,7 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
     bool handingOver = false;
     {
         std::lock_guard held(m_heldMutex);
-        m_stopRequested = true;
+        m_stopRequestedAt = plat::captureHostTime(plat::HostClock::now());
         handingOver = m_holdBuffers;
     }
     if (recorder && handingOver) {
@@ -1118,11 +1118,19 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; haven't met buffer expectations yet", name);
         return;
     }
+    if (!captureImplIsAudioTrack(name) && grabbedAfterStopRequest(hostTime))
+        return;
     if (holdBufferDuringSetup(buffer, name, hostTime))
         return;
     if (holdPictureForBusyInput(buffer, name, hostTime))
         return;
     writeBufferToRecorder(buffer, name, hostTime);
+}
+
+bool QLXAVCaptureImpl::grabbedAfterStopRequest(const plat::MediaTime &hostTime) const
+{
+    std::lock_guard lock(m_heldMutex);
+    return m_stopRequestedAt.isValid() && hostTime.isValid() && hostTime > m_stopRequestedAt;
 }
 
 bool QLXAVCaptureImpl::holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
@@ -1132,7 +1140,7 @@ bool QLXAVCaptureImpl::holdPictureForBusyInput(const plat::SampleBufferPtr &buff
         return false;
     {
         std::lock_guard lock(m_heldMutex);
-        if (m_stopRequested || std::chrono::steady_clock::now() >= m_catchUpEnd)
+        if (m_stopRequestedAt.isValid() || std::chrono::steady_clock::now() >= m_catchUpEnd)
             return false;
     }
     const QLXAVRecordingPtr recorder = this->recorder();
@@ -1299,12 +1307,12 @@ void QLXAVCaptureImpl::captureOutputDidDropSampleBuffer(plat::CaptureOutput &out
                                                         const plat::SampleBufferPtr &sample, std::uint64_t hostTime,
                                                         plat::CaptureConnection &connection)
 {
-    // A frame missed before the recording began (or while it is paused) is
-    // no frame missing from the movie.
+    // A frame missed before the recording began, after its stop was asked
+    // for, or while it is paused is no frame missing from the movie.
     const int phase = assetWriterInitializationPhase();
     const plat::MediaTime setup = assetWriterSetupHostTime();
     if ((phase != kPhaseDone && phase != kPhaseSettingUp) || !recorder() || recordingPaused() || !setup.isValid()
-        || plat::captureHostTime(hostTime) <= setup) {
+        || plat::captureHostTime(hostTime) <= setup || grabbedAfterStopRequest(plat::captureHostTime(hostTime))) {
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync,
                      "A frame was dropped outside a recording");
         return;

@@ -234,6 +234,8 @@ private:
     // lasts, starting the hand-over if none runs; false when it is not held.
     bool holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
                                  const plat::MediaTime &hostTime);
+    // Whether a picture grabbed at hostTime came after the stop was asked for.
+    bool grabbedAfterStopRequest(const plat::MediaTime &hostTime) const;
     struct HeldBuffer
     {
         plat::SampleBufferPtr buffer;
@@ -279,7 +281,9 @@ private:
     // Until then a picture its input cannot take at once is held too (the
     // encoder's first second is its slowest); set when the writer writes.
     std::chrono::steady_clock::time_point m_catchUpEnd {};
-    bool m_stopRequested = false; // pictures grabbed after it are not held for a busy input
+    // When the stop was asked for (invalid before): pictures grabbed later
+    // are no part of the recording, neither written nor missed.
+    plat::MediaTime m_stopRequestedAt = plat::MediaTime::invalid();
     std::deque<HeldBuffer> m_heldBuffers;
     std::size_t m_heldPictureBytes = 0;
     std::map<QString, std::size_t> m_heldPerTrack;
