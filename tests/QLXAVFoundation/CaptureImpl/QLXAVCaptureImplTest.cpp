@@ -81,6 +81,23 @@ public:
     }
     void stopRecordingWhenDoneCall(CompletionHandler handler) override
     {
+        if (finishesLater.load()) {
+            // Still finishing its movie: it takes frames until it is done.
+            std::lock_guard lock(mutex);
+            pendingStop = std::move(handler);
+            return;
+        }
+        stopped = true;
+        if (handler)
+            handler(true, nullptr);
+    }
+    void finishStop()
+    {
+        CompletionHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            handler = std::move(pendingStop);
+        }
         stopped = true;
         if (handler)
             handler(true, nullptr);
@@ -186,6 +203,8 @@ public:
     int offeredFrames = 0; // guarded by mutex
     // An encoder slow to start: for its first slowStartMs it takes a
     // picture only every slowIntervalMs, then any number.
+    std::atomic<bool> finishesLater {false};
+    CompletionHandler pendingStop; // guarded by mutex
     std::atomic<int> slowStartMs {0};
     std::atomic<int> slowIntervalMs {0};
     std::chrono::steady_clock::time_point startedAt {}; // guarded by mutex
@@ -765,6 +784,26 @@ TEST(QLXAVCaptureImplRecording, WriterDropsAreReportedAndDropsBeforeTheStartAreN
     rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, HostClock::now(), *connection);
     EXPECT_EQ(drops->dropped.load(), reported + 1);
     EXPECT_EQ(rig.capture->reportedDroppedFrames(), quint64(reported + 1));
+
+    // After the stop was asked for, a frame is no part of the recording:
+    // neither written nor missing, though the recorder still takes frames.
+    rig.recorder->dropEvery = 0;
+    rig.recorder->finishesLater = true;
+    const std::uint64_t beforeStop = HostClock::now();
+    std::atomic<bool> stopped {false};
+    rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) { stopped = true; });
+    ASSERT_TRUE(rig.capture->recorder());
+    ASSERT_TRUE(rig.recorder->readyForMedia()) << "the recorder still takes frames";
+    const std::size_t written = rig.recorder->writtenCopy().size();
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, HostClock::now(), *connection);
+    for (int i = 0; i < 3; ++i)
+        rig.emitFrames(false);
+    EXPECT_EQ(drops->dropped.load(), reported + 1) << "a frame due after the stop was asked for";
+    EXPECT_EQ(rig.recorder->writtenCopy().size(), written) << "frames grabbed after the stop was asked for";
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, beforeStop, *connection);
+    EXPECT_EQ(drops->dropped.load(), reported + 2) << "a frame due before the stop was asked for";
+    rig.recorder->finishStop();
+    EXPECT_TRUE(vktest::waitUntil([&] { return stopped.load(); }, 5000));
 }
 
 // A microphone unplugged while recording without a camera: the application
