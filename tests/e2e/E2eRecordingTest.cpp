@@ -28,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <cstdio>
 #include <sys/resource.h>
@@ -315,6 +317,104 @@ TEST(E2eRecordingFullScreen, TenSecondsAt1080p60ReportEveryLostFrame)
         << missingInside << " frames missing inside the movie, " << dropped << " reported dropped";
     std::printf("1080p60: %zu pictures, %zu missing inside the movie, %d reported dropped, %.3f s\n",
                 screen->packetTimes.size(), missingInside, dropped, screen->durationSeconds);
+}
+
+// A second and a half at 60 frames a second through the capture object, with the
+// encoder the product uses: the start keeps every frame the grab took,
+// each at its own time. The writer's input is slowest as it starts (the
+// encoder's threads fill their first pictures); a picture it cannot take
+// at once then waits for it instead of being dropped. Frames the grab
+// missed because the machine ran it late, or that arrived while the one
+// before was still being handled, are the machine's speed: they may be
+// missing, but only as many as were reported by those causes. The window
+// is small enough for the encoder to keep up on average on a busy machine
+// (at 640 x 360, six copies at once on six busy cores could not).
+TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
+{
+    VK_REQUIRE_E2E_SERVICES();
+    constexpr int kRate = 60;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sixty.mov"));
+    int dropped = 0;
+    std::map<QString, quint64> screenLosses; // cause: frames
+    {
+        E2eWorld world(false, QSize(320, 180));
+        ASSERT_TRUE(world.ok()) << text(world.error());
+        E2eRecorder recorder(world.microphoneName(), world.windowPixels(), false, kRate);
+        ASSERT_TRUE(recorder.ok()) << text(recorder.error());
+        ASSERT_TRUE(recorder.start({path, plat::kFileTypeQuickTimeMovie, plat::kVideoCodecH264}))
+            << text(recorder.error());
+        const auto writer = std::dynamic_pointer_cast<QLXAVAssetWriterRecorder>(recorder.capture()->recorder());
+        ASSERT_TRUE(writer);
+        // Within the time the writer's input is waited for once it writes.
+        vktest::spinEventLoop(int(QLXAVCaptureImpl::kHeldPicturesCatchUpSeconds * 1000 * 3 / 4));
+        ASSERT_TRUE(recorder.stop()) << text(recorder.error());
+        EXPECT_TRUE(recorder.writingErrors().isEmpty()) << text(recorder.writingErrors().join("; "));
+        auto losses = recorder.capture()->lostBufferCounts();
+        losses.merge(writer->lostBufferCounts());
+        for (const auto &[key, count] : losses)
+            if (key.second == kTrackNameScreenInput)
+                screenLosses[key.first] += count;
+        dropped = recorder.droppedFrames();
+        EXPECT_EQ(quint64(dropped), recorder.capture()->reportedDroppedFrames());
+    }
+    // Causes that are the machine's speed, not the recording's.
+    const quint64 grabLate = screenLosses[QStringLiteral("missed by the grab")];
+    const quint64 deliveryLate = screenLosses[QStringLiteral("delivery queue busy")];
+    quint64 counted = 0;
+    std::string causes;
+    for (const auto &[cause, count] : screenLosses) {
+        counted += count;
+        if (count > 0)
+            causes += text(cause) + ": " + std::to_string(count) + "; ";
+    }
+    EXPECT_EQ(counted, quint64(dropped)) << "every frame reported dropped is counted by its cause: " << causes;
+    EXPECT_EQ(counted, grabLate + deliveryLate) << "no frame of the start lost to the writer: " << causes;
+
+    const MovieReport movie = readMovie(path);
+    ASSERT_TRUE(movie.opened) << text(movie.error);
+    const TrackReport *screen = movie.track(QStringLiteral("screen"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, 320);
+    EXPECT_EQ(screen->height, 180);
+    EXPECT_EQ(screen->frameTimes.size(), screen->packetTimes.size()) << "every frame decodes";
+    expectStrictlyIncreasingFromZero(*screen, 1e-3);
+    ASSERT_GE(screen->packetTimes.size(), std::size_t(kRate / 2)) << "at least half a second's frames";
+    // The grab is paced on a grid of 1/60 s; each frame carries the time it
+    // was grabbed, a little after its turn on a busy machine. Most turns
+    // are on time: the middle spacing is the frame interval.
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < screen->packetTimes.size(); ++i)
+        gaps.push_back(screen->packetTimes[i] - screen->packetTimes[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / kRate, 0.002) << "the middle spacing of the frames";
+    // Every turn of the grid within the movie's span has its picture, or its
+    // picture was reported dropped by the machine's causes. A frame's turn
+    // is its time on the grid, less how late the typical grab was. One
+    // turn's margin: the writer starts the picture track at 0 with the
+    // first picture, grabbed up to an interval after the recording's zero,
+    // so the gap after it may seem a turn too long (as may the last
+    // picture's, grabbed more than half an interval late).
+    const double first = screen->packetTimes.front();
+    std::vector<double> offsets;
+    for (double t : screen->packetTimes)
+        offsets.push_back((t - first) * kRate - std::round((t - first) * kRate));
+    std::nth_element(offsets.begin(), offsets.begin() + long(offsets.size() / 2), offsets.end());
+    const double typical = offsets[offsets.size() / 2];
+    const long long turns = std::llround((screen->packetTimes.back() - first) * kRate - typical) + 1;
+    const long long missing = std::max(0LL, turns - (long long)(screen->packetTimes.size()));
+    const double span = screen->packetTimes.back() - first;
+    EXPECT_LE(missing, (long long)(grabLate + deliveryLate) + 1)
+        << missing << " frames missing in " << span << " s; reported: " << causes;
+    // The first second has its 60 frames but for those.
+    std::size_t early = 0;
+    for (double t : screen->packetTimes)
+        early += t < 1.0 - 0.5 / kRate ? 1 : 0;
+    EXPECT_GE(double(early) + double(grabLate + deliveryLate), double(kRate) - 1.0)
+        << early << " frames in the first second; reported: " << causes;
+    std::printf("60 fps: %zu pictures in %.3f s, %lld missing, %d reported dropped (%s)\n", screen->packetTimes.size(),
+                span, missing, dropped, causes.c_str());
 }
 
 // Not kept yet: the first second at 1080p60 still loses frames while the

@@ -44,6 +44,9 @@ QString captureImplRect(const QRectF &rect)
 // Causes of buffers the capture object did not hand to the recorder.
 const QString kCaptureImplLossHeldBound = QStringLiteral("held during set-up, bound reached");
 const QString kCaptureImplLossUnplugged = QStringLiteral("device unplugged");
+const QString kCaptureImplLossGrabMissed = QStringLiteral("missed by the grab");
+const QString kCaptureImplLossDeliveryBusy = QStringLiteral("delivery queue busy");
+const QString kCaptureImplLossHeldAtStop = QStringLiteral("held when the recorder stopped");
 
 // When the buffer was captured, on the host clock: the source's own stamp
 // (an attachment, else its presentation time, which every capture source
@@ -490,6 +493,13 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
         stopDeferred = std::exchange(m_stopDeferred, false);
         stopHandler = std::exchange(m_deferredStopHandler, nullptr);
     }
+    if (success) {
+        std::lock_guard held(m_heldMutex);
+        m_stopRequestedAt = plat::MediaTime::invalid();
+        m_catchUpEnd = std::chrono::steady_clock::now()
+                       + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
+    }
     // The recording has begun once its writer writes: the start is answered
     // now, not after the pictures held meanwhile are written (an encoder
     // slower than the grab would keep it waiting while the grab goes on).
@@ -799,6 +809,26 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
     releaseSleepPrevention();
     if (deferred)
         return;
+    bool handingOver = false;
+    {
+        std::lock_guard held(m_heldMutex);
+        m_stopRequestedAt = plat::captureHostTime(plat::HostClock::now());
+        handingOver = m_holdBuffers;
+    }
+    if (recorder && handingOver) {
+        // Pictures held for a busy input were grabbed before this stop: the
+        // hand-over on the configuration queue puts them in first (it ends
+        // with the catch-up at the latest).
+        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+        sessionQueue()->async([weakSelf, handler] {
+            const auto self = weakSelf.lock();
+            if (self && self->recorder())
+                self->sendStopMessageToWriter(handler);
+            else if (handler)
+                Serializer::asyncOnMain([handler] { handler(true, nullptr); });
+        });
+        return;
+    }
     if (recorder)
         sendStopMessageToWriter(handler);
     else if (handler)
@@ -1088,9 +1118,54 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; haven't met buffer expectations yet", name);
         return;
     }
+    if (!captureImplIsAudioTrack(name) && grabbedAfterStopRequest(hostTime))
+        return;
     if (holdBufferDuringSetup(buffer, name, hostTime))
         return;
+    if (holdPictureForBusyInput(buffer, name, hostTime))
+        return;
     writeBufferToRecorder(buffer, name, hostTime);
+}
+
+bool QLXAVCaptureImpl::grabbedAfterStopRequest(const plat::MediaTime &hostTime) const
+{
+    std::lock_guard lock(m_heldMutex);
+    return m_stopRequestedAt.isValid() && hostTime.isValid() && hostTime > m_stopRequestedAt;
+}
+
+bool QLXAVCaptureImpl::holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
+                                               const plat::MediaTime &hostTime)
+{
+    if (captureImplIsAudioTrack(name) || captureImplPictureBytes(*buffer) == 0)
+        return false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (m_stopRequestedAt.isValid() || std::chrono::steady_clock::now() >= m_catchUpEnd)
+            return false;
+    }
+    const QLXAVRecordingPtr recorder = this->recorder();
+    if (!recorder || !recorder->readyForMedia() || recorder->isStopping() || recorder->recordingPaused()
+        || recorder->waitForInputToBeReady(name, 0.0f))
+        return false;
+    // Held like the pictures of the set-up, so every later picture of the
+    // track follows it; the hand-over feeds them as the input takes them.
+    bool startHandOver = false;
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (!m_holdBuffers) {
+            m_holdBuffers = true;
+            startHandOver = true;
+        }
+    }
+    const bool held = holdBufferDuringSetup(buffer, name, hostTime);
+    if (startHandOver) {
+        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+        sessionQueue()->async([weakSelf] {
+            if (const auto self = weakSelf.lock())
+                self->releaseHeldBuffers();
+        });
+    }
+    return held;
 }
 
 bool QLXAVCaptureImpl::holdBufferDuringSetup(const plat::SampleBufferPtr &buffer, const QString &name,
@@ -1152,9 +1227,11 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
     // once is dropped and reported, as a real-time input's would be, and the
     // hold ends within a few rounds. A recorder that stopped or went takes
     // nothing more: what is held then is let go.
-    const auto catchUpEnd = std::chrono::steady_clock::now()
-                            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
+    std::chrono::steady_clock::time_point catchUpEnd;
+    {
+        std::lock_guard lock(m_heldMutex);
+        catchUpEnd = m_catchUpEnd;
+    }
     for (;;) {
         std::deque<HeldBuffer> batch;
         {
@@ -1171,7 +1248,15 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
         }
         const QLXAVRecordingPtr recorder = this->recorder();
         if (!recorder || !recorder->readyForMedia() || recorder->isStopping()) {
-            discardHeldBuffers();
+            // Pictures held for the recording that no longer reach the movie.
+            std::deque<HeldBuffer> left = discardHeldBuffers();
+            batch.insert(batch.end(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
+            for (const HeldBuffer &held : batch) {
+                if (captureImplIsAudioTrack(held.name))
+                    continue;
+                countLoss(kCaptureImplLossHeldAtStop, held.name);
+                reportDroppedFrame(held.name);
+            }
             return;
         }
         for (const HeldBuffer &held : batch) {
@@ -1186,14 +1271,16 @@ void QLXAVCaptureImpl::releaseHeldBuffers()
     }
 }
 
-void QLXAVCaptureImpl::discardHeldBuffers()
+std::deque<QLXAVCaptureImpl::HeldBuffer> QLXAVCaptureImpl::discardHeldBuffers()
 {
     std::deque<HeldBuffer> dropped;
     std::lock_guard lock(m_heldMutex);
     m_holdBuffers = false;
+    m_catchUpEnd = {};
     dropped.swap(m_heldBuffers);
     m_heldPictureBytes = 0;
     m_heldPerTrack.clear();
+    return dropped;
 }
 
 void QLXAVCaptureImpl::countLoss(const QString &cause, const QString &trackName, quint64 count)
@@ -1220,16 +1307,21 @@ void QLXAVCaptureImpl::captureOutputDidDropSampleBuffer(plat::CaptureOutput &out
                                                         const plat::SampleBufferPtr &sample, std::uint64_t hostTime,
                                                         plat::CaptureConnection &connection)
 {
-    // A frame missed before the recording began (or while it is paused) is
-    // no frame missing from the movie.
+    // A frame missed before the recording began, after its stop was asked
+    // for, or while it is paused is no frame missing from the movie.
     const int phase = assetWriterInitializationPhase();
     const plat::MediaTime setup = assetWriterSetupHostTime();
     if ((phase != kPhaseDone && phase != kPhaseSettingUp) || !recorder() || recordingPaused() || !setup.isValid()
-        || plat::captureHostTime(hostTime) <= setup) {
+        || plat::captureHostTime(hostTime) <= setup || grabbedAfterStopRequest(plat::captureHostTime(hostTime))) {
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagVerbose, kQLXLogAsync,
                      "A frame was dropped outside a recording");
         return;
     }
+    // A frame the source could not grab in time comes without a sample; one
+    // grabbed but dropped because the previous one was still being handled
+    // comes with it.
+    countLoss(sample ? kCaptureImplLossDeliveryBusy : kCaptureImplLossGrabMissed,
+              cachedTrackNameForCaptureOutput(output));
     ++m_reportedDroppedFrames;
     AbstractCaptureImpl::captureOutputDidDropSampleBuffer(output, sample, hostTime, connection);
 }

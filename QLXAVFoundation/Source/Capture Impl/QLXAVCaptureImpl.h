@@ -30,7 +30,10 @@
 // once it writes. The start is answered before the held buffers are handed
 // on, and that hand-over waits for a busy input for no longer than
 // kHeldPicturesCatchUpSeconds, so a stop or tear-down, which waits for the
-// configuration queue, is never held up by a grab that outruns the encoder. The base's recursive lock guards the recorder, the
+// configuration queue, is never held up by a grab that outruns the encoder.
+// Until that catch-up ends a picture the busy input cannot take at once is
+// held as well (the encoder's first second is its slowest), and a stop that
+// comes meanwhile follows the hand-over on the configuration queue. The base's recursive lock guards the recorder, the
 // handlers and the pause and summary reads; the expectation counting runs
 // on the configuration queue; buffers are routed on each session's queue;
 // stop completions run on the main queue. The track-name cache has its own
@@ -44,6 +47,7 @@
 #include <QtCore/QRectF>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -85,8 +89,10 @@ public:
     // Pictures held while the writer is set up, in bytes (sound is small).
     static constexpr std::size_t kMaximumHeldPictureBytes = 256u * 1024u * 1024u;
     static constexpr std::size_t kMaximumHeldBuffersPerTrack = 2048;
-    // How long held pictures may wait for room in their input once the
-    // writer writes; later ones the input cannot take at once are dropped.
+    // For how long after the writer first writes pictures wait for room in
+    // their input: those held during the set-up, and any the input cannot
+    // take at once meanwhile (held in their turn, within the bounds above).
+    // Later ones the input cannot take at once are dropped and reported.
     static constexpr double kHeldPicturesCatchUpSeconds = 2.0;
 
     // Made with its sessions and session data; not running.
@@ -224,7 +230,20 @@ private:
     bool holdBufferDuringSetup(const plat::SampleBufferPtr &buffer, const QString &name,
                                const plat::MediaTime &hostTime);
     void releaseHeldBuffers();
-    void discardHeldBuffers();
+    // Holds a picture its busy input cannot take at once while the catch-up
+    // lasts, starting the hand-over if none runs; false when it is not held.
+    bool holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
+                                 const plat::MediaTime &hostTime);
+    // Whether a picture grabbed at hostTime came after the stop was asked for.
+    bool grabbedAfterStopRequest(const plat::MediaTime &hostTime) const;
+    struct HeldBuffer
+    {
+        plat::SampleBufferPtr buffer;
+        QString name;
+        plat::MediaTime hostTime;
+    };
+    // Ends the hold; what was held is returned (released outside the lock).
+    std::deque<HeldBuffer> discardHeldBuffers();
     void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
     void reportDroppedFrame(const QString &trackName);
     void recordActiveOutputTimestamp(const plat::MediaTime &hostTime, const QString &name,
@@ -256,15 +275,15 @@ private:
     bool m_stopDeferred = false; // a stop came during the set-up
     QLXAVWorkHandler m_deferredStopHandler;
 
-    struct HeldBuffer
-    {
-        plat::SampleBufferPtr buffer;
-        QString name;
-        plat::MediaTime hostTime;
-    };
     mutable std::mutex m_heldMutex;
     // Guarded by m_heldMutex.
     bool m_holdBuffers = false;
+    // Until then a picture its input cannot take at once is held too (the
+    // encoder's first second is its slowest); set when the writer writes.
+    std::chrono::steady_clock::time_point m_catchUpEnd {};
+    // When the stop was asked for (invalid before): pictures grabbed later
+    // are no part of the recording, neither written nor missed.
+    plat::MediaTime m_stopRequestedAt = plat::MediaTime::invalid();
     std::deque<HeldBuffer> m_heldBuffers;
     std::size_t m_heldPictureBytes = 0;
     std::map<QString, std::size_t> m_heldPerTrack;

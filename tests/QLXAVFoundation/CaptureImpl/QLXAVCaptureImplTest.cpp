@@ -72,11 +72,32 @@ public:
     {
         // Opening encoders takes a while; the grab goes on meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs.load()));
+        {
+            std::lock_guard lock(mutex);
+            startedAt = std::chrono::steady_clock::now();
+        }
         started = true;
         return true;
     }
     void stopRecordingWhenDoneCall(CompletionHandler handler) override
     {
+        if (finishesLater.load()) {
+            // Still finishing its movie: it takes frames until it is done.
+            std::lock_guard lock(mutex);
+            pendingStop = std::move(handler);
+            return;
+        }
+        stopped = true;
+        if (handler)
+            handler(true, nullptr);
+    }
+    void finishStop()
+    {
+        CompletionHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            handler = std::move(pendingStop);
+        }
         stopped = true;
         if (handler)
             handler(true, nullptr);
@@ -84,8 +105,22 @@ public:
     void cancelRecording() override { cancelled = true; }
     bool readyForMedia() const override { return started.load() && !stopped.load(); }
     // An encoder slower than the grab: each held picture waits for it.
-    bool waitForInputToBeReady(const QString &, float seconds) const override
+    bool waitForInputToBeReady(const QString &name, float seconds) const override
     {
+        if (slowStartMs.load() > 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            for (;;) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (name != QStringLiteral("screen") || slowInputTakes())
+                        return true;
+                }
+                ++busyAnswers;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         const int delay = std::min(inputReadyDelayMs.load(), int(seconds * 1000));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         return true;
@@ -96,6 +131,14 @@ public:
         if (!inputs.contains(name))
             return fail(error,
                         Error::make(QStringLiteral("KeepingRecorder"), 7, QStringLiteral("no input %1").arg(name)));
+        if (slowStartMs.load() > 0 && name == QStringLiteral("screen")) {
+            if (!slowInputTakes()) {
+                ++droppedFrames;
+                return fail(error, Error::make(QStringLiteral("KeepingRecorder"), QLXAVRecording::kFrameDroppedCode,
+                                               QStringLiteral("busy")));
+            }
+            lastTaken = std::chrono::steady_clock::now();
+        }
         const int every = dropEvery.load();
         if (every > 0 && name == QStringLiteral("screen") && ++offeredFrames % every == 0) {
             ++droppedFrames;
@@ -141,7 +184,7 @@ public:
     }
 
     QUrl m_url = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("capture-test.mov")));
-    std::mutex mutex;
+    mutable std::mutex mutex;
     QStringList inputs;
     std::map<QString, QSizeF> sizes;
     std::map<QString, int> colourTypes;
@@ -158,6 +201,22 @@ public:
     // Keeps only the times of pictures, not the pictures themselves.
     std::atomic<bool> releasesPictures {false};
     int offeredFrames = 0; // guarded by mutex
+    // An encoder slow to start: for its first slowStartMs it takes a
+    // picture only every slowIntervalMs, then any number.
+    std::atomic<bool> finishesLater {false};
+    CompletionHandler pendingStop; // guarded by mutex
+    std::atomic<int> slowStartMs {0};
+    std::atomic<int> slowIntervalMs {0};
+    std::chrono::steady_clock::time_point startedAt {}; // guarded by mutex
+    std::chrono::steady_clock::time_point lastTaken {}; // guarded by mutex
+    mutable std::atomic<int> busyAnswers {0}; // waits that found the slow input busy
+    // With mutex held.
+    bool slowInputTakes() const
+    {
+        const auto now = std::chrono::steady_clock::now();
+        return now - startedAt >= std::chrono::milliseconds(slowStartMs.load())
+               || now - lastTaken >= std::chrono::milliseconds(slowIntervalMs.load());
+    }
     std::atomic<int> droppedFrames {0};
 };
 
@@ -468,7 +527,13 @@ TEST(QLXAVCaptureImplRecording, FramesDuringTheWriterSetupAreKeptWithTheirOwnTim
             EXPECT_GT(times[i], times[i - 1]);
         }
     }
-    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+    // Only the lateness of a loaded machine, each drop counted by its cause.
+    quint64 late = 0;
+    for (const auto &[key, count] : rig.capture->lostBufferCounts()) {
+        EXPECT_EQ(key.first, QStringLiteral("delivery queue busy")) << count << " lost";
+        late += count;
+    }
+    EXPECT_EQ(late, quint64(drops->dropped.load()));
 }
 
 // A start handler that waits for the main thread while the main thread
@@ -542,6 +607,150 @@ TEST(QLXAVCaptureImplRecording, AnEncoderSlowerThanTheGrabHoldsNeitherTheStartNo
     EXPECT_FALSE(rig.recorder->writtenCopy().empty());
 }
 
+// An encoder that is slow only in its first moments (x264 at 60 pictures a
+// second on a busy machine) keeps every picture of the start: those its
+// input cannot take at once wait for it, in order, each with its own time;
+// none is dropped or reported as dropped. Once the encoder keeps up, the
+// later pictures go straight in.
+TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWaitForItInOrder)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    rig.recorder->releasesPictures = true;
+    rig.recorder->slowStartMs = 500; // 25 pictures a second, then as many as come
+    rig.recorder->slowIntervalMs = 40;
+    auto drops = std::make_shared<RoadDropCounter>();
+    rig.capture->setCaptureDelegate(drops);
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
+    auto startFuture = started->get_future();
+    // Each delivered before the next is grabbed (a picture delivered while
+    // the previous one is still handled would be dropped by the output, which
+    // is the machine's speed, not the writer's).
+    std::vector<std::uint64_t> stamps;
+    auto emitStamped = [&] {
+        const std::uint64_t stamp = HostClock::now() - 777 + stamps.size();
+        stamps.push_back(stamp);
+        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
+        rig.capture->screenSession()->queue()->serialize([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    };
+    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
+        emitStamped();
+    const auto [ok, error] = startFuture.get();
+    ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    const auto writing = std::chrono::steady_clock::now();
+    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    const auto grabbedAfterSetup = [&] {
+        return std::size_t(std::count_if(stamps.begin(), stamps.end(),
+                                         [&](std::uint64_t stamp) { return captureHostTime(stamp) > setup; }));
+    };
+    // Through the slow start and a while after it (a loaded machine grabs
+    // fewer in that time: on until 48 came).
+    while ((std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(900) || grabbedAfterSetup() < 48)
+           && stamps.size() < 600)
+        emitStamped();
+    std::vector<std::uint64_t> expected;
+    for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
+        if (captureHostTime(stamps[i]) > setup)
+            expected.push_back(stamps[i]);
+    ASSERT_GE(expected.size(), 45u);
+    std::vector<MediaTime> times;
+    const bool allCame = vktest::waitUntil(
+        [&] {
+            times.clear();
+            for (const auto &[name, buffer] : rig.recorder->writtenCopy())
+                if (name == QStringLiteral("screen"))
+                    times.push_back(buffer->presentationTimeStamp());
+            return times.size() >= expected.size();
+        },
+        10000);
+    EXPECT_TRUE(allCame) << times.size() << " of " << expected.size() << " pictures written";
+    EXPECT_GT(rig.recorder->busyAnswers.load() + rig.recorder->droppedFrames.load(), 0)
+        << "the input was busy at times";
+    EXPECT_EQ(rig.recorder->droppedFrames.load(), 0) << "no picture was offered to the busy input";
+    EXPECT_EQ(drops->dropped.load(), 0);
+    EXPECT_EQ(rig.capture->reportedDroppedFrames(), 0u);
+    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+    const MediaTime zero = rig.capture->sessionData()->zeroOffsetForFirstWrittenBufferTimeStamp(
+        QStringLiteral("screen"));
+    for (std::size_t i = 0; i < std::min(times.size(), expected.size()); ++i) {
+        const auto stamp = std::uint64_t((times[i] + zero).convertScale(1000000000).value());
+        ASSERT_EQ(stamp, expected[i]) << "picture " << i << " of the movie is not the " << i
+                                      << "th grabbed after the start, at its own time";
+    }
+}
+
+// A stop that comes while pictures wait for an encoder slow to start puts
+// them in first: every picture grabbed before the stop is in the movie,
+// none reported dropped, and the stop is answered once.
+TEST(QLXAVCaptureImplRecording, AStopWhilePicturesWaitForTheEncoderWritesThemFirst)
+{
+    RecordingRig rig;
+    ASSERT_TRUE(rig.configure(false));
+    rig.capture->setWriterOutputMask(2);
+    rig.recorder->releasesPictures = true;
+    rig.recorder->slowStartMs = 1500; // long enough that pictures still wait at the stop
+    rig.recorder->slowIntervalMs = 100;
+    auto drops = std::make_shared<RoadDropCounter>();
+    rig.capture->setCaptureDelegate(drops);
+    rig.capture->start();
+    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+    ASSERT_TRUE(
+        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+            started->set_value({ok, error});
+        }));
+    auto startFuture = started->get_future();
+    std::vector<std::uint64_t> stamps;
+    auto emitStamped = [&] {
+        const std::uint64_t stamp = HostClock::now() - 555 + stamps.size();
+        stamps.push_back(stamp);
+        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
+        rig.capture->screenSession()->queue()->serialize([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    };
+    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
+        emitStamped();
+    const auto [ok, error] = startFuture.get();
+    ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
+    // The scripted screen may still hold the last few frames it was given.
+    const MediaTime setup = rig.capture->assetWriterSetupHostTime();
+    const auto grabbedAfterSetup = [&] {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i + 3 < stamps.size(); ++i)
+            count += captureHostTime(stamps[i]) > setup ? 1 : 0;
+        return count;
+    };
+    // A loaded machine grabs fewer in the time: on until 10 came, well
+    // within the encoder's slow start.
+    const auto writing = std::chrono::steady_clock::now();
+    while ((std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(400) || grabbedAfterSetup() < 10)
+           && std::chrono::steady_clock::now() - writing < std::chrono::milliseconds(900))
+        emitStamped();
+    const std::size_t grabbed = grabbedAfterSetup();
+    ASSERT_GE(grabbed, 4u);
+    ASSERT_LT(rig.recorder->writtenCopy().size(), grabbed) << "pictures still wait for the encoder at the stop";
+    std::atomic<int> answers {0};
+    std::atomic<std::size_t> writtenAtAnswer {0};
+    rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) {
+        writtenAtAnswer = rig.recorder->writtenCopy().size();
+        ++answers;
+    });
+    EXPECT_TRUE(vktest::waitUntil([&] { return answers.load() > 0; }, 10000)) << "the stop is answered";
+    vktest::spinEventLoop(100);
+    EXPECT_EQ(answers.load(), 1);
+    EXPECT_TRUE(rig.recorder->stopped.load());
+    EXPECT_GE(writtenAtAnswer.load(), grabbed) << "the pictures grabbed before the stop went in before it";
+    EXPECT_EQ(rig.recorder->droppedFrames.load(), 0);
+    EXPECT_EQ(drops->dropped.load(), 0);
+    EXPECT_TRUE(rig.capture->lostBufferCounts().empty());
+}
+
 // Frames the writer could not take are reported as dropped; drops before
 // the recording began are not.
 TEST(QLXAVCaptureImplRecording, WriterDropsAreReportedAndDropsBeforeTheStartAreNot)
@@ -574,7 +783,12 @@ TEST(QLXAVCaptureImplRecording, WriterDropsAreReportedAndDropsBeforeTheStartAreN
         rig.emitFrames(false);
     rig.capture->sessionQueue()->serialize([] {});
     EXPECT_GT(rig.recorder->droppedFrames.load(), 0);
-    EXPECT_EQ(drops->dropped.load(), rig.recorder->droppedFrames.load()) << "each frame the writer dropped is reported";
+    // Beside those a loaded machine delivers late, each counted by its cause.
+    quint64 late = 0;
+    for (const auto &[key, count] : rig.capture->lostBufferCounts())
+        late += key.first == QStringLiteral("delivery queue busy") ? count : 0;
+    EXPECT_EQ(quint64(drops->dropped.load()), quint64(rig.recorder->droppedFrames.load()) + late)
+        << "each frame the writer dropped is reported";
     EXPECT_EQ(errorBlocks.load(), 0) << "a dropped frame is no writing error";
     const int reported = drops->dropped.load();
     rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, beforeStart, *connection);
@@ -582,6 +796,26 @@ TEST(QLXAVCaptureImplRecording, WriterDropsAreReportedAndDropsBeforeTheStartAreN
     rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, HostClock::now(), *connection);
     EXPECT_EQ(drops->dropped.load(), reported + 1);
     EXPECT_EQ(rig.capture->reportedDroppedFrames(), quint64(reported + 1));
+
+    // After the stop was asked for, a frame is no part of the recording:
+    // neither written nor missing, though the recorder still takes frames.
+    rig.recorder->dropEvery = 0;
+    rig.recorder->finishesLater = true;
+    const std::uint64_t beforeStop = HostClock::now();
+    std::atomic<bool> stopped {false};
+    rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) { stopped = true; });
+    ASSERT_TRUE(rig.capture->recorder());
+    ASSERT_TRUE(rig.recorder->readyForMedia()) << "the recorder still takes frames";
+    const std::size_t written = rig.recorder->writtenCopy().size();
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, HostClock::now(), *connection);
+    for (int i = 0; i < 3; ++i)
+        rig.emitFrames(false);
+    EXPECT_EQ(drops->dropped.load(), reported + 1) << "a frame due after the stop was asked for";
+    EXPECT_EQ(rig.recorder->writtenCopy().size(), written) << "frames grabbed after the stop was asked for";
+    rig.capture->captureOutputDidDropSampleBuffer(*output, nullptr, beforeStop, *connection);
+    EXPECT_EQ(drops->dropped.load(), reported + 2) << "a frame due before the stop was asked for";
+    rig.recorder->finishStop();
+    EXPECT_TRUE(vktest::waitUntil([&] { return stopped.load(); }, 5000));
 }
 
 // A microphone unplugged while recording without a camera: the application
