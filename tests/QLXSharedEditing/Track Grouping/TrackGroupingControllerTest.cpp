@@ -8,6 +8,9 @@
 #include "QLXSharedEditing/Source/Mapping/TrackMappingView.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupSegmentDelegate.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
@@ -37,6 +40,7 @@
 
 #include <atomic>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -219,6 +223,179 @@ TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
     EXPECT_EQ(events->removed, (QStringList {"A", "C"}));
     settle();
     EXPECT_TRUE(edits->segmentLayers().empty());
+}
+
+namespace {
+
+// What a segment layer shows, as text: its place and looks, and each part of
+// its track layer (the still picture's pixels by checksum, the marker flags,
+// the lock badge).
+QString describeShownLayer(const SegmentLayer &layer)
+{
+    auto rect = [](const QRectF &r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none"); };
+    auto basics = [&](const plat::Layer &part) {
+        return QStringLiteral("%1 %2 hidden=%3 opacity=%4 z=%5 border=%6/%7 fill=%8 corner=%9")
+            .arg(part.name(), rect(part.frame()))
+            .arg(part.isHidden())
+            .arg(part.opacity())
+            .arg(part.zPosition())
+            .arg(colour(part.borderColor()))
+            .arg(part.borderWidth())
+            .arg(colour(part.backgroundColor()))
+            .arg(part.cornerRadius());
+    };
+    auto picture = [](const QImage &image) {
+        return image.isNull() ? QStringLiteral("no picture")
+                              : QStringLiteral("%1x%2 #%3")
+                                    .arg(image.width())
+                                    .arg(image.height())
+                                    .arg(qChecksum(QByteArrayView(image.constBits(), image.sizeInBytes())));
+    };
+    QStringList parts {basics(layer)};
+    const plat::LayerPtr track = layer.trackLayer();
+    parts << basics(*track);
+    QStringList sublayers;
+    for (const plat::LayerPtr &part : track->sublayers()) {
+        QString line = basics(*part) + QLatin1Char(' ') + picture(part->contents());
+        for (const plat::LayerPtr &inner : part->sublayers())
+            line += QStringLiteral(" [%1 %2]").arg(basics(*inner), picture(inner->contents()));
+        sublayers << line;
+    }
+    sublayers.sort();
+    parts << sublayers;
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// Layers of segments that leave the view are handed to segments coming in:
+// after every scroll and zoom the group shows exactly what a new group on
+// the same range shows (layer by layer and pixel by pixel), a handed-on layer
+// keeps nothing of its old segment, and it follows its new segment only.
+TEST_F(TrackGroupingControllerTest, LayersHandedToSegmentsComingIntoViewShowWhatANewGroupShows)
+{
+    // Rows 2 to 5 over 360 s: plain, shape and text segments in turn, some
+    // selected, locked, coloured or with a marker.
+    QFont font;
+    const std::vector<SegmentColorPtr> colours {SegmentColor::yellow(), SegmentColor::purple(), SegmentColor::white()};
+    for (int i = 0; i < 240; ++i) {
+        const int row = 2 + i % 4;
+        const auto start = plat::MediaTime::make((i / 4) * 6 + row % 2, 1);
+        const auto duration = plat::MediaTime::make(4 + i % 3, 1);
+        SegmentPtr segment;
+        if (i % 3 == 0)
+            segment = ShapeSegment::shapeSegmentOfType(i % 4, start, duration);
+        else if (i % 3 == 1)
+            segment = TextSegment::textSegmentWithString(QStringLiteral("Title %1").arg(i), font, start, duration);
+        else
+            segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange(start, duration));
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        segment->setZOrderWithoutNotification(row);
+        if (i % 7 == 0)
+            segment->setColor(colours[std::size_t(i / 7) % colours.size()]);
+        if (i % 5 == 0)
+            segment->setLocked(true);
+        ASSERT_TRUE(project->addSegment(segment));
+        if (i % 4 == 0) {
+            ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(start + plat::MediaTime::make(1, 1)));
+        }
+        if (i % 3 == 2)
+            segment->setSelected(true);
+    }
+    settle();
+
+    // A new group on the state's range, compared with the scrolled one.
+    auto expectSameAsANewGroup = [&](const char *step) {
+        SCOPED_TRACE(step);
+        settle();
+        auto fresh = TimelinesContainerViewController::create();
+        fresh->setUserInterfaceState(state);
+        fresh->setMediaGroup(project);
+        plat::LayerHostWidget freshHost;
+        freshHost.resize(1000, 200);
+        const plat::LayerPtr freshRoot = plat::Layer::layer();
+        freshRoot->setName(QStringLiteral("toolTipTarget"));
+        freshHost.setRootLayer(freshRoot);
+        fresh->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
+        freshRoot->addSublayer(fresh->documentLayer());
+        freshHost.show();
+        fresh->initializeDefaultState();
+        fresh->layoutGroups();
+        settle();
+        auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
+        ASSERT_TRUE(freshEdits);
+        std::map<std::string, std::string> shown;
+        std::map<std::string, std::string> expected;
+        for (const auto &layer : edits->segmentLayers())
+            shown[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
+        for (const auto &layer : freshEdits->segmentLayers())
+            expected[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
+        EXPECT_GE(expected.size(), 10u);
+        EXPECT_EQ(shown, expected);
+        host.flushPendingChanges();
+        freshHost.flushPendingChanges();
+        const QImage drawn = edits->layer()->renderToImage(1.0);
+        const QImage drawnFresh = freshEdits->layer()->renderToImage(1.0);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(drawn == drawnFresh);
+        fresh->cleanUp();
+    };
+
+    state->setTimeRangeBeingVisualized(secondsRange(0, 40));
+    expectSameAsANewGroup("start");
+
+    // Scrolls by a third of the view, then past it, and zooms out and in;
+    // the last layer seen handed from one segment to another is kept.
+    struct Step
+    {
+        const char *name;
+        int start;
+        int end;
+    };
+    std::shared_ptr<SegmentLayer> layer;
+    QString oldUid;
+    std::map<std::shared_ptr<SegmentLayer>, QString> lastShown;
+    for (const auto &shown : edits->segmentLayers())
+        lastShown[shown] = shown->segment()->uid();
+    for (const Step &step : {Step {"a third on", 13, 53}, Step {"past the view", 60, 100}, Step {"back", 47, 87},
+                             Step {"zoomed in", 70, 95}, Step {"zoomed out", 100, 190}, Step {"scrolled on", 170, 260},
+                             Step {"zoomed in again", 250, 280}}) {
+        state->setTimeRangeBeingVisualized(secondsRange(step.start, step.end));
+        expectSameAsANewGroup(step.name);
+        for (const auto &shown : edits->segmentLayers()) {
+            QString &uid = lastShown[shown];
+            if (!uid.isEmpty() && uid != shown->segment()->uid()) {
+                layer = shown;
+                oldUid = uid;
+            }
+            uid = shown->segment()->uid();
+        }
+    }
+    ASSERT_TRUE(layer);
+    const SegmentPtr now = layer->segment();
+    const SegmentPtr old = seg(oldUid.toLatin1().constData());
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(events->removed.contains(old->uid()));
+    EXPECT_TRUE(events->added.contains(now->uid()));
+
+    // The old segment's changes no longer reach the layer; the new one's do.
+    auto toggleSelection = [](const SegmentPtr &segment) {
+        if (segment->selected())
+            segment->unselect();
+        else
+            segment->select();
+    };
+    const std::string before = describeShownLayer(*layer).toStdString();
+    toggleSelection(old);
+    settle();
+    EXPECT_EQ(describeShownLayer(*layer).toStdString(), before);
+    toggleSelection(now);
+    settle();
+    EXPECT_NE(describeShownLayer(*layer).toStdString(), before);
+    expectSameAsANewGroup("after the changes");
 }
 
 TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag)
