@@ -16,7 +16,6 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupSegmentDelegate.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayer.h"
-#include "QLXSharedEditing/Source/Track View/Segment Layers/TransitionSegmentLayer.h"
 #include "QLXSharedEditing/Source/Track View/Segment Painters/BasicSegmentPainter.h"
 #include "QLXSharedEditing/Source/Track View/Segment Painters/SegmentBackground.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
@@ -230,9 +229,6 @@ void TrackGroupingController::setMediaGroup(const std::shared_ptr<GroupSegment> 
     for (const auto &layer : layers)
         removeSegmentLayer(layer);
     m_segmentLayers.clear();
-    for (auto &spare : m_spareSegmentLayers)
-        spare.clear();
-    m_mostSegmentLayersShown = 0;
     removeTrackingAreasNow();
 }
 
@@ -370,48 +366,11 @@ void TrackGroupingController::redrawQueueNotification(const RedrawReasonPtr &rea
     });
 }
 
-namespace {
-
-// Layers kept out of view for rebinding, with those shown: at most as many
-// as the group ever showed at once, or this many.
-constexpr std::size_t kMinSpareSegmentLayers = 64;
-
-// The class of layer SegmentLayer::layerWithSegment makes for a segment: 0 a
-// plain segment layer, 1 a transition's.
-int segmentLayerKind(const BasicSegment &segment) { return dynamic_cast<const TransitionSegment *>(&segment) ? 1 : 0; }
-
-// The same for a layer; -1 for a class layerWithSegment does not make.
-int segmentLayerKind(const SegmentLayer &layer)
-{
-    if (typeid(layer) == typeid(SegmentLayer))
-        return 0;
-    if (typeid(layer) == typeid(TransitionSegmentLayer))
-        return 1;
-    return -1;
-}
-
-} // namespace
-
 void TrackGroupingController::removeSegmentLayer(const std::shared_ptr<SegmentLayer> &layer)
 {
     if (auto delegate = m_segmentDelegate.lock())
         delegate->trackGroupSegmentLayerRemoved(*this, layer->segment());
     layer->removeFromSuperlayer();
-}
-
-void TrackGroupingController::retireSegmentLayer(const std::shared_ptr<SegmentLayer> &layer, std::size_t shown)
-{
-    const int kind = segmentLayerKind(*layer);
-    // Shown and kept together stay within the most the group ever showed:
-    // no more layers live than before.
-    const std::size_t kept = m_spareSegmentLayers[0].size() + m_spareSegmentLayers[1].size();
-    const bool keep = kind >= 0 && layer->canBeRebound()
-                      && shown + kept < std::max(kMinSpareSegmentLayers, m_mostSegmentLayersShown);
-    removeSegmentLayer(layer);
-    if (!keep)
-        return;
-    layer->setAside();
-    m_spareSegmentLayers[kind].push_back(layer);
 }
 
 // One pass: the segments that meet the visible range plus the dragged ones
@@ -435,10 +394,10 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         return;
 
     SegmentList segments;
-    std::unordered_set<const BasicSegment *> listed;
     auto group = mediaGroup();
     if (group) {
         segments = group->segmentsForTimeRange(timeRangeToVisualize());
+        std::unordered_set<const BasicSegment *> listed;
         for (const auto &segment : segments)
             listed.insert(segment.get());
         for (const auto &segment : group->draggedSegments())
@@ -477,14 +436,6 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
                 layer->setDisableAllAnimation(!animate);
                 layer->setSnappedRect(snappedRect);
                 layer->setNeedsLayout();
-            } else if (auto &spare = m_spareSegmentLayers[segmentLayerKind(*segment)]; !spare.empty()) {
-                // A layer an earlier pass took out of view.
-                layer = std::move(spare.back());
-                spare.pop_back();
-                layer->rebindToSegment(segment);
-                layer->setDisableAllAnimation(!animate);
-                layer->setSnappedRect(snappedRect);
-                created.push_back(layer);
             } else {
                 layer = SegmentLayer::layerWithSegment(segment, shared_from_this());
                 layer->setDisableAllAnimation(!animate);
@@ -502,7 +453,6 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         throw;
     }
     plat::Transaction::commit();
-    m_mostSegmentLayersShown = std::max(m_mostSegmentLayersShown, reachedLayers.size());
     std::sort(reachedLayers.begin(), reachedLayers.end(), std::less<const SegmentLayer *>());
     const auto reached = [&reachedLayers](const SegmentLayer *layer) {
         return std::binary_search(reachedLayers.begin(), reachedLayers.end(), layer, std::less<const SegmentLayer *>());
@@ -537,14 +487,14 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
             if (known != m_segmentLayers.end() && known->second == layer)
                 m_segmentLayers.erase(known);
         }
-        retireSegmentLayer(layer, reachedLayers.size());
+        removeSegmentLayer(layer);
     }
     for (auto it = m_segmentLayers.begin(); it != m_segmentLayers.end();) {
         if (reached(it->second.get())) {
             ++it;
             continue;
         }
-        retireSegmentLayer(it->second, reachedLayers.size());
+        removeSegmentLayer(it->second);
         it = m_segmentLayers.erase(it);
     }
     if (auto delegate = m_segmentDelegate.lock())

@@ -249,10 +249,6 @@ private:
     void loadView();
     void attachCursorTracker();
     void removeSegmentLayer(const std::shared_ptr<SegmentLayer> &layer);
-    // Removes a layer the pass did not reach; one that can be rebound is
-    // kept among the spare layers while the layers shown and kept stay
-    // within the most the group showed at once.
-    void retireSegmentLayer(const std::shared_ptr<SegmentLayer> &layer, std::size_t shown);
     void queueReason(quint64 flags, const char *method, int line) const;
     QPointF pointerInWindow() const;
     void applyCursor(Qt::CursorShape shape);
@@ -270,11 +266,6 @@ private:
     std::shared_ptr<plat::Layer> m_layer;
     std::shared_ptr<plat::Layer> m_backgroundLayer;
     std::unordered_map<QString, std::shared_ptr<SegmentLayer>> m_segmentLayers;
-    // Layers taken out of view, kept to be rebound to segments coming into
-    // view (main thread): plain segment layers, then transitions' layers.
-    std::vector<std::shared_ptr<SegmentLayer>> m_spareSegmentLayers[2];
-    // The most segment layers one pass showed (main thread).
-    std::size_t m_mostSegmentLayersShown = 0;
     QSizeF m_lastLaidOutSize;
 
     bool m_projectReadyToVisualize = false;

@@ -271,11 +271,10 @@ QString describeShownLayer(const SegmentLayer &layer)
 
 } // namespace
 
-// Layers of segments that leave the view are handed to segments coming in:
-// after every scroll and zoom the group shows exactly what a new group on
-// the same range shows (layer by layer and pixel by pixel), a handed-on layer
-// keeps nothing of its old segment, and it follows its new segment only.
-TEST_F(TrackGroupingControllerTest, LayersHandedToSegmentsComingIntoViewShowWhatANewGroupShows)
+// As segments scroll and zoom into and out of view, the group shows exactly
+// what a new group on the same range shows, layer by layer and pixel by
+// pixel: no layer keeps anything of a segment it showed before.
+TEST_F(TrackGroupingControllerTest, AfterScrollsAndZoomsTheGroupShowsWhatANewGroupShows)
 {
     // Rows 2 to 5 over 360 s: plain, shape and text segments in turn, some
     // selected, locked, coloured or with a marker.
@@ -347,54 +346,31 @@ TEST_F(TrackGroupingControllerTest, LayersHandedToSegmentsComingIntoViewShowWhat
     state->setTimeRangeBeingVisualized(secondsRange(0, 40));
     expectSameAsANewGroup("start");
 
-    // Scrolls by a third of the view, then past it, and zooms out and in;
-    // the last layer seen handed from one segment to another is kept.
+    // Scrolls by a third of the view, then past it, and zooms out and in.
     struct Step
     {
         const char *name;
         int start;
         int end;
     };
-    std::shared_ptr<SegmentLayer> layer;
-    QString oldUid;
-    std::map<std::shared_ptr<SegmentLayer>, QString> lastShown;
-    for (const auto &shown : edits->segmentLayers())
-        lastShown[shown] = shown->segment()->uid();
     for (const Step &step : {Step {"a third on", 13, 53}, Step {"past the view", 60, 100}, Step {"back", 47, 87},
                              Step {"zoomed in", 70, 95}, Step {"zoomed out", 100, 190}, Step {"scrolled on", 170, 260},
                              Step {"zoomed in again", 250, 280}}) {
         state->setTimeRangeBeingVisualized(secondsRange(step.start, step.end));
         expectSameAsANewGroup(step.name);
-        for (const auto &shown : edits->segmentLayers()) {
-            QString &uid = lastShown[shown];
-            if (!uid.isEmpty() && uid != shown->segment()->uid()) {
-                layer = shown;
-                oldUid = uid;
-            }
-            uid = shown->segment()->uid();
-        }
     }
-    ASSERT_TRUE(layer);
-    const SegmentPtr now = layer->segment();
-    const SegmentPtr old = seg(oldUid.toLatin1().constData());
-    ASSERT_TRUE(old);
-    EXPECT_TRUE(events->removed.contains(old->uid()));
-    EXPECT_TRUE(events->added.contains(now->uid()));
 
-    // The old segment's changes no longer reach the layer; the new one's do.
-    auto toggleSelection = [](const SegmentPtr &segment) {
+    // Selection changes of shown segments, and of segments shown before.
+    auto toggleSelection = [&](const char *uid) {
+        const SegmentPtr segment = seg(uid);
+        ASSERT_TRUE(segment);
         if (segment->selected())
             segment->unselect();
         else
             segment->select();
     };
-    const std::string before = describeShownLayer(*layer).toStdString();
-    toggleSelection(old);
-    settle();
-    EXPECT_EQ(describeShownLayer(*layer).toStdString(), before);
-    toggleSelection(now);
-    settle();
-    EXPECT_NE(describeShownLayer(*layer).toStdString(), before);
+    for (const char *uid : {"S170", "S171", "S172", "S2", "S5"})
+        toggleSelection(uid);
     expectSameAsANewGroup("after the changes");
 }
 

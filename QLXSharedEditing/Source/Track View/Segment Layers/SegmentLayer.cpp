@@ -366,13 +366,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
             target = QRectF();
         }
     } else if (!rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
-        if (m_placeAtOnce) {
-            plat::Transaction::begin();
-            plat::Transaction::setDisableActions(true);
-            plat::Layer::setFrame(newFrame);
-            setMarkerPositions();
-            plat::Transaction::commit();
-        } else if (skipAnimation || frame().y() == newFrame.y()) {
+        if (skipAnimation || frame().y() == newFrame.y()) {
             plat::Layer::setFrame(newFrame);
             setMarkerPositions();
         } else {
@@ -388,7 +382,6 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
         }
     }
 
-    m_placeAtOnce = false;
     applyTrackLayerOffset();
     moveDragTarget(target, reason);
 
@@ -444,77 +437,6 @@ void SegmentLayer::removeFromSuperlayer()
     if (m_actionsLayer)
         m_actionsLayer->removeFromSuperlayer();
     plat::Layer::removeFromSuperlayer();
-}
-
-// --- Reuse ----------------------------------------------------------------------------------
-
-bool SegmentLayer::canBeRebound() const
-{
-    if (!m_segment || m_segment->segmentIsBeingDragged())
-        return false;
-    if (m_trackDragTargetPositionLayer || m_originalPositionLayer || previousNonRootLayer())
-        return false;
-    const auto group = controller();
-    const plat::LayerPtr parent = superlayer();
-    if (!group || !parent || parent != group->layer())
-        return false;
-    return !hasAnimations() && !m_trackLayer->hasAnimations();
-}
-
-void SegmentLayer::setAside() { m_observations.clear(); }
-
-void SegmentLayer::rebindToSegment(const SegmentPtr &segment)
-{
-    plat::Transaction::begin();
-    plat::Transaction::setDisableActions(true);
-    m_observations.clear();
-
-    // Everything the old segment put in the tree goes.
-    throwAwayThumbnails();
-    for (const plat::LayerPtr &container : {m_waveformLayer, m_markersLayer})
-        for (const plat::LayerPtr &sublayer : container->sublayers())
-            sublayer->removeFromSuperlayer();
-    m_markerLayers.clear();
-    {
-        std::lock_guard lock(m_lockBadgeMutex);
-        for (const QString &name : {QStringLiteral("videoThumbIcon"), QStringLiteral("locked")})
-            if (const plat::LayerPtr part = LayerAdditions::sublayerWithName(*m_trackLayer, name))
-                part->removeFromSuperlayer();
-    }
-    if (m_actionsLayer) {
-        m_actionsLayer->removeFromSuperlayer();
-        m_actionsLayer.reset();
-    }
-    m_trackThumbMap.clear();
-    m_thumbnailEndsAt = 0;
-    m_lastRealizedTimelineDuration = plat::MediaTime();
-    m_timeOfLastThumbrepaintRequest.reset();
-    m_anchorThumbnailsToRightHandSide = false;
-    m_snappedRect = QRectF();
-    m_disableAllAnimation = false;
-
-    // The new segment, as setUpLayer shows it.
-    m_segment = segment;
-    const QString uid = segment ? segment->uid() : QString();
-    setName(QStringLiteral("SegmentLayer for %1").arg(uid));
-    m_trackLayer->setName(QStringLiteral("segment-%1").arg(uid));
-    setHidden(false);
-    setOpacity(normalTrackOpacity());
-    setZPosition(defaultLayerZPosition());
-    m_trackLayer->setZPosition(5.0);
-    m_trackLayer->setCornerRadius(trackCornerRadius());
-    m_placeAtOnce = true;
-    observeSegment();
-    setSelectionOutline(true);
-    syncMarkersToSegmentLayer();
-    hideEmptyContainers();
-    setNeedsLayout();
-    m_trackLayer->setNeedsLayout();
-    setNeedsDisplay();
-    m_trackLayer->setNeedsDisplay();
-    for (const plat::LayerPtr &outline : outlineLayers())
-        outline->setNeedsDisplay();
-    plat::Transaction::commit();
 }
 
 // --- Redraw queue and observations -------------------------------------------------------

@@ -151,20 +151,6 @@ public:
     void setSelectionOutline(bool force);
     // Removes the actions row from its container, then the layer.
     void removeFromSuperlayer();
-    // Whether the layer can be handed to another segment of the kind it
-    // shows: it is in its group (not the root), its segment is not dragged
-    // and it has never shown a drag, and nothing of it is animating.
-    bool canBeRebound() const;
-    // A layer out of the tree, kept to be rebound: it stops following its
-    // segment.
-    void setAside();
-    // Hands a layer whose segment left the visible range to another segment
-    // of the same kind: the old segment's observations end, its thumbnails,
-    // still picture, lock badge, marker flags and actions row go, and the
-    // layer observes the new segment and shows its colours, selection and
-    // flags as a new layer would. The next setFrame places it without
-    // animation (the old segment's place is no starting point).
-    void rebindToSegment(const SegmentPtr &segment);
 
     // --- Thumbnails, waveforms and the lock badge ---------------------------
     void updateThumbnails(const QRectF &frame, const RedrawReasonPtr &reason, bool reasonRelatesToUs);
@@ -266,8 +252,6 @@ private:
     bool m_disableAllAnimation = false;
     bool m_anchorThumbnailsToRightHandSide = false;
     bool m_trackLayerConstrained = false;
-    // Set by rebindToSegment until the next setFrame has placed the layer.
-    bool m_placeAtOnce = false;
 
     QHash<QString, std::shared_ptr<ThumbnailLayer>> m_thumblayerCache;
     std::map<const plat::Layer *, QSizeF> m_trackThumbMap;
