@@ -194,6 +194,45 @@ TEST_F(TrackGroupingControllerTest, TheContainerShowsEachVisibleSegmentInItsRowA
     EXPECT_EQ(pixel(125, 48), pixel(600, 48));
 }
 
+// The selection outline at scales 1 and 2: at 2 every point is two pixels,
+// the outline's point along A's left edge among them, then A's fill.
+TEST_F(TrackGroupingControllerTest, TheSelectionOutlineIsDrawnAtScalesOneAndTwo)
+{
+    seg("A")->select();
+    settle();
+    host.flushPendingChanges();
+    auto layerA = layerOf("A");
+    ASSERT_TRUE(layerA);
+    ASSERT_EQ(layerA->trackLayer()->borderWidth(), 1.0);
+    const QImage one = edits->layer()->renderToImage(1.0);
+    const QImage two = edits->layer()->renderToImage(2.0);
+    ASSERT_FALSE(one.isNull());
+    ASSERT_EQ(two.size(), one.size() * 2);
+    // Along A's left edge half way up its row (y up in the group layer).
+    const int rowMiddle = 16;
+    auto at = [](const QImage &image, int scale, int x, int yUp) {
+        return image.pixelColor(x, image.height() - 1 - yUp * scale);
+    };
+    const QColor outline = at(one, 1, 0, rowMiddle);
+    const QColor fill = at(one, 1, 125, rowMiddle);
+    EXPECT_NE(outline, fill);
+    EXPECT_EQ(at(one, 1, 1, rowMiddle), fill);
+    EXPECT_EQ(at(two, 2, 0, rowMiddle), outline);
+    EXPECT_EQ(at(two, 2, 1, rowMiddle), outline);
+    EXPECT_EQ(at(two, 2, 2, rowMiddle), fill);
+    EXPECT_EQ(at(two, 2, 250, rowMiddle), fill);
+    // Unselected, the outline is the colour set's rim at both scales.
+    seg("A")->unselect();
+    settle();
+    host.flushPendingChanges();
+    const QImage oneAfter = edits->layer()->renderToImage(1.0);
+    const QImage twoAfter = edits->layer()->renderToImage(2.0);
+    const QColor rim = at(oneAfter, 1, 0, rowMiddle);
+    EXPECT_NE(rim, outline);
+    EXPECT_EQ(at(twoAfter, 2, 0, rowMiddle), rim);
+    EXPECT_EQ(at(twoAfter, 2, 250, rowMiddle), at(oneAfter, 1, 125, rowMiddle));
+}
+
 TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
 {
     // Scrolling: layers move, one comes, one goes, none is remade.
