@@ -8,6 +8,9 @@
 #include "QLXSharedEditing/Source/Mapping/TrackMappingView.h"
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Track View/SegmentColor.h"
+#include "QLXSharedEditing/Source/Model/TextSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupSegmentDelegate.h"
 #include "QLXSharedEditing/Source/Track Grouping/TrackGroupingController.h"
@@ -37,6 +40,7 @@
 
 #include <atomic>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -190,6 +194,45 @@ TEST_F(TrackGroupingControllerTest, TheContainerShowsEachVisibleSegmentInItsRowA
     EXPECT_EQ(pixel(125, 48), pixel(600, 48));
 }
 
+// The selection outline at scales 1 and 2: at 2 every point is two pixels,
+// the outline's point along A's left edge among them, then A's fill.
+TEST_F(TrackGroupingControllerTest, TheSelectionOutlineIsDrawnAtScalesOneAndTwo)
+{
+    seg("A")->select();
+    settle();
+    host.flushPendingChanges();
+    auto layerA = layerOf("A");
+    ASSERT_TRUE(layerA);
+    ASSERT_EQ(layerA->trackLayer()->borderWidth(), 1.0);
+    const QImage one = edits->layer()->renderToImage(1.0);
+    const QImage two = edits->layer()->renderToImage(2.0);
+    ASSERT_FALSE(one.isNull());
+    ASSERT_EQ(two.size(), one.size() * 2);
+    // Along A's left edge half way up its row (y up in the group layer).
+    const int rowMiddle = 16;
+    auto at = [](const QImage &image, int scale, int x, int yUp) {
+        return image.pixelColor(x, image.height() - 1 - yUp * scale);
+    };
+    const QColor outline = at(one, 1, 0, rowMiddle);
+    const QColor fill = at(one, 1, 125, rowMiddle);
+    EXPECT_NE(outline, fill);
+    EXPECT_EQ(at(one, 1, 1, rowMiddle), fill);
+    EXPECT_EQ(at(two, 2, 0, rowMiddle), outline);
+    EXPECT_EQ(at(two, 2, 1, rowMiddle), outline);
+    EXPECT_EQ(at(two, 2, 2, rowMiddle), fill);
+    EXPECT_EQ(at(two, 2, 250, rowMiddle), fill);
+    // Unselected, the outline is the colour set's rim at both scales.
+    seg("A")->unselect();
+    settle();
+    host.flushPendingChanges();
+    const QImage oneAfter = edits->layer()->renderToImage(1.0);
+    const QImage twoAfter = edits->layer()->renderToImage(2.0);
+    const QColor rim = at(oneAfter, 1, 0, rowMiddle);
+    EXPECT_NE(rim, outline);
+    EXPECT_EQ(at(twoAfter, 2, 0, rowMiddle), rim);
+    EXPECT_EQ(at(twoAfter, 2, 250, rowMiddle), at(oneAfter, 1, 125, rowMiddle));
+}
+
 TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
 {
     // Scrolling: layers move, one comes, one goes, none is remade.
@@ -219,6 +262,155 @@ TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
     EXPECT_EQ(events->removed, (QStringList {"A", "C"}));
     settle();
     EXPECT_TRUE(edits->segmentLayers().empty());
+}
+
+namespace {
+
+// What a segment layer shows, as text: its place and looks, and each part of
+// its track layer (the still picture's pixels by checksum, the marker flags,
+// the lock badge).
+QString describeShownLayer(const SegmentLayer &layer)
+{
+    auto rect = [](const QRectF &r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none"); };
+    auto basics = [&](const plat::Layer &part) {
+        return QStringLiteral("%1 %2 hidden=%3 opacity=%4 z=%5 border=%6/%7 fill=%8 corner=%9")
+            .arg(part.name(), rect(part.frame()))
+            .arg(part.isHidden())
+            .arg(part.opacity())
+            .arg(part.zPosition())
+            .arg(colour(part.borderColor()))
+            .arg(part.borderWidth())
+            .arg(colour(part.backgroundColor()))
+            .arg(part.cornerRadius());
+    };
+    auto picture = [](const QImage &image) {
+        return image.isNull() ? QStringLiteral("no picture")
+                              : QStringLiteral("%1x%2 #%3")
+                                    .arg(image.width())
+                                    .arg(image.height())
+                                    .arg(qChecksum(QByteArrayView(image.constBits(), image.sizeInBytes())));
+    };
+    QStringList parts {basics(layer)};
+    const plat::LayerPtr track = layer.trackLayer();
+    parts << basics(*track);
+    QStringList sublayers;
+    for (const plat::LayerPtr &part : track->sublayers()) {
+        QString line = basics(*part) + QLatin1Char(' ') + picture(part->contents());
+        for (const plat::LayerPtr &inner : part->sublayers())
+            line += QStringLiteral(" [%1 %2]").arg(basics(*inner), picture(inner->contents()));
+        sublayers << line;
+    }
+    sublayers.sort();
+    parts << sublayers;
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// As segments scroll and zoom into and out of view, the group shows exactly
+// what a new group on the same range shows, layer by layer and pixel by
+// pixel: no layer keeps anything of a segment it showed before.
+TEST_F(TrackGroupingControllerTest, AfterScrollsAndZoomsTheGroupShowsWhatANewGroupShows)
+{
+    // Rows 2 to 5 over 360 s: plain, shape and text segments in turn, some
+    // selected, locked, coloured or with a marker.
+    QFont font;
+    const std::vector<SegmentColorPtr> colours {SegmentColor::yellow(), SegmentColor::purple(), SegmentColor::white()};
+    for (int i = 0; i < 240; ++i) {
+        const int row = 2 + i % 4;
+        const auto start = plat::MediaTime::make((i / 4) * 6 + row % 2, 1);
+        const auto duration = plat::MediaTime::make(4 + i % 3, 1);
+        SegmentPtr segment;
+        if (i % 3 == 0)
+            segment = ShapeSegment::shapeSegmentOfType(i % 4, start, duration);
+        else if (i % 3 == 1)
+            segment = TextSegment::textSegmentWithString(QStringLiteral("Title %1").arg(i), font, start, duration);
+        else
+            segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange(start, duration));
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        segment->setZOrderWithoutNotification(row);
+        if (i % 7 == 0)
+            segment->setColor(colours[std::size_t(i / 7) % colours.size()]);
+        if (i % 5 == 0)
+            segment->setLocked(true);
+        ASSERT_TRUE(project->addSegment(segment));
+        if (i % 4 == 0) {
+            ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(start + plat::MediaTime::make(1, 1)));
+        }
+        if (i % 3 == 2)
+            segment->setSelected(true);
+    }
+    settle();
+
+    // A new group on the state's range, compared with the scrolled one.
+    auto expectSameAsANewGroup = [&](const char *step) {
+        SCOPED_TRACE(step);
+        settle();
+        auto fresh = TimelinesContainerViewController::create();
+        fresh->setUserInterfaceState(state);
+        fresh->setMediaGroup(project);
+        plat::LayerHostWidget freshHost;
+        freshHost.resize(1000, 200);
+        const plat::LayerPtr freshRoot = plat::Layer::layer();
+        freshRoot->setName(QStringLiteral("toolTipTarget"));
+        freshHost.setRootLayer(freshRoot);
+        fresh->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
+        freshRoot->addSublayer(fresh->documentLayer());
+        freshHost.show();
+        fresh->initializeDefaultState();
+        fresh->layoutGroups();
+        settle();
+        auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
+        ASSERT_TRUE(freshEdits);
+        std::map<std::string, std::string> shown;
+        std::map<std::string, std::string> expected;
+        for (const auto &layer : edits->segmentLayers())
+            shown[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
+        for (const auto &layer : freshEdits->segmentLayers())
+            expected[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
+        EXPECT_GE(expected.size(), 10u);
+        EXPECT_EQ(shown, expected);
+        host.flushPendingChanges();
+        freshHost.flushPendingChanges();
+        const QImage drawn = edits->layer()->renderToImage(1.0);
+        const QImage drawnFresh = freshEdits->layer()->renderToImage(1.0);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_TRUE(drawn == drawnFresh);
+        fresh->cleanUp();
+    };
+
+    state->setTimeRangeBeingVisualized(secondsRange(0, 40));
+    expectSameAsANewGroup("start");
+
+    // Scrolls by a third of the view, then past it, and zooms out and in.
+    struct Step
+    {
+        const char *name;
+        int start;
+        int end;
+    };
+    for (const Step &step : {Step {"a third on", 13, 53}, Step {"past the view", 60, 100}, Step {"back", 47, 87},
+                             Step {"zoomed in", 70, 95}, Step {"zoomed out", 100, 190}, Step {"scrolled on", 170, 260},
+                             Step {"zoomed in again", 250, 280}}) {
+        state->setTimeRangeBeingVisualized(secondsRange(step.start, step.end));
+        expectSameAsANewGroup(step.name);
+    }
+
+    // Selection changes of shown segments, and of segments shown before.
+    auto toggleSelection = [&](const char *uid) {
+        const SegmentPtr segment = seg(uid);
+        ASSERT_TRUE(segment);
+        if (segment->selected())
+            segment->unselect();
+        else
+            segment->select();
+    };
+    for (const char *uid : {"S170", "S171", "S172", "S2", "S5"})
+        toggleSelection(uid);
+    expectSameAsANewGroup("after the changes");
 }
 
 TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag)
