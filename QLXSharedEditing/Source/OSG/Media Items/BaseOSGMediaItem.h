@@ -198,6 +198,9 @@ public:
     osg::Texture2D *fboShadowTexture1() const { return m_fboShadowTexture1.get(); }
     osg::Texture2D *fboShadowTexture2() const { return m_fboShadowTexture2.get(); }
     osg::Texture2D *shadowFboTex() const { return m_shadowFboTex.get(); }
+    // The part of the shadow texture that can hold any shadow (texture
+    // coordinates: left, right, bottom, top); the shadow quad covers only it.
+    osg::Vec4f shadowTextureExtent() const { return m_shadowTextureExtent; }
 
     // "<segment name or uid>-<suffix>".
     std::string getDerivedName(const char *suffix) const;
@@ -243,6 +246,8 @@ public:
     QSizeF shadowTextureSize() const;
     void setObjectSizeFromSegment(osg::Geometry *geometry) const;
     void setReflectionSizeFromSegment(osg::Geometry *geometry) const;
+    // The shadow quad: the part of the shadow geometry (shadowGeometrySize(),
+    // centred) that shadowTextureExtent() names, textured as the whole would be.
     void setShadowSizeFromSegment(osg::Geometry *geometry) const;
     osg::Geometry *createDrawableUsingSegmentSize() const;
     osg::Geometry *createReflectionDrawableUsingSegmentSize() const;
@@ -360,8 +365,14 @@ protected:
     QString m_name;
     float m_fps = 0.0f;
     int m_shadowLargerBy = 400;
+    osg::Vec4f m_shadowTextureExtent {0.0f, 1.0f, 0.0f, 1.0f};
 
 private:
+    // Where the silhouette the passes draw next and its blur can reach in the
+    // shadow texture (texture coordinates), or the whole texture.
+    osg::Vec4f reachOfTheNextShadow() const;
+    void setShadowTextureExtent(const osg::Vec4f &extent);
+
     std::weak_ptr<BasicSegment> m_segment;
     std::weak_ptr<OSGOpenGLContextMaster> m_openglMaster;
     std::weak_ptr<OSGBasicScene> m_undoSupport;

@@ -180,15 +180,35 @@ void BaseOSGMediaItem::setShadowSizeFromSegment(osg::Geometry *geometry) const
 {
     if (!geometry)
         return;
-    const std::shared_ptr<BasicSegment> owner = segment();
     const QSizeF shadow = shadowGeometrySize();
     const float w = static_cast<float>(shadow.width() / 2);
     const float h = static_cast<float>(shadow.height() / 2);
+    // The quad covers only the part of the texture a shadow can reach: the
+    // rest of the texture is clear and would blend to nothing, but drawing it
+    // costs a pass over an area many times the item's.
+    const osg::Vec4f extent = m_shadowTextureExtent;
+    const float left = -w + 2 * w * extent[0];
+    const float right = -w + 2 * w * extent[1];
+    const float bottom = -h + 2 * h * extent[2];
+    const float top = -h + 2 * h * extent[3];
+    auto *vertices = dynamic_cast<osg::Vec3Array *>(geometry->getVertexArray());
+    auto *corners = dynamic_cast<osg::Vec2Array *>(geometry->getTexCoordArray(0));
+    if (vertices && vertices->size() == 4 && !baseItemVertexDiffers((*vertices)[0], left, bottom)
+        && !baseItemVertexDiffers((*vertices)[2], right, top) && corners && corners->size() == 4
+        && (*corners)[0] == osg::Vec2f(extent[0], extent[2]) && (*corners)[2] == osg::Vec2f(extent[1], extent[3]))
+        return;
+    const std::shared_ptr<BasicSegment> owner = segment();
     QLXLogInArea(kLoggingCoordinates, kQLXLogFlagInfo, kQLXLogAsync, "Setting object shadow size %@ to %fx%f",
                  owner ? owner->name() : QString(), shadow.width(), shadow.height());
-    geometry->setVertexArray(baseItemQuad(-w, w, -h, h));
-    geometry->setTexCoordArray(0, baseItemCorners({0, 0}, {1, 0}, {1, 1}, {0, 1}), osg::Array::BIND_PER_VERTEX);
-    geometry->setTexCoordArray(1, baseItemCorners({-w, -h}, {w, -h}, {w, h}, {-w, h}), osg::Array::BIND_PER_VERTEX);
+    geometry->setVertexArray(baseItemQuad(left, right, bottom, top));
+    geometry->setTexCoordArray(
+        0,
+        baseItemCorners({extent[0], extent[2]}, {extent[1], extent[2]}, {extent[1], extent[3]}, {extent[0], extent[3]}),
+        osg::Array::BIND_PER_VERTEX);
+    geometry->setTexCoordArray(1, baseItemCorners({left, bottom}, {right, bottom}, {right, top}, {left, top}),
+                               osg::Array::BIND_PER_VERTEX);
+    geometry->dirtyBound();
+    geometry->dirtyDisplayList();
 }
 
 osg::Geometry *BaseOSGMediaItem::createDrawableUsingSegmentSize() const
@@ -281,24 +301,8 @@ void BaseOSGMediaItem::updateSizeWithScale()
         baseItemMarkDirty(*reflection, *reflected);
     }
 
-    const QSizeF shadowSize = shadowGeometrySize();
-    const float ws = static_cast<float>(shadowSize.width() / 2);
-    const float hs = static_cast<float>(shadowSize.height() / 2);
-    osg::Geometry *shadow = m_shadowObject && m_shadowObject->getNumDrawables()
-                                ? m_shadowObject->getDrawable(0)->asGeometry()
-                                : nullptr;
-    auto *shadowVertices = shadow ? dynamic_cast<osg::Vec3Array *>(shadow->getVertexArray()) : nullptr;
-    if (shadowVertices && shadowVertices->size() > 3 && baseItemVertexDiffers((*shadowVertices)[2], ws, hs)) {
-        (*shadowVertices)[0].set(-ws, 0, -hs);
-        (*shadowVertices)[1].set(ws, 0, -hs);
-        (*shadowVertices)[2].set(ws, 0, hs);
-        (*shadowVertices)[3].set(-ws, 0, hs);
-        baseItemMarkDirty(*shadow, *shadowVertices);
-        osg::ref_ptr<osg::Vec2Array> corners = baseItemCorners({-ws, -hs}, {ws, -hs}, {ws, hs}, {-ws, hs});
-        shadow->setTexCoordArray(1, corners.get(), osg::Array::BIND_PER_VERTEX);
-        QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Shadow size UPDATED for %@, to %fx%f",
-                     description(), ws, hs);
-    }
+    if (m_shadowObject && m_shadowObject->getNumDrawables())
+        setShadowSizeFromSegment(m_shadowObject->getDrawable(0)->asGeometry());
     m_sizeDirty = true;
 }
 

@@ -2,7 +2,9 @@
 // own graph (silhouette, blur across, blur down and tint) and the quad that
 // draws their result behind the item. The passes run in the frame after a
 // change of size or colour, or a forced rebuild; radius, offset and opacity
-// alone only set uniforms.
+// alone only set uniforms. The passes' texture is 400 points larger than the
+// item each way; the quad covers only the part the silhouette and its blur
+// reach (the rest is clear), with the texture placed as on the whole.
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
@@ -18,6 +20,7 @@
 #include "Platform/Foundation/Exception.h"
 
 #include <osg/Camera>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Geometry>
 #include <osg/Program>
 #include <osg/StateSet>
@@ -375,6 +378,10 @@ void BaseOSGMediaItem::updateShadow(bool force)
     shadowState->getOrCreateUniform("shadowAlpha", osg::Uniform::FLOAT)
         ->set(static_cast<float>(colour.alphaF()) * finalObjectOpacity());
 
+    // The quad follows what the passes draw next.
+    if (redraw)
+        setShadowTextureExtent(reachOfTheNextShadow());
+
     auto *once = m_shadowCreationSubgraph
                      ? dynamic_cast<RenderSingleFrame *>(m_shadowCreationSubgraph->getCullCallback())
                      : nullptr;
@@ -387,6 +394,45 @@ void BaseOSGMediaItem::updateShadow(bool force)
         QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync,
                      "Redrawing shadow (color|size has changed) on %@", description());
     }
+}
+
+osg::Vec4f BaseOSGMediaItem::reachOfTheNextShadow() const
+{
+    const osg::Vec4f whole(0.0f, 1.0f, 0.0f, 1.0f);
+    const std::shared_ptr<BasicSegment> owner = segment();
+    if (!owner || !m_shadowPass1Cam || m_shadowPass1Cam->getNumChildren() == 0 || !m_fboShadowTexture1)
+        return whole;
+    double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
+    if (!m_shadowPass1Cam->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) || !(right > left)
+        || !(top > bottom))
+        return whole;
+    // The silhouette: what the first pass draws, in its projection's units.
+    osg::ComputeBoundsVisitor bounds;
+    m_shadowPass1Cam->getChild(0)->accept(bounds);
+    const osg::BoundingBox &box = bounds.getBoundingBox();
+    const int width = m_fboShadowTexture1->getTextureWidth();
+    const int height = m_fboShadowTexture1->getTextureHeight();
+    const float radius = owner->shadowRadius() / shadowTexReductionFactor();
+    if (!box.valid() || width <= 0 || height <= 0 || !std::isfinite(radius))
+        return whole;
+    // Each blur pass reaches as far as its shaders' loop (at most 64 texels);
+    // four texels more cover the filtering of each pass and a silhouette
+    // that grew by less than the size change that draws the passes again.
+    const double reach = std::clamp(std::ceil(static_cast<double>(radius)), 0.0, 64.0) + 4.0;
+    const auto within = [](double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); };
+    return osg::Vec4f(within((box.xMin() - left) / (right - left) - reach / width),
+                      within((box.xMax() - left) / (right - left) + reach / width),
+                      within((box.yMin() - bottom) / (top - bottom) - reach / height),
+                      within((box.yMax() - bottom) / (top - bottom) + reach / height));
+}
+
+void BaseOSGMediaItem::setShadowTextureExtent(const osg::Vec4f &extent)
+{
+    if (extent == m_shadowTextureExtent)
+        return;
+    m_shadowTextureExtent = extent;
+    if (m_shadowObject && m_shadowObject->getNumDrawables())
+        setShadowSizeFromSegment(m_shadowObject->getDrawable(0)->asGeometry());
 }
 
 void BaseOSGMediaItem::resetShadow()

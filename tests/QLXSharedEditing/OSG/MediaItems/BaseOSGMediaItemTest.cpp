@@ -234,11 +234,17 @@ TEST(BaseOSGMediaItem, VerticesFollowSizeScaleAndFlips)
         fixture.segment->setFlipVertically(row.flipV);
         EXPECT_EQ(itemTestVertices(fixture.item->visibleObject()), row.picture) << row.flipH << row.flipV << row.scaleX;
         EXPECT_EQ(itemTestVertices(fixture.item->reflectionObject()), row.reflection) << row.flipH << row.flipV;
-        // The shadow quad is 400 points larger and never flipped.
+        // The shadow texture spans 400 points more than the item and is
+        // never flipped; its quad is the part the extent names.
         const float ws = static_cast<float>(32 * row.scaleX + 400) / 2;
         const float hs = static_cast<float>(24 * row.scaleZ + 400) / 2;
+        const osg::Vec4f extent = fixture.item->shadowTextureExtent();
+        const float left = -ws + 2 * ws * extent[0];
+        const float right = -ws + 2 * ws * extent[1];
+        const float bottom = -hs + 2 * hs * extent[2];
+        const float top = -hs + 2 * hs * extent[3];
         EXPECT_EQ(itemTestVertices(fixture.item->shadowObject()),
-                  (std::vector<osg::Vec3f> {{-ws, 0, -hs}, {ws, 0, -hs}, {ws, 0, hs}, {-ws, 0, hs}}));
+                  (std::vector<osg::Vec3f> {{left, 0, bottom}, {right, 0, bottom}, {right, 0, top}, {left, 0, top}}));
         EXPECT_EQ(itemTestUniform<osg::Vec2f>(fixture.item->visibleObject()->getStateSet(), "mediaHalfSize"),
                   osg::Vec2f(static_cast<float>(16 * row.scaleX), static_cast<float>(12 * row.scaleZ)));
     }
@@ -624,6 +630,14 @@ TEST(BaseOSGMediaItem, ShadowSizesUniformsAndWhenThePassesRunAgain)
     osg::StateSet *quad = item.shadowObject()->getStateSet();
     EXPECT_NEAR(itemTestUniform<float>(quad, "shadowAlpha"), 0.5f, 0.01f);
     EXPECT_EQ(itemTestUniform<osg::Vec2f>(quad, "shadowOffset"), osg::Vec2f(10, 0));
+    // The quad covers the silhouette (points 200-240 of 440) and the blur's
+    // reach of 2 texels, and 4 texels more (of 110): 0.4-0.6 each way.
+    const auto expectExtent = [&](const osg::Vec4f &wanted, const char *what) {
+        const osg::Vec4f extent = item.shadowTextureExtent();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(extent[i], wanted[i], 1e-5f) << what << " side " << i;
+    };
+    expectExtent(osg::Vec4f(0.4f, 0.6f, 0.4f, 0.6f), "40 x 40, radius 8");
 
     // The offset turns with the item in its plane; the opacity fades the shadow.
     segment.setDraggerRotation(QLXVector3::vectorWithX(0, 90, 0));
@@ -663,6 +677,7 @@ TEST(BaseOSGMediaItem, ShadowSizesUniformsAndWhenThePassesRunAgain)
     segment.setShadowRadius(12);
     EXPECT_TRUE(once->rendersNextFrame());
     EXPECT_FLOAT_EQ(itemTestUniform<float>(item.shadowPass2StateSet(), "radius"), 3.0f);
+    expectExtent(osg::Vec4f(0.4f - 1 / 110.0f, 0.6f + 1 / 110.0f, 0.4f - 1 / 110.0f, 0.6f + 1 / 110.0f), "radius 12");
     EXPECT_FALSE(cullOnce());
     // Unobserved here, so that only the update's own size test decides.
     item.setIgnorePropertiesUpdate(true);
@@ -678,6 +693,13 @@ TEST(BaseOSGMediaItem, ShadowSizesUniformsAndWhenThePassesRunAgain)
     EXPECT_TRUE(once->rendersNextFrame());
     EXPECT_EQ(item.fboShadowTexture1()->getTextureWidth(), 120);
     EXPECT_EQ(item.shadowFboTex()->getTextureHeight(), 105);
+    // 480 x 420 points: the silhouette 200-280 across and 200-220 up, 7
+    // texels more of 120 and of 105.
+    expectExtent(osg::Vec4f(200 / 480.0f - 7 / 120.0f, 280 / 480.0f + 7 / 120.0f, 200 / 420.0f - 7 / 105.0f,
+                            220 / 420.0f + 7 / 105.0f),
+                 "80 x 20");
+    EXPECT_EQ(itemTestVertices(item.shadowObject())[0],
+              osg::Vec3f(-240 + 480 * item.shadowTextureExtent()[0], 0, -210 + 420 * item.shadowTextureExtent()[2]));
     EXPECT_FALSE(cullOnce());
     item.updateShadow(true);
     EXPECT_TRUE(once->rendersNextFrame());

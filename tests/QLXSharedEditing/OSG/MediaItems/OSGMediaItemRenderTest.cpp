@@ -26,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 using namespace media_item_test;
 
@@ -399,6 +403,90 @@ TEST_F(OSGMediaItemRenderTest, ShadowsAreDrawnBehindTheItemWithTheirColourAndOff
     fixture.segment->setShadowRadius(0);
     draw(fixture);
     renderTestExpectNear(at(10, 7), kRenderTestBlack, 2, "no radius, no shadow");
+}
+
+// The shadow quad covers only the part of its texture the silhouette and its
+// blur reach: every frame equals the one the whole quad (the item's size and
+// 400 points) draws, also after a change of radius, size or flip draws the
+// passes again.
+TEST_F(OSGMediaItemRenderTest, TheShadowQuadCoversWhereTheShadowReachesAndDrawsWhatTheWholeQuadDraws)
+{
+    struct Case
+    {
+        double scale;
+        float radius;
+        QSizeF offset;
+        bool flip;
+    };
+    // Shadows offset so that their blurred edge and the quad's edge fall on
+    // the canvas (the blur reaches 4 texels of 4 points, then 12, 18 and 27);
+    // a flipped one; a tiny item.
+    const Case cases[] = {
+        {1, 16, QSizeF(60, 0), false}, {1, 16, QSizeF(-60, 10), true}, {0.25, 24, QSizeF(24, 0), false}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.offset.width());
+        ItemTestProject fixture([&](BasicSegment &s) {
+            s.setScale(QLXVector3::vectorWithX(row.scale, 1, row.scale));
+            s.setFlipHorizontally(row.flip);
+            s.setShadowRadius(row.radius);
+            s.setShadowColour(QColor(255, 255, 255, 255));
+            s.setShadowOffset(row.offset);
+        });
+        ASSERT_TRUE(fixture.item);
+        BaseOSGMediaItem &item = *fixture.item;
+        osg::Geometry *quad = item.shadowObject()->getDrawable(0)->asGeometry();
+        ASSERT_TRUE(quad);
+        const auto drawnAndWhole = [&](const char *what) {
+            draw(fixture);
+            const std::vector<unsigned char> fitted(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+            // The whole quad, textured from corner to corner.
+            const QSizeF whole = item.shadowGeometrySize();
+            const float w = static_cast<float>(whole.width() / 2);
+            const float h = static_cast<float>(whole.height() / 2);
+            osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+            osg::ref_ptr<osg::Vec2Array> corners = new osg::Vec2Array;
+            for (const auto &[x, z] : {std::pair {-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+                vertices->push_back(osg::Vec3f(x * w, 0, z * h));
+                corners->push_back(osg::Vec2f(x < 0 ? 0.0f : 1.0f, z < 0 ? 0.0f : 1.0f));
+            }
+            quad->setVertexArray(vertices.get());
+            quad->setTexCoordArray(0, corners.get(), osg::Array::BIND_PER_VERTEX);
+            quad->dirtyBound();
+            draw(fixture);
+            const std::vector<unsigned char> drawn(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+            ASSERT_EQ(fitted.size(), drawn.size());
+            int worst = 0;
+            int shadowPixels = 0;
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                worst = std::max(worst, std::abs(int(fitted[i]) - int(drawn[i])));
+                shadowPixels += drawn[i] > 0 ? 1 : 0;
+            }
+            EXPECT_LE(worst, 1) << what;
+            EXPECT_GT(shadowPixels, 0) << what;
+            // The item's own quad again.
+            item.setShadowSizeFromSegment(quad);
+            const auto *own = dynamic_cast<const osg::Vec3Array *>(quad->getVertexArray());
+            ASSERT_TRUE(own && own->size() == 4);
+            EXPECT_GT((*own)[0].x(), -w) << what;
+        };
+        drawnAndWhole("first frame");
+        const osg::Vec4f first = item.shadowTextureExtent();
+        if (row.scale < 1) {
+            // An 8 x 6 point silhouette and 24 points of blur in a 408 x 406
+            // point texture: a small part of it.
+            EXPECT_LT(first[1] - first[0], 0.3f);
+            EXPECT_LT(first[3] - first[2], 0.3f);
+        }
+        // A longer blur, a larger item and a flip each draw the passes again
+        // and the quad follows.
+        fixture.segment->setShadowRadius(row.radius * 3);
+        drawnAndWhole("a longer blur");
+        EXPECT_NE(item.shadowTextureExtent(), first);
+        fixture.segment->setScale(QLXVector3::vectorWithX(row.scale * 1.5, 1, row.scale * 1.5));
+        drawnAndWhole("a larger item");
+        fixture.segment->setFlipHorizontally(!row.flip);
+        drawnAndWhole("flipped");
+    }
 }
 
 // A gesture's touch drawn for real: a disc in the gesture's colour at the
