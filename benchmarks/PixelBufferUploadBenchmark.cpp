@@ -46,6 +46,32 @@ void BM_PixelBufferUpload_BGRA(benchmark::State &state) { uploadPixelBuffers(sta
 
 void BM_PixelBufferUpload_BGRX(benchmark::State &state) { uploadPixelBuffers(state, plat::kPixelFormat32BGRX); }
 
+// Each frame into a texture of its own, made and deleted around it (what a
+// texture cache without reuse does), 'BGRX'.
+void BM_PixelBufferNewTextureEachFrame_BGRX(benchmark::State &state)
+{
+    const plat::GLContextPtr context = plat::GLContext::create(nullptr);
+    const plat::PixelBufferPtr frame = plat::PixelBuffer::create(kUploadBenchWidth, kUploadBenchHeight,
+                                                                 plat::kPixelFormat32BGRX);
+    const std::shared_ptr<plat::GLPixelBufferUpload> upload = plat::GLPixelBufferUpload::forContext(context);
+    if (!upload || !frame) {
+        state.SkipWithError("no OpenGL context or frame (is an X server running?)");
+        return;
+    }
+    plat::GLContextLock lock(context);
+    plat::ErrorPtr error;
+    for (auto _ : state) {
+        const GLuint texture = upload->createTexture(*frame, &error);
+        if (texture == 0) {
+            state.SkipWithError(error->localizedDescription().toUtf8().constData());
+            break;
+        }
+        lock.gl().Finish();
+        upload->deleteTexture(texture);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The peer: one frame's bytes copied from memory to memory.
 void BM_PlainCopyOfAFrame(benchmark::State &state)
 {
@@ -77,6 +103,7 @@ void BM_PixelBufferUpload_420v(benchmark::State &state)
 
 BENCHMARK(BM_PixelBufferUpload_BGRA)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixelBufferUpload_BGRX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PixelBufferNewTextureEachFrame_BGRX)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainCopyOfAFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixelBufferUpload_2vuy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PixelBufferUpload_y420)->Unit(benchmark::kMillisecond)->UseRealTime();
