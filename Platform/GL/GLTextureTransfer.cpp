@@ -14,17 +14,22 @@ struct TexelLayout
     GLenum format = 0;
     GLenum type = 0;
     int bytesPerTexel = 4;
-    // RGB8 for pictures whose fourth byte means nothing: the texture drops
-    // it and samples alpha as 1 (no pass over the pixels).
     GLint internalFormat = GL_RGBA8;
+    // The fourth byte means nothing: the texture keeps it and its swizzle
+    // samples alpha as 1.
+    bool alphaIsOne = false;
 };
 
 bool layoutFor(std::uint32_t pixelFormat, TexelLayout *layout)
 {
+    // 'BGRA' and 'BGRX' ask for an unsized RGBA texture: the driver then
+    // stores the bytes in the order they come and copies them as they are.
+    // Sized formats (GL_RGBA8, GL_RGB8) make Mesa swap each pixel's bytes on
+    // the CPU while uploading.
     if (pixelFormat == kPixelFormat32BGRA)
-        *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+        *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, GL_RGBA};
     else if (pixelFormat == kPixelFormat32BGRX)
-        *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, GL_RGB8};
+        *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, GL_RGBA, true};
     else if (pixelFormat == kPixelFormat32ARGB)
         *layout = {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, 4};
     else if (pixelFormat == kPixelFormat422YpCbCr8)
@@ -109,6 +114,26 @@ GLint rowLengthInTexels(std::size_t bytesPerRow, const TexelLayout &layout)
     return bytesPerRow == 0 ? 0 : GLint(bytesPerRow / std::size_t(layout.bytesPerTexel));
 }
 
+// Whether the bound texture's level 0 already holds storage of this size and
+// format, which an upload then fills in place.
+bool boundTextureHas(const GLFunctions &gl, int texels, int height, const TexelLayout &layout)
+{
+    GLint currentWidth = 0;
+    GLint currentHeight = 0;
+    GLint currentFormat = 0;
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &currentWidth);
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &currentHeight);
+    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_INTERNAL_FORMAT, &currentFormat);
+    return currentWidth == texels && currentHeight == height && currentFormat == layout.internalFormat;
+}
+
+// Alpha as stored, or 1 for pictures whose fourth byte means nothing (set
+// each time: a texture may be filled with another format later).
+void setAlphaSwizzle(const GLFunctions &gl, const TexelLayout &layout)
+{
+    gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_SWIZZLE_A, layout.alphaIsOne ? GL_ONE : GL_ALPHA);
+}
+
 bool uploadThroughBuffer(const GLFunctions &gl, int texels, int height, const TexelLayout &layout, const void *pixels,
                          std::size_t bytesPerRow, ErrorPtr *error)
 {
@@ -160,6 +185,7 @@ bool GLTextureTransfer::allocate(const GLFunctions &gl, GLuint texture, int widt
     gl.BindTexture(GL_TEXTURE_RECTANGLE, texture);
     gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, textureWidthForPixelFormat(pixelFormat, width),
                   height, 0, layout.format, layout.type, nullptr);
+    setAlphaSwizzle(gl, layout);
     return checkGLError(gl, "allocating a texture", error);
 }
 
@@ -176,18 +202,19 @@ bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width,
     gl.BindTexture(GL_TEXTURE_RECTANGLE, texture);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLengthInTexels(bytesPerRow, layout));
+    setAlphaSwizzle(gl, layout);
+    // A texture that already holds a picture of this size and format is
+    // filled in place: no new storage for each frame.
+    const bool fits = boundTextureHas(gl, texels, height, layout);
     if (path == Path::ClientMemory) {
-        gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, texels, height, 0, layout.format, layout.type,
-                      pixels);
+        if (fits)
+            gl.TexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, texels, height, layout.format, layout.type, pixels);
+        else
+            gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, texels, height, 0, layout.format, layout.type,
+                          pixels);
         return checkGLError(gl, "uploading a texture", error);
     }
-    GLint currentWidth = 0;
-    GLint currentHeight = 0;
-    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &currentWidth);
-    GLint currentFormat = 0;
-    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &currentHeight);
-    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_INTERNAL_FORMAT, &currentFormat);
-    if (currentWidth != texels || currentHeight != height || currentFormat != layout.internalFormat)
+    if (!fits)
         gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, texels, height, 0, layout.format, layout.type,
                       nullptr);
     return uploadThroughBuffer(gl, texels, height, layout, pixels, bytesPerRow, error);

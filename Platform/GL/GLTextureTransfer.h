@@ -3,9 +3,11 @@
 // of the context current on the calling thread (hold its GLContext lock).
 //
 // Pixel formats (plat::PixelBuffer's codes):
-//   'BGRA'  RGBA8 texture, one texel per pixel (GL_BGRA, 8_8_8_8_REV)
-//   'BGRX'  RGB8 texture, one texel per pixel (GL_BGRA, 8_8_8_8_REV): the
-//           fourth byte is dropped, alpha samples as 1
+//   'BGRA'  RGBA texture, one texel per pixel (GL_BGRA, 8_8_8_8_REV), kept
+//           in the bytes' own order: the driver copies them as they are
+//   'BGRX'  the same, with the texture's alpha swizzle set to one: alpha
+//           samples as 1 whatever the fourth byte holds (a read-back of the
+//           texture gives the fourth byte as it came)
 //   32      RGBA8 texture, one texel per pixel, bytes A R G B (GL_BGRA, 8_8_8_8)
 //   '2vuy'  RGBA8 texture of half the width: one texel per pixel pair,
 //           bytes Cb Y0 Cr Y1 as R G B A; GLYCbCrConverter turns it into RGB
@@ -17,7 +19,8 @@
 //
 // Uploads either read the caller's memory directly, or copy it into a pixel
 // unpack buffer first (PixelUnpackBuffer), which lets the driver take the
-// copy off the calling thread's critical path.
+// copy off the calling thread's critical path. A texture that already holds
+// a picture of the same size and format is filled in place (no new storage).
 //
 // Stateless; the GL state touched (bindings, row lengths, alignment) is put
 // back as it was.

@@ -15,27 +15,25 @@ QLXOpenGLTextureCache::QLXOpenGLTextureCache() = default;
 
 QLXOpenGLTextureCache::~QLXOpenGLTextureCache() { cleanUpOpenGLResources(); }
 
-void QLXOpenGLTextureCache::cleanUpOpenGLResources()
+void QLXOpenGLTextureCache::cleanUpOpenGLResources() { setTextureCache(nullptr); }
+
+void QLXOpenGLTextureCache::deleteTextures()
 {
-    setLastTextureReference(0);
-    setTextureCache(nullptr);
+    if (m_upload) {
+        for (std::uint32_t texture : m_textures)
+            m_upload->deleteTexture(texture);
+    }
+    m_textures[0] = m_textures[1] = 0;
+    m_lastTextureReference = 0;
 }
 
 void QLXOpenGLTextureCache::setTextureCache(const plat::GLContextPtr &context)
 {
     if (context == m_textureCache)
         return;
+    deleteTextures();
     m_textureCache = context;
     m_upload = context ? plat::GLPixelBufferUpload::forContext(context) : nullptr;
-}
-
-void QLXOpenGLTextureCache::setLastTextureReference(std::uint32_t textureName)
-{
-    const std::uint32_t previous = m_lastTextureReference;
-    m_lastTextureReference = textureName;
-    if (previous == 0 || previous == textureName || !m_upload)
-        return;
-    m_upload->deleteTexture(previous);
 }
 
 plat::GLContextPtr QLXOpenGLTextureCache::currentCache(const plat::GLContextPtr &context, plat::ErrorPtr *error)
@@ -61,13 +59,21 @@ std::uint32_t QLXOpenGLTextureCache::createTextureFromImage(const plat::PixelBuf
                               kTextureCacheInvalidContextStatus);
         return 0;
     }
+    // The texture not handed out last takes the picture.
+    std::uint32_t &target = m_textures[m_textures[0] != 0 && m_textures[0] == m_lastTextureReference ? 1 : 0];
     plat::ErrorPtr uploadError;
-    const std::uint32_t name = m_upload->createTexture(*pixelBuffer, &uploadError);
-    if (name == 0) {
+    if (target == 0) {
+        target = m_upload->createTexture(*pixelBuffer, &uploadError);
+    } else if (!m_upload->upload(*pixelBuffer, target, &uploadError)) {
+        // Whatever the failed upload left in it is not shown again.
+        m_upload->deleteTexture(target);
+        target = 0;
+    }
+    if (target == 0) {
         ErrorDomain::setError(error, "Cannot create new texture (to get content of AV Frame), code %d",
                               uploadError ? int(uploadError->code()) : kTextureCacheInvalidContextStatus);
         return 0;
     }
-    setLastTextureReference(name);
-    return name;
+    m_lastTextureReference = target;
+    return target;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Turns pixel buffers into OpenGL textures for the scene items that paint
 // sample buffers. The cache is made for the first OpenGL context it is given
-// and kept for every later call, whatever context is passed then; it keeps
-// the last texture it made alive until the next one is made (or the cache is
-// cleaned up), then deletes it. Every format a pixel buffer can have comes
-// out as an RGB texture (plat::GLPixelBufferUpload).
+// and kept for every later call, whatever context is passed then. It owns
+// two textures that take turns: each picture goes into the one not handed
+// out last, filled in place when the size and format stay, so the texture
+// handed out last stays as it was until the next one is made, and no frame
+// makes new storage. Cleaning up deletes both. Every format a pixel buffer
+// can have comes out as an RGB texture (plat::GLPixelBufferUpload).
 //
 // Threads: one user at a time (not locked); each call takes the cache
 // context's lock itself, so it may come from any thread.
@@ -36,21 +38,23 @@ public:
     // null and *error when there is no context to make it for.
     plat::GLContextPtr currentCache(const plat::GLContextPtr &context, plat::ErrorPtr *error = nullptr);
 
-    // A new rectangle texture holding the buffer's pixels (the previous one is
-    // deleted); its name, or 0 and *error on failure.
+    // A rectangle texture holding the buffer's pixels: the one of the two not
+    // handed out last; its name, or 0 and *error on failure (the texture
+    // handed out last is then still the last).
     std::uint32_t createTextureFromImage(const plat::PixelBufferPtr &pixelBuffer, const plat::GLContextPtr &context,
                                          plat::ErrorPtr *error = nullptr);
 
     plat::GLContextPtr textureCache() const { return m_textureCache; }
+    // A context other than the cache's deletes the cache's textures first.
     void setTextureCache(const plat::GLContextPtr &context);
-    // The last texture made (0 when none).
+    // The texture handed out last (0 when none).
     std::uint32_t lastTextureReference() const { return m_lastTextureReference; }
-    // Deletes the previous texture (when there was one and a cache exists)
-    // and keeps the new one.
-    void setLastTextureReference(std::uint32_t textureName);
 
 private:
+    void deleteTextures();
+
     plat::GLContextPtr m_textureCache;
     std::shared_ptr<plat::GLPixelBufferUpload> m_upload;
+    std::uint32_t m_textures[2] = {0, 0};
     std::uint32_t m_lastTextureReference = 0;
 };

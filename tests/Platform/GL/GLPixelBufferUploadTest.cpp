@@ -6,6 +6,7 @@
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/Media/PixelBuffer.h"
 
+#include "tests/Platform/GL/SampledTexture.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,18 @@ struct GLPixelBufferUploadTest : ::testing::Test
         return bgra;
     }
 
+    // Each texel's alpha as a draw samples it.
+    std::vector<std::uint8_t> sampledAlpha(GLuint texture)
+    {
+        plat::GLContextLock lock(context);
+        const std::vector<unsigned char> rgba = vktest::sampleRectangleTexture(lock.gl(), texture, kUploadWidth,
+                                                                               kUploadHeight);
+        std::vector<std::uint8_t> alpha;
+        for (std::size_t i = 3; i < rgba.size(); i += 4)
+            alpha.push_back(rgba[i]);
+        return alpha;
+    }
+
     plat::GLContextPtr context;
     std::shared_ptr<plat::GLPixelBufferUpload> upload;
 };
@@ -157,6 +170,9 @@ TEST_F(GLPixelBufferUploadTest, EveryPixelFormatComesBackAsItsRgbPicture)
         EXPECT_TRUE(upload->isTexture(texture));
         EXPECT_FALSE(picture->isLocked()) << "the upload gives the base address back";
         const std::vector<std::uint8_t> bgra = readBack(texture);
+        // Opaque as drawn ('BGRX' keeps its fourth byte and samples alpha as 1).
+        const std::vector<std::uint8_t> alpha = sampledAlpha(texture);
+        ASSERT_EQ(alpha.size(), std::size_t(kUploadWidth * kUploadHeight));
         for (int y = 0; y < kUploadHeight; ++y) {
             for (int x = 0; x < kUploadWidth; ++x) {
                 const std::array<int, 3> rgb = expectedRgb(x, y, c.rec709);
@@ -164,7 +180,7 @@ TEST_F(GLPixelBufferUploadTest, EveryPixelFormatComesBackAsItsRgbPicture)
                 EXPECT_NEAR(got[2], rgb[0], c.tolerance) << "red at " << x << "," << y;
                 EXPECT_NEAR(got[1], rgb[1], c.tolerance) << "green at " << x << "," << y;
                 EXPECT_NEAR(got[0], rgb[2], c.tolerance) << "blue at " << x << "," << y;
-                EXPECT_EQ(got[3], 255) << "alpha at " << x << "," << y;
+                EXPECT_EQ(alpha[std::size_t(y * kUploadWidth + x)], 255) << "alpha at " << x << "," << y;
             }
         }
         upload->deleteTexture(texture);

@@ -5,6 +5,7 @@
 #include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/PixelBuffer.h"
 
+#include "tests/Platform/GL/SampledTexture.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -92,16 +93,36 @@ TEST_F(GLTextureTransferTest, BgraAndArgbPicturesComeBackByteForByteOnBothUpload
     }
 }
 
-// The fourth byte of a 'BGRX' picture is not alpha: the texture samples
-// opaque, on both paths, also where the texture held a BGRA picture before.
-TEST_F(GLTextureTransferTest, BgrxPicturesBecomeOpaqueTexturesOnBothUploadPaths)
+// The fourth byte of a 'BGRX' picture is not alpha: the texture keeps the
+// bytes as they came and samples opaque, on both paths, also where the
+// texture held a BGRA picture of the same size before (filled in place); a
+// BGRA picture after it samples its own alpha again.
+TEST_F(GLTextureTransferTest, BgrxPicturesKeepTheirBytesAndSampleOpaqueOnBothUploadPaths)
 {
     const int width = 37;
     const int height = 11;
     const int rowBytes = 64 * 3;
     const plat::GLTextureTransfer::Path paths[] = {plat::GLTextureTransfer::Path::ClientMemory,
                                                    plat::GLTextureTransfer::Path::PixelUnpackBuffer};
+    // How many pixels of the sampled picture differ from the memory rows in
+    // colour, and in alpha from `alpha` (or from the fourth byte when < 0).
+    const auto mismatches = [&](const QByteArray &pixels, int alpha, int *wrongAlpha) {
+        const std::vector<unsigned char> rgba = vktest::sampleRectangleTexture(gl(), texture, width, height);
+        int wrongColour = 0;
+        *wrongAlpha = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned char *bgra = reinterpret_cast<const unsigned char *>(pixels.constData()) + y * rowBytes
+                                            + x * 4;
+                const unsigned char *got = rgba.data() + (y * width + x) * 4;
+                wrongColour += got[0] != bgra[2] || got[1] != bgra[1] || got[2] != bgra[0];
+                *wrongAlpha += got[3] != (alpha < 0 ? bgra[3] : alpha);
+            }
+        }
+        return wrongColour;
+    };
     for (const plat::GLTextureTransfer::Path path : paths) {
+        SCOPED_TRACE("path " + std::to_string(int(path)));
         plat::ErrorPtr error;
         // First a BGRA picture of the same size, so the texture exists.
         const QByteArray before = patternRows(rowBytes, width * 4, height, 3);
@@ -112,21 +133,19 @@ TEST_F(GLTextureTransferTest, BgrxPicturesBecomeOpaqueTexturesOnBothUploadPaths)
                                                     pixels.constData(), std::size_t(rowBytes), path, &error))
             << error->description().toStdString();
         QByteArray back(rowBytes * height, char(0xEE));
-        ASSERT_TRUE(plat::GLTextureTransfer::download(gl(), texture, width, height, plat::kPixelFormat32BGRA,
+        ASSERT_TRUE(plat::GLTextureTransfer::download(gl(), texture, width, height, plat::kPixelFormat32BGRX,
                                                       back.data(), std::size_t(rowBytes), &error))
             << error->description().toStdString();
-        int wrongColour = 0;
-        int notOpaque = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const int at = y * rowBytes + x * 4;
-                for (int c = 0; c < 3; ++c)
-                    wrongColour += back[at + c] != pixels[at + c];
-                notOpaque += std::uint8_t(back[at + 3]) != 255;
-            }
-        }
-        EXPECT_EQ(wrongColour, 0) << "path " << int(path);
-        EXPECT_EQ(notOpaque, 0) << "path " << int(path);
+        EXPECT_EQ(back, pixels) << "the texture holds the bytes as they came";
+        int wrongAlpha = 0;
+        EXPECT_EQ(mismatches(pixels, 255, &wrongAlpha), 0) << "sampled colours";
+        EXPECT_EQ(wrongAlpha, 0) << "sampled opaque";
+
+        const QByteArray after = patternRows(rowBytes, width * 4, height, 57);
+        ASSERT_TRUE(plat::GLTextureTransfer::upload(gl(), texture, width, height, plat::kPixelFormat32BGRA,
+                                                    after.constData(), std::size_t(rowBytes), path, &error));
+        EXPECT_EQ(mismatches(after, -1, &wrongAlpha), 0) << "sampled colours of the BGRA picture after it";
+        EXPECT_EQ(wrongAlpha, 0) << "a BGRA picture samples its own alpha";
     }
 }
 

@@ -10,6 +10,7 @@ vk_add_gtest(NAME PlatformGLTest
           "${CMAKE_CURRENT_LIST_DIR}/ImageFilterBoxBlurTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/ImageFilterSamplingTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/FilterTestTarget.h"
+          "${CMAKE_CURRENT_LIST_DIR}/SampledTexture.h"
   LIBS PlatformGL PlatformMedia
   LABELS "gl;x11"
   GUI)

@@ -320,26 +320,42 @@ TEST_F(GLTest, AFrameWithoutSurfaceIsRefused)
     exceptionReason([&] { noSurface.updateTextureFromSampleBuffer(texture); }, QStringLiteral("NoIOSurface"));
 }
 
-TEST_F(GLTest, TextureCacheKeepsOnlyTheLastTexture)
+// Two textures take turns: a new picture never changes the texture handed
+// out last, and no frame after the second makes a new texture.
+TEST_F(GLTest, TextureCacheTexturesTakeTurnsAndKeepTheLastPicture)
 {
     QLXOpenGLTextureCache cache;
-    const plat::PixelBufferPtr frame = filledBuffer(8, 8, plat::kPixelFormat32BGRA, false,
-                                                    [](std::uint8_t *p, int, int) { std::fill(p, p + 4, 255); });
+    const auto frame = [](std::uint8_t value) {
+        return filledBuffer(8, 8, plat::kPixelFormat32BGRA, false,
+                            [value](std::uint8_t *p, int, int) { std::fill(p, p + 4, value); });
+    };
     plat::ErrorPtr error;
     const plat::GLContextPtr context = plat::GLContext::current();
     ASSERT_TRUE(context);
-    const std::uint32_t first = cache.createTextureFromImage(frame, context, &error);
+    const std::uint32_t first = cache.createTextureFromImage(frame(10), context, &error);
     ASSERT_NE(first, 0u) << (error ? error->description().toStdString() : "");
     EXPECT_EQ(cache.textureCache(), context);
-    EXPECT_TRUE(m_gl->glIsTexture(first));
-    const std::uint32_t second = cache.createTextureFromImage(frame, nullptr, &error); // the cache's own context
+    const std::uint32_t second = cache.createTextureFromImage(frame(20), nullptr, &error); // the cache's own context
     ASSERT_NE(second, 0u);
     EXPECT_NE(first, second);
     EXPECT_EQ(cache.lastTextureReference(), second);
-    EXPECT_FALSE(m_gl->glIsTexture(first));
-    EXPECT_EQ(readBack(second, 8, 8)[0], 255);
+    EXPECT_EQ(readBack(first, 8, 8)[0], 10) << "the picture before stays until the next one";
+    EXPECT_EQ(readBack(second, 8, 8)[0], 20);
+    const std::uint32_t third = cache.createTextureFromImage(frame(30), nullptr, &error);
+    EXPECT_EQ(third, first) << "the first texture takes the third picture";
+    EXPECT_EQ(readBack(third, 8, 8)[0], 30);
+    EXPECT_EQ(readBack(second, 8, 8)[0], 20) << "the texture handed out last is left alone";
+    // Another size fills the turn's texture anew.
+    const plat::PixelBufferPtr larger = filledBuffer(16, 4, plat::kPixelFormat32BGRA, false,
+                                                     [](std::uint8_t *p, int, int) { std::fill(p, p + 4, 40); });
+    const std::uint32_t fourth = cache.createTextureFromImage(larger, nullptr, &error);
+    EXPECT_EQ(fourth, second);
+    EXPECT_EQ(readBack(fourth, 16, 4)[0], 40);
+    EXPECT_EQ(cache.lastTextureReference(), fourth);
     cache.cleanUpOpenGLResources();
+    EXPECT_FALSE(m_gl->glIsTexture(first));
     EXPECT_FALSE(m_gl->glIsTexture(second));
+    EXPECT_EQ(cache.lastTextureReference(), 0u);
     EXPECT_EQ(cache.textureCache(), nullptr);
 }
 

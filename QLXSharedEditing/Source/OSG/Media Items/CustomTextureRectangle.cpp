@@ -10,6 +10,9 @@
 #ifndef GL_TEXTURE_RECTANGLE
 #define GL_TEXTURE_RECTANGLE 0x84F5
 #endif
+#ifndef GL_TEXTURE_SWIZZLE_RGBA
+#define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
+#endif
 
 CustomTextureRectangle::CustomTextureRectangle() { setDataVariance(osg::Object::DYNAMIC); }
 
@@ -30,7 +33,15 @@ void CustomTextureRectangle::apply(osg::State &state) const
     (void)start;
     (void)end;
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
+    // The scene graph writes its own swizzle with the other parameters; the
+    // provider's texture keeps the one it was given (a picture without
+    // alpha samples alpha as 1).
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    if (name != 0)
+        glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     applyTexParameters(GL_TEXTURE_RECTANGLE, state);
+    if (name != 0)
+        glTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
 void CustomTextureRectangle::updateTimings(unsigned long long startTick, unsigned long long endTick)

@@ -2,7 +2,8 @@
 // A rectangle texture whose OpenGL texture is not its own: at every apply it
 // binds the texture name its provider answers now (0 without a provider or
 // once the provider is gone) and applies its own filter and wrap settings to
-// it. It never holds an image and never makes a texture object.
+// it; the texture's own swizzle stays. It never holds an image and never
+// makes a texture object.
 //
 // Threads: apply() runs in the draw traversal with the context current; the
 // timing report's counters belong to that thread.

@@ -36,10 +36,12 @@ namespace {
 using LiveRgb = std::array<int, 3>;
 constexpr double kLiveDrawSeconds = 0.5; // inside every live segment's 0-1 s
 
-// A BGRA frame of w x h pixels coloured by `paint` (x, y from the top left).
-plat::SampleBufferPtr liveFrame(int w, int h, const std::function<LiveRgb(int, int)> &paint, int number = 0)
+// A BGRA frame of w x h pixels coloured by `paint` (x, y from the top left);
+// a 'BGRX' frame has 0 in every fourth byte.
+plat::SampleBufferPtr liveFrame(int w, int h, const std::function<LiveRgb(int, int)> &paint, int number = 0,
+                                std::uint32_t format = plat::kPixelFormat32BGRA)
 {
-    const plat::PixelBufferPtr pixels = plat::PixelBuffer::create(w, h, plat::kPixelFormat32BGRA);
+    const plat::PixelBufferPtr pixels = plat::PixelBuffer::create(w, h, format);
     EXPECT_TRUE(pixels);
     if (!pixels)
         return nullptr;
@@ -51,7 +53,7 @@ plat::SampleBufferPtr liveFrame(int w, int h, const std::function<LiveRgb(int, i
             p[0] = std::uint8_t(rgb[2]);
             p[1] = std::uint8_t(rgb[1]);
             p[2] = std::uint8_t(rgb[0]);
-            p[3] = 255;
+            p[3] = format == plat::kPixelFormat32BGRX ? 0 : 255;
         }
     pixels->unlockBaseAddress();
     return plat::SampleBuffer::createForImageBuffer(
@@ -221,6 +223,52 @@ TEST_F(OSGLiveItemsTest, HandedFramesShowInTheDrawnPictureOneTextureEach)
     live.item->setBufferToBePainted(nullptr);
     EXPECT_FALSE(live.item->bufferToBePainted());
     EXPECT_FALSE(live.item->bufferPresentationTime().isValid());
+}
+
+// The screen grab's frames ('BGRX', the fourth byte as the X server leaves
+// it) show frame after frame with their own colours, the right way up and
+// opaque over the black canvas, while the item's textures take turns.
+TEST_F(OSGLiveItemsTest, ScreenGrabFramesShowTheirColoursTheRightWayUpFrameAfterFrame)
+{
+    ScreenProject live(QStringLiteral("screen"));
+    ASSERT_TRUE(live.item);
+    // Colours whose red and blue differ, so a swap shows.
+    const LiveRgb red {220, 30, 10};
+    const LiveRgb blue {10, 60, 230};
+    const LiveRgb green {20, 200, 40};
+    const LiveRgb orange {240, 150, 20};
+    struct Quadrants
+    {
+        LiveRgb topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Quadrants frames[] = {
+        {red, blue, green, orange},
+        {blue, orange, red, green},
+        {orange, green, blue, red},
+        {red, blue, green, orange},
+    };
+    int number = 0;
+    for (const Quadrants &q : frames) {
+        SCOPED_TRACE("frame " + std::to_string(number));
+        live.item->setBufferToBePainted(liveFrame(
+            32, 24,
+            [&q](int x, int y) {
+                if (y < 12)
+                    return x < 16 ? q.topLeft : q.topRight;
+                return x < 16 ? q.bottomLeft : q.bottomRight;
+            },
+            number++, plat::kPixelFormat32BGRX));
+        draw(*live.scene);
+        // The frame's top rows are the picture's upper half (rows bottom first:
+        // 24-35), its left columns the left half (16-31); a pixel's margin
+        // along the inner edges.
+        EXPECT_EQ(othersIn(16, 25, 30, 35, q.topLeft), 0) << rgbText(at(20, 30));
+        EXPECT_EQ(othersIn(33, 25, 47, 35, q.topRight), 0) << rgbText(at(40, 30));
+        EXPECT_EQ(othersIn(16, 12, 30, 22, q.bottomLeft), 0) << rgbText(at(20, 16));
+        EXPECT_EQ(othersIn(33, 12, 47, 22, q.bottomRight), 0) << rgbText(at(40, 16));
+        EXPECT_TRUE(near(at(8, 6), kLiveBlack)) << rgbText(at(8, 6)) << "outside the item";
+    }
+    EXPECT_EQ(live.item->texturesMade(), 4);
 }
 
 TEST_F(OSGLiveItemsTest, TextureCoordinatesFollowTheFramesPixelSize)
