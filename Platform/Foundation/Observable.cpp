@@ -313,16 +313,26 @@ void KeyPathObservation::addTarget(std::vector<Target> &targets, const CorePtr &
 void KeyPathObservation::collect(Observable &object, const QString &path, std::vector<Target> &targets,
                                  QSet<QString> &visited, std::vector<ObservablePtr> &keepAlive, int depth)
 {
+    if (depth > kMaxDependencyDepth)
+        return;
     const CorePtr &core = ObservableAccess::core(object);
+    const qsizetype dot = path.indexOf(QLatin1Char('.'));
+    const QString key = dot < 0 ? path : path.left(dot);
+    const QStringList dependencies = object.keyPathsForValuesAffectingValueForKey(key);
+    // A plain key that nothing affects leads nowhere: adding its target again
+    // changes nothing, so it needs no visit record (most observations are
+    // of such keys).
+    if (dot < 0 && dependencies.isEmpty()) {
+        addTarget(targets, core, key, false);
+        return;
+    }
     const QString visit = QString::number(reinterpret_cast<quintptr>(core.get())) + QLatin1Char(':') + path;
-    if (depth > kMaxDependencyDepth || visited.contains(visit))
+    if (visited.contains(visit))
         return;
     visited.insert(visit);
 
-    const qsizetype dot = path.indexOf(QLatin1Char('.'));
-    const QString key = dot < 0 ? path : path.left(dot);
     addTarget(targets, core, key, dot >= 0);
-    for (const QString &dependency : object.keyPathsForValuesAffectingValueForKey(key))
+    for (const QString &dependency : dependencies)
         collect(object, dependency, targets, visited, keepAlive, depth + 1);
     if (dot < 0)
         return;

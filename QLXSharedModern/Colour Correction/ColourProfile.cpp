@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <mutex>
 
 const QString kColourProfileErrorDomain = QStringLiteral("QLXColourProfileErrorDomain");
 
@@ -85,7 +86,43 @@ ColourProfile::ColourProfile(ConstructionKey, QByteArray iccData, QString descri
     , m_channelCount(channelCount)
 {}
 
+namespace {
+
+// The profile last read from bytes: a project's segments carry one
+// display's profile each, so loading a project reads the same bytes again
+// and again. Profiles are immutable, so the same object serves every
+// reader of the same bytes.
+struct LastReadProfile
+{
+    std::mutex mutex; // a leaf: held only to read or replace `profile`
+    ColourProfilePtr profile;
+};
+
+LastReadProfile &lastReadProfile()
+{
+    static auto *last = new LastReadProfile; // never destroyed: profiles are read during exit
+    return *last;
+}
+
+} // namespace
+
 ColourProfilePtr ColourProfile::createWithData(const QByteArray &iccData, plat::ErrorPtr *error)
+{
+    LastReadProfile &last = lastReadProfile();
+    {
+        std::lock_guard lock(last.mutex);
+        if (last.profile && last.profile->iccData() == iccData)
+            return last.profile;
+    }
+    ColourProfilePtr made = readWithData(iccData, error);
+    if (made) {
+        std::lock_guard lock(last.mutex);
+        last.profile = made;
+    }
+    return made;
+}
+
+ColourProfilePtr ColourProfile::readWithData(const QByteArray &iccData, plat::ErrorPtr *error)
 {
     LittleCMSContext context;
     const LittleCMSContext::Profile profile = context.openProfile(iccData);

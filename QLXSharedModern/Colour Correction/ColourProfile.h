@@ -63,6 +63,9 @@ public:
     QString description() const;
 
 private:
+    // createWithData() without the reuse of the profile last read.
+    static ColourProfilePtr readWithData(const QByteArray &iccData, plat::ErrorPtr *error);
+
     const QByteArray m_iccData;
     const QString m_descriptionString;
     const int m_channelCount;

@@ -864,6 +864,7 @@ QVariant BasicSegment::bagValue(const QString &key) const
 
 void BasicSegment::storeBagValueLocked(const QString &key, const QVariant &value)
 {
+    m_propertiesCopy.reset();
     if (key == kTargetTimeRangeKey) {
         m_bagHasTargetRange = value.isValid();
         m_bagTargetRangeOther = value.isValid() && value.metaType() != QMetaType::fromType<plat::MediaTimeRange>()
@@ -937,6 +938,7 @@ void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &v
     }
     // The range changes with every move: stored as it is, without a variant.
     std::lock_guard lock(m_bagLock);
+    m_propertiesCopy.reset();
     m_bagHasTargetRange = true;
     m_bagTargetRangeOther = QVariant();
     m_hotTargetRange = value;
@@ -1051,17 +1053,21 @@ bool BasicSegment::hasProperty(const QString &key) const
 QVariantMap BasicSegment::copyOfProperties() const
 {
     std::lock_guard lock(m_bagLock);
+    if (m_propertiesCopy)
+        return *m_propertiesCopy;
     QVariantMap bag;
     for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it)
         bag.insert(it.key(), it.value());
     if (m_bagHasTargetRange)
         bag.insert(kTargetTimeRangeKey, bagValue(kTargetTimeRangeKey));
+    m_propertiesCopy = bag;
     return bag;
 }
 
 void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
 {
     noteContentChanged();
+    m_propertiesCopy.reset();
     m_properties.clear();
     m_bagHasTargetRange = false;
     m_bagTargetRangeOther = QVariant();

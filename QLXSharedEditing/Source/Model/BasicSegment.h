@@ -775,6 +775,10 @@ private:
     void storeBagValueLocked(const QString &key, const QVariant &value);
 
     QHash<QString, QVariant> m_properties; // guarded by m_bagLock
+    // The bag as copyOfProperties() last made it, shared with its callers
+    // until the bag next changes (saving reads every segment's bag whole).
+    // Guarded by m_bagLock.
+    mutable std::optional<QVariantMap> m_propertiesCopy;
     // The bag's target range lives outside the hash, since every move
     // changes it: whether the bag holds one, its value in m_hotTargetRange,
     // or here when it is not a range. Guarded by m_bagLock.

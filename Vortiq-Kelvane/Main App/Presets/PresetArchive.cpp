@@ -58,16 +58,27 @@ std::optional<QSizeF> presetArchiveSizeFromString(const QString &text)
     return QSizeF(w, h);
 }
 
-// The value under key, or an invalid QVariant when it is missing (a missing
-// key decodes as one: no separate look for it).
-QVariant presetArchiveRaw(plat::KeyedUnarchiver &coder, const QString &key) { return coder.decodeVariant(key); }
+// Each row's archive key, made once: the coders find a key they were given
+// before by where its characters sit, without hashing it again.
+const std::array<QString, Preset::FieldCount> &presetArchiveKeys()
+{
+    static const std::array<QString, Preset::FieldCount> keys = [] {
+        std::array<QString, Preset::FieldCount> made;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            made[i] = Preset::storedProperties()[i].archiveKey();
+        return made;
+    }();
+    return keys;
+}
 
 // The value of a table row as its property keeps it; invalid when the key is
-// missing or holds another kind of value.
-QVariant presetArchiveDecodeRow(plat::KeyedUnarchiver &coder, const Preset::StoredProperty &row)
+// missing or holds another kind of value (a missing key decodes as an
+// invalid value: no separate look for it).
+QVariant presetArchiveDecodeRow(plat::KeyedUnarchiver &coder, Preset::Field field)
 {
     using T = Preset::ValueType;
-    const QVariant raw = presetArchiveRaw(coder, row.archiveKey());
+    const Preset::StoredProperty &row = Preset::storedProperties()[field];
+    const QVariant raw = coder.decodeVariant(presetArchiveKeys()[field]);
     if (!raw.isValid() || raw.isNull())
         return QVariant();
     switch (row.type) {
@@ -151,12 +162,7 @@ QStringList Preset::archiveClasses()
 
 void Preset::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
-    static const std::array<QString, FieldCount> keys = [] {
-        std::array<QString, FieldCount> made;
-        for (int i = 0; i < FieldCount; ++i)
-            made[static_cast<std::size_t>(i)] = storedProperties()[static_cast<std::size_t>(i)].archiveKey();
-        return made;
-    }();
+    const std::array<QString, FieldCount> &keys = presetArchiveKeys();
     std::array<QVariant, FieldCount> values;
     {
         std::lock_guard<std::mutex> lock(m_lock); // one consistent snapshot
@@ -181,10 +187,19 @@ void Preset::encodeWithCoder(plat::KeyedArchiver &coder) const
 bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
 {
     const DeviceSnapshot devices;
-    const auto &rows = storedProperties();
-    const auto decode = [&](Field field) { return presetArchiveDecodeRow(coder, rows[field]); };
-    const auto has = [&](Field field) { return decode(field).isValid(); };
+    const auto decode = [&](Field field) { return presetArchiveDecodeRow(coder, field); };
     const auto decodeInto = [&](Field field) { setStoredValue(field, decode(field)); };
+    // Stores the archived value when there is one; answers whether there was.
+    const auto decodeIntoIfPresent = [&](Field field) {
+        const QVariant value = decode(field);
+        if (value.isValid())
+            setStoredValue(field, value);
+        return value.isValid();
+    };
+    const auto decodedOr = [&](Field field, const QVariant &fallback) {
+        const QVariant value = decode(field);
+        return value.isValid() ? value : fallback;
+    };
 
     // 1-2. Name and project; the project's segments start unselected.
     decodeInto(Name);
@@ -209,18 +224,14 @@ bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
     const QSizeF screenSize = screen ? screen->frame.size() : QSizeF(0, 0);
     const QRectF decodedArea = decode(SelectedArea).toRectF();
     setSelectedArea(decodedArea.intersected(QRectF(QPointF(0, 0), screenSize)));
-    if (has(SelectedAreaIsFullscreen))
-        decodeInto(SelectedAreaIsFullscreen);
-    else
+    if (!decodeIntoIfPresent(SelectedAreaIsFullscreen))
         setSelectedAreaIsFullscreen(selectedArea().size() == screenSize);
 
     // 6-9.
     decodeInto(RecordCamera);
     setRecordCameraStartPosition(0);
-    if (has(RecordCameraStartPosition))
-        decodeInto(RecordCameraStartPosition);
-    if (has(RecordCameraPIPState))
-        decodeInto(RecordCameraPIPState);
+    decodeIntoIfPresent(RecordCameraStartPosition);
+    decodeIntoIfPresent(RecordCameraPIPState);
     store(SelectedCameraIDStack, decode(SelectedCameraIDStack));
     store(SelectedIOSDeviceIDStack, decode(SelectedIOSDeviceIDStack));
     for (Field f : {LastKnownIOSDeviceScreenSize, SelectedVideoCaptureFrameRate, CustomVideoCaptureFrameRate,
@@ -238,15 +249,14 @@ bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
     }
     decodeInto(DesktopBackgroundSolidColor);
     decodeInto(HideDesktopIcons);
-    setMinimizeWindowsWhenStartingRecording(
-        has(MinimizeWindowsWhenStartingRecording) ? decode(MinimizeWindowsWhenStartingRecording).toBool() : true);
+    setMinimizeWindowsWhenStartingRecording(decodedOr(MinimizeWindowsWhenStartingRecording, true).toBool());
 
     // 12. Rows 21-46.
     for (int i = RecordApplicationAudio; i <= StopRecordingHintSound; ++i)
         decodeInto(static_cast<Field>(i));
 
     // 13-14.
-    setShowCountdownTimer(has(ShowCountdownTimer) ? decode(ShowCountdownTimer).toBool() : true);
+    setShowCountdownTimer(decodedOr(ShowCountdownTimer, true).toBool());
     decodeInto(ShowMousePointer);
     decodeInto(AnimateMouseClicks);
     setAnimateMouseClicksAnimationIdentifier(
@@ -277,11 +287,9 @@ bool Preset::initWithCoder(plat::KeyedUnarchiver &coder)
         setOutputFileNamePattern(pattern.toList());
     else
         store(OutputFileNamePattern, QVariant());
-    setAutomaticallyAppendNumberToFileName(
-        has(AutomaticallyAppendNumberToFileName) ? decode(AutomaticallyAppendNumberToFileName).toBool() : true);
-    setOutputFileNameNumberCount(has(OutputFileNameNumberCount) ? decode(OutputFileNameNumberCount).toULongLong() : 1);
-    setOutputFileNameNumberPadding(has(OutputFileNameNumberPadding) ? decode(OutputFileNameNumberPadding).toULongLong()
-                                                                    : 3);
+    setAutomaticallyAppendNumberToFileName(decodedOr(AutomaticallyAppendNumberToFileName, true).toBool());
+    setOutputFileNameNumberCount(decodedOr(OutputFileNameNumberCount, 1).toULongLong());
+    setOutputFileNameNumberPadding(decodedOr(OutputFileNameNumberPadding, 3).toULongLong());
 
     // 17. Rows 72-89, then the application and the sharing service.
     for (int i = OutputFileContainer; i <= PostRecordAppLocation; ++i) {

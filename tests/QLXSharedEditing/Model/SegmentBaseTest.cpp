@@ -9,6 +9,9 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using plat::MediaTime;
@@ -243,4 +246,61 @@ TEST(BasicSegmentArchiveValues, DamagedColourIsRefused)
     bool ok = true;
     SegmentArchiveValues::unarchivedFont(good, &ok);
     EXPECT_FALSE(ok) << "a colour is not a font";
+}
+
+// The whole bag as a copy, after each kind of change: every copy shows the
+// bag as it was when taken, and a later change never reaches an earlier copy.
+TEST(BasicSegmentPropertyBag, EachCopyOfTheBagShowsTheBagAsItWasThen)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(range(0, 2));
+    const auto other = BasicSegment::segmentWithTimeRange(range(3, 1));
+    other->setProperty(QStringLiteral("test.fromOther"), 7);
+
+    struct Change
+    {
+        const char *what;
+        std::function<void()> apply;
+        QString key;
+        QVariant expected; // invalid: the key is gone
+    };
+    const auto vector = QLXVector3::vectorWithX(1, 2, 3);
+    const std::vector<Change> changes {
+        {"a new key", [&] { segment->setProperty(QStringLiteral("test.number"), 4); }, QStringLiteral("test.number"),
+         QVariant(4)},
+        {"the same key again", [&] { segment->setProperty(QStringLiteral("test.number"), 5); },
+         QStringLiteral("test.number"), QVariant(5)},
+        {"a key removed", [&] { segment->setObjectProperty(QStringLiteral("test.number"), QVariant()); },
+         QStringLiteral("test.number"), QVariant()},
+        {"a vector", [&] { segment->setProperty(QStringLiteral("test.vector"), vector); },
+         QStringLiteral("test.vector"), plat::variantFromObject(vector)},
+        {"the target range", [&] { ASSERT_TRUE(segment->setTargetTimeRange(range(1, 3))); }, kTargetTimeRangeKey,
+         QVariant::fromValue(range(1, 3))},
+        {"the target range as a property", [&] { segment->setProperty(kTargetTimeRangeKey, range(2, 4)); },
+         kTargetTimeRangeKey, QVariant::fromValue(range(2, 4))},
+        {"the writable properties of another",
+         [&] { segment->deepCopyWritablePropertiesFromSegment(*other, {kTargetTimeRangeKey}); },
+         QStringLiteral("test.fromOther"), QVariant(7)},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        const QVariantMap before = segment->copyOfProperties();
+        const QVariantMap beforeAgain = before;
+        change.apply();
+        const QVariantMap after = segment->copyOfProperties();
+        EXPECT_EQ(before, beforeAgain); // the earlier copy is untouched
+        if (change.expected.isValid()) {
+            ASSERT_TRUE(after.contains(change.key));
+            if (change.expected.metaType() == QMetaType::fromType<MediaTimeRange>())
+                EXPECT_EQ(after.value(change.key).value<MediaTimeRange>(), change.expected.value<MediaTimeRange>());
+            else
+                EXPECT_EQ(after.value(change.key), change.expected);
+        } else {
+            EXPECT_FALSE(after.contains(change.key));
+        }
+        // Everything else is as the segment answers it one key at a time.
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            EXPECT_TRUE(segment->hasProperty(it.key())) << qPrintable(it.key());
+    }
+    // Copies of an unchanged bag are equal.
+    EXPECT_EQ(segment->copyOfProperties(), segment->copyOfProperties());
 }

@@ -13,9 +13,12 @@
 #include <lcms2.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -173,6 +176,67 @@ TEST(ColourCorrectionTest, ImpossibleTransformsFailWithAnErrorNotATable)
     EXPECT_FALSE(correction->setupTransformation3DLUTFrom(sRGB, link, true, &error));
     EXPECT_TRUE(error);
     EXPECT_EQ(correction->colourCorrection3DLUTData(), table);
+}
+
+// Profiles read from bytes are reused for the same bytes (a project's
+// segments each carry one): every reader still gets the profile of its own
+// bytes, and bytes that are no profile still fail with their error.
+TEST(ColourCorrectionTest, ProfilesReadFromBytesMatchTheirBytesWhenReused)
+{
+    const QByteArray sRGBBytes = ColourProfile::createSRGB()->iccData();
+    const QByteArray hdtvBytes = ColourProfile::createHDTV()->iccData();
+    ASSERT_NE(sRGBBytes, hdtvBytes);
+    QByteArray damaged = sRGBBytes;
+    damaged[36] = 'x'; // the profile signature "acsp"
+
+    struct Read
+    {
+        const char *what;
+        QByteArray bytes;
+        bool readable;
+    };
+    const std::vector<Read> reads {
+        {"sRGB", sRGBBytes, true},       {"sRGB again", QByteArray(sRGBBytes.constData(), sRGBBytes.size()), true},
+        {"HDTV", hdtvBytes, true},       {"damaged", damaged, false},
+        {"sRGB after", sRGBBytes, true}, {"damaged after", damaged, false},
+        {"empty", QByteArray(), false},  {"HDTV last", hdtvBytes, true},
+    };
+    for (const Read &read : reads) {
+        SCOPED_TRACE(read.what);
+        plat::ErrorPtr error;
+        const ColourProfilePtr profile = ColourProfile::createWithData(read.bytes, &error);
+        if (!read.readable) {
+            EXPECT_FALSE(profile);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), kColourProfileNotAProfile);
+            continue;
+        }
+        ASSERT_TRUE(profile);
+        EXPECT_FALSE(error);
+        EXPECT_EQ(profile->iccData(), read.bytes);
+        EXPECT_EQ(profile->channelCount(), 3);
+        EXPECT_EQ(profile->descriptionString(), read.bytes == sRGBBytes
+                                                    ? ColourProfile::createSRGB()->descriptionString()
+                                                    : ColourProfile::createHDTV()->descriptionString());
+    }
+
+    // Readers on several threads, alternating between two profiles, each
+    // get the profile of the bytes they gave.
+    std::atomic<int> wrong {0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const QByteArray &bytes = (i + t) % 2 ? sRGBBytes : hdtvBytes;
+                const ColourProfilePtr profile = ColourProfile::createWithData(bytes);
+                if (!profile || profile->iccData() != bytes)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ColourCorrectionTest, TargetsCollectDestinationsOnce)
