@@ -229,6 +229,17 @@ bool AssetReader::setTimeRange(const MediaTimeRange &range, ErrorPtr *error)
     return true;
 }
 
+bool AssetReader::setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error)
+{
+    if (!d->isVideo || (pixelFormat != kPixelFormat422YpCbCr8 && pixelFormat != kPixelFormat32BGRA)) {
+        fail(error, readerError(kCannotDecode, format("Cannot hand out pictures of \"%@\" as %@", d->path,
+                                                      PixelBuffer::pixelFormatName(pixelFormat))));
+        return false;
+    }
+    m_videoPixelFormat = pixelFormat;
+    return true;
+}
+
 bool AssetReader::startReading(ErrorPtr *error)
 {
     if (m_range.isValid() && m_range.start() > MediaTime::zero()) {
@@ -314,10 +325,14 @@ SampleBufferPtr AssetReader::nextVideo()
             const int width = frame->width;
             const int height = frame->height;
             ErrorPtr failure;
-            PixelBufferPtr pixels = PixelBuffer::create(width, height, kPixelFormat422YpCbCr8, {}, &failure);
-            d->scaler.reset(sws_getCachedContext(d->scaler.release(), width, height,
-                                                 static_cast<AVPixelFormat>(frame->format), width, height,
-                                                 AV_PIX_FMT_UYVY422, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            const bool bgra = m_videoPixelFormat == kPixelFormat32BGRA;
+            PixelBufferPtr pixels = PixelBuffer::create(width, height, m_videoPixelFormat, {}, &failure);
+            // To RGB with swscale's own matrix, Rec. 601 video range: what the
+            // texture upload applies to these '2vuy' pictures, which carry no
+            // matrix tag.
+            d->scaler.reset(sws_getCachedContext(
+                d->scaler.release(), width, height, static_cast<AVPixelFormat>(frame->format), width, height,
+                bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_UYVY422, SWS_BILINEAR, nullptr, nullptr, nullptr));
             if (!pixels || !d->scaler || !pixels->lockBaseAddress()) {
                 finish(Status::Failed,
                        failure ? failure

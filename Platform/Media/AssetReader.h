@@ -1,7 +1,7 @@
 #pragma once
 // Reads one track of a movie or sound file in order over a time range:
 // video decoded (frame threads) and converted once into 4:2:2 YCbCr ('2vuy')
-// pixel buffers, or sound decoded and converted to interleaved 32-bit float
+// pixel buffers (or 'BGRA' ones when asked: setVideoPixelFormat), or sound decoded and converted to interleaved 32-bit float
 // at a chosen rate and channel count. Each call of copyNextSampleBuffer()
 // answers the next sample buffer, its presentation time a time of the file.
 //
@@ -58,6 +58,12 @@ public:
     // range that is not finite and of some duration is refused.
     bool setTimeRange(const MediaTimeRange &range, ErrorPtr *error = nullptr);
     MediaTimeRange timeRange() const { return m_range; }
+    // Before startReading(), video: the pixel format pictures are converted
+    // into, kPixelFormat422YpCbCr8 (the default) or kPixelFormat32BGRA
+    // (video range, the Rec. 601 matrix, as OpenGL turns untagged '2vuy'
+    // pictures into RGB; opaque). Any other is refused (kCannotDecode).
+    bool setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error = nullptr);
+    std::uint32_t videoPixelFormat() const { return m_videoPixelFormat; }
     // Seeks to the range's start; false and *error (status Failed) when the
     // file cannot be positioned.
     bool startReading(ErrorPtr *error = nullptr);
@@ -87,6 +93,7 @@ private:
     MediaTimeRange m_range;
     std::atomic<bool> m_cancelled {false};
     std::atomic<std::int64_t> m_skipBeforeNs {INT64_MIN};
+    std::uint32_t m_videoPixelFormat = kPixelFormat422YpCbCr8;
     mutable std::mutex m_stateMutex;
     Status m_status = Status::Unknown; // guarded by m_stateMutex
     ErrorPtr m_error; // guarded by m_stateMutex

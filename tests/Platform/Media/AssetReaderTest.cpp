@@ -218,3 +218,106 @@ TEST(AssetReaderTest, PicturesOverBeforeTheSkipTimeAreLeftOut)
         expected.push_back(n);
     EXPECT_EQ(numbers, expected);
 }
+
+TEST(AssetReaderTest, RGBPicturesHoldTheRec601ColoursOfEveryFrameAtItsTime)
+{
+    // Quadrants of known Rec. 601 video-range colours, stored losslessly:
+    // red, green (top), blue, white (bottom).
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("quadrants.mov"));
+    ASSERT_TRUE(ffmpegcommand::runOrFail({"-f", "lavfi", "-i",
+                                          "color=black:size=64x48:rate=25:duration=0.4,format=yuv420p,"
+                                          "geq=lum='if(lt(Y,24),if(lt(X,32),81,145),if(lt(X,32),41,235))'"
+                                          ":cb='if(lt(Y,24*SH),if(lt(X,32*SW),90,54),if(lt(X,32*SW),240,128))'"
+                                          ":cr='if(lt(Y,24*SH),if(lt(X,32*SW),240,34),if(lt(X,32*SW),110,128))'",
+                                          "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path}));
+    const auto asset = plat::MediaAsset::assetWithPath(path);
+    ASSERT_TRUE(asset);
+    int track = -1;
+    for (const auto &candidate : asset->tracks())
+        if (candidate->isVideo())
+            track = candidate->trackID();
+    ASSERT_GE(track, 0);
+
+    auto reader = plat::AssetReader::videoReader(path, track);
+    ASSERT_TRUE(reader);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(reader->setVideoPixelFormat(plat::kPixelFormat32BGRA, &error));
+    ASSERT_TRUE(reader->startReading(&error));
+    struct Spot
+    {
+        int x, y;
+        int red, green, blue;
+    };
+    const Spot spots[] = {{12, 8, 255, 0, 0}, {50, 8, 0, 255, 0}, {12, 40, 0, 0, 255}, {50, 40, 255, 255, 255}};
+    int frames = 0;
+    while (auto sample = reader->copyNextSampleBuffer()) {
+        SCOPED_TRACE(testing::Message() << "frame " << frames);
+        const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+        ASSERT_EQ(pixels->pixelFormatType(), plat::kPixelFormat32BGRA);
+        ASSERT_EQ(pixels->width(), 64);
+        ASSERT_EQ(pixels->height(), 48);
+        EXPECT_NEAR(sample->presentationTimeStamp().seconds(), frames / 25.0, 1e-3);
+        pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        for (const Spot &spot : spots) {
+            const std::uint8_t *bgra = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(spot.y) + 4 * spot.x;
+            EXPECT_NEAR(bgra[2], spot.red, 3) << spot.x << "," << spot.y;
+            EXPECT_NEAR(bgra[1], spot.green, 3) << spot.x << "," << spot.y;
+            EXPECT_NEAR(bgra[0], spot.blue, 3) << spot.x << "," << spot.y;
+            EXPECT_EQ(bgra[3], 255) << "opaque";
+        }
+        pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        ++frames;
+    }
+    EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
+    EXPECT_EQ(frames, 10);
+
+    // The numbered movie gives the same frames at the same times in both
+    // formats (its grey levels read back as the luma, expanded to full range).
+    ReaderNumberedMovie movie(QStringLiteral("30000/1001"), QStringLiteral("numbered.mov"));
+    ASSERT_GE(movie.videoTrack, 0);
+    const std::vector<std::pair<int, double>> yCbCr = readerFramesOver(movie, readerRange(0.5, 1.2));
+    auto rgb = plat::AssetReader::videoReader(movie.path, movie.videoTrack);
+    ASSERT_TRUE(rgb);
+    ASSERT_TRUE(rgb->setVideoPixelFormat(plat::kPixelFormat32BGRA));
+    ASSERT_TRUE(rgb->setTimeRange(readerRange(0.5, 1.2)));
+    ASSERT_TRUE(rgb->startReading());
+    std::vector<std::pair<int, double>> fromRGB;
+    while (auto sample = rgb->copyNextSampleBuffer()) {
+        const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+        pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        const std::uint8_t *middle = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2)
+                                     + 4 * (pixels->width() / 2);
+        const double luma = 16.0 + middle[1] * 219.0 / 255.0;
+        pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        fromRGB.emplace_back(static_cast<int>(std::lround((luma - 16.0) / 4.0)),
+                             sample->presentationTimeStamp().seconds());
+    }
+    ASSERT_FALSE(yCbCr.empty());
+    EXPECT_EQ(fromRGB, yCbCr);
+}
+
+TEST(AssetReaderTest, OnlyYCbCrOrBGRAPicturesAreHandedOut)
+{
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("formats.mov"));
+    ASSERT_GE(movie.videoTrack, 0);
+    auto video = plat::AssetReader::videoReader(movie.path, movie.videoTrack);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->videoPixelFormat(), plat::kPixelFormat422YpCbCr8) << "the default";
+    for (const std::uint32_t refused : {plat::kPixelFormat420YpCbCr8Planar, plat::kPixelFormat32ARGB, 0u}) {
+        plat::ErrorPtr error;
+        EXPECT_FALSE(video->setVideoPixelFormat(refused, &error)) << refused;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), plat::AssetReader::kCannotDecode);
+        EXPECT_EQ(video->videoPixelFormat(), plat::kPixelFormat422YpCbCr8) << "unchanged";
+    }
+    EXPECT_TRUE(video->setVideoPixelFormat(plat::kPixelFormat32BGRA));
+    EXPECT_TRUE(video->setVideoPixelFormat(plat::kPixelFormat422YpCbCr8));
+
+    auto sound = plat::AssetReader::audioReader(movie.path, movie.audioTrack, {});
+    ASSERT_TRUE(sound);
+    plat::ErrorPtr error;
+    EXPECT_FALSE(sound->setVideoPixelFormat(plat::kPixelFormat32BGRA, &error)) << "a sound reader has no pictures";
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), plat::AssetReader::kCannotDecode);
+}

@@ -485,10 +485,10 @@ protected:
         const QString clip = scratch.filePath(QStringLiteral("numbered.mov"));
         ASSERT_TRUE(ffmpegcommand::runOrFail(
             {"-f", "lavfi", "-i",
-             QStringLiteral("color=black:size=%1x%2:rate=30:duration=2,format=yuv420p,"
-                            "geq=lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128")
+             QStringLiteral("color=black:size=%1x%2:rate=30:duration=2,format=yuv420p,geq=%3")
                  .arg(kClipWidth)
-                 .arg(kClipHeight),
+                 .arg(kClipHeight)
+                 .arg(clipPicture()),
              "-f", "lavfi", "-i",
              "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)'"
              ":s=48000:d=2",
@@ -516,6 +516,12 @@ protected:
         ASSERT_TRUE(scene->setOffline(true, &error)) << encoderText(error);
         finalPath = output.filePath(QStringLiteral("Clip.mov"));
     }
+    // The clip's picture (a geq expression): frame N shows N + 1 as blocks.
+    virtual QString clipPicture() const
+    {
+        return QStringLiteral("lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128");
+    }
+
     void TearDown() override
     {
         if (scene)
@@ -699,6 +705,56 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
             EXPECT_NEAR(toneOnset(finalPath), expectedTone, 1.0 / 30.0) << "within one frame";
         } else {
             EXPECT_LT(toneOnset(finalPath), 0.0) << "no tone inside the range";
+        }
+    }
+}
+
+// The clip in four coloured quarters (Rec. 601 video range): red, green on
+// top, blue, white below.
+class SceneEncoderColourTest : public SceneEncoderTest
+{
+protected:
+    QString clipPicture() const override
+    {
+        return QStringLiteral("lum='if(lt(Y,H/2),if(lt(X,W/2),81,145),if(lt(X,W/2),41,235))'"
+                              ":cb='if(lt(Y,H/2),if(lt(X,W/2),90,54),if(lt(X,W/2),240,128))'"
+                              ":cr='if(lt(Y,H/2),if(lt(X,W/2),240,34),if(lt(X,W/2),110,128))'");
+    }
+};
+
+TEST_F(SceneEncoderColourTest, TheColoursOfTheClipSurviveInEveryFrameAtItsTime)
+{
+    auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(waitForEnd(reports));
+    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+
+    const std::vector<double> times = frameTimes(finalPath);
+    ASSERT_EQ(times.size(), 60u);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_NEAR(times[i], i / 30.0, 0.002) << "frame " << i;
+    // Decoded with the movie's own (Rec. 709) matrix.
+    const QByteArray rgb = encoderToolOutput(
+        "ffmpeg", {"-v", "error", "-i", finalPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const int frameBytes = kClipWidth * kClipHeight * 3;
+    ASSERT_EQ(rgb.size(), 60 * frameBytes);
+    struct Spot
+    {
+        int x, y;
+        int red, green, blue;
+    };
+    const Spot spots[] = {{kClipWidth / 4, kClipHeight / 4, 255, 0, 0},
+                          {3 * kClipWidth / 4, kClipHeight / 4, 0, 255, 0},
+                          {kClipWidth / 4, 3 * kClipHeight / 4, 0, 0, 255},
+                          {3 * kClipWidth / 4, 3 * kClipHeight / 4, 255, 255, 255}};
+    for (int frame = 0; frame < 60; ++frame) {
+        for (const Spot &spot : spots) {
+            const auto *pixel = reinterpret_cast<const unsigned char *>(rgb.constData()) + frame * frameBytes
+                                + 3 * (spot.y * kClipWidth + spot.x);
+            EXPECT_NEAR(pixel[0], spot.red, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
+            EXPECT_NEAR(pixel[1], spot.green, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
+            EXPECT_NEAR(pixel[2], spot.blue, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
         }
     }
 }

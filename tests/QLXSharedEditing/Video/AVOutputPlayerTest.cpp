@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using plat::MediaTime;
@@ -44,10 +45,12 @@ struct FrameTarget : AVFPlayerNotifications
 {
     std::mutex mutex;
     std::vector<std::pair<double, int>> frames; // source time, frame number
+    std::set<std::uint32_t> pixelFormats; // of every picture delivered
     bool playerSeekCompletedFrameAvailable(const MediaTime &sourceTime, const plat::SampleBufferPtr &sample) override
     {
         std::lock_guard lock(mutex);
         frames.emplace_back(sourceTime.seconds(), numberedclip::frameNumber(sample->imageBuffer()));
+        pixelFormats.insert(sample->imageBuffer()->pixelFormatType());
         return true;
     }
     int last()
@@ -136,6 +139,8 @@ TEST_P(AVOutputPlayerEncoding, EachOutputTimeGetsTheFrameShowingAtItsSourceTime)
     EXPECT_FALSE(s.player->syncForwardToTime(outSeconds(1.5 / ec.speed + 0.1), &none));
     EXPECT_FALSE(none);
     EXPECT_EQ(s.target->count(), delivered);
+    // Pictures for drawing as they are, without a conversion on the GPU.
+    EXPECT_EQ(s.target->pixelFormats, std::set<std::uint32_t> {plat::kPixelFormat32BGRA});
     s.player->finishedEncoding(false);
     EXPECT_FALSE(s.player->isEncoding());
 }

@@ -115,7 +115,10 @@ bool AVOutputPlayer::setupSequentialReader(plat::ErrorPtr *error, const MediaTim
     MediaTimeRange range = bound ? bound->sourceTimeRangeIncludingTransitions() : track->timeRange();
     if (overridingStartTime.isNumeric() && range.isValid())
         range = MediaTimeRange::makeFromTimeToTime(overridingStartTime, range.end());
-    if (!reader->setTimeRange(range, &failure) || !reader->startReading(&failure)) {
+    // An encode draws each picture once: the reader's thread turns it into
+    // RGB, so the drawing thread uploads it as it is instead of converting.
+    if (!reader->setVideoPixelFormat(plat::kPixelFormat32BGRA, &failure) || !reader->setTimeRange(range, &failure)
+        || !reader->startReading(&failure)) {
         ErrorDomain::setErrorCausedBy(error, failure, "Unable to start reading the asset: %@",
                                       failure ? failure->localizedDescription() : QString());
         return false;

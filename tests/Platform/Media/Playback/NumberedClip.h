@@ -71,14 +71,15 @@ inline Clip make(const QTemporaryDir &folder, const QString &name, const QString
 // The frame number a picture shows; -1 when it is no such picture.
 inline int frameNumber(const plat::PixelBufferPtr &pixels)
 {
-    if (!pixels || pixels->pixelFormatType() != plat::kPixelFormat422YpCbCr8)
+    const bool bgra = pixels && pixels->pixelFormatType() == plat::kPixelFormat32BGRA;
+    if (!pixels || (!bgra && pixels->pixelFormatType() != plat::kPixelFormat422YpCbCr8))
         return -1;
     pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
     const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2);
     int number = 0;
     for (int bit = 0; bit < 10; ++bit) {
         const int x = (2 * bit + 1) * pixels->width() / 20;
-        const int luma = row[2 * x + 1]; // U Y V Y
+        const int luma = bgra ? row[4 * x + 1] : row[2 * x + 1]; // B G R A (grey), U Y V Y
         if (luma > 128)
             number |= 1 << bit;
     }
