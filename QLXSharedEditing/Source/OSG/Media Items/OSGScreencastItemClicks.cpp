@@ -169,7 +169,12 @@ bool MouseAnimationCullCallback::cull(osg::NodeVisitor *, osg::Drawable *drawabl
     double start = 0;
     if (!timing.alive || !drawable || !drawable->getUserValue("startTime", start))
         return true;
-    return timing.t < start || timing.t > start + timing.duration;
+    // A press's time is a difference of host-clock seconds and the
+    // playhead's comes through the segment's mapping: either may be a few
+    // hundred picoseconds off, so the window's ends are widened by a
+    // nanosecond to stay in it.
+    constexpr double kSameInstantSeconds = 1e-9;
+    return timing.t < start - kSameInstantSeconds || timing.t > start + timing.duration + kSameInstantSeconds;
 }
 
 MouseAnimationTextureUpdateCallback::MouseAnimationTextureUpdateCallback(std::weak_ptr<Project> project,
