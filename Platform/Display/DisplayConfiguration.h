@@ -49,8 +49,12 @@ public:
     // Counts the published configurations of one process; 0 for made-up ones.
     quint64 generation() const { return m_generation; }
 
-    const std::vector<ScreenPtr> &screens() const { return m_screens; }
-    const std::vector<DisplayInfo> &displays() const { return m_displays; }
+    // Copies: a loop over `ScreenList::shared().current()->screens()` keeps
+    // the list it walks, although the configuration it came from goes as
+    // soon as the watcher publishes another (the loop holds no reference to
+    // the configuration itself).
+    std::vector<ScreenPtr> screens() const { return m_screens; }
+    std::vector<DisplayInfo> displays() const { return m_displays; }
 
     // The first screen; null without screens.
     ScreenPtr primaryScreen() const;

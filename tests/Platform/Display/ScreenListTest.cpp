@@ -140,6 +140,41 @@ TEST_F(LiveScreens, DefinedMonitorsArriveAsChangeEvents)
     EXPECT_EQ(main->name, QStringLiteral("vkplat-right")); // no focused window: the pointer's screen
 }
 
+// Walking the current screens while the watcher publishes new
+// configurations: the walk keeps what it walks alive (the configuration the
+// screens came from may be the watcher's to replace at any moment).
+TEST_F(LiveScreens, ScreensWalkedWhileTheMonitorsChangeStayAlive)
+{
+    VK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty(), "xrandr");
+    std::atomic<bool> done {false};
+    std::thread changer([&] {
+        for (int i = 0; i < 6; ++i) {
+            vktest::xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-walk-left"),
+                            QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")});
+            vktest::xrandr({QStringLiteral("--setmonitor"), QStringLiteral("vkplat-walk-right"),
+                            QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")});
+            vktest::xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-walk-right")});
+            vktest::xrandr({QStringLiteral("--delmonitor"), QStringLiteral("vkplat-walk-left")});
+        }
+        done = true;
+    });
+    const quint64 before = ScreenList::shared().current()->generation();
+    std::size_t walks = 0;
+    double widths = 0;
+    while (!done) {
+        for (const plat::ScreenPtr &screen : ScreenList::shared().current()->screens())
+            widths += screen->frame.width() + screen->displayName.size();
+        for (const plat::DisplayInfo &display : ScreenList::shared().current()->displays())
+            widths += display.pixelBounds.width() + display.name.size();
+        ++walks;
+    }
+    changer.join();
+    EXPECT_TRUE(vktest::waitUntil([] { return hasScreens({QStringLiteral("screen")}); }, 10000));
+    EXPECT_GT(ScreenList::shared().current()->generation(), before) << "the watcher published new configurations";
+    EXPECT_GT(walks, 0u);
+    EXPECT_GT(widths, 0.0);
+}
+
 TEST_F(LiveScreens, WorkAreaChangesTheVisibleFrame)
 {
     vktest::XcbTestConnection x;
