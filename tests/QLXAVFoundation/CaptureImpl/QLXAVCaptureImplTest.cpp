@@ -624,6 +624,52 @@ TEST(QLXAVCaptureImplRecording, AnEncoderSlowerThanTheGrabHoldsNeitherTheStartNo
     EXPECT_FALSE(rig.recorder->writtenCopy().empty());
 }
 
+// A recording whose recorder takes one picture every slowIntervalMs for its
+// first slowStartMs, fed a stamped picture every 16 ms (each delivered before
+// the next is grabbed: a picture delivered while the previous one is still
+// handled would be dropped by the output, which is the machine's speed, not
+// the writer's) until its start is answered.
+struct SlowStartRecording
+{
+    RecordingRig rig;
+    std::shared_ptr<RoadDropCounter> drops = std::make_shared<RoadDropCounter>();
+    std::vector<std::uint64_t> stamps;
+    std::uint64_t stampOffset = 0;
+
+    // Whether the start was asked for; the start's answer in *answer.
+    bool start(int slowStartMs, int slowIntervalMs, std::uint64_t offset, std::pair<bool, ErrorPtr> *answer)
+    {
+        stampOffset = offset;
+        if (!rig.configure(false))
+            return false;
+        rig.capture->setWriterOutputMask(2);
+        rig.recorder->releasesPictures = true;
+        rig.recorder->slowStartMs = slowStartMs;
+        rig.recorder->slowIntervalMs = slowIntervalMs;
+        rig.capture->setCaptureDelegate(drops);
+        rig.capture->start();
+        auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
+        if (!rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
+                started->set_value({ok, error});
+            }))
+            return false;
+        auto startFuture = started->get_future();
+        while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
+            emitStamped();
+        *answer = startFuture.get();
+        return true;
+    }
+
+    void emitStamped()
+    {
+        const std::uint64_t stamp = HostClock::now() - stampOffset + stamps.size();
+        stamps.push_back(stamp);
+        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
+        rig.capture->screenSession()->queue()->serialize([] {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+};
+
 // An encoder that is slow only in its first moments (x264 at 60 pictures a
 // second on a busy machine) keeps every picture of the start: those its
 // input cannot take at once wait for it, in order, each with its own time;
@@ -631,35 +677,14 @@ TEST(QLXAVCaptureImplRecording, AnEncoderSlowerThanTheGrabHoldsNeitherTheStartNo
 // later pictures go straight in.
 TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWaitForItInOrder)
 {
-    RecordingRig rig;
-    ASSERT_TRUE(rig.configure(false));
-    rig.capture->setWriterOutputMask(2);
-    rig.recorder->releasesPictures = true;
-    rig.recorder->slowStartMs = 500; // 25 pictures a second, then as many as come
-    rig.recorder->slowIntervalMs = 40;
-    auto drops = std::make_shared<RoadDropCounter>();
-    rig.capture->setCaptureDelegate(drops);
-    rig.capture->start();
-    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    ASSERT_TRUE(
-        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
-            started->set_value({ok, error});
-        }));
-    auto startFuture = started->get_future();
-    // Each delivered before the next is grabbed (a picture delivered while
-    // the previous one is still handled would be dropped by the output, which
-    // is the machine's speed, not the writer's).
-    std::vector<std::uint64_t> stamps;
-    auto emitStamped = [&] {
-        const std::uint64_t stamp = HostClock::now() - 777 + stamps.size();
-        stamps.push_back(stamp);
-        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
-        rig.capture->screenSession()->queue()->serialize([] {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    };
-    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
-        emitStamped();
-    const auto [ok, error] = startFuture.get();
+    SlowStartRecording recording;
+    std::pair<bool, ErrorPtr> answer;
+    ASSERT_TRUE(recording.start(500, 40, 777, &answer)); // 25 pictures a second, then as many as come
+    RecordingRig &rig = recording.rig;
+    const std::shared_ptr<RoadDropCounter> &drops = recording.drops;
+    std::vector<std::uint64_t> &stamps = recording.stamps;
+    const auto emitStamped = [&] { recording.emitStamped(); };
+    const auto [ok, error] = answer;
     ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
     const auto writing = std::chrono::steady_clock::now();
     const MediaTime setup = rig.capture->assetWriterSetupHostTime();
@@ -721,32 +746,14 @@ TEST(QLXAVCaptureImplRecording, PicturesAnEncoderSlowToStartCannotTakeAtOnceWait
 // none reported dropped, and the stop is answered once.
 TEST(QLXAVCaptureImplRecording, AStopWhilePicturesWaitForTheEncoderWritesThemFirst)
 {
-    RecordingRig rig;
-    ASSERT_TRUE(rig.configure(false));
-    rig.capture->setWriterOutputMask(2);
-    rig.recorder->releasesPictures = true;
-    rig.recorder->slowStartMs = 1500; // long enough that pictures still wait at the stop
-    rig.recorder->slowIntervalMs = 100;
-    auto drops = std::make_shared<RoadDropCounter>();
-    rig.capture->setCaptureDelegate(drops);
-    rig.capture->start();
-    auto started = std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
-    ASSERT_TRUE(
-        rig.capture->startRecordingToURL(rig.recorder->fileURL(), QString(), [started](bool ok, ErrorPtr error) {
-            started->set_value({ok, error});
-        }));
-    auto startFuture = started->get_future();
-    std::vector<std::uint64_t> stamps;
-    auto emitStamped = [&] {
-        const std::uint64_t stamp = HostClock::now() - 555 + stamps.size();
-        stamps.push_back(stamp);
-        SyntheticScreen::emitNext(rig.screen.displayID, stamp);
-        rig.capture->screenSession()->queue()->serialize([] {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    };
-    while (startFuture.wait_for(std::chrono::seconds(0)) != std::future_status::ready && stamps.size() < 600)
-        emitStamped();
-    const auto [ok, error] = startFuture.get();
+    SlowStartRecording recording;
+    std::pair<bool, ErrorPtr> answer;
+    ASSERT_TRUE(recording.start(1500, 100, 555, &answer)); // pictures still wait at the stop
+    RecordingRig &rig = recording.rig;
+    const std::shared_ptr<RoadDropCounter> &drops = recording.drops;
+    std::vector<std::uint64_t> &stamps = recording.stamps;
+    const auto emitStamped = [&] { recording.emitStamped(); };
+    const auto [ok, error] = answer;
     ASSERT_TRUE(ok) << (error ? error->description().toStdString() : "");
     // The scripted screen may still hold the last few frames it was given.
     const MediaTime setup = rig.capture->assetWriterSetupHostTime();
