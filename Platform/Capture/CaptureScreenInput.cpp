@@ -44,10 +44,8 @@ std::shared_ptr<CaptureScreenInput> CaptureScreenInput::screenInputWithDisplayID
 {
     SyntheticScreen synthetic;
     bool known = SyntheticScreen::findScreen(displayID, &synthetic);
-    if (!known && displayID != 0) {
-        for (const ScreenPtr &screen : ScreenList::shared().current()->screens())
-            known = known || screen->displayID == displayID;
-    }
+    if (!known && displayID != 0)
+        known = ScreenList::shared().current()->screenWithID(displayID) != nullptr;
     if (!known) {
         fail(error, Error::make(kCaptureErrorDomain, CaptureErrorCode::kNoScreen,
                                 QStringLiteral("There is no screen with the display identifier %1.").arg(displayID)));

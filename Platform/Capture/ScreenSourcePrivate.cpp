@@ -192,11 +192,7 @@ protected:
 
     PixelBufferPtr grab(const CaptureScreenInput::Settings &settings, std::uint64_t) override
     {
-        ScreenPtr screen;
-        for (const ScreenPtr &candidate : ScreenList::shared().current()->screens()) {
-            if (candidate->displayID == settings.displayID)
-                screen = candidate;
-        }
+        const ScreenPtr screen = ScreenList::shared().current()->screenWithID(settings.displayID);
         if (!screen)
             return nullptr;
         const ScreenCaptureGeometry geometry = ScreenCaptureGeometry::compute(
@@ -487,9 +483,7 @@ std::unique_ptr<CaptureSourcePrivate> makeScreenSource(std::shared_ptr<const Cap
     SyntheticScreen synthetic;
     if (SyntheticScreen::findScreen(input->displayID(), &synthetic))
         return std::make_unique<SyntheticScreenSourcePrivate>(std::move(input), synthetic);
-    bool known = false;
-    for (const ScreenPtr &screen : ScreenList::shared().current()->screens())
-        known = known || screen->displayID == input->displayID();
+    const bool known = ScreenList::shared().current()->screenWithID(input->displayID()) != nullptr;
     if (!known) {
         fail(error,
              Error::make(kCaptureErrorDomain, CaptureErrorCode::kNoScreen,

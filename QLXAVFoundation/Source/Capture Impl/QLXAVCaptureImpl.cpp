@@ -532,11 +532,7 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
 
     // Screen.
     if (screenInput() && shouldCreateOutputFor(kWriterOutputScreen)) {
-        plat::ScreenPtr screen;
-        for (const plat::ScreenPtr &candidate : plat::ScreenList::shared().current()->screens()) {
-            if (candidate->displayID == displayID())
-                screen = candidate;
-        }
+        const plat::ScreenPtr screen = plat::ScreenList::shared().current()->screenWithID(displayID());
         plat::SyntheticScreen synthetic;
         const bool isSynthetic = plat::SyntheticScreen::findScreen(displayID(), &synthetic);
         if (!screen && !isSynthetic)
