@@ -303,6 +303,7 @@ TEST(PresetCapabilities, SoundsComeFromTheSoundThemesSorted)
     for (const char *name : {"zz-last.oga", "0-first-chime.wav", "notes.txt"})
         presettest::makeFile(themes, QString::fromLatin1(name));
     const QStringList sounds = Capabilities::sharedCapabilities().soundEffects();
+    ASSERT_FALSE(sounds.isEmpty()) << "the sound themes were read before this case made its files";
     EXPECT_TRUE(sounds.contains(QStringLiteral("zz-last")));
     EXPECT_TRUE(sounds.contains(QStringLiteral("0-first-chime")));
     EXPECT_FALSE(sounds.contains(QStringLiteral("notes")));

@@ -42,11 +42,22 @@ inline const QVariantMap &fakeApp()
     return app;
 }
 
+// Listed first, so it is what a new preset opens recordings with; the preset
+// below picks `fakeApp()` instead, whatever an earlier case left listed.
+inline const QVariantMap &fakeViewerApp()
+{
+    static const QVariantMap app {
+        {QStringLiteral("name"), QStringLiteral("Movie Player")},
+        {QStringLiteral("location"), QStringLiteral("/usr/share/applications/movieplayer.desktop")},
+        {QStringLiteral("identifier"), QStringLiteral("movieplayer")}};
+    return app;
+}
+
 // Every one of the stored properties set away from what a new preset has.
 // Files for the bookmarks are made under `folder`.
 inline PresetPtr offDefaultPreset(const QString &folder)
 {
-    Capabilities::sharedCapabilities().setVideoEditingApps({fakeApp()});
+    Capabilities::sharedCapabilities().setVideoEditingApps({fakeViewerApp(), fakeApp()});
     PresetPtr p = Preset::initWithName(QStringLiteral("Everything changed"));
     auto project = Project::project();
     project->setEncodingFrameDuration(plat::MediaTime::make(1, 25));
