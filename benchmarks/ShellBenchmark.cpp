@@ -3,7 +3,9 @@
 //     folder until its main window is mapped and shows the red record
 //     button, beside a bare Qt Widgets window (vk_bench_bare_window: a main
 //     window with a red label) measured the same way in the same iterations;
-//     reported as both medians and their ratio (goal: at most 4);
+//     reported as both medians and their ratio (goal: at most 4), beside
+//     each main thread's processor time to that paint and the shared
+//     libraries mapped by then;
 //   - a mode switch of the main window (simple to advanced and back), each
 //     switch to its next painted frame, beside its peer in the same
 //     iterations: a plain window of a similar size switching the page of a
@@ -23,7 +25,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtWidgets/QApplication>
@@ -127,10 +131,42 @@ private:
     xcb_window_t m_root = 0;
 };
 
+// The shared libraries a running process has mapped.
+int shellBenchLoadedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    QSet<QByteArray> libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.indexOf(".so", path) >= 0)
+            libraries.insert(line.mid(path));
+    }
+    return int(libraries.size());
+}
+
+// Milliseconds a process's main thread has run on a processor, from the
+// scheduler's own account (the first field of its schedstat, nanoseconds).
+double shellBenchMainThreadCpuMs(qint64 pid)
+{
+    QFile schedstat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    return double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e6;
+}
+
+struct ShellBenchLaunchFacts
+{
+    int libraries = 0; // shared libraries mapped
+    double mainThreadCpuMs = -1;
+};
+
 // Starts the program and answers the milliseconds to its painted window;
-// negative when it never showed within 60 s.
+// negative when it never showed within 60 s. `facts` receives what the
+// process had loaded and spent by then.
 double shellBenchLaunch(ShellBenchScreen &screen, const QString &program, const QStringList &arguments,
-                        const char *windowName)
+                        const char *windowName, ShellBenchLaunchFacts *facts = nullptr)
 {
     QTemporaryDir home;
     QProcess process;
@@ -147,6 +183,10 @@ double shellBenchLaunch(ShellBenchScreen &screen, const QString &program, const 
     while (clock.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
         if (screen.paintedWindowNamed(windowName, 20)) {
             painted = double(clock.nsecsElapsed()) / 1e6;
+            if (facts) {
+                facts->mainThreadCpuMs = shellBenchMainThreadCpuMs(process.processId());
+                facts->libraries = shellBenchLoadedLibraries(process.processId());
+            }
             break;
         }
         QThread::usleep(2000);
@@ -174,16 +214,23 @@ void BM_LaunchToFirstPaintBesideBareWindow(benchmark::State &state)
                                     : qEnvironmentVariable("VK_BENCH_PROGRAM");
     std::vector<double> program;
     std::vector<double> bare;
+    std::vector<double> programCpu;
+    std::vector<double> bareCpu;
+    ShellBenchLaunchFacts programFacts;
+    ShellBenchLaunchFacts bareFacts;
     for (auto _ : state) {
         const double p = shellBenchLaunch(screen, programPath,
-                                          {QStringLiteral("-enableCountdown"), QStringLiteral("NO")}, "Vortiq Kelvane");
-        const double b = shellBenchLaunch(screen, QStringLiteral(VK_BARE_WINDOW), {}, "Bare Window");
+                                          {QStringLiteral("-enableCountdown"), QStringLiteral("NO")}, "Vortiq Kelvane",
+                                          &programFacts);
+        const double b = shellBenchLaunch(screen, QStringLiteral(VK_BARE_WINDOW), {}, "Bare Window", &bareFacts);
         if (p < 0 || b < 0) {
             state.SkipWithError("a window never showed");
             return;
         }
         program.push_back(p);
         bare.push_back(b);
+        programCpu.push_back(programFacts.mainThreadCpuMs);
+        bareCpu.push_back(bareFacts.mainThreadCpuMs);
     }
     const double programMedian = shellBenchPercentile(program, 0.5);
     const double bareMedian = shellBenchPercentile(bare, 0.5);
@@ -191,6 +238,17 @@ void BM_LaunchToFirstPaintBesideBareWindow(benchmark::State &state)
     state.counters["program_ms_max"] = shellBenchPercentile(program, 1.0);
     state.counters["bare_ms_p50"] = bareMedian;
     state.counters["ratio_p50"] = bareMedian > 0 ? programMedian / bareMedian : 0;
+    // The main thread's processor time to the first paint (seen by the
+    // poll, so up to a poll late), which the machine's load changes far less
+    // than the wall time above.
+    const double programCpuMedian = shellBenchPercentile(programCpu, 0.5);
+    const double bareCpuMedian = shellBenchPercentile(bareCpu, 0.5);
+    state.counters["program_main_cpu_ms_p50"] = programCpuMedian;
+    state.counters["bare_main_cpu_ms_p50"] = bareCpuMedian;
+    state.counters["cpu_ratio_p50"] = bareCpuMedian > 0 ? programCpuMedian / bareCpuMedian : 0;
+    // Shared libraries mapped at the first paint (the last iteration's).
+    state.counters["program_libraries"] = programFacts.libraries;
+    state.counters["bare_libraries"] = bareFacts.libraries;
 }
 BENCHMARK(BM_LaunchToFirstPaintBesideBareWindow)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network OpenGL Sv
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavfilter)
+# The same less the container and filter libraries, for our libraries that
+# load those two at their first use.
+pkg_check_modules(FFMPEG_CODECS REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale libswresample)
 find_package(spdlog REQUIRED)
 
 if(VK_BUILD_TESTS)
