@@ -5,8 +5,14 @@
 // (texture coordinates of unit 1), faded by the opacity and, for the mirror
 // image below the item, by the reflection amount. The result is
 // premultiplied (the scene blends with one, one minus source alpha).
-// Defines are put in front of this text, after the version line.
+// Defines are put in front of this text, after the version line. Two more
+// come from the state being drawn and leave code out rather than branching
+// on a uniform (Mesa's software renderer runs both sides of every branch):
+// WITHOUT_REFLECTION for the item itself, whose useReflection is always
+// false, and CANVAS_ONLY for a target that holds the canvas alone, where
+// useAlphaOffCanvas is always false.
 #extension GL_ARB_texture_rectangle : enable
+#pragma import_defines(WITHOUT_REFLECTION, CANVAS_ONLY)
 
 #ifdef USE_TEX_RECT
 uniform sampler2DRect texRect;
@@ -83,6 +89,7 @@ void main()
     }
     premultiplied *= coverage * opacity;
 
+#ifndef WITHOUT_REFLECTION
     if (useReflection) {
         // Texture row 0 lies against the picture; the mirror image fades out
         // away from it.
@@ -92,9 +99,12 @@ void main()
 #endif
         premultiplied *= reflectionAmount * clamp(1.0 - along, 0.0, 1.0);
     }
+#endif
 
+#ifndef CANVAS_ONLY
     if (useAlphaOffCanvas && (outsideOf(canvasScreenSize) > 0.0 || outsideOf(cropScreenSize) > 0.0))
         premultiplied *= 0.35;
+#endif
 
     gl_FragColor = premultiplied;
 }

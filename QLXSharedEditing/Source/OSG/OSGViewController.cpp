@@ -43,6 +43,7 @@ const QString OSGViewController::kSceneViewNibName = QStringLiteral("OSGSceneVie
 const char *const OSGViewController::kMainCameraName = "mainCamera";
 const char *const OSGViewController::kSceneCameraName = "main view camera";
 const char *const OSGViewController::kUseAlphaOffCanvasUniform = "useAlphaOffCanvas";
+const char *const OSGViewController::kCanvasOnlyDefine = "CANVAS_ONLY";
 
 ViewAndSizing::~ViewAndSizing() = default;
 PanZoomEditingDelegate::~PanZoomEditingDelegate() = default;
@@ -383,6 +384,9 @@ bool OSGViewController::recreateCameras(const QString &reason, plat::ErrorPtr *e
     fbo->setCullMask(kFBOCullMask);
     fbo->getOrCreateStateSet()->addUniform(new osg::Uniform(kUseAlphaOffCanvasUniform, false),
                                            osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    // Nothing outside the canvas reaches this target, so the item shaders
+    // are built without the off-canvas dimming instead of branching past it.
+    fbo->getOrCreateStateSet()->setDefine(kCanvasOnlyDefine, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
     fbo->setNodeMask(0);
     m_mainView->addSlave(fbo.get(), osg::Matrixd::identity(), osg::Matrixd::identity(), true);
     m_mainView->getSlave(m_mainView->getNumSlaves() - 1)._updateSlaveCallback = new ProjectCameraCallback(

@@ -101,6 +101,9 @@ public:
     static const char *const kMainCameraName; // "mainCamera"
     static const char *const kSceneCameraName; // "main view camera"
     static const char *const kUseAlphaOffCanvasUniform; // "useAlphaOffCanvas"
+    // Set on targets that hold the canvas alone (the item shaders drop the
+    // off-canvas dimming there).
+    static const char *const kCanvasOnlyDefine; // "CANVAS_ONLY"
     static constexpr unsigned int kVisibleMask = 0xFFFF;
     static constexpr unsigned int kFBOCullMask = 0xFFFFFFEF; // all but the project background
 

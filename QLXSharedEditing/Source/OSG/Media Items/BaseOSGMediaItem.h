@@ -276,6 +276,8 @@ public:
     // --- Shader and colour (BaseOSGMediaItemShader.cpp) -------------------------------------
     static const char *const kFragmentShaderResourceName; // "GammaCorrector"
     static const char *const kFragmentShaderResourceType; // "fs"
+    // Set on the item's own state: its shader leaves the mirror image's fade out.
+    static const char *const kWithoutReflectionDefine; // "WITHOUT_REFLECTION"
     void setupGLSLshader(osg::StateSet *stateSet);
     // Puts the text in front of the node's first shader (after its #version
     // line) and marks the shader for compiling again.

@@ -29,6 +29,7 @@
 
 const char *const BaseOSGMediaItem::kFragmentShaderResourceName = "GammaCorrector";
 const char *const BaseOSGMediaItem::kFragmentShaderResourceType = "fs";
+const char *const BaseOSGMediaItem::kWithoutReflectionDefine = "WITHOUT_REFLECTION";
 
 namespace {
 
@@ -109,6 +110,9 @@ void BaseOSGMediaItem::setupGLSLshader(osg::StateSet *stateSet)
     baseItemUniform(*stateSet, "borderColour", osg::Uniform::FLOAT_VEC4)
         ->set(baseItemColour(owner ? owner->borderColour() : QColor()));
     baseItemUniform(*stateSet, "useReflection", osg::Uniform::BOOL)->set(false);
+    // The item itself never fades as a mirror image: its shader is built
+    // without that code (the reflection's copy of this state drops it).
+    stateSet->setDefine(kWithoutReflectionDefine);
     baseItemUniform(*stateSet, "opacity", osg::Uniform::FLOAT)->set(owner ? owner->opacity() : 1.0f);
 }
 
@@ -161,6 +165,7 @@ void BaseOSGMediaItem::makeReflectionStateSetSameAsVisbleObjectButEnableReflecti
         return;
     osg::ref_ptr<osg::StateSet> copy = new osg::StateSet(*visible, osg::CopyOp::DEEP_COPY_UNIFORMS);
     baseItemUniform(*copy, "useReflection", osg::Uniform::BOOL)->set(true);
+    copy->removeDefine(kWithoutReflectionDefine);
     if (m_reflectionObject) {
         m_reflectionObject->setStateSet(copy.get());
         updateReflection();

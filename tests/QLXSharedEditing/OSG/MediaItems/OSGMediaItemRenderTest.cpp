@@ -1,7 +1,9 @@
 // Scene items drawn for real (Xvfb + Mesa) through the embedded renderer and
 // read back: placement, flips, rotation, opacity, premultiplied and straight
 // sources, borders, corners, the reflection, colour correction towards
-// Rec. 709 against the table, and segment changes reaching the next frame.
+// Rec. 709 against the table, the shader built without the mirror image's
+// and the off-canvas code against the whole shader, and segment changes
+// reaching the next frame.
 // The canvas is 64 x 48 points drawn at one pixel a point; the item is 32 x
 // 24 points at the centre (pixels 16-47 by 12-35, rows bottom first).
 #include "MediaItemTestScene.h"
@@ -12,6 +14,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
 #include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedModern/Colour Correction/ColourCorrection.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -20,7 +23,9 @@
 
 #include <osg/Camera>
 #include <osg/Notify>
+#include <osg/StateSet>
 #include <osg/TextureRectangle>
+#include <osg/Uniform>
 #include <osgViewer/GraphicsWindow>
 #include <osgViewer/Viewer>
 
@@ -29,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -201,6 +207,91 @@ TEST_F(OSGMediaItemRenderTest, BorderCornersAndReflection)
     EXPECT_LT(far[0], near[0]);
     EXPECT_GT(far[0], 0);
     renderTestExpectNear(at(44, 11), {0, near[0], 0}, 3, "green mirrored under green");
+}
+
+TEST_F(OSGMediaItemRenderTest, ShadersBuiltWithoutTheMirrorAndOffCanvasCodeDrawWhatTheWholeShaderDraws)
+{
+    // Straight alpha, a border, rounded corners, the reflection and half
+    // opacity: every part of the shader left in draws something.
+    TexturedTestItem::picture = quadrantImage({255, 0, 0, 255}, {0, 255, 0, 200}, {0, 0, 255, 128},
+                                              {255, 255, 255, 255});
+    ItemTestProject fixture([](BasicSegment &s) {
+        s.setBorderWidth(3);
+        s.setBorderColour(QColor(255, 200, 0));
+        s.setBorderRadius(6);
+        s.setOpacity(0.75f);
+        s.setReflectionEnabled(true);
+        s.setReflectionAmount(0.8f);
+    });
+    ASSERT_TRUE(fixture.item);
+    // The item's states as they are now (the reflection's is remade from
+    // the item's now and then).
+    const auto visible = [&] { return fixture.item->visibleObject()->getStateSet(); };
+    const auto mirror = [&] { return fixture.item->reflectionObject()->getStateSet(); };
+    osg::StateSet *target = viewer->getCamera()->getOrCreateStateSet();
+    const char *const withoutReflection = BaseOSGMediaItem::kWithoutReflectionDefine;
+    const char *const canvasOnly = OSGViewController::kCanvasOnlyDefine;
+    // The item leaves the mirror image's code out, its reflection keeps it.
+    EXPECT_NE(visible()->getDefinePair(withoutReflection), nullptr);
+    EXPECT_EQ(mirror()->getDefinePair(withoutReflection), nullptr);
+
+    const auto picture = [&] {
+        draw(fixture);
+        std::vector<RenderTestRgb> pixels;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                pixels.push_back(at(x, y));
+        return pixels;
+    };
+    const auto worstDifference = [](const std::vector<RenderTestRgb> &a, const std::vector<RenderTestRgb> &b) {
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int channel = 0; channel < 3; ++channel)
+                worst = std::max(worst, std::abs(a[i][channel] - b[i][channel]));
+        return worst;
+    };
+    const auto setDefine = [&](const std::function<osg::StateSet *()> &stateOf, const char *name, bool on) {
+        std::lock_guard lock(fixture.scene->graphLock());
+        osg::StateSet *state = stateOf();
+        if (on)
+            state->setDefine(name, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+        else
+            state->removeDefine(name);
+    };
+
+    // A target holding the canvas alone, as the scene's off-screen camera is
+    // set up: the dimming switched off and left out.
+    {
+        std::lock_guard lock(fixture.scene->graphLock());
+        target->addUniform(new osg::Uniform(OSGViewController::kUseAlphaOffCanvasUniform, false),
+                           osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    }
+    const auto camera = [&] { return target; };
+    setDefine(camera, canvasOnly, true);
+    const std::vector<RenderTestRgb> reduced = picture();
+    // The whole shader.
+    setDefine(camera, canvasOnly, false);
+    setDefine(visible, withoutReflection, false);
+    const std::vector<RenderTestRgb> whole = picture();
+    EXPECT_LE(worstDifference(reduced, whole), 1);
+    EXPECT_GT(at(20, 11)[0], 0) << "the reflection is drawn";
+
+    // The defines reach the shader: the mirror image without its code no
+    // longer fades, and a dimming asked for is left out.
+    setDefine(mirror, withoutReflection, true);
+    EXPECT_GT(worstDifference(picture(), whole), 20);
+    setDefine(mirror, withoutReflection, false);
+    {
+        std::lock_guard lock(fixture.scene->graphLock());
+        // Every pixel lies outside this canvas.
+        target->addUniform(new osg::Uniform(OSGViewController::kUseAlphaOffCanvasUniform, true),
+                           osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+        target->addUniform(new osg::Uniform("canvasScreenSize", osg::Vec4f(100, 200, 100, 200)),
+                           osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    }
+    EXPECT_GT(worstDifference(picture(), whole), 20) << "dimmed outside the canvas";
+    setDefine(camera, canvasOnly, true);
+    EXPECT_LE(worstDifference(picture(), whole), 1);
 }
 
 TEST_F(OSGMediaItemRenderTest, ColourCorrectionTowardsRec709FollowsTheTable)
