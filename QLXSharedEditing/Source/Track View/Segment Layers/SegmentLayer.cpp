@@ -259,6 +259,17 @@ std::optional<plat::AnimationPtr> SegmentLayer::actionForLayer(plat::Layer &, co
     return std::nullopt;
 }
 
+// The host shows the tree at another backing scale: the segment layer (whose
+// scale the blocks it makes later take), the track layer and everything in
+// it take the scale, and the containers are laid out again (they are inset
+// by one device pixel).
+bool SegmentLayer::layerShouldInheritContentsScale(plat::Layer &layer, double newScale, QWidget *)
+{
+    setContentsScale(newScale);
+    ScaleAwareLayer::setScaleOnLayer(layer, newScale, true);
+    return true;
+}
+
 QStringList SegmentLayer::redrawObserverClassNames() const { return {QStringLiteral("SegmentLayer")}; }
 
 // --- Selection ------------------------------------------------------------------------

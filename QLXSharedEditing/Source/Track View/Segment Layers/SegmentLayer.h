@@ -209,6 +209,8 @@ public:
     // plat::LayerDelegate (of the track layer): no animation while
     // disableAllAnimation is set.
     std::optional<plat::AnimationPtr> actionForLayer(plat::Layer &layer, const QString &key) override;
+    // plat::LayerDelegate (of the track layer): takes the host's new scale.
+    bool layerShouldInheritContentsScale(plat::Layer &layer, double newScale, QWidget *host) override;
     // RedrawQueueObserver
     void redrawQueueNotification(const RedrawReasonPtr &reason) override;
     QStringList redrawObserverClassNames() const override;

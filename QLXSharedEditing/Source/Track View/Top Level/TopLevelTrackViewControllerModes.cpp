@@ -263,6 +263,10 @@ void TopLevelTrackViewController::uiModeChanged()
                 std::lock_guard lock(m_rangeMutex);
                 m_playheadTimeBeforeModeChange = state->playheadPosition();
             }
+            // Out of the tree the line missed any backing scale the host
+            // handed out meanwhile; it takes the playhead's, which stays shown.
+            if (m_playheadLayer)
+                m_indicatorLayer->setContentsScale(m_playheadLayer->contentsScale());
             m_scrollLayer->addSublayer(m_indicatorLayer);
         }
         moveOtherOperationIndicatorLayerIntoPosition();

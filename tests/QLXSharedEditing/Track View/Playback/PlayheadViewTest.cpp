@@ -5,12 +5,16 @@
 #include "QLXSharedEditing/Source/Track View/Top Level/Markers/RangeMarkerLayer.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/Markers/TrackMarkerLayer.h"
 
+#include "tests/QLXSharedEditing/Track View/BackingScale.h"
+
 #include "Platform/Layers/ConstraintLayoutManager.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -96,6 +100,84 @@ TEST(PlayheadViewTest, LayoutCaptionsAndDrawnDigits)
     const QImage secondsAt48 = grabField(QStringLiteral("time.second"));
     EXPECT_NE(secondsAt48, secondsAt15);
     EXPECT_EQ(grabField(QStringLiteral("time.minute")), minutesAt15);
+}
+
+// The digits on a screen of scale 1 and then of scale 2, as the view's host
+// hands its layers the scale: at 2 each field is drawn for two pixels a
+// point, so its digits cover twice the width and height at twice the place
+// (drawn at 1 and not stretched they would be half the size; stretched, they
+// would be blurred: few pixels at full strength).
+TEST(PlayheadViewTest, DigitsAreDrawnAtScalesOneAndTwo)
+{
+    QWidget window;
+    window.resize(130, 26);
+    auto *view = new PlayheadView(&window);
+    view->setGeometry(0, 0, 130, 26);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->setProjectFPS(plat::MediaTime::make(1, 30));
+    view->setPlayheadTime(readOutSeconds(75.5)); // 00:01:15:15
+    auto root = view->rootLayer();
+    auto time = view->timeLayer();
+    // The pixels of a field's digits (where the picture differs from the one
+    // without the field by a quarter of the most): their box in the view's
+    // pixels, their number and how many differ at least nine tenths as much
+    // as the most.
+    struct Ink
+    {
+        QRect box;
+        int inked = 0;
+        int strong = 0;
+    };
+    auto inkOf = [&](const QString &name, int scale) {
+        vktest::offerBackingScale(*root, scale, view);
+        view->flushPendingChanges();
+        const auto field = view->fieldLayer(name);
+        EXPECT_EQ(field->mask()->contents().width(), int(std::ceil(field->bounds().width() * scale)))
+            << "drawn for the scale";
+        const QImage shown = root->renderToImage(scale);
+        field->setHidden(true);
+        const QImage without = root->renderToImage(scale);
+        field->setHidden(false);
+        const QRectF frame = field->frame();
+        const QPointF topLeft = view->widgetPointFromLayerPoint(QPointF(frame.left(), frame.bottom()), time.get());
+        const QRect pixels = QRectF(topLeft * scale, frame.size() * scale).toAlignedRect().intersected(shown.rect());
+        std::vector<std::pair<QPoint, int>> differing;
+        int strongest = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const int d = vktest::colourDistance(shown.pixelColor(x, y), without.pixelColor(x, y));
+                if (d > 0) {
+                    differing.emplace_back(QPoint(x, y), d);
+                    strongest = std::max(strongest, d);
+                }
+            }
+        Ink ink;
+        for (const auto &[point, d] : differing) {
+            if (d * 4 < strongest)
+                continue;
+            ink.box |= QRect(point, QSize(1, 1));
+            ++ink.inked;
+            if (d * 10 >= strongest * 9)
+                ++ink.strong;
+        }
+        return ink;
+    };
+    for (const char *name : {"time.minute", "time.second", "time.frame"}) {
+        SCOPED_TRACE(name);
+        const Ink one = inkOf(QString::fromLatin1(name), 1);
+        const Ink two = inkOf(QString::fromLatin1(name), 2);
+        ASSERT_GE(one.box.width(), 5);
+        ASSERT_GE(one.box.height(), 5);
+        EXPECT_NEAR(two.box.left(), 2 * one.box.left(), 2);
+        EXPECT_NEAR(two.box.top(), 2 * one.box.top(), 2);
+        EXPECT_NEAR(two.box.width(), 2 * one.box.width(), 3);
+        EXPECT_NEAR(two.box.height(), 2 * one.box.height(), 3);
+        // Drawn for scale 2, over a third of the digits' pixels are at full
+        // strength; stretched from scale 1, about a tenth.
+        EXPECT_GE(two.strong * 4, two.inked) << two.strong << " of " << two.inked << " at full strength";
+    }
+    vktest::offerBackingScale(*root, 1, view);
 }
 
 TEST(MarkerLayersTest, RangeMarkerOffsetsAndBar)

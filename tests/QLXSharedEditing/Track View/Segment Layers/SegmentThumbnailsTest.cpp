@@ -17,11 +17,14 @@
 #include "QLXSharedEditing/Source/Track View/Segment Layers/ThumbnailLayer.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
+#include "tests/QLXSharedEditing/Track View/BackingScale.h"
 
 #include "QLXShared/Source/Layers/LayerAdditions.h"
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -210,6 +213,79 @@ TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAn
     group->visible = thumbSeconds(0, 0);
     pass(*layer, frame, RedrawReason::reasonWithFlags(kRedrawTimelineScaled));
     EXPECT_TRUE(layer->thumblayerCache().isEmpty());
+}
+
+// The tone's waveform on a screen of scale 1 and then of scale 2, as the
+// host hands the tree its scale: at 2 the blocks are drawn for two pixels a
+// point and the waveform covers twice the width and height at twice the
+// place (drawn at 1 and not stretched it would cover a quarter of the
+// pixels), the silent second stays dark, and the containers are inset by
+// one device pixel, half a point.
+TEST_F(SegmentThumbnailsTest, WaveformBlocksAreDrawnAtScalesOneAndTwo)
+{
+    const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeTone());
+    ASSERT_TRUE(asset);
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(asset, thumbSeconds(0, 2),
+                                                                            thumbSeconds(0, 2));
+    ASSERT_TRUE(project->addSegment(segment));
+    const auto track = segment->audioAVAssetTracks().front();
+    const QRectF frame(0, 0, 1024, 32);
+    const auto layer = place(segment, frame);
+    stage.render();
+    folder.manager->waveformOperationQueue().waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(spinUntil([&] { return folder.manager->waveformCacheForTrack(track) != nullptr; }));
+    folder.manager->waveformOperationQueue().waitUntilAllOperationsAreFinished();
+    pass(*layer, frame, RedrawReason::reasonWithFlags(kRedrawThumbnailsForce));
+    const plat::LayerPtr waveform = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("waveform"));
+    ASSERT_TRUE(waveform);
+    const auto first = layer->thumblayerCache().value(layer->blockKeyForTrack(*track) + QStringLiteral("|0.00s"));
+    ASSERT_TRUE(first);
+    // The bright pixels of a stretch of seconds (x in points), and their box.
+    struct Bright
+    {
+        int count = 0;
+        QRect box;
+    };
+    auto brightIn = [](const QImage &image, int scale, double fromX, double toX) {
+        Bright bright;
+        for (int x = int(fromX * scale); x < int(toX * scale); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                    ++bright.count;
+                    bright.box |= QRect(x, y, 1, 1);
+                }
+            }
+        return bright;
+    };
+    std::map<int, Bright> tone;
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        vktest::offerBackingScale(*stage.root, scale, &stage.host);
+        stage.host.flushPendingChanges();
+        EXPECT_EQ(first->contentsScale(), scale);
+        EXPECT_DOUBLE_EQ(waveform->frame().x(), 1.0 / scale);
+        EXPECT_DOUBLE_EQ(waveform->frame().width(), 1024.0 - 2.0 / scale);
+        const QImage image = stage.groupLayer->renderToImage(scale);
+        EXPECT_EQ(first->contents().width(), 512 * scale) << "drawn for the scale";
+        tone[scale] = brightIn(image, scale, 40, 470);
+        const Bright silence = brightIn(image, scale, 560, 990);
+        EXPECT_GT(tone[scale].count, 1000 * scale * scale) << "the tone's second";
+        EXPECT_LT(silence.count, tone[scale].count / 10) << "the silent second";
+    }
+    EXPECT_GE(tone[2].count, 3 * tone[1].count);
+    EXPECT_NEAR(tone[2].box.left(), 2 * tone[1].box.left(), 2);
+    EXPECT_NEAR(tone[2].box.right(), 2 * tone[1].box.right() + 1, 2);
+    EXPECT_NEAR(tone[2].box.top(), 2 * tone[1].box.top(), 2);
+    EXPECT_NEAR(tone[2].box.bottom(), 2 * tone[1].box.bottom() + 1, 2);
+    // Blocks made after the move to scale 2 (scrolled into view) are drawn
+    // for it too.
+    group->visible = thumbSeconds(1.2, 2);
+    pass(*layer, frame.translated(-614, 0), RedrawReason::reasonWithFlags(kRedrawTimelineMoved));
+    const auto later = layer->thumblayerCache().value(layer->blockKeyForTrack(*track) + QStringLiteral("|3.00s"));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->contentsScale(), 2.0);
+    vktest::offerBackingScale(*stage.root, 1, &stage.host);
 }
 
 TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFrames)

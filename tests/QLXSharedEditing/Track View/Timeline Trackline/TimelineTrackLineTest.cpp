@@ -8,6 +8,7 @@
 
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
+#include "tests/QLXSharedEditing/Track View/BackingScale.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 
@@ -123,6 +124,49 @@ TEST_F(TimelineTrackLineTest, TickLinesOnScreenAtSeveralZooms)
             ++checked;
         }
         EXPECT_GE(checked, 3) << duration;
+    }
+}
+
+// The ticks painted on a surface of scale 1 and of scale 2 (as the window's
+// backing store is on such a screen): a tick is one point wide, so one
+// column at 1 and two at 2, at twice the place, in the same colour, with the
+// ground on either side; a ruler painted at 1 and stretched would blend
+// both neighbours, one painted at 1 unstretched would put it at half the
+// place.
+TEST_F(TimelineTrackLineTest, TicksArePaintedAtScalesOneAndTwo)
+{
+    const auto shown = rulerRange(0.5, 30);
+    show(shown);
+    auto mapper = project->uiState()->timelineMapper();
+    std::vector<int> columns;
+    for (const auto &tick : controller->view()->tickTimes()) {
+        const int x = int(mapper->convertTimeToPixelLocation(tick, shown));
+        if (x >= 4 && x < 690)
+            columns.push_back(x);
+    }
+    ASSERT_GE(columns.size(), 3u);
+    auto paintAt = [&](int scale) {
+        QImage image(controller->view()->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::black);
+        controller->view()->render(&image);
+        return image;
+    };
+    const QImage one = paintAt(1);
+    const QImage two = paintAt(2);
+    // A row in the middle of the line's height, below any label's top.
+    const int row = 4;
+    for (const int x : columns) {
+        SCOPED_TRACE(x);
+        const QColor line = one.pixelColor(x, row);
+        const QColor ground = one.pixelColor(x - 2, row);
+        ASSERT_GT(line.red(), ground.red() + 20);
+        for (const int c : {2 * x, 2 * x + 1}) {
+            const QColor at = two.pixelColor(c, 2 * row);
+            EXPECT_LE(vktest::colourDistance(at, line), 4) << "tick column " << c;
+        }
+        EXPECT_LE(vktest::colourDistance(two.pixelColor(2 * x - 1, 2 * row), ground), 4) << "left of the tick";
+        EXPECT_LE(vktest::colourDistance(two.pixelColor(2 * x - 4, 2 * row), ground), 4);
     }
 }
 

@@ -1,6 +1,7 @@
 // The timeline controller: binding, playhead paging, scroller, swipes,
 // vertical rows, modes and range selectors, on the test X server.
 #include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
+#include "tests/QLXSharedEditing/Track View/BackingScale.h"
 
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -255,6 +257,86 @@ TEST_F(TimelineControllerTest, PlayheadLinePixels)
     ASSERT_FALSE(rendered.isNull());
     EXPECT_EQ(rendered.width(), 3);
     EXPECT_GT(rendered.pixelColor(1, 5).red(), rendered.pixelColor(0, 5).red());
+}
+
+// The playhead and the split line as the track area's host draws them on a
+// screen of scale 1 and then of scale 2. At 2 every point is two pixels: the
+// grey line 6 columns wide, the inner line 0.75 points (1.5 pixels, so two
+// whole columns) in its middle, at twice the place; a line drawn for scale
+// 1 and stretched would blend the columns beside its inner line.
+TEST_F(TimelineControllerTest, ThePlayheadAndSplitLinesAreDrawnAtScalesOneAndTwo)
+{
+    state->setTimeRangeBeingVisualized(range(0, 60));
+    state->setPlayheadPosition(seconds(15));
+    controller->movePlayheadLayerIntoPosition();
+    settle();
+    auto *trackHost = controller->trackHostView();
+    auto root = trackHost->rootLayer();
+    const QColor grey = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f);
+    const QColor light = QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f);
+    const QColor red = QColor::fromRgbF(1.0f, 0.1f, 0.1f, 1.0f);
+    struct Line
+    {
+        const char *name;
+        std::function<plat::LayerPtr()> layer;
+        QColor inner;
+    };
+    const Line lines[] = {{"playhead", [&] { return controller->playheadLayer(); }, light},
+                          {"split", [&] { return controller->otherOperationIndicatorLayer(); }, red}};
+    // A split line at 45 s, over empty space: the playhead's layer stays at 15.
+    auto enterSplitMode = [&] {
+        state->setUiMode(5);
+        settle();
+        auto over = pressAt(QPointF(hostXOfTime(45), 5), QEvent::MouseMove);
+        controller->mouseMoved(over.get());
+        settle();
+    };
+    // The host offers the scale (a move to a screen of that scale), unless
+    // told it already did.
+    auto check = [&](int scale, bool offer = true) {
+        if (offer)
+            vktest::offerBackingScale(*root, scale, trackHost);
+        trackHost->flushPendingChanges();
+        const QImage image = root->renderToImage(scale);
+        ASSERT_EQ(image.width(), trackHost->width() * scale);
+        const int y = image.height() / 2;
+        for (const Line &line : lines) {
+            SCOPED_TRACE(QStringLiteral("%1 at scale %2").arg(QLatin1String(line.name)).arg(scale).toStdString());
+            const plat::LayerPtr layer = line.layer();
+            ASSERT_TRUE(layer && layer->superlayer());
+            EXPECT_EQ(layer->contents().width(), 3 * scale) << "drawn for the scale";
+            const QRectF frame = root->convertRectFromLayer(layer->frame(), layer->superlayer().get());
+            ASSERT_EQ(frame.width(), 3.0);
+            // The frame starts half way into a pixel at scale 1 (the line is
+            // centred on the playhead's pixel edge); it is drawn from the next.
+            const int left = int(std::lround(frame.x() * scale));
+            // Columns of the line: grey, the inner line, grey.
+            std::vector<QColor> expected(3 * scale, grey);
+            for (int c = scale == 1 ? 1 : 2; c <= (scale == 1 ? 1 : 3); ++c)
+                expected[c] = line.inner;
+            for (int c = 0; c < 3 * scale; ++c)
+                EXPECT_LE(vktest::colourDistance(image.pixelColor(left + c, y), expected[c]), 1)
+                    << "column " << c << " of the line at " << left << ": "
+                    << image.pixelColor(left + c, y).name(QColor::HexArgb).toStdString();
+            // The timeline on either side.
+            EXPECT_GT(vktest::colourDistance(image.pixelColor(left - 1, y), grey), 8);
+            EXPECT_GT(vktest::colourDistance(image.pixelColor(left + 3 * scale, y), grey), 8);
+        }
+    };
+    enterSplitMode();
+    check(1);
+    check(2);
+    // Back at scale 1, then moved to scale 2 while the split line is put
+    // away: it comes back drawn for the scale it is shown at.
+    check(1);
+    state->setUiMode(0);
+    settle();
+    ASSERT_FALSE(controller->otherOperationIndicatorLayer()->superlayer());
+    vktest::offerBackingScale(*root, 2, trackHost);
+    enterSplitMode();
+    check(2, false);
+    state->setUiMode(0);
+    settle();
 }
 
 // The view starts transparent for its host to fade in: the window shows

@@ -4,6 +4,7 @@
 // drag hint, the context menu and drops; and the controller's calls that
 // pass to it.
 #include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
+#include "tests/QLXSharedEditing/Track View/BackingScale.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
@@ -351,6 +352,61 @@ TEST_F(TopLevelTrackViewTest, RubberBandBeyondThreePointsSelectsAndIsDrawn)
     release(at(25, 3));
     EXPECT_FALSE(view->selectionLayer());
     EXPECT_EQ(undo->groupingLevel(), 0);
+}
+
+// The rubber band at scales 1 and 2, as the host draws it: along the
+// middle of its left edge, its 1-point rim (two pixels at 2), its fill, and
+// the timeline outside; the same colours at both scales, at twice the place.
+TEST_F(TopLevelTrackViewTest, TheRubberBandIsDrawnAtScalesOneAndTwo)
+{
+    press(at(25, 3));
+    dragTo(at(35, 0));
+    const plat::LayerPtr band = view->selectionLayer();
+    ASSERT_TRUE(band);
+    auto root = view->rootLayer();
+    const QRectF frame = root->convertRectFromLayer(band->frame(), band->superlayer().get());
+    ASSERT_GT(frame.width(), 40);
+    ASSERT_GT(frame.height(), 40);
+    QColor rimAtOne;
+    QColor fillAtOne;
+    QColor outsideAtOne;
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        vktest::offerBackingScale(*root, scale, view);
+        view->flushPendingChanges();
+        const QImage image = root->renderToImage(scale);
+        ASSERT_EQ(image.width(), view->width() * scale);
+        // The band's middle row (y up in the root) and left edge, in pixels.
+        const int y = image.height() - 1 - int(frame.center().y() * scale);
+        const int left = int(std::lround(frame.x() * scale));
+        const QColor outside = image.pixelColor(left - 1, y);
+        const QColor rim = image.pixelColor(left, y);
+        const QColor fill = image.pixelColor(left + 2 * scale, y);
+        EXPECT_GT(vktest::colourDistance(rim, fill), 20);
+        EXPECT_GT(vktest::colourDistance(rim, outside), 20);
+        EXPECT_GT(vktest::colourDistance(fill, outside), 8);
+        // The rim is one point: every pixel of it, then the fill.
+        for (int c = 0; c < scale; ++c)
+            EXPECT_EQ(image.pixelColor(left + c, y), rim) << "rim column " << c;
+        EXPECT_EQ(image.pixelColor(left + scale, y), fill);
+        // The far edge: at twice the place at scale 2.
+        const int right = int(std::lround(frame.right() * scale));
+        EXPECT_EQ(image.pixelColor(right - 1, y), rim);
+        EXPECT_EQ(image.pixelColor(right - scale, y), rim);
+        EXPECT_EQ(image.pixelColor(right - scale - 1, y), fill);
+        EXPECT_EQ(image.pixelColor(right, y), outside);
+        if (scale == 1) {
+            rimAtOne = rim;
+            fillAtOne = fill;
+            outsideAtOne = outside;
+        } else {
+            EXPECT_LE(vktest::colourDistance(rim, rimAtOne), 1);
+            EXPECT_LE(vktest::colourDistance(fill, fillAtOne), 1);
+            EXPECT_LE(vktest::colourDistance(outside, outsideAtOne), 1);
+        }
+    }
+    vktest::offerBackingScale(*root, 1, view);
+    release(at(35, 0));
 }
 
 // In the range modes the press closes its undo group at once.
