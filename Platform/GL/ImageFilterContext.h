@@ -52,6 +52,10 @@ class QOpenGLContext;
 
 namespace plat {
 
+namespace image_filter_detail {
+struct Kernel;
+}
+
 class ImageFilterContext;
 using ImageFilterContextPtr = std::shared_ptr<ImageFilterContext>;
 
@@ -115,6 +119,7 @@ public:
 private:
     struct Program;
     struct Source;
+    struct KernelInput;
     struct PooledTexture
     {
         unsigned name = 0;
@@ -136,8 +141,11 @@ private:
     bool drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
     bool drawBoxBlurDirect(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
                            const QRectF &ndc, ErrorPtr *error);
-    bool drawBoxBlurBySums(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
-                           const QRectF &ndc, bool wantLanes, bool &usable, ErrorPtr *error);
+    // The blur of `input`, or with `kernelInput` of that kernel's output
+    // computed by the first lane scan (lanes only: else *usable is false).
+    bool drawBoxBlurBySums(const Source &input, const KernelInput *kernelInput, float radius, const QRectF &area,
+                           const QRectF &fromRect, const QRectF &ndc, bool wantLanes, bool &usable, ErrorPtr *error);
+    void setKernelUniforms(Program &program, const image_filter_detail::Kernel &kernel, const QVariantMap &inputs);
     bool floatTargetsUsable(unsigned texture);
     // Whether the running sums' scans can write lanes: array textures and
     // kScanTaps colour outputs at once.
@@ -147,9 +155,11 @@ private:
     void bindLaneFramebuffer(unsigned texture);
     bool renderIntoLanes(unsigned texture, int width, int height, const std::function<bool(const QRectF &ndc)> &draw);
     void bindLanes(Program &program, unsigned texture, int width, int height);
+    // `reads`: where the pass reads its sources when that is not fromRect
+    // (a lane scan of a kernel reads the domain's pixels).
     bool drawPass(const QString &kernelName, const std::vector<Source> &sources, bool readsAway, const QRectF &fromRect,
                   const QRectF &ndc, const QRectF &domain, const std::function<void(Program &)> &uniforms,
-                  ErrorPtr *error);
+                  ErrorPtr *error, const QRectF &reads = QRectF());
     // Whether sampler objects can be bound (OpenGL 3.3 or ARB_sampler_objects).
     bool samplersUsable();
     bool renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area, unsigned &texture,
@@ -175,6 +185,7 @@ private:
     int m_floatTargets = 0; // float textures as render targets: 0 not yet known, 1 yes, -1 no
     int m_lanes = 0; // lane scans: 0 not yet known, 1 yes, -1 no
     int m_laneTargets = 0; // float array layers as colour attachments: 0 not yet known, 1 yes, -1 no
+    bool m_fusedInputs = true; // the first lane scan may compute a kernel input in place
     BoxBlurMethod m_boxBlurMethod = BoxBlurMethod::Automatic;
     BoxBlurMethod m_lastBoxBlurMethod = BoxBlurMethod::Automatic;
 };
