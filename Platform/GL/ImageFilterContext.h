@@ -28,7 +28,11 @@
 // depends on the radius. Where the driver has array textures and eight
 // colour outputs, the scan's first pass reads each pixel once: a fragment
 // takes a block of eight pixels and writes its eight running sums into the
-// layers of an array texture ("lanes"), which the later passes read.
+// layers of an array texture ("lanes"), which the later passes read. With
+// lanes, the first scan computes an input drawn by a pixel-local filter (the
+// dissolve) in place of reading it from an image drawn first, and the second
+// axis's scan computes the first axis's means from its sums as it reads
+// them, so neither is ever written at full size.
 // The OpenGL state it touches (program, framebuffer, texture and sampler
 // bindings, active unit, viewport, array buffer, the two vertex attributes
 // it uses, blending, depth, scissor, stencil and face culling) is put back as
@@ -95,7 +99,8 @@ public:
     // renders into float textures, the image is at most kMaxRunningSumsSize
     // pixels each way and the radius is above kDirectBlurRadius, else the
     // direct mean; the running sums' scans write lanes (RunningSumsInLanes)
-    // where the driver has array textures and kScanTaps colour outputs.
+    // where the driver has array textures and kScanTaps colour outputs
+    // (with the folds described at the top of this file).
     // Direct, RunningSums or RunningSumsInLanes force one (tests,
     // benchmarks); RunningSumsInLanes still falls back to RunningSums, and
     // both to Direct, where they cannot run.
