@@ -936,6 +936,7 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
             return drawn;
     }
     m_lastBoxBlurMethod = BoxBlurMethod::Direct;
+    m_lastBoxBlurComputedItsInput = false;
     return drawBoxBlurDirect(input, radius, area, fromRect, ndc, error);
 }
 
@@ -993,6 +994,7 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, const KernelInpu
         return false;
     }
     m_lastBoxBlurMethod = lanes ? BoxBlurMethod::RunningSumsInLanes : BoxBlurMethod::RunningSums;
+    m_lastBoxBlurComputedItsInput = kernelInput != nullptr;
     const unsigned textures[8] = {lanes ? 0 : acquireTexture(width, height, true),
                                   lanes ? 0 : acquireTexture(width, height, true),
                                   acquireTexture(blocksAcross, height, true),

@@ -115,6 +115,9 @@ public:
     void setBoxBlurMethod(BoxBlurMethod method) { m_boxBlurMethod = method; }
     // The method the last box blur drawn here took (Automatic before any).
     BoxBlurMethod lastBoxBlurMethod() const { return m_lastBoxBlurMethod; }
+    // Whether the last box blur computed its input's filter in its first
+    // scan instead of drawing that input first.
+    bool lastBoxBlurComputedItsInput() const { return m_lastBoxBlurComputedItsInput; }
 
     // What it has made so far (for benchmarks: nothing new after the first frame).
     int texturesMade() const { return m_texturesMade + int(m_pictures.size()); }
@@ -193,6 +196,7 @@ private:
     bool m_fusedInputs = true; // the first lane scan may compute a kernel input in place
     BoxBlurMethod m_boxBlurMethod = BoxBlurMethod::Automatic;
     BoxBlurMethod m_lastBoxBlurMethod = BoxBlurMethod::Automatic;
+    bool m_lastBoxBlurComputedItsInput = false;
 };
 
 } // namespace plat

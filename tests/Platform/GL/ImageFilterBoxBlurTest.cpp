@@ -274,6 +274,8 @@ TEST_F(ImageFilterBoxBlurTest, ABlurredDissolveComputedByTheScanIsTheBlurOfTheDi
                 filters->setBoxBlurMethod(methods[m]);
                 drawn[m] = blurred(*filters, radius, dissolve);
                 EXPECT_EQ(filters->lastBoxBlurMethod(), methods[m]);
+                // On Mesa the lanes compute the dissolve; without lanes it is drawn first.
+                EXPECT_EQ(filters->lastBoxBlurComputedItsInput(), m == 0);
             }
             // The blur is linear: the blur of the dissolve is the dissolve of the blurs.
             const auto wantFrom = blurReference(radius);
