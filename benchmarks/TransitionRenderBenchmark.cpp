@@ -8,7 +8,9 @@
 //     transition (the whole command's wall time over the frames it makes,
 //     less the same command with no transition: its sources and encoding to
 //     nothing are not the blend's cost).
-// Counters: ms_per_frame (wall time), cpu_ms_per_frame (CPU time of every
+// Counters: ms_per_frame (wall time), for the renderers fastest_frame_ms
+// (the quickest single frame: the least disturbed by other work),
+// cpu_ms_per_frame (CPU time of every
 // thread, the software renderer's included, or of the ffmpeg commands: on a
 // shared, loaded machine the wall time mostly measures the wait for a core),
 // and for the renderers gl_objects_after_first_frame (textures, framebuffers
@@ -21,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -69,16 +72,22 @@ void BM_TransitionRender(benchmark::State &state, const char *kind)
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
+    double fastest = 1e9;
     for (auto _ : state) {
-        for (int i = 0; i < kRenderFrames; ++i)
+        for (int i = 0; i < kRenderFrames; ++i) {
+            QElapsedTimer frame;
+            frame.start();
             if (!renderer.renderAt((i + 0.5) / kRenderFrames)) {
                 state.SkipWithError("a frame was not drawn");
                 return;
             }
+            fastest = std::min(fastest, frame.nsecsElapsed() / 1e6);
+        }
         frames += kRenderFrames;
     }
     state.counters["ms_per_frame"] = timer.nsecsElapsed() / 1e6 / std::max(frames, 1);
     state.counters["cpu_ms_per_frame"] = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / std::max(frames, 1);
+    state.counters["fastest_frame_ms"] = fastest;
     state.counters["gl_objects_after_first_frame"] = renderer.glObjectsMade() - madeAtFirst;
 }
 
