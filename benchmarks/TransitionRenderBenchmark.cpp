@@ -8,9 +8,14 @@
 //     transition (the whole command's wall time over the frames it makes,
 //     less the same command with no transition: its sources and encoding to
 //     nothing are not the blend's cost).
-// Counters: ms_per_frame, and for the renderers gl_objects_after_first_frame
-// (textures, framebuffers and programs the image filters made after the
-// first frame: 0 when everything is made once and reused).
+// Counters: ms_per_frame (wall time), for the renderers fastest_frame_ms
+// (the quickest single frame: the least disturbed by other work),
+// cpu_ms_per_frame (CPU time of every
+// thread, the software renderer's included, or of the ffmpeg commands: on a
+// shared, loaded machine the wall time mostly measures the wait for a core),
+// and for the renderers gl_objects_after_first_frame (textures, framebuffers
+// and programs the image filters made after the first frame: 0 when
+// everything is made once and reused).
 #include "QLXSharedEditing/Source/OSG/Transitions/Testbed/TransitionFrameRenderer.h"
 
 #include <QtCore/QElapsedTimer>
@@ -18,13 +23,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kRenderWidth = 1920;
 constexpr int kRenderHeight = 1080;
 constexpr int kRenderFrames = 10;
+
+// CPU seconds of this process's threads, or of its waited-for children.
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 QImage renderBenchPicture(bool checker)
 {
@@ -52,23 +69,31 @@ void BM_TransitionRender(benchmark::State &state, const char *kind)
     }
     const int madeAtFirst = renderer.glObjectsMade();
     int frames = 0;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
+    double fastest = 1e9;
     for (auto _ : state) {
-        for (int i = 0; i < kRenderFrames; ++i)
+        for (int i = 0; i < kRenderFrames; ++i) {
+            QElapsedTimer frame;
+            frame.start();
             if (!renderer.renderAt((i + 0.5) / kRenderFrames)) {
                 state.SkipWithError("a frame was not drawn");
                 return;
             }
+            fastest = std::min(fastest, frame.nsecsElapsed() / 1e6);
+        }
         frames += kRenderFrames;
     }
     state.counters["ms_per_frame"] = timer.nsecsElapsed() / 1e6 / std::max(frames, 1);
+    state.counters["cpu_ms_per_frame"] = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / std::max(frames, 1);
+    state.counters["fastest_frame_ms"] = fastest;
     state.counters["gl_objects_after_first_frame"] = renderer.glObjectsMade() - madeAtFirst;
 }
 
 // ffmpeg blending two 1920 x 1080 sources over a one-second transition at
 // 30 frames a second; the frames go to the null muxer.
-double ffmpegXfadeSeconds(const QString &transition)
+double ffmpegXfadeSeconds(const QString &transition, double *cpu)
 {
     const QString size = QStringLiteral("%1x%2").arg(kRenderWidth).arg(kRenderHeight);
     QStringList arguments {
@@ -86,6 +111,7 @@ double ffmpegXfadeSeconds(const QString &transition)
     arguments << QStringLiteral("-pix_fmt") << QStringLiteral("rgba") << QStringLiteral("-f") << QStringLiteral("null")
               << QStringLiteral("-");
     QProcess process;
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     process.start(QStringLiteral("ffmpeg"), arguments);
@@ -93,25 +119,30 @@ double ffmpegXfadeSeconds(const QString &transition)
         std::fprintf(stderr, "ffmpeg failed: %s\n", process.readAllStandardError().constData());
         return -1;
     }
+    *cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     return timer.nsecsElapsed() / 1e9;
 }
 
 void BM_FfmpegXfade(benchmark::State &state, const char *transition)
 {
-    double blended = 0, plain = 0;
+    double blended = 0, plain = 0, blendedCpu = 0, plainCpu = 0;
     for (auto _ : state) {
-        const double with = ffmpegXfadeSeconds(QString::fromLatin1(transition));
-        const double without = ffmpegXfadeSeconds(QString());
+        double withCpu = 0, withoutCpu = 0;
+        const double with = ffmpegXfadeSeconds(QString::fromLatin1(transition), &withCpu);
+        const double without = ffmpegXfadeSeconds(QString(), &withoutCpu);
         if (with < 0 || without < 0) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
         blended += with;
         plain += without;
+        blendedCpu += withCpu;
+        plainCpu += withoutCpu;
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["ms_per_frame"] = std::max(0.0, blended - plain) / n / 30 * 1000;
     state.counters["command_ms_per_frame"] = blended / n / 30 * 1000;
+    state.counters["cpu_ms_per_frame"] = std::max(0.0, blendedCpu - plainCpu) / n / 30 * 1000;
 }
 
 // Every kind, and beside it the xfade transition nearest in the work it does.

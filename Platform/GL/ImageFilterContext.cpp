@@ -104,24 +104,40 @@ QString boxScanBody(int kind)
 }
 
 // The scan of the first pass written as lanes: each fragment takes one block
-// of kScanTaps pixels along uAxis (the cell p of a texture kScanTaps times
-// smaller along the axis), reads each of its pixels once and writes the sum
-// back to the block's start up to pixel j into layer j of an array texture.
-// L[i] is then layer i mod k at block i / k, and layer k - 1 holds the
-// block totals. A pixel of L costs one read instead of k.
-QString boxLaneScanBody()
+// of kScanTaps pixels along uScanAxis (the cell p of a texture kScanTaps
+// times smaller along the axis), reads each of its pixels once and writes
+// the sum back to the block's start up to pixel j into layer j of an array
+// texture. L[i] is then layer i mod k at block i / k, and layer k - 1 holds
+// the block totals. A pixel of L costs one read instead of k.
+//
+// `value` is the GLSL expression of the integer summed at the pixel centre
+// %1: the input read through s0, scaled and rounded (boxLaneScan); the
+// output of an image filter's kernel computed in place, clamped to 0..1,
+// scaled and rounded (to a sixteenth of a level, where an 8-bit image drawn
+// first would round it to a level); or the rounded box along the other axis
+// (boxLaneScanSums: the first axis's difference pass computed in place, so
+// its full-size image is never written).
+QString boxLaneScanBody(const QString &value)
 {
-    QString body = QStringLiteral("uniform vec2 uAxis;\nuniform float uScale;\n"
+    QString body = QStringLiteral("uniform vec2 uScanAxis;\nuniform float uScale;\n"
                                   "void main() {\n"
                                   "    vec2 cell = floor(p);\n"
-                                  "    vec2 q = uDomain.xy + cell + 0.5 + uAxis * (%1.0 * dot(cell, uAxis));\n"
+                                  "    vec2 q = uDomain.xy + cell + 0.5 + uScanAxis * (%1.0 * dot(cell, uScanAxis));\n"
                                   "    vec4 sum = vec4(0.0);\n")
                        .arg(kScanTaps - 1);
     for (int j = 0; j < kScanTaps; ++j)
-        body += QStringLiteral("    sum += floor(s0(q + uAxis * %1.0) * uScale + 0.5);\n    gl_FragData[%1] = sum;\n")
+        body += QStringLiteral("    sum += %1;\n    gl_FragData[%2] = sum;\n")
+                    .arg(value.arg(QStringLiteral("q + uScanAxis * %1.0").arg(j)))
                     .arg(j);
     return body + QStringLiteral("}\n");
 }
+
+const char *kScannedInput = "floor(s0(%1) * uScale + 0.5)";
+const char *kScannedKernel = "floor(clamp(kernel(%1), 0.0, 1.0) * uScale + 0.5)";
+const char *kScannedSums = "floor(kernel(%1) * uScale + 0.5)";
+// Programs whose scan takes an image filter's kernel in place of its input
+// are named this prefix and the kernel's name.
+const QString kFusedScanPrefix = QStringLiteral("boxLaneScan:");
 
 // The box along uAxis from the prefix sums S (L in uTex0, B in uTex1) of the
 // domain (n pixels): the in-range part S[min(i + R, n - 1)] -
@@ -299,6 +315,14 @@ struct ImageFilterContext::Source
     QVector4D colour;
 };
 
+// A kernel computed in place of a blur's input: its sources and inputs.
+struct ImageFilterContext::KernelInput
+{
+    const Kernel *kernel = nullptr;
+    std::vector<Source> sources;
+    const QVariantMap *inputs = nullptr;
+};
+
 ImageFilterContextPtr ImageFilterContext::contextForCurrentGLContext(ErrorPtr *error)
 {
     QOpenGLContext *context = QOpenGLContext::currentContext();
@@ -382,7 +406,14 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     else if (kernelName == QStringLiteral("boxSumsInner"))
         body = boxSumsBody(false, false);
     else if (kernelName == QStringLiteral("boxLaneScan"))
-        body = boxLaneScanBody();
+        body = boxLaneScanBody(QString::fromLatin1(kScannedInput));
+    else if (kernelName == QStringLiteral("boxLaneScanSums"))
+        body = boxSumsBody(true, true) + boxLaneScanBody(QString::fromLatin1(kScannedSums));
+    else if (kernelName == QStringLiteral("boxLaneScanSumsInner"))
+        body = boxSumsBody(true, false) + boxLaneScanBody(QString::fromLatin1(kScannedSums));
+    else if (const Kernel *fused = kernelNamed(kernelName.mid(kFusedScanPrefix.size()));
+             kernelName.startsWith(kFusedScanPrefix) && fused && !fused->body.isEmpty())
+        body = fused->body + boxLaneScanBody(QString::fromLatin1(kScannedKernel));
     else if (kernelName == QStringLiteral("boxLaneBlockScan"))
         body = boxScanBody(3);
     else if (kernelName == QStringLiteral("boxLaneSums"))
@@ -392,7 +423,9 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
     else if (const Kernel *kernel = kernelNamed(kernelName))
         body = kernel->body;
     QString uniforms;
-    if (const Kernel *kernel = kernelNamed(kernelName)) {
+    const QString kernelOfUniforms = kernelName.startsWith(kFusedScanPrefix) ? kernelName.mid(kFusedScanPrefix.size())
+                                                                             : kernelName;
+    if (const Kernel *kernel = kernelNamed(kernelOfUniforms)) {
         for (auto it = kernel->defaults.cbegin(); it != kernel->defaults.cend(); ++it) {
             if (kernel->imageKeys.contains(it.key()) || it.key() == QStringLiteral("inputBacksideImage"))
                 continue;
@@ -761,9 +794,9 @@ bool ImageFilterContext::samplersUsable()
 
 bool ImageFilterContext::drawPass(const QString &kernelName, const std::vector<Source> &sources, bool readsAway,
                                   const QRectF &fromRect, const QRectF &ndc, const QRectF &domain,
-                                  const std::function<void(Program &)> &uniforms, ErrorPtr *error)
+                                  const std::function<void(Program &)> &uniforms, ErrorPtr *error, const QRectF &reads)
 {
-    Program *made = program(kernelName, slotsFor(sources, fromRect, readsAway), error);
+    Program *made = program(kernelName, slotsFor(sources, reads.isNull() ? fromRect : reads, readsAway), error);
     if (!made)
         return false;
     Program &program = *made;
@@ -834,11 +867,55 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     const QVariantMap &inputs = image.filterInputs();
     const double requested = inputs.value(QStringLiteral("inputRadius")).toDouble();
     const float radius = float(std::clamp(std::floor((std::isnan(requested) ? 0.0 : requested) + 0.5), 0.0, 100.0));
+    const FilterImagePtr inputImage = FilterImage::fromVariant(inputs.value(QStringLiteral("inputImage")));
+    const bool sums = m_boxBlurMethod == BoxBlurMethod::RunningSums
+                      || m_boxBlurMethod == BoxBlurMethod::RunningSumsInLanes
+                      || (m_boxBlurMethod == BoxBlurMethod::Automatic && radius > float(kDirectBlurRadius));
+    // The lane scans' programs where the driver has what they need (else
+    // the scans read each pixel's block).
+    if (laneTexturesPossible())
+        for (const auto &[name, slotKinds] :
+             {std::pair {"boxLaneScan", QStringLiteral("tnn")}, std::pair {"boxLaneBlockScan", QStringLiteral("nnn")},
+              std::pair {"boxLaneSums", QStringLiteral("ntn")}, std::pair {"boxLaneSumsInner", QStringLiteral("ntn")},
+              std::pair {"boxLaneScanSums", QStringLiteral("ntn")},
+              std::pair {"boxLaneScanSumsInner", QStringLiteral("ntn")}})
+            if (!program(QString::fromLatin1(name), slotKinds, nullptr)) {
+                m_lanes = -1;
+                break;
+            }
+    // An input drawn by a kernel reading at each pixel only (the dissolve
+    // of the blurred crossfade) is computed by the first lane scan as it
+    // reads it, instead of being drawn into an intermediate image first.
+    const Kernel *inner = inputImage && inputImage->kind() == FilterImage::Kind::FilterOutput
+                              ? kernelNamed(inputImage->filterName())
+                              : nullptr;
+    const QRectF innerArea = inner ? (inputImage->isInfinite() ? fromRect : inputImage->extent()) : QRectF();
+    if (inner && !inner->body.isEmpty() && !inner->readsAwayFromPixel
+        && inner->name != QStringLiteral("CIConstantColorGenerator") && sums && m_fusedInputs
+        && m_boxBlurMethod != BoxBlurMethod::RunningSums && laneTexturesPossible() && m_floatTargets >= 0
+        && m_laneTargets >= 0 && !innerArea.isEmpty()
+        && std::max(innerArea.width(), innerArea.height()) <= double(kMaxRunningSumsSize)) {
+        KernelInput kernelInput {inner, {}, &inputImage->filterInputs()};
+        for (const QString &key : inner->imageKeys) {
+            Source source;
+            if (!resolve(FilterImage::fromVariant(inputImage->filterInputs().value(key)), innerArea, source, error))
+                return false;
+            kernelInput.sources.push_back(source);
+        }
+        if (program(kFusedScanPrefix + inner->name, slotsFor(kernelInput.sources, innerArea, false), nullptr)) {
+            bool usable = true;
+            const bool drawn = drawBoxBlurBySums(Source(), &kernelInput, radius, innerArea, fromRect, ndc, true, usable,
+                                                 error);
+            if (usable)
+                return drawn;
+        }
+        m_fusedInputs = false; // the driver cannot: the input is drawn first from now on
+    }
     Source input;
-    if (!resolve(FilterImage::fromVariant(inputs.value(QStringLiteral("inputImage"))), fromRect, input, error))
+    if (!resolve(inputImage, fromRect, input, error))
         return false;
-    // Every blur program is made on the first blur, whichever method it
-    // takes, so later frames make none: the passes that read the input,
+    // Every other blur program is made on the first blur, whichever method
+    // it takes, so later frames make none: the passes that read the input,
     // and those that read the blur's own textures.
     const QString inputSlots = slotsFor({input}, fromRect, true);
     for (const auto &[name, slotKinds] :
@@ -848,29 +925,18 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
           std::pair {"boxSums", QStringLiteral("ttn")}, std::pair {"boxSumsInner", QStringLiteral("ttn")}})
         if (!program(QString::fromLatin1(name), slotKinds, error))
             return false;
-    // The lane scans where the driver has what they need (else the scans
-    // read each pixel's block).
-    if (laneTexturesPossible())
-        for (const auto &[name, slotKinds] :
-             {std::pair {"boxLaneScan", inputSlots}, std::pair {"boxLaneScan", QStringLiteral("tnn")},
-              std::pair {"boxLaneBlockScan", QStringLiteral("nnn")}, std::pair {"boxLaneSums", QStringLiteral("ntn")},
-              std::pair {"boxLaneSumsInner", QStringLiteral("ntn")}})
-            if (!program(QString::fromLatin1(name), slotKinds, nullptr)) {
-                m_lanes = -1;
-                break;
-            }
+    if (m_lanes > 0 && !program(QStringLiteral("boxLaneScan"), inputSlots, nullptr))
+        m_lanes = -1;
     const QRectF area = input.box.width() >= kHuge ? fromRect : input.box;
-    const bool sums = m_boxBlurMethod == BoxBlurMethod::RunningSums
-                      || m_boxBlurMethod == BoxBlurMethod::RunningSumsInLanes
-                      || (m_boxBlurMethod == BoxBlurMethod::Automatic && radius > float(kDirectBlurRadius));
     if (sums && std::max(area.width(), area.height()) <= double(kMaxRunningSumsSize) && m_floatTargets >= 0) {
         bool usable = true;
-        const bool drawn = drawBoxBlurBySums(input, radius, area, fromRect, ndc,
+        const bool drawn = drawBoxBlurBySums(input, nullptr, radius, area, fromRect, ndc,
                                              m_boxBlurMethod != BoxBlurMethod::RunningSums, usable, error);
         if (usable)
             return drawn;
     }
     m_lastBoxBlurMethod = BoxBlurMethod::Direct;
+    m_lastBoxBlurComputedItsInput = false;
     return drawBoxBlurDirect(input, radius, area, fromRect, ndc, error);
 }
 
@@ -898,9 +964,9 @@ bool ImageFilterContext::drawBoxBlurDirect(const Source &input, float radius, co
     return drawPass(pass, {blurred}, true, fromRect, ndc, area, uniforms(0, 1), error);
 }
 
-bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, const QRectF &area,
-                                           const QRectF &fromRect, const QRectF &ndc, bool wantLanes, bool &usable,
-                                           ErrorPtr *error)
+bool ImageFilterContext::drawBoxBlurBySums(const Source &input, const KernelInput *kernelInput, float radius,
+                                           const QRectF &area, const QRectF &fromRect, const QRectF &ndc,
+                                           bool wantLanes, bool &usable, ErrorPtr *error)
 {
     const QString scanInput = QStringLiteral("boxScan");
     const QString blockScan = QStringLiteral("boxBlockScan");
@@ -911,7 +977,8 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
     const int blocksAcross = (width + kScanTaps - 1) / kScanTaps;
     const int blocksDown = (height + kScanTaps - 1) / kScanTaps;
     // L of either axis (as lanes, one array texture per axis, or as one
-    // full-size texture), the first axis's boxes, and B's two ping-pong
+    // full-size texture), the first axis's boxes (without lanes: with them
+    // the second axis's scan computes them in place), and B's two ping-pong
     // textures for each axis.
     bool lanes = wantLanes && laneTexturesPossible();
     const unsigned laneTextures[2] = {lanes ? acquireTexture(blocksAcross, height, true, kScanTaps) : 0,
@@ -921,9 +988,15 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
         releaseTexture(laneTextures[1]);
         lanes = false;
     }
+    // A kernel in place of the input is read by the lane scan only.
+    if (kernelInput && !lanes) {
+        usable = false;
+        return false;
+    }
     m_lastBoxBlurMethod = lanes ? BoxBlurMethod::RunningSumsInLanes : BoxBlurMethod::RunningSums;
+    m_lastBoxBlurComputedItsInput = kernelInput != nullptr;
     const unsigned textures[8] = {lanes ? 0 : acquireTexture(width, height, true),
-                                  acquireTexture(width, height, true),
+                                  lanes ? 0 : acquireTexture(width, height, true),
                                   acquireTexture(blocksAcross, height, true),
                                   acquireTexture(blocksAcross, height, true),
                                   acquireTexture(width, blocksDown, true),
@@ -934,7 +1007,7 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
         for (const unsigned texture : textures)
             releaseTexture(texture);
     };
-    if (!floatTargetsUsable(textures[1])) {
+    if (!floatTargetsUsable(textures[2])) {
         release();
         usable = false;
         return false;
@@ -968,41 +1041,6 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
             },
             error);
     };
-    // L of `from` (its values times `scale`) along the axis into textures[0]
-    // or the axis's lanes, and B into one of the pair; which one.
-    const auto scanAxis = [&](const Source &from, float scale, float ax, float ay, const unsigned pair[2], int blocks,
-                              unsigned laneTexture, unsigned &blockSums) {
-        const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
-        if (laneTexture) {
-            const bool scanned = renderIntoLanes(
-                laneTexture, int(small.width()), int(small.height()), [&](const QRectF &full) {
-                    return drawPass(
-                        QStringLiteral("boxLaneScan"), {from}, true, small, full, domain,
-                        [&](Program &p) {
-                            gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
-                            gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), scale);
-                        },
-                        error);
-                });
-            if (!scanned
-                || !pass(QStringLiteral("boxLaneBlockScan"), {}, pair[0], small, ax, ay, 1, 1, laneTexture, small))
-                return false;
-        } else if (!pass(scanInput, {from}, textures[0], domain, ax, ay, 1, scale)
-                   || !pass(blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1)) {
-            return false;
-        }
-        blockSums = pair[0];
-        int next = 1;
-        for (qint64 stride = kScanTaps; stride < blocks; stride *= kScanTaps) {
-            if (!pass(scanSums, {sourceOf(blockSums, small)}, pair[next], small, ax, ay, float(stride), 1))
-                return false;
-            blockSums = pair[next];
-            next = 1 - next;
-        }
-        return true;
-    };
-    const QRectF rowBlocks(0, 0, blocksAcross, height);
-    const QRectF columnBlocks(0, 0, width, blocksDown);
     const auto sumUniforms = [&](float ax, float ay, bool round, unsigned laneTexture, const QRectF &laneBox) {
         return [&, ax, ay, round, laneTexture, laneBox](Program &p) {
             gl.glUniform2f(p.location(gl, QStringLiteral("uAxis")), ax, ay);
@@ -1013,19 +1051,14 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
                 bindLanes(p, laneTexture, int(laneBox.width()), int(laneBox.height()));
         };
     };
-    // The sums read L from the lanes or from textures[0].
-    const QString sumsProgram = lanes ? QStringLiteral("boxLaneSums") : sums;
-    const QString innerProgram = sumsProgram + QStringLiteral("Inner");
-    const auto sumSources = [&](unsigned blockSums, const QRectF &blockBox) {
-        return std::vector<Source> {lanes ? Source() : sourceOf(textures[0], domain), sourceOf(blockSums, blockBox)};
-    };
-    // The sums along the axis drawn from `from` into `to`: where the box of
-    // every pixel lies inside the domain (R <= i < n - R) without the
-    // edges' reads, elsewhere with them. The pieces share their borders, so
-    // each pixel is drawn once.
-    const auto drawSums = [&](const std::vector<Source> &sources, const QRectF &from, const QRectF &to, bool across,
-                              const std::function<void(Program &)> &uniforms) {
-        const double start = across ? domain.left() : domain.top();
+    // The sums along the axis drawn from `from` into `to` with `outer` and
+    // `inner` (`start`: where the domain's first pixel lies in `from`):
+    // where the box of every pixel lies inside the domain (R <= i < n - R)
+    // with `inner`, which leaves the edges' reads out, elsewhere with
+    // `outer`. The pieces share their borders, so each pixel is drawn once.
+    const auto drawPieces = [&](const QString &outer, const QString &inner, const std::vector<Source> &sources,
+                                const QRectF &from, const QRectF &to, bool across, double start,
+                                const std::function<void(Program &)> &uniforms) {
         const double length = across ? domain.width() : domain.height();
         const double from0 = across ? from.left() : from.top();
         const double from1 = across ? from.right() : from.bottom();
@@ -1052,26 +1085,98 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, float radius, co
                 pieceTo.setTop(to0 + (a - from0) * scale);
                 pieceTo.setBottom(to0 + (b - from0) * scale);
             }
-            if (!drawPass(piece == 1 ? innerProgram : sumsProgram, sources, true, pieceFrom, pieceTo, domain, uniforms,
-                          error))
+            if (!drawPass(piece == 1 ? inner : outer, sources, true, pieceFrom, pieceTo, domain, uniforms, error))
                 return false;
         }
         return true;
     };
+    // B along the axis from the lanes' block totals or from L in
+    // textures[0], into one of the pair; which one.
+    const auto scanBlocks = [&](float ax, float ay, const unsigned pair[2], int blocks, unsigned laneTexture,
+                                unsigned &blockSums) {
+        const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
+        if (laneTexture
+                ? !pass(QStringLiteral("boxLaneBlockScan"), {}, pair[0], small, ax, ay, 1, 1, laneTexture, small)
+                : !pass(blockScan, {sourceOf(textures[0], domain)}, pair[0], small, ax, ay, 1, 1))
+            return false;
+        blockSums = pair[0];
+        int next = 1;
+        for (qint64 stride = kScanTaps; stride < blocks; stride *= kScanTaps) {
+            if (!pass(scanSums, {sourceOf(blockSums, small)}, pair[next], small, ax, ay, float(stride), 1))
+                return false;
+            blockSums = pair[next];
+            next = 1 - next;
+        }
+        return true;
+    };
+    // The lane scan along the axis with `outer` and `inner` (the same
+    // program, or the pieces of the other axis's sums), into laneTexture.
+    // A kernel's reads are its sources' at the domain's pixels.
+    const auto scanLanes = [&](const QString &outer, const QString &inner, const std::vector<Source> &sources, float ax,
+                               float ay, int blocks, unsigned laneTexture,
+                               const std::function<void(Program &)> &uniforms) {
+        const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
+        const auto scanUniforms = [&](Program &p) {
+            uniforms(p);
+            gl.glUniform2f(p.location(gl, QStringLiteral("uScanAxis")), ax, ay);
+        };
+        const bool kernelReads = outer.startsWith(kFusedScanPrefix);
+        return renderIntoLanes(laneTexture, int(small.width()), int(small.height()), [&](const QRectF &full) {
+            if (outer == inner)
+                return drawPass(outer, sources, !kernelReads, small, full, domain, scanUniforms, error,
+                                kernelReads ? domain : QRectF());
+            return drawPieces(outer, inner, sources, small, full, ax == 0, 0, scanUniforms);
+        });
+    };
+    const QRectF rowBlocks(0, 0, blocksAcross, height);
+    const QRectF columnBlocks(0, 0, width, blocksDown);
     unsigned rows = 0;
     unsigned columns = 0;
-    const bool drawn = scanAxis(input, kSumScale, 1, 0, &textures[2], blocksAcross, textures[6], rows)
-                       && renderInto(
-                           textures[1], width, height,
-                           [&](const QRectF &full) {
-                               return drawSums(sumSources(rows, rowBlocks), domain, full, true,
-                                               sumUniforms(1, 0, true, textures[6], rowBlocks));
-                           },
-                           error)
-                       && scanAxis(sourceOf(textures[1], domain), 1, 0, 1, &textures[4], blocksDown, textures[7],
-                                   columns)
-                       && drawSums(sumSources(columns, columnBlocks), fromRect, ndc, false,
-                                   sumUniforms(0, 1, false, textures[7], columnBlocks));
+    bool drawn = false;
+    if (lanes) {
+        // Rows: the lane scan of the input (or of the kernel computing it),
+        // then B. Columns: the lane scan of the rows' rounded boxes,
+        // computed in place from the rows' sums, then B; then the columns'
+        // boxes into the target.
+        const auto inputUniforms = [&](Program &p) {
+            gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), kSumScale);
+            if (kernelInput)
+                setKernelUniforms(p, *kernelInput->kernel, *kernelInput->inputs);
+        };
+        const QString inputScan = kernelInput ? kFusedScanPrefix + kernelInput->kernel->name
+                                              : QStringLiteral("boxLaneScan");
+        const auto rowSums = sumUniforms(1, 0, true, textures[6], rowBlocks);
+        const auto rowSumsScale = [&](Program &p) {
+            rowSums(p);
+            gl.glUniform1f(p.location(gl, QStringLiteral("uScale")), 1.0f);
+        };
+        drawn = scanLanes(inputScan, inputScan, kernelInput ? kernelInput->sources : std::vector<Source> {input}, 1, 0,
+                          blocksAcross, textures[6], inputUniforms)
+                && scanBlocks(1, 0, &textures[2], blocksAcross, textures[6], rows)
+                && scanLanes(QStringLiteral("boxLaneScanSums"), QStringLiteral("boxLaneScanSumsInner"),
+                             {Source(), sourceOf(rows, rowBlocks)}, 0, 1, blocksDown, textures[7], rowSumsScale)
+                && scanBlocks(0, 1, &textures[4], blocksDown, textures[7], columns)
+                && drawPieces(QStringLiteral("boxLaneSums"), QStringLiteral("boxLaneSumsInner"),
+                              {Source(), sourceOf(columns, columnBlocks)}, fromRect, ndc, false, domain.top(),
+                              sumUniforms(0, 1, false, textures[7], columnBlocks));
+    } else {
+        const auto sumSources = [&](unsigned blockSums, const QRectF &blockBox) {
+            return std::vector<Source> {sourceOf(textures[0], domain), sourceOf(blockSums, blockBox)};
+        };
+        drawn = pass(scanInput, {input}, textures[0], domain, 1, 0, 1, kSumScale)
+                && scanBlocks(1, 0, &textures[2], blocksAcross, 0, rows)
+                && renderInto(
+                    textures[1], width, height,
+                    [&](const QRectF &full) {
+                        return drawPieces(sums, sums + QStringLiteral("Inner"), sumSources(rows, rowBlocks), domain,
+                                          full, true, domain.left(), sumUniforms(1, 0, true, 0, QRectF()));
+                    },
+                    error)
+                && pass(scanInput, {sourceOf(textures[1], domain)}, textures[0], domain, 0, 1, 1, 1)
+                && scanBlocks(0, 1, &textures[4], blocksDown, 0, columns)
+                && drawPieces(sums, sums + QStringLiteral("Inner"), sumSources(columns, columnBlocks), fromRect, ndc,
+                              false, domain.top(), sumUniforms(0, 1, false, 0, QRectF()));
+    }
     release();
     return drawn;
 }
@@ -1099,31 +1204,33 @@ bool ImageFilterContext::drawOutput(const FilterImage &image, const QRectF &from
     const QRectF domain = image.isInfinite() ? fromRect : image.extent();
     return drawPass(
         kernel->name, sources, kernel->readsAwayFromPixel, fromRect, ndc, domain,
-        [&](Program &p) {
-            QOpenGLFunctions &gl = *m_context->functions();
-            for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
-                if (kernel->imageKeys.contains(it.key()))
-                    continue;
-                const GLint location = p.location(gl, it.key());
-                if (location < 0)
-                    continue;
-                const QVariant &value = it.value();
-                const QMetaType type = value.metaType();
-                if (type == QMetaType::fromType<QVector2D>()) {
-                    const auto v = value.value<QVector2D>();
-                    gl.glUniform2f(location, v.x(), v.y());
-                } else if (type == QMetaType::fromType<QVector4D>()) {
-                    const auto v = value.value<QVector4D>();
-                    gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
-                } else if (type == QMetaType::fromType<QColor>()) {
-                    const auto v = premultiplied(value.value<QColor>());
-                    gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
-                } else {
-                    gl.glUniform1f(location, value.toFloat());
-                }
-            }
-        },
-        error);
+        [&](Program &p) { setKernelUniforms(p, *kernel, inputs); }, error);
+}
+
+void ImageFilterContext::setKernelUniforms(Program &p, const Kernel &kernel, const QVariantMap &inputs)
+{
+    QOpenGLFunctions &gl = *m_context->functions();
+    for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
+        if (kernel.imageKeys.contains(it.key()))
+            continue;
+        const GLint location = p.location(gl, it.key());
+        if (location < 0)
+            continue;
+        const QVariant &value = it.value();
+        const QMetaType type = value.metaType();
+        if (type == QMetaType::fromType<QVector2D>()) {
+            const auto v = value.value<QVector2D>();
+            gl.glUniform2f(location, v.x(), v.y());
+        } else if (type == QMetaType::fromType<QVector4D>()) {
+            const auto v = value.value<QVector4D>();
+            gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
+        } else if (type == QMetaType::fromType<QColor>()) {
+            const auto v = premultiplied(value.value<QColor>());
+            gl.glUniform4f(location, v.x(), v.y(), v.z(), v.w());
+        } else {
+            gl.glUniform1f(location, value.toFloat());
+        }
+    }
 }
 
 bool ImageFilterContext::drawImage(const FilterImagePtr &image, const QRectF &inRect, const QRectF &fromRect,

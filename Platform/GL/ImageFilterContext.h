@@ -28,7 +28,11 @@
 // depends on the radius. Where the driver has array textures and eight
 // colour outputs, the scan's first pass reads each pixel once: a fragment
 // takes a block of eight pixels and writes its eight running sums into the
-// layers of an array texture ("lanes"), which the later passes read.
+// layers of an array texture ("lanes"), which the later passes read. With
+// lanes, the first scan computes an input drawn by a pixel-local filter (the
+// dissolve) in place of reading it from an image drawn first, and the second
+// axis's scan computes the first axis's means from its sums as it reads
+// them, so neither is ever written at full size.
 // The OpenGL state it touches (program, framebuffer, texture and sampler
 // bindings, active unit, viewport, array buffer, the two vertex attributes
 // it uses, blending, depth, scissor, stencil and face culling) is put back as
@@ -51,6 +55,10 @@
 class QOpenGLContext;
 
 namespace plat {
+
+namespace image_filter_detail {
+struct Kernel;
+}
 
 class ImageFilterContext;
 using ImageFilterContextPtr = std::shared_ptr<ImageFilterContext>;
@@ -91,7 +99,8 @@ public:
     // renders into float textures, the image is at most kMaxRunningSumsSize
     // pixels each way and the radius is above kDirectBlurRadius, else the
     // direct mean; the running sums' scans write lanes (RunningSumsInLanes)
-    // where the driver has array textures and kScanTaps colour outputs.
+    // where the driver has array textures and kScanTaps colour outputs
+    // (with the folds described at the top of this file).
     // Direct, RunningSums or RunningSumsInLanes force one (tests,
     // benchmarks); RunningSumsInLanes still falls back to RunningSums, and
     // both to Direct, where they cannot run.
@@ -106,6 +115,9 @@ public:
     void setBoxBlurMethod(BoxBlurMethod method) { m_boxBlurMethod = method; }
     // The method the last box blur drawn here took (Automatic before any).
     BoxBlurMethod lastBoxBlurMethod() const { return m_lastBoxBlurMethod; }
+    // Whether the last box blur computed its input's filter in its first
+    // scan instead of drawing that input first.
+    bool lastBoxBlurComputedItsInput() const { return m_lastBoxBlurComputedItsInput; }
 
     // What it has made so far (for benchmarks: nothing new after the first frame).
     int texturesMade() const { return m_texturesMade + int(m_pictures.size()); }
@@ -115,6 +127,7 @@ public:
 private:
     struct Program;
     struct Source;
+    struct KernelInput;
     struct PooledTexture
     {
         unsigned name = 0;
@@ -136,8 +149,11 @@ private:
     bool drawBoxBlur(const FilterImage &image, const QRectF &fromRect, const QRectF &ndc, ErrorPtr *error);
     bool drawBoxBlurDirect(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
                            const QRectF &ndc, ErrorPtr *error);
-    bool drawBoxBlurBySums(const Source &input, float radius, const QRectF &area, const QRectF &fromRect,
-                           const QRectF &ndc, bool wantLanes, bool &usable, ErrorPtr *error);
+    // The blur of `input`, or with `kernelInput` of that kernel's output
+    // computed by the first lane scan (lanes only: else *usable is false).
+    bool drawBoxBlurBySums(const Source &input, const KernelInput *kernelInput, float radius, const QRectF &area,
+                           const QRectF &fromRect, const QRectF &ndc, bool wantLanes, bool &usable, ErrorPtr *error);
+    void setKernelUniforms(Program &program, const image_filter_detail::Kernel &kernel, const QVariantMap &inputs);
     bool floatTargetsUsable(unsigned texture);
     // Whether the running sums' scans can write lanes: array textures and
     // kScanTaps colour outputs at once.
@@ -147,9 +163,11 @@ private:
     void bindLaneFramebuffer(unsigned texture);
     bool renderIntoLanes(unsigned texture, int width, int height, const std::function<bool(const QRectF &ndc)> &draw);
     void bindLanes(Program &program, unsigned texture, int width, int height);
+    // `reads`: where the pass reads its sources when that is not fromRect
+    // (a lane scan of a kernel reads the domain's pixels).
     bool drawPass(const QString &kernelName, const std::vector<Source> &sources, bool readsAway, const QRectF &fromRect,
                   const QRectF &ndc, const QRectF &domain, const std::function<void(Program &)> &uniforms,
-                  ErrorPtr *error);
+                  ErrorPtr *error, const QRectF &reads = QRectF());
     // Whether sampler objects can be bound (OpenGL 3.3 or ARB_sampler_objects).
     bool samplersUsable();
     bool renderIntoTexture(const std::function<bool(const QRectF &ndc)> &draw, const QRectF &area, unsigned &texture,
@@ -175,8 +193,10 @@ private:
     int m_floatTargets = 0; // float textures as render targets: 0 not yet known, 1 yes, -1 no
     int m_lanes = 0; // lane scans: 0 not yet known, 1 yes, -1 no
     int m_laneTargets = 0; // float array layers as colour attachments: 0 not yet known, 1 yes, -1 no
+    bool m_fusedInputs = true; // the first lane scan may compute a kernel input in place
     BoxBlurMethod m_boxBlurMethod = BoxBlurMethod::Automatic;
     BoxBlurMethod m_lastBoxBlurMethod = BoxBlurMethod::Automatic;
+    bool m_lastBoxBlurComputedItsInput = false;
 };
 
 } // namespace plat

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -43,8 +44,10 @@ std::array<int, 4> blurPattern(int x, int y)
     return {r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha};
 }
 
-// The definition, separable: the row means, then the column means of those.
-std::vector<std::array<double, 4>> blurReference(int radius)
+// The definition, separable: the row means, then the column means of those
+// (of `pattern`, blurPattern unless given).
+std::vector<std::array<double, 4>> blurReference(
+    int radius, const std::function<std::array<int, 4>(int, int)> &pattern = blurPattern)
 {
     std::vector<std::array<double, 4>> rows(size_t(kBlurWidth * kBlurHeight));
     std::vector<std::array<double, 4>> out(rows.size());
@@ -53,7 +56,7 @@ std::vector<std::array<double, 4>> blurReference(int radius)
         for (int x = 0; x < kBlurWidth; ++x) {
             std::array<double, 4> sum {};
             for (int d = -radius; d <= radius; ++d) {
-                const auto c = blurPattern(std::clamp(x + d, 0, kBlurWidth - 1), y);
+                const auto c = pattern(std::clamp(x + d, 0, kBlurWidth - 1), y);
                 for (int k = 0; k < 4; ++k)
                     sum[size_t(k)] += c[size_t(k)];
             }
@@ -93,7 +96,9 @@ protected:
     }
 
     // The blur drawn into an RGBA8 framebuffer of the picture's size, read back.
-    std::vector<unsigned char> blurred(plat::ImageFilterContext &filters, int radius)
+    // The blur of `input` (the source picture unless given).
+    std::vector<unsigned char> blurred(plat::ImageFilterContext &filters, int radius,
+                                       const plat::FilterImagePtr &input = nullptr)
     {
         QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
         target.bind(kBlurWidth, kBlurHeight);
@@ -108,8 +113,9 @@ protected:
         gl.glBindTexture(GL_TEXTURE_2D_ARRAY, callersArray);
         gl.glActiveTexture(GL_TEXTURE5);
         const auto blur = plat::FilterImage::imageWithFilterOutput(
-            QStringLiteral("CIBoxBlur"), {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
-                                          {QStringLiteral("inputRadius"), double(radius)}});
+            QStringLiteral("CIBoxBlur"),
+            {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(input ? input : source)},
+             {QStringLiteral("inputRadius"), double(radius)}});
         const QRectF extent(0, 0, kBlurWidth, kBlurHeight);
         plat::ErrorPtr error;
         EXPECT_TRUE(filters.drawImage(blur, extent, extent, QRectF(), &error))
@@ -214,6 +220,82 @@ TEST_F(ImageFilterBoxBlurTest, AutomaticTakesRunningSumsForWideBoxes)
     EXPECT_EQ(filters->lastBoxBlurMethod(), Method::RunningSumsInLanes);
     blurred(*filters, plat::ImageFilterContext::kDirectBlurRadius);
     EXPECT_EQ(filters->lastBoxBlurMethod(), Method::Direct);
+}
+
+// The blurred crossfade's input, the dissolve of two pictures, is computed
+// by the first lane scan as it reads it instead of being drawn into an 8-bit
+// image first (and kept to a sixteenth of a level, not rounded to a level):
+// at every pixel the blur must be the definition's, the blur of the exact
+// dissolve, to the output's rounding, and within a level of the blur drawn
+// from the 8-bit dissolve (running sums without lanes, which draw the
+// dissolve first). The second picture is narrower than the dissolve
+// (transparent beyond its box) and sharp-edged (a shift shows at radius 0).
+TEST_F(ImageFilterBoxBlurTest, ABlurredDissolveComputedByTheScanIsTheBlurOfTheDissolveDrawnFirst)
+{
+    plat::GLContextLock lock(context);
+    plat::ErrorPtr error;
+    const auto filters = plat::ImageFilterContext::contextForCurrentGLContext(&error);
+    ASSERT_TRUE(filters) << (error ? error->description().toStdString() : "");
+    constexpr int kTargetWidth = 420;
+    const auto targetPattern = [](int x, int y) -> std::array<int, 4> {
+        if (x >= kTargetWidth)
+            return {0, 0, 0, 0};
+        const int alpha = ((x / 5 + y / 3) % 3) * 100 + 55;
+        const int level = ((x / 3 + y / 4) % 2) ? 251 : 3;
+        return {level * alpha / 255, (255 - level) * alpha / 255, (x * 7 + y) % 256 * alpha / 255, alpha};
+    };
+    QImage targetPicture(kTargetWidth, kBlurHeight, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < kBlurHeight; ++y)
+        for (int x = 0; x < kTargetWidth; ++x) {
+            const auto c = targetPattern(x, y);
+            targetPicture.setPixel(x, kBlurHeight - 1 - y, qRgba(c[0], c[1], c[2], c[3]));
+        }
+    const auto target = plat::FilterImage::imageWithPicture(targetPicture);
+    using Method = plat::ImageFilterContext::BoxBlurMethod;
+    struct Case
+    {
+        double time;
+        bool withTarget;
+    };
+    const Case cases[] = {{0.5, true}, {0.3, true}, {1.0, true}, {0.7, false}};
+    for (const Case &c : cases)
+        for (const int radius : {0, 1, 7, 100}) {
+            SCOPED_TRACE("time " + std::to_string(c.time) + (c.withTarget ? "" : ", no target") + ", radius "
+                         + std::to_string(radius));
+            QVariantMap dissolveInputs {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(source)},
+                                        {QStringLiteral("inputTime"), c.time}};
+            if (c.withTarget)
+                dissolveInputs.insert(QStringLiteral("inputTargetImage"), plat::FilterImage::toVariant(target));
+            const auto dissolve = plat::FilterImage::imageWithFilterOutput(QStringLiteral("CIDissolveTransition"),
+                                                                           dissolveInputs);
+            std::vector<unsigned char> drawn[2];
+            const Method methods[2] = {Method::RunningSumsInLanes, Method::RunningSums};
+            for (int m = 0; m < 2; ++m) {
+                filters->setBoxBlurMethod(methods[m]);
+                drawn[m] = blurred(*filters, radius, dissolve);
+                EXPECT_EQ(filters->lastBoxBlurMethod(), methods[m]);
+                // On Mesa the lanes compute the dissolve; without lanes it is drawn first.
+                EXPECT_EQ(filters->lastBoxBlurComputedItsInput(), m == 0);
+            }
+            // The blur is linear: the blur of the dissolve is the dissolve of the blurs.
+            const auto wantFrom = blurReference(radius);
+            const auto wantTo = blurReference(
+                radius, [&](int x, int y) { return c.withTarget ? targetPattern(x, y) : std::array<int, 4> {}; });
+            int failures = 0;
+            for (int y = 0; y < kBlurHeight && failures < 5; ++y)
+                for (int x = 0; x < kBlurWidth && failures < 5; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const size_t i = size_t((y * kBlurWidth + x) * 4 + k);
+                        const size_t at = size_t(y * kBlurWidth + x);
+                        const double w = wantFrom[at][size_t(k)] * (1 - c.time) + wantTo[at][size_t(k)] * c.time;
+                        // The output's rounding, and a sixteenth of a level at each axis.
+                        if (std::abs(drawn[0][i] - drawn[1][i]) > 1 || std::abs(drawn[0][i] - w) > 0.57) {
+                            ADD_FAILURE() << "at " << x << "," << y << " channel " << k << ": " << int(drawn[0][i])
+                                          << " for " << int(drawn[1][i]) << " drawn first, " << w << " defined";
+                            ++failures;
+                        }
+                    }
+        }
 }
 
 } // namespace
