@@ -9,8 +9,8 @@
 // part that fails inside the start); a writer that stops taking frames
 // fails the encode without a frame dropped; a cancel as the merge begins
 // ends it once and leaves nothing. Four coloured quarters keep their colours,
-// from an untagged Rec. 601 clip and from a Rec. 709 one. The progress weighs rendering 71.25 %,
-// the sound 3.75 % and the merge 25 %.
+// from an untagged Rec. 601 clip and from a Rec. 709 one. The progress
+// weighs rendering 71.25 %, the sound 3.75 % and the merge 25 %.
 #include "QLXSharedEditing/Source/Encoding/AVAssetWriterOSGSceneEncoder.h"
 #include "QLXSharedEditing/Source/Encoding/AVExportSessionAssetCombiner.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
