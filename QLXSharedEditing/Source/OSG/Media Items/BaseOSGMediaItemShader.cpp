@@ -25,8 +25,6 @@
 #include <osg/TextureRectangle>
 #include <osg/Uniform>
 
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 
 const char *const BaseOSGMediaItem::kFragmentShaderResourceName = "GammaCorrector";
@@ -70,26 +68,6 @@ osg::Texture3D *baseItemLUTTexture()
     texture->setWrap(osg::Texture::WRAP_R, osg::Texture::CLAMP_TO_EDGE);
     texture->setUseHardwareMipMapGeneration(false);
     return texture;
-}
-
-// True when the table (n^3 entries of three 16-bit channels, red slowest)
-// maps every grid point to itself within an eighth of an 8-bit level: the
-// lookup between grid points is then the identity too, and drawing without
-// it gives the same picture for less work per pixel.
-bool baseItemLUTIsIdentity(const QByteArray &table, int n)
-{
-    constexpr double kTolerance = 65535.0 / 255.0 / 8.0;
-    if (n < 2 || table.size() < static_cast<qsizetype>(n) * n * n * 3 * 2)
-        return false;
-    const auto *entry = reinterpret_cast<const std::uint16_t *>(table.constData());
-    const double step = 65535.0 / (n - 1);
-    for (int r = 0; r < n; ++r)
-        for (int g = 0; g < n; ++g)
-            for (int b = 0; b < n; ++b, entry += 3)
-                if (std::abs(entry[0] - r * step) > kTolerance || std::abs(entry[1] - g * step) > kTolerance
-                    || std::abs(entry[2] - b * step) > kTolerance)
-                    return false;
-    return true;
 }
 
 } // namespace
@@ -324,10 +302,8 @@ void BaseOSGMediaItem::setupColourCorrectionLUT(osg::StateSet *stateSet, quint32
     lut->set(1);
     stateSet->addUniform(lut.get());
     baseItemUniform(*stateSet, "lutSize", osg::Uniform::FLOAT)->set(static_cast<float>(n));
-    // A correction between equal spaces (a Rec. 709 source encoded to Rec.
-    // 709) keeps its table bound but is not looked up.
     const bool enabled = objectTypeRequiresColourCorrection() && !m_failedToSetupColorCorrection && owningScene
-                         && owningScene->colourCorrectionEnabled() && !baseItemLUTIsIdentity(table, n);
+                         && owningScene->colourCorrectionEnabled();
     baseItemUniform(*stateSet, "useColourCorrection", osg::Uniform::BOOL)->set(enabled);
     makeReflectionStateSetSameAsVisbleObjectButEnableReflection();
 }

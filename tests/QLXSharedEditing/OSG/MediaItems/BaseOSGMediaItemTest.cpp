@@ -10,7 +10,6 @@
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
 #include "QLXSharedModern/Colour Correction/ColourCorrection.h"
-#include "QLXSharedModern/Colour Correction/ColourProfile.h"
 #include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
@@ -431,43 +430,6 @@ TEST(BaseOSGMediaItem, TheColourTableTexelsOutliveAReset)
     // The next traversal builds a new table.
     item.updateTraversalCallback(nullptr);
     EXPECT_TRUE(item.colourCorrection());
-}
-
-TEST(BaseOSGMediaItem, TheColourTableIsLookedUpOnlyWhenItChangesColours)
-{
-    // Encoding to Rec. 709: from sRGB the table changes colours; from Rec.
-    // 709 it maps every colour to itself and is kept but not looked up.
-    struct Case
-    {
-        const char *name;
-        ColourSpacePtr space;
-        bool lookedUp;
-    };
-    const Case cases[] = {
-        {"sRGB", ColourSpace::colourSpaceWithProfile(ColourProfile::createSRGB()), true},
-        {"Rec. 709", ColourCorrection::colorSpaceforICCColourSyncProfile(QStringLiteral("HDTV")), false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.space);
-        ItemTestProject fixture([&](BasicSegment &segment) { segment.setColorSpace(c.space); });
-        ASSERT_TRUE(fixture.item);
-        fixture.scene->setCurrentDisplay(std::make_shared<plat::Screen>());
-        fixture.scene->setColourCorrectionMode(8);
-        fixture.item->updateTraversalCallback(nullptr);
-        ASSERT_TRUE(fixture.item->colourCorrection());
-        EXPECT_EQ(fixture.item->colourSpace(), fixture.item->colourCorrection()->destinationProfile());
-        for (osg::Geode *geode : {fixture.item->visibleObject(), fixture.item->reflectionObject()}) {
-            osg::StateSet *state = geode->getStateSet();
-            EXPECT_EQ(itemTestUniform<bool>(state, "useColourCorrection"), c.lookedUp);
-            EXPECT_FLOAT_EQ(itemTestUniform<float>(state, "lutSize"), 32.0f);
-        }
-        // Switched off and on again, the same decision.
-        fixture.item->resetColorCorrectionData();
-        fixture.item->updateTraversalCallback(nullptr);
-        EXPECT_EQ(itemTestUniform<bool>(fixture.item->visibleObject()->getStateSet(), "useColourCorrection"),
-                  c.lookedUp);
-    }
 }
 
 TEST(BaseOSGMediaItem, AColourSpaceWithoutProfileFailsOnceAndDrawsOn)
