@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/PlatformErrorCodes.h"
+#include "Platform/Media/FFmpegPictureColoursPrivate.h"
 #include "Platform/Media/FFmpegPointersPrivate.h"
 #include "Platform/Media/FormatDescription.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
@@ -36,41 +37,7 @@ struct ResamplerCloser
 
 constexpr int kAssetReaderAudioChunk = 4096;
 
-bool isFullRangeFormat(int format)
-{
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P: return true;
-    default: return false;
-    }
-}
-
 } // namespace
-
-// How a decoded picture's Y'CbCr turns into RGB: the matrix and range its
-// stream declares. The matrix is Rec. 709 when so tagged; Rec. 601 otherwise,
-// which is also libswscale's default for an untagged stream (SWS_CS_DEFAULT),
-// and the only other matrix the texture upload of '2vuy' pictures applies.
-// The range is full when tagged so (or the decoder hands out a JPEG-range
-// format), video range otherwise. Both the RGB conversion here and the tag
-// on '2vuy' pictures come from this one decision.
-struct AssetReaderPictureColours
-{
-    bool rec709 = false;
-    bool fullRange = false;
-    bool operator==(const AssetReaderPictureColours &) const = default;
-
-    static AssetReaderPictureColours of(const AVFrame &frame, const AVCodecContext &decoder)
-    {
-        const AVColorSpace matrix = frame.colorspace != AVCOL_SPC_UNSPECIFIED ? frame.colorspace : decoder.colorspace;
-        const AVColorRange range = frame.color_range != AVCOL_RANGE_UNSPECIFIED ? frame.color_range
-                                                                                : decoder.color_range;
-        return {matrix == AVCOL_SPC_BT709, range == AVCOL_RANGE_JPEG || isFullRangeFormat(frame.format)};
-    }
-};
 
 struct AssetReader::Private
 {
@@ -94,7 +61,7 @@ struct AssetReader::Private
         int height = 0;
         int sourceFormat = AV_PIX_FMT_NONE;
         std::uint32_t pixelFormat = 0;
-        AssetReaderPictureColours colours;
+        ffmpeg::PictureColours colours;
         bool operator==(const ScalerKey &) const = default;
     } scalerKey;
     FormatDescriptionPtr videoDescription;
@@ -358,7 +325,7 @@ namespace {
 // source's matrix (their tag tells the upload which); 'BGRA' ones are
 // full-range RGB.
 bool prepareScaler(AssetReader::Private &d, std::uint32_t pixelFormat, int sourceFormat, int width, int height,
-                   const AssetReaderPictureColours &colours)
+                   const ffmpeg::PictureColours &colours)
 {
     const bool bgra = pixelFormat == kPixelFormat32BGRA;
     const AssetReader::Private::ScalerKey key {width, height, sourceFormat, pixelFormat, colours};
@@ -382,11 +349,8 @@ bool prepareScaler(AssetReader::Private &d, std::uint32_t pixelFormat, int sourc
         d.scaler.reset();
         return false;
     }
-    if (bgra) {
-        const int *coefficients = sws_getCoefficients(colours.rec709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-        sws_setColorspaceDetails(context, coefficients, colours.fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16,
-                                 1 << 16);
-    }
+    if (bgra)
+        colours.applyToRGBScaler(context, sourceFormat);
     d.scalerKey = key;
     return true;
 }
@@ -414,7 +378,7 @@ SampleBufferPtr AssetReader::nextVideo()
             ErrorPtr failure;
             const bool bgra = m_videoPixelFormat == kPixelFormat32BGRA;
             PixelBufferPtr pixels = PixelBuffer::create(width, height, m_videoPixelFormat, {}, &failure);
-            const AssetReaderPictureColours colours = AssetReaderPictureColours::of(*frame, *d->decoder);
+            const ffmpeg::PictureColours colours = ffmpeg::PictureColours::of(*frame, d->decoder.get());
             const bool scaler = pixels && prepareScaler(*d, m_videoPixelFormat, frame->format, width, height, colours);
             if (pixels && !bgra && colours.rec709)
                 pixels->setAttachment(kPixelBufferYCbCrMatrixKey, kColorTagITU_R_709_2,

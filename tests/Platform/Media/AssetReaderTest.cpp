@@ -5,8 +5,10 @@
 // failures. Known colours come back through the matrix and range each movie
 // declares (Rec. 709, full range, Rec. 601, untagged) in both picture formats.
 #include "Platform/Media/AssetReader.h"
+#include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/PixelBuffer.h"
+#include "Platform/Media/PreviewFrameDecoder.h"
 
 #include "tests/support/FFmpegCommand.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -339,6 +342,16 @@ TEST(AssetReaderTest, PicturesKeepTheirColoursThroughTheMatrixAndRangeTheStreamD
                                            "geq=r='if(lt(Y,24),if(lt(X,32),220,40),if(lt(X,32),50,128))'"
                                            ":g='if(lt(Y,24),if(lt(X,32),60,190),if(lt(X,32),70,128))'"
                                            ":b='if(lt(Y,24),if(lt(X,32),40,90),if(lt(X,32),210,128))'");
+    // The spots of a picture of 8-bit channels, four to a pixel.
+    const auto expectSpots = [&](const std::uint8_t *pixels, std::size_t bytesPerRow, int red, int blue,
+                                 const std::string &what) {
+        for (const Spot &spot : spots) {
+            const std::uint8_t *pixel = pixels + bytesPerRow * std::size_t(spot.y) + 4 * spot.x;
+            EXPECT_NEAR(pixel[red], spot.red, 3) << what << " at " << spot.x << "," << spot.y;
+            EXPECT_NEAR(pixel[1], spot.green, 3) << what << " at " << spot.x << "," << spot.y;
+            EXPECT_NEAR(pixel[blue], spot.blue, 3) << what << " at " << spot.x << "," << spot.y;
+        }
+    };
     QTemporaryDir folder;
     int index = 0;
     for (const Case &c : cases) {
@@ -377,19 +390,29 @@ TEST(AssetReaderTest, PicturesKeepTheirColoursThroughTheMatrixAndRangeTheStreamD
                     ASSERT_TRUE(pixels);
                 }
                 pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-                for (const Spot &spot : spots) {
-                    const std::uint8_t *bgra = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(spot.y)
-                                               + 4 * spot.x;
-                    EXPECT_NEAR(bgra[2], spot.red, 3) << "frame " << frames << " at " << spot.x << "," << spot.y;
-                    EXPECT_NEAR(bgra[1], spot.green, 3) << "frame " << frames << " at " << spot.x << "," << spot.y;
-                    EXPECT_NEAR(bgra[0], spot.blue, 3) << "frame " << frames << " at " << spot.x << "," << spot.y;
-                }
+                expectSpots(pixels->baseAddress(), pixels->bytesPerRow(), 2, 0, "frame " + std::to_string(frames));
                 pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
                 ++frames;
             }
             EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
             EXPECT_EQ(frames, 5);
         }
+
+        // Stills and previews show the colours the reader and player show.
+        auto generator = plat::ImageGenerator::generatorForTrack(path, track);
+        ASSERT_TRUE(generator);
+        const plat::PixelBufferPtr still = generator->copyImageAtTime(plat::MediaTime::zero());
+        ASSERT_TRUE(still);
+        ASSERT_EQ(still->pixelFormatType(), plat::kPixelFormat32BGRA);
+        still->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        expectSpots(still->baseAddress(), still->bytesPerRow(), 2, 0, "the still");
+        still->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        plat::ErrorPtr error;
+        const auto preview = plat::PreviewFrameDecoder::decodeFirstFrame(path, 0, &error);
+        ASSERT_TRUE(preview) << (error ? error->localizedDescription().toStdString() : std::string());
+        ASSERT_EQ(preview->width, 64);
+        expectSpots(reinterpret_cast<const std::uint8_t *>(preview->rgba.constData()),
+                    std::size_t(preview->bytesPerRow), 0, 2, "the preview");
     }
 }
 
