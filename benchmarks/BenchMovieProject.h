@@ -28,12 +28,12 @@ template <class SegmentType> struct BenchMovieProject
 template <class SegmentType = AssetSegment>
 BenchMovieProject<SegmentType> benchMovieProject(const QString &projectFolder, const QString &movieName,
                                                  const QString &resolverUID, const QSize &size, int framesPerSecond,
-                                                 int seconds)
+                                                 int seconds, const QStringList &tags = {})
 {
     BenchMovieProject<SegmentType> made;
     QDir().mkpath(projectFolder + QStringLiteral("/assets"));
     made.moviePath = projectFolder + QStringLiteral("/assets/") + movieName;
-    if (!benchMakeSourceMovie(made.moviePath, size, framesPerSecond, seconds)) {
+    if (!benchMakeSourceMovie(made.moviePath, size, framesPerSecond, seconds, tags)) {
         made.error = "ffmpeg could not make the movie";
         return made;
     }

@@ -25,31 +25,19 @@ inline double benchRunFFmpeg(const QStringList &arguments)
     return benchRunPeerCpuSeconds(argv.data());
 }
 
-inline bool benchMakeSourceMovie(const QString &path, const QSize &size, int framesPerSecond, int seconds)
+// `tags`: further output arguments (colour tags).
+inline bool benchMakeSourceMovie(const QString &path, const QSize &size, int framesPerSecond, int seconds,
+                                 const QStringList &tags = {})
 {
-    return benchRunFFmpeg({"-v",
-                           "error",
-                           "-y",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                               .arg(size.width())
-                               .arg(size.height())
-                               .arg(framesPerSecond)
-                               .arg(seconds),
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                           "-c:v",
-                           "libx264",
-                           "-preset",
-                           "veryfast",
-                           "-pix_fmt",
-                           "yuv420p",
-                           "-c:a",
-                           "aac",
-                           path})
+    return benchRunFFmpeg(QStringList {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                       QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                           .arg(size.width())
+                                           .arg(size.height())
+                                           .arg(framesPerSecond)
+                                           .arg(seconds),
+                                       "-f", "lavfi", "-i",
+                                       QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                                       "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac"}
+                          + tags + QStringList {path})
            >= 0;
 }

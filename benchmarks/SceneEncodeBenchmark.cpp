@@ -8,11 +8,15 @@
 // veryfast, crf 23, yuv420p, BT.709 tags) and AAC sound. Reported for each:
 // frames per second, wall and CPU seconds; and the ratio of the encoder's
 // frames per second to ffmpeg's (goal >= 0.8). Peak memory of this process
-// after the encode is reported too.
+// after the encode is reported too. Argument 0: an untagged source movie in a
+// plain segment (generic RGB, corrected to Rec. 709 while encoding); 1: a
+// source tagged BT.709, as the movie writer tags our recordings, in an
+// audio-visual segment, which takes the Rec. 709 colour space from the tags.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
@@ -66,14 +70,27 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
     const QSize size = sceneEncodeSize();
     const int frames = seconds * 30;
     QTemporaryDir folder;
-    const auto made = benchMovieProject(folder.filePath("project"), QStringLiteral("source.mov"),
-                                        QStringLiteral("scene-encode-benchmark"), size, 30, seconds);
-    if (made.error) {
-        state.SkipWithError(made.error);
+    std::shared_ptr<Project> project;
+    QString source;
+    const char *failure = nullptr;
+    if (state.range(0) == 1) {
+        const auto made = benchMovieProject<AudioVisualSegment>(
+            folder.filePath("project"), QStringLiteral("source.mov"), QStringLiteral("scene-encode-benchmark"), size,
+            30, seconds, {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+        project = made.project;
+        source = made.moviePath;
+        failure = made.error;
+    } else {
+        const auto made = benchMovieProject(folder.filePath("project"), QStringLiteral("source.mov"),
+                                            QStringLiteral("scene-encode-benchmark"), size, 30, seconds);
+        project = made.project;
+        source = made.moviePath;
+        failure = made.error;
+    }
+    if (failure) {
+        state.SkipWithError(failure);
         return;
     }
-    const auto &project = made.project;
-    const QString &source = made.moviePath;
     plat::ErrorPtr error;
     auto scene = OSGProjectScene::initWithProject(project, nullptr, &error);
     if (!scene || !scene->setOffline(true, &error)) {
@@ -148,7 +165,7 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
                 size.width(), size.height(), frames);
 }
 
-BENCHMARK(BM_SceneEncodeBesideFFmpeg)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SceneEncodeBesideFFmpeg)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

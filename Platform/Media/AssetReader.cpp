@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/PlatformErrorCodes.h"
+#include "Platform/Media/FFmpegPictureColoursPrivate.h"
 #include "Platform/Media/FFmpegPointersPrivate.h"
 #include "Platform/Media/FormatDescription.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
@@ -9,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -53,6 +55,15 @@ struct AssetReader::Private
 
     // Video.
     std::unique_ptr<SwsContext, ffmpeg::ScalerCloser> scaler;
+    struct ScalerKey
+    {
+        int width = 0;
+        int height = 0;
+        int sourceFormat = AV_PIX_FMT_NONE;
+        std::uint32_t pixelFormat = 0;
+        ffmpeg::PictureColours colours;
+        bool operator==(const ScalerKey &) const = default;
+    } scalerKey;
     FormatDescriptionPtr videoDescription;
     std::unique_ptr<AVFrame, ffmpeg::FrameCloser> held; // the latest frame at or before the start
     std::deque<std::unique_ptr<AVFrame, ffmpeg::FrameCloser>> ready;
@@ -306,6 +317,46 @@ void AssetReader::setSkipPicturesEndingBefore(const MediaTime &time)
     m_skipBeforeNs.store(static_cast<std::int64_t>(ns), std::memory_order_relaxed);
 }
 
+namespace {
+
+// The picture converter of the reader for frames of this format, size and
+// colours into the pixel format (kept while they stay the same); false when
+// libswscale cannot make it. '2vuy' pictures are video range and keep the
+// source's matrix (their tag tells the upload which); 'BGRA' ones are
+// full-range RGB.
+bool prepareScaler(AssetReader::Private &d, std::uint32_t pixelFormat, int sourceFormat, int width, int height,
+                   const ffmpeg::PictureColours &colours)
+{
+    const bool bgra = pixelFormat == kPixelFormat32BGRA;
+    const AssetReader::Private::ScalerKey key {width, height, sourceFormat, pixelFormat, colours};
+    if (d.scaler && d.scalerKey == key)
+        return true;
+    d.scaler.reset(sws_alloc_context());
+    if (!d.scaler)
+        return false;
+    // The ranges are known before the set-up, so that libswscale picks a
+    // conversion that applies them.
+    SwsContext *context = d.scaler.get();
+    const bool set = av_opt_set_int(context, "srcw", width, 0) >= 0 && av_opt_set_int(context, "srch", height, 0) >= 0
+                     && av_opt_set_int(context, "src_format", sourceFormat, 0) >= 0
+                     && av_opt_set_int(context, "dstw", width, 0) >= 0
+                     && av_opt_set_int(context, "dsth", height, 0) >= 0
+                     && av_opt_set_int(context, "dst_format", bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_UYVY422, 0) >= 0
+                     && av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0) >= 0
+                     && av_opt_set_int(context, "src_range", colours.fullRange ? 1 : 0, 0) >= 0
+                     && av_opt_set_int(context, "dst_range", bgra ? 1 : 0, 0) >= 0;
+    if (!set || sws_init_context(context, nullptr, nullptr) < 0) {
+        d.scaler.reset();
+        return false;
+    }
+    if (bgra)
+        colours.applyToRGBScaler(context, sourceFormat);
+    d.scalerKey = key;
+    return true;
+}
+
+} // namespace
+
 SampleBufferPtr AssetReader::nextVideo()
 {
     const bool ranged = m_range.isValid();
@@ -327,13 +378,12 @@ SampleBufferPtr AssetReader::nextVideo()
             ErrorPtr failure;
             const bool bgra = m_videoPixelFormat == kPixelFormat32BGRA;
             PixelBufferPtr pixels = PixelBuffer::create(width, height, m_videoPixelFormat, {}, &failure);
-            // To RGB with swscale's own matrix, Rec. 601 video range: what the
-            // texture upload applies to these '2vuy' pictures, which carry no
-            // matrix tag.
-            d->scaler.reset(sws_getCachedContext(
-                d->scaler.release(), width, height, static_cast<AVPixelFormat>(frame->format), width, height,
-                bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_UYVY422, SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!pixels || !d->scaler || !pixels->lockBaseAddress()) {
+            const ffmpeg::PictureColours colours = ffmpeg::PictureColours::of(*frame, d->decoder.get());
+            const bool scaler = pixels && prepareScaler(*d, m_videoPixelFormat, frame->format, width, height, colours);
+            if (pixels && !bgra && colours.rec709)
+                pixels->setAttachment(kPixelBufferYCbCrMatrixKey, kColorTagITU_R_709_2,
+                                      PixelBuffer::AttachmentMode::ShouldPropagate);
+            if (!pixels || !scaler || !pixels->lockBaseAddress()) {
                 finish(Status::Failed,
                        failure ? failure
                                : readerError(kCannotDecode, format("Cannot convert a picture of \"%@\"", d->path)));

@@ -59,9 +59,11 @@ public:
     bool setTimeRange(const MediaTimeRange &range, ErrorPtr *error = nullptr);
     MediaTimeRange timeRange() const { return m_range; }
     // Before startReading(), video: the pixel format pictures are converted
-    // into, kPixelFormat422YpCbCr8 (the default) or kPixelFormat32BGRA
-    // (video range, the Rec. 601 matrix, as OpenGL turns untagged '2vuy'
-    // pictures into RGB; opaque). Any other is refused (kCannotDecode).
+    // into, kPixelFormat422YpCbCr8 (the default; video range, tagged
+    // kPixelBufferYCbCrMatrixKey Rec. 709 when the stream's matrix is, for
+    // the upload to turn into RGB) or kPixelFormat32BGRA (opaque, full range,
+    // through the stream's own matrix and range; untagged: Rec. 601, video
+    // range). Any other is refused (kCannotDecode).
     bool setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error = nullptr);
     std::uint32_t videoPixelFormat() const { return m_videoPixelFormat; }
     // Seeks to the range's start; false and *error (status Failed) when the

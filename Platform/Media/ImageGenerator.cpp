@@ -1,4 +1,5 @@
 #include "Platform/Media/ImageGenerator.h"
+#include "Platform/Media/FFmpegPictureColoursPrivate.h"
 #include "Platform/Media/FFmpegPointersPrivate.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
 
@@ -177,6 +178,8 @@ struct ImageGenerator::Decoder
             fail(error, imageGeneratorError(kNoFrame, plat::format("Cannot scale a picture of \"%@\"", path), path));
             return nullptr;
         }
+        // Turned into RGB as the movie's reader and player turn it.
+        ffmpeg::PictureColours::of(*frame, codec.get()).applyToRGBScaler(scaler.get(), frame->format);
         buffer->lockBaseAddress();
         uint8_t *planes[4] = {buffer->baseAddress(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(buffer->bytesPerRow()), 0, 0, 0};

@@ -1,4 +1,5 @@
 #include "Platform/Media/PreviewFrameDecoder.h"
+#include "Platform/Media/FFmpegPictureColoursPrivate.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
 
 #include <QtCore/QFile>
@@ -84,7 +85,7 @@ void fitSize(int width, int height, int maxSide, int *outWidth, int *outHeight)
     }
 }
 
-std::optional<PreviewFrame> convert(const AVFrame *frame, int maxSide)
+std::optional<PreviewFrame> convert(const AVFrame *frame, const AVCodecContext *decoder, int maxSide)
 {
     PreviewFrame result;
     fitSize(frame->width, frame->height, maxSide, &result.width, &result.height);
@@ -93,6 +94,8 @@ std::optional<PreviewFrame> convert(const AVFrame *frame, int maxSide)
                        AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scale)
         return std::nullopt;
+    // Turned into RGB as the movie's reader and player turn it.
+    ffmpeg::PictureColours::of(*frame, decoder).applyToRGBScaler(scale.get(), frame->format);
     result.bytesPerRow = result.width * 4;
     result.rgba = QByteArray(qsizetype(result.bytesPerRow) * result.height, Qt::Uninitialized);
     uint8_t *planes[4] = {reinterpret_cast<uint8_t *>(result.rgba.data()), nullptr, nullptr, nullptr};
@@ -127,7 +130,7 @@ std::optional<PreviewFrame> PreviewFrameDecoder::decodeFirstFrame(const QString 
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!frame || !decodeOneFrame(format.get(), codec.get(), streamIndex, frame.get()))
         return failWith(error, kCannotDecodeFrameError, QStringLiteral("No picture decoded from %1").arg(path));
-    std::optional<PreviewFrame> result = convert(frame.get(), maxSidePixels);
+    std::optional<PreviewFrame> result = convert(frame.get(), codec.get(), maxSidePixels);
     if (!result)
         return failWith(error, kCannotDecodeFrameError, QStringLiteral("Cannot convert the picture of %1").arg(path));
     return result;

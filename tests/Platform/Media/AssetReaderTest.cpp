@@ -2,9 +2,13 @@
 // number as brightness: every frame of a range exactly once in order (at 25
 // and 29.97 fps, with B-frames), the frame showing at the range's start
 // first, sound converted to 48 kHz and cut to the range's samples, and the
-// failures.
+// failures. Known colours come back through the matrix and range each movie
+// declares (Rec. 709, full range, Rec. 601, untagged) in both picture formats.
 #include "Platform/Media/AssetReader.h"
+#include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/PixelBuffer.h"
+#include "Platform/Media/PreviewFrameDecoder.h"
 
 #include "tests/support/FFmpegCommand.h"
 
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -295,6 +300,120 @@ TEST(AssetReaderTest, RGBPicturesHoldTheRec601ColoursOfEveryFrameAtItsTime)
     }
     ASSERT_FALSE(yCbCr.empty());
     EXPECT_EQ(fromRGB, yCbCr);
+}
+
+TEST(AssetReaderTest, PicturesKeepTheirColoursThroughTheMatrixAndRangeTheStreamDeclares)
+{
+    // Quadrants of known RGB colours, turned into Y'CbCr by ffmpeg with the
+    // matrix and range of each case and stored losslessly, tagged or not.
+    struct Case
+    {
+        const char *name;
+        const char *matrix; // of the conversion
+        const char *range; // of the conversion
+        QStringList tags;
+        bool rec709; // the matrix a '2vuy' picture carries for the upload
+    };
+    const Case cases[] = {
+        {"Rec. 709, tagged",
+         "bt709",
+         "tv",
+         {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"},
+         true},
+        {"Rec. 709 full range, tagged",
+         "bt709",
+         "pc",
+         {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "pc"},
+         true},
+        {"Rec. 601, tagged",
+         "bt601",
+         "tv",
+         {"-colorspace", "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m", "-color_range", "tv"},
+         false},
+        {"untagged (Rec. 601, video range)", "bt601", "tv", {}, false},
+    };
+    struct Spot
+    {
+        int x, y;
+        int red, green, blue;
+    };
+    const Spot spots[] = {{12, 8, 220, 60, 40}, {50, 8, 40, 190, 90}, {12, 40, 50, 70, 210}, {50, 40, 128, 128, 128}};
+    const QString picture = QStringLiteral("color=black:size=64x48:rate=25:duration=0.2,format=rgb24,"
+                                           "geq=r='if(lt(Y,24),if(lt(X,32),220,40),if(lt(X,32),50,128))'"
+                                           ":g='if(lt(Y,24),if(lt(X,32),60,190),if(lt(X,32),70,128))'"
+                                           ":b='if(lt(Y,24),if(lt(X,32),40,90),if(lt(X,32),210,128))'");
+    // The spots of a picture of 8-bit channels, four to a pixel.
+    const auto expectSpots = [&](const std::uint8_t *pixels, std::size_t bytesPerRow, int red, int blue,
+                                 const std::string &what) {
+        for (const Spot &spot : spots) {
+            const std::uint8_t *pixel = pixels + bytesPerRow * std::size_t(spot.y) + 4 * spot.x;
+            EXPECT_NEAR(pixel[red], spot.red, 3) << what << " at " << spot.x << "," << spot.y;
+            EXPECT_NEAR(pixel[1], spot.green, 3) << what << " at " << spot.x << "," << spot.y;
+            EXPECT_NEAR(pixel[blue], spot.blue, 3) << what << " at " << spot.x << "," << spot.y;
+        }
+    };
+    QTemporaryDir folder;
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("colours%1.mov").arg(index++));
+        ASSERT_TRUE(ffmpegcommand::runOrFail(
+            QStringList {"-f", "lavfi", "-i", picture, "-vf",
+                         QStringLiteral("scale=out_color_matrix=%1:out_range=%2,format=yuv420p").arg(c.matrix, c.range),
+                         "-c:v", "libx264", "-qp", "0"}
+            + c.tags + QStringList {path}));
+        const auto asset = plat::MediaAsset::assetWithPath(path);
+        ASSERT_TRUE(asset);
+        int track = -1;
+        for (const auto &candidate : asset->tracks())
+            if (candidate->isVideo())
+                track = candidate->trackID();
+        ASSERT_GE(track, 0);
+
+        for (const std::uint32_t pixelFormat : {plat::kPixelFormat32BGRA, plat::kPixelFormat422YpCbCr8}) {
+            SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(pixelFormat).toStdString());
+            auto reader = plat::AssetReader::videoReader(path, track);
+            ASSERT_TRUE(reader);
+            ASSERT_TRUE(reader->setVideoPixelFormat(pixelFormat));
+            ASSERT_TRUE(reader->startReading());
+            int frames = 0;
+            while (auto sample = reader->copyNextSampleBuffer()) {
+                plat::PixelBufferPtr pixels = sample->imageBuffer();
+                ASSERT_EQ(pixels->pixelFormatType(), pixelFormat);
+                if (pixelFormat == plat::kPixelFormat422YpCbCr8) {
+                    EXPECT_EQ(pixels->attachment(plat::kPixelBufferYCbCrMatrixKey).toString()
+                                  == plat::kColorTagITU_R_709_2,
+                              c.rec709);
+                    // As the upload turns it into RGB: the tagged matrix,
+                    // video range.
+                    pixels = pixels->copyConverted(plat::kPixelFormat32BGRA);
+                    ASSERT_TRUE(pixels);
+                }
+                pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+                expectSpots(pixels->baseAddress(), pixels->bytesPerRow(), 2, 0, "frame " + std::to_string(frames));
+                pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+                ++frames;
+            }
+            EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
+            EXPECT_EQ(frames, 5);
+        }
+
+        // Stills and previews show the colours the reader and player show.
+        auto generator = plat::ImageGenerator::generatorForTrack(path, track);
+        ASSERT_TRUE(generator);
+        const plat::PixelBufferPtr still = generator->copyImageAtTime(plat::MediaTime::zero());
+        ASSERT_TRUE(still);
+        ASSERT_EQ(still->pixelFormatType(), plat::kPixelFormat32BGRA);
+        still->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        expectSpots(still->baseAddress(), still->bytesPerRow(), 2, 0, "the still");
+        still->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        plat::ErrorPtr error;
+        const auto preview = plat::PreviewFrameDecoder::decodeFirstFrame(path, 0, &error);
+        ASSERT_TRUE(preview) << (error ? error->localizedDescription().toStdString() : std::string());
+        ASSERT_EQ(preview->width, 64);
+        expectSpots(reinterpret_cast<const std::uint8_t *>(preview->rgba.constData()),
+                    std::size_t(preview->bytesPerRow), 0, 2, "the preview");
+    }
 }
 
 TEST(AssetReaderTest, OnlyYCbCrOrBGRAPicturesAreHandedOut)

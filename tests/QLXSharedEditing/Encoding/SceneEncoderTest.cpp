@@ -8,8 +8,9 @@
 // failures are reported as failures, once, with an error (also a sound
 // part that fails inside the start); a writer that stops taking frames
 // fails the encode without a frame dropped; a cancel as the merge begins
-// ends it once and leaves nothing. The progress weighs rendering 71.25 %,
-// the sound 3.75 % and the merge 25 %.
+// ends it once and leaves nothing. Four coloured quarters keep their colours,
+// from an untagged Rec. 601 clip and from a Rec. 709 one. The progress
+// weighs rendering 71.25 %, the sound 3.75 % and the merge 25 %.
 #include "QLXSharedEditing/Source/Encoding/AVAssetWriterOSGSceneEncoder.h"
 #include "QLXSharedEditing/Source/Encoding/AVExportSessionAssetCombiner.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
@@ -484,15 +485,18 @@ protected:
         // Frame N shows N + 1; the sound is a 1 kHz tone from 1.0 s to 1.3 s.
         const QString clip = scratch.filePath(QStringLiteral("numbered.mov"));
         ASSERT_TRUE(ffmpegcommand::runOrFail(
-            {"-f", "lavfi", "-i",
-             QStringLiteral("color=black:size=%1x%2:rate=30:duration=2,format=yuv420p,geq=%3")
-                 .arg(kClipWidth)
-                 .arg(kClipHeight)
-                 .arg(clipPicture()),
-             "-f", "lavfi", "-i",
-             "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)'"
-             ":s=48000:d=2",
-             "-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", clip}));
+            QStringList {"-f", "lavfi", "-i",
+                         QStringLiteral("color=black:size=%1x%2:rate=30:duration=2,format=yuv420p,geq=%3")
+                             .arg(kClipWidth)
+                             .arg(kClipHeight)
+                             .arg(clipPicture()),
+                         "-f", "lavfi", "-i",
+                         "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*"
+                         "1000*t),0)'"
+                         ":s=48000:d=2",
+                         "-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a",
+                         "pcm_s16le"}
+            + clipTags() + QStringList {clip}));
         const QString inProject = folder.inAssets(QStringLiteral("numbered.mov"));
         ASSERT_TRUE(QFile::copy(clip, inProject));
         asset = folder.manager->loadAndWaitForAsset(inProject);
@@ -521,6 +525,9 @@ protected:
     {
         return QStringLiteral("lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128");
     }
+
+    // Colour tags of the clip (ffmpeg arguments); none by default.
+    virtual QStringList clipTags() const { return {}; }
 
     void TearDown() override
     {
@@ -709,8 +716,8 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
     }
 }
 
-// The clip in four coloured quarters (Rec. 601 video range): red, green on
-// top, blue, white below.
+// The clip in four coloured quarters (Rec. 601 video range, untagged): red,
+// green on top, blue, white below.
 class SceneEncoderColourTest : public SceneEncoderTest
 {
 protected:
@@ -720,43 +727,72 @@ protected:
                               ":cb='if(lt(Y,H/2),if(lt(X,W/2),90,54),if(lt(X,W/2),240,128))'"
                               ":cr='if(lt(Y,H/2),if(lt(X,W/2),240,34),if(lt(X,W/2),110,128))'");
     }
+
+    // Encodes the project; every frame of the movie comes at its time with
+    // the clip's colours.
+    void expectTheColoursInEveryFrameAtItsTime()
+    {
+        auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+        EncodeReports reports;
+        encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+        ASSERT_TRUE(waitForEnd(reports));
+        ASSERT_TRUE(reports.success) << encoderText(reports.error);
+
+        const std::vector<double> times = frameTimes(finalPath);
+        ASSERT_EQ(times.size(), 60u);
+        for (int i = 0; i < 60; ++i)
+            EXPECT_NEAR(times[i], i / 30.0, 0.002) << "frame " << i;
+        // Decoded with the movie's own (Rec. 709) matrix.
+        const QByteArray rgb = encoderToolOutput(
+            "ffmpeg", {"-v", "error", "-i", finalPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        const int frameBytes = kClipWidth * kClipHeight * 3;
+        ASSERT_EQ(rgb.size(), 60 * frameBytes);
+        struct Spot
+        {
+            int x, y;
+            int red, green, blue;
+        };
+        const Spot spots[] = {{kClipWidth / 4, kClipHeight / 4, 255, 0, 0},
+                              {3 * kClipWidth / 4, kClipHeight / 4, 0, 255, 0},
+                              {kClipWidth / 4, 3 * kClipHeight / 4, 0, 0, 255},
+                              {3 * kClipWidth / 4, 3 * kClipHeight / 4, 255, 255, 255}};
+        for (int frame = 0; frame < 60; ++frame) {
+            for (const Spot &spot : spots) {
+                const auto *pixel = reinterpret_cast<const unsigned char *>(rgb.constData()) + frame * frameBytes
+                                    + 3 * (spot.y * kClipWidth + spot.x);
+                EXPECT_NEAR(pixel[0], spot.red, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
+                EXPECT_NEAR(pixel[1], spot.green, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
+                EXPECT_NEAR(pixel[2], spot.blue, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
+            }
+        }
+    }
+};
+
+// The same colours in Rec. 709 video range, and tagged so, as our own
+// recordings are.
+class SceneEncoderRec709ColourTest : public SceneEncoderColourTest
+{
+protected:
+    QString clipPicture() const override
+    {
+        return QStringLiteral("lum='if(lt(Y,H/2),if(lt(X,W/2),63,173),if(lt(X,W/2),32,235))'"
+                              ":cb='if(lt(Y,H/2),if(lt(X,W/2),102,42),if(lt(X,W/2),240,128))'"
+                              ":cr='if(lt(Y,H/2),if(lt(X,W/2),240,26),if(lt(X,W/2),118,128))'");
+    }
+    QStringList clipTags() const override
+    {
+        return {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+    }
 };
 
 TEST_F(SceneEncoderColourTest, TheColoursOfTheClipSurviveInEveryFrameAtItsTime)
 {
-    auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
-    EncodeReports reports;
-    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
-    ASSERT_TRUE(waitForEnd(reports));
-    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+    expectTheColoursInEveryFrameAtItsTime();
+}
 
-    const std::vector<double> times = frameTimes(finalPath);
-    ASSERT_EQ(times.size(), 60u);
-    for (int i = 0; i < 60; ++i)
-        EXPECT_NEAR(times[i], i / 30.0, 0.002) << "frame " << i;
-    // Decoded with the movie's own (Rec. 709) matrix.
-    const QByteArray rgb = encoderToolOutput(
-        "ffmpeg", {"-v", "error", "-i", finalPath, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    const int frameBytes = kClipWidth * kClipHeight * 3;
-    ASSERT_EQ(rgb.size(), 60 * frameBytes);
-    struct Spot
-    {
-        int x, y;
-        int red, green, blue;
-    };
-    const Spot spots[] = {{kClipWidth / 4, kClipHeight / 4, 255, 0, 0},
-                          {3 * kClipWidth / 4, kClipHeight / 4, 0, 255, 0},
-                          {kClipWidth / 4, 3 * kClipHeight / 4, 0, 0, 255},
-                          {3 * kClipWidth / 4, 3 * kClipHeight / 4, 255, 255, 255}};
-    for (int frame = 0; frame < 60; ++frame) {
-        for (const Spot &spot : spots) {
-            const auto *pixel = reinterpret_cast<const unsigned char *>(rgb.constData()) + frame * frameBytes
-                                + 3 * (spot.y * kClipWidth + spot.x);
-            EXPECT_NEAR(pixel[0], spot.red, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
-            EXPECT_NEAR(pixel[1], spot.green, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
-            EXPECT_NEAR(pixel[2], spot.blue, 12) << "frame " << frame << " at " << spot.x << "," << spot.y;
-        }
-    }
+TEST_F(SceneEncoderRec709ColourTest, TheColoursOfARec709ClipSurviveInEveryFrameAtItsTime)
+{
+    expectTheColoursInEveryFrameAtItsTime();
 }
 
 TEST_F(SceneEncoderTest, ACancelPartWayLeavesNothingBehindAndReportsOnce)
