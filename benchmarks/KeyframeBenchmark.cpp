@@ -1,7 +1,7 @@
 // Value queries of keyframe containers with 10 to 10,000 keyframes, as the
 // scene asks them once per animated property and frame: numbers with linear
-// and ease-in-out motion, vectors, and a container whose keyframe was moved
-// in place (answered by walking the keyframes until the next sort).
+// and ease-in-out motion, vectors, and a container whose last keyframe is
+// moved before every query (a new list each time, as while dragging one).
 #include "QLXSharedModern/Keyframing/KeyframeContainerImpl.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -64,17 +64,19 @@ void BM_KeyframeQueryVectors(benchmark::State &state)
 }
 BENCHMARK(BM_KeyframeQueryVectors)->RangeMultiplier(10)->Range(10, 10000);
 
-// A keyframe time edited in place on every query (as while dragging one):
-// the order is checked again each time and the keyframes are walked.
+// The last keyframe moved before every query (as while dragging one): each
+// move replaces it by a moved copy, storing a new list.
 void BM_KeyframeQueryWhileDragging(benchmark::State &state)
 {
     const auto container = numberContainer(int(state.range(0)), 1);
-    const KeyframePtr dragged = container->sortedKeyframes().back();
     const double end = double(state.range(0)) * kStepSeconds;
     double seconds = 0.0137;
     bool flip = false;
     for (auto _ : state) {
-        dragged->setCmTime(plat::MediaTime::makeWithSeconds(end + (flip ? 0.01 : 0.02), Keyframe::kTimescale));
+        const KeyframePtr dragged = container->lastKeyframe();
+        const MutableKeyframePtr moved = dragged->copy();
+        moved->setCmTime(plat::MediaTime::makeWithSeconds(end + (flip ? 0.01 : 0.02), Keyframe::kTimescale));
+        container->replaceKeyframe(dragged, moved);
         flip = !flip;
         benchmark::DoNotOptimize(container->getObjectValueForTime(seconds));
         seconds += 0.0173;

@@ -1,7 +1,5 @@
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 
-#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
-
 #include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"
@@ -19,7 +17,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-#include <atomic>
 #include <cmath>
 #include <optional>
 #include <typeinfo>
@@ -33,9 +30,6 @@ const QString Keyframe::kJSONValueKey = QStringLiteral("v");
 namespace {
 
 [[maybe_unused]] const bool kKeyframeRegistered = plat::registerArchiveClassWhenLoaded<Keyframe>(Keyframe::kClassName);
-
-std::atomic<std::uint64_t> gTimeChangeCount {0};
-std::atomic<std::uint64_t> gValueChangeCount {0};
 
 // The JSON time: seconds cut toward zero to five decimals. The step count is
 // a 64-bit integer, so times of any length stay exact to 10 µs; times too
@@ -78,17 +72,17 @@ Keyframe::Keyframe(const QVariant &value, double seconds)
 
 Keyframe::~Keyframe() = default;
 
-KeyframePtr Keyframe::doubleKeyframe(double value, double seconds)
+MutableKeyframePtr Keyframe::doubleKeyframe(double value, double seconds)
 {
     return std::make_shared<Keyframe>(QVariant(value), seconds);
 }
 
-KeyframePtr Keyframe::objectKeyframe(const QVariant &value, double seconds)
+MutableKeyframePtr Keyframe::objectKeyframe(const QVariant &value, double seconds)
 {
     return std::make_shared<Keyframe>(value, seconds);
 }
 
-KeyframePtr Keyframe::objectFromQLXJSONRepresentation(const QJsonValue &json)
+MutableKeyframePtr Keyframe::objectFromQLXJSONRepresentation(const QJsonValue &json)
 {
     if (!json.isObject())
         return nullptr;
@@ -111,7 +105,7 @@ QJsonValue Keyframe::qlxJSONRepresentation() const
     return object;
 }
 
-KeyframePtr Keyframe::copy() const
+MutableKeyframePtr Keyframe::copy() const
 {
     auto copy = std::make_shared<Keyframe>();
     std::lock_guard lock(m_mutex);
@@ -138,12 +132,8 @@ QVariant Keyframe::value() const
 
 void Keyframe::setValue(const QVariant &value)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_value = value;
-    }
-    gValueChangeCount.fetch_add(1, std::memory_order_release);
-    frameinputs::noteChanged();
+    std::lock_guard lock(m_mutex);
+    m_value = value;
 }
 
 plat::MediaTime Keyframe::cmTime() const
@@ -154,17 +144,9 @@ plat::MediaTime Keyframe::cmTime() const
 
 void Keyframe::setCmTime(const plat::MediaTime &time)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_time = time;
-    }
-    gTimeChangeCount.fetch_add(1, std::memory_order_release);
-    frameinputs::noteChanged();
+    std::lock_guard lock(m_mutex);
+    m_time = time;
 }
-
-std::uint64_t Keyframe::timeChangeCount() { return gTimeChangeCount.load(std::memory_order_acquire); }
-
-std::uint64_t Keyframe::valueChangeCount() { return gValueChangeCount.load(std::memory_order_acquire); }
 
 double Keyframe::timeInSeconds() const { return cmTime().seconds(); }
 
@@ -250,8 +232,5 @@ bool Keyframe::initWithCoder(plat::KeyedUnarchiver &coder)
         m_time = time;
         m_value = value;
     }
-    gTimeChangeCount.fetch_add(1, std::memory_order_release);
-    gValueChangeCount.fetch_add(1, std::memory_order_release);
-    frameinputs::noteChanged();
     return true;
 }

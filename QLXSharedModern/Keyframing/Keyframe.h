@@ -12,8 +12,9 @@
 // description. Read back, every keyframe holds a number (v read as a decimal
 // number, t as seconds; a missing member reads as 0).
 //
-// Containers share keyframe objects: a change to a keyframe's value or time
-// shows in every container that holds it.
+// A keyframe is set up while it is made and then never changes: containers
+// hold and hand out const keyframes (KeyframePtr) and share them freely. To
+// change a keyframe in a container, replace it by a changed copy.
 //
 // Threads: value and time are each read and written whole under the
 // keyframe's mutex.
@@ -33,7 +34,10 @@
 #include <mutex>
 
 class Keyframe;
-using KeyframePtr = std::shared_ptr<Keyframe>;
+// A keyframe as containers hold it: never changed again.
+using KeyframePtr = std::shared_ptr<const Keyframe>;
+// A keyframe being made, before any container holds it.
+using MutableKeyframePtr = std::shared_ptr<Keyframe>;
 
 class QLXSHAREDMODERN_EXPORT Keyframe : public plat::Coding, public QLXJSONSerialization
 {
@@ -52,15 +56,15 @@ public:
     ~Keyframe() override;
 
     // A keyframe holding the number `value` (a double).
-    static KeyframePtr doubleKeyframe(double value, double seconds);
-    static KeyframePtr objectKeyframe(const QVariant &value, double seconds);
+    static MutableKeyframePtr doubleKeyframe(double value, double seconds);
+    static MutableKeyframePtr objectKeyframe(const QVariant &value, double seconds);
 
     // Reads the JSON form: null unless it is an object.
-    static KeyframePtr objectFromQLXJSONRepresentation(const QJsonValue &json);
+    static MutableKeyframePtr objectFromQLXJSONRepresentation(const QJsonValue &json);
     QJsonValue qlxJSONRepresentation() const override;
 
     // A new keyframe of this class with a copy of the value and the same time.
-    virtual KeyframePtr copy() const;
+    virtual MutableKeyframePtr copy() const;
     // Takes the other keyframe's value (the same object, not a copy) and time.
     void copyValuesFrom(const Keyframe &other);
 
@@ -94,14 +98,6 @@ public:
 
     void encodeWithCoder(plat::KeyedArchiver &coder) const override;
     bool initWithCoder(plat::KeyedUnarchiver &coder) override;
-
-    // Changes of any keyframe's time in place are counted process-wide, so a
-    // container can tell whether the order it checked may have changed.
-    static std::uint64_t timeChangeCount();
-    // Changes of any keyframe's value in place, counted the same way, so a
-    // container can tell whether the values it copied are still the
-    // keyframes' own.
-    static std::uint64_t valueChangeCount();
 
 private:
     mutable std::mutex m_mutex; // guards m_value and m_time

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/VariantNumber.h"
 #include "QLXSharedModern/Keyframing/KeyframeEasing.h"
+#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolator.h"
 #include "QLXSharedModern/PropertyAnimation/PropertyInterpolatorFactory.h"
@@ -102,7 +103,10 @@ KeyframeContainerImpl::KeyframeContainerImpl()
 
 KeyframeContainerImpl::KeyframeContainerImpl(std::int32_t motionType)
     : m_motionType(motionType)
-{}
+{
+    std::lock_guard lock(m_mutex);
+    publishLocked(makeListLocked({}), false);
+}
 
 KeyframeContainerImpl::~KeyframeContainerImpl() = default;
 
@@ -135,6 +139,110 @@ QJsonValue KeyframeContainerImpl::qlxJSONRepresentation() const
     return object;
 }
 
+// --- The list -------------------------------------------------------------------
+
+KeyframeContainerImpl::ListPtr KeyframeContainerImpl::makeListLocked(std::vector<KeyframePtr> keyframes,
+                                                                     bool sort) const
+{
+    auto made = std::make_shared<List>();
+    std::vector<Sample> samples;
+    samples.reserve(keyframes.size());
+    for (const KeyframePtr &keyframe : keyframes)
+        samples.push_back(Sample {keyframe->cmTime(), keyframe->value()});
+    if (sort) {
+        // As isEarlier() orders them, from the times just read: a list
+        // already in order (a keyframe added at the end, one moved within
+        // its neighbours) is only checked.
+        std::vector<double> seconds(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            seconds[i] = samples[i].time.seconds();
+        const auto earlier = [&seconds](std::size_t a, std::size_t b) {
+            if (std::isnan(seconds[a]))
+                return false;
+            return std::isnan(seconds[b]) || seconds[a] < seconds[b];
+        };
+        bool ordered = true;
+        for (std::size_t i = 1; i < seconds.size() && ordered; ++i)
+            ordered = !earlier(i, i - 1);
+        if (!ordered) {
+            std::vector<std::size_t> order(samples.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(), earlier);
+            std::vector<KeyframePtr> sortedKeyframes;
+            std::vector<Sample> sortedSamples;
+            sortedKeyframes.reserve(order.size());
+            sortedSamples.reserve(order.size());
+            for (const std::size_t i : order) {
+                sortedKeyframes.push_back(std::move(keyframes[i]));
+                sortedSamples.push_back(std::move(samples[i]));
+            }
+            keyframes = std::move(sortedKeyframes);
+            samples = std::move(sortedSamples);
+        }
+    }
+    made->m_samples = std::move(samples);
+    // Stored as given: search only a list that is in order, walk it otherwise.
+    for (std::size_t i = 1; i < made->m_samples.size() && made->m_ordered; ++i)
+        made->m_ordered = made->m_samples[i - 1].time.compare(made->m_samples[i].time) <= 0;
+    made->m_motionType = m_motionType;
+    // The interpolator a query would choose now (it is kept once chosen).
+    made->m_blender = m_interpolator;
+    if (!made->m_blender && !keyframes.empty()) {
+        try {
+            made->m_blender = PropertyInterpolatorFactory::interpolatorFor(keyframes.front()->value());
+        } catch (const plat::Exception &) {
+            // Values no interpolator takes: a query that needs to blend them
+            // raises, as it always has.
+        }
+    }
+    made->m_keyframes = std::move(keyframes);
+    return made;
+}
+
+KeyframeContainerImpl::ListPtr KeyframeContainerImpl::publishLocked(ListPtr list, bool counted)
+{
+    m_listAddress.store(list.get(), std::memory_order_release);
+    std::swap(m_list, list);
+    if (counted)
+        frameinputs::noteChanged();
+    return list;
+}
+
+KeyframeContainerImpl::ListPtr KeyframeContainerImpl::list() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_list;
+}
+
+void KeyframeContainerImpl::edit(const std::function<bool(std::vector<KeyframePtr> &)> &change, bool sort)
+{
+    changingKeyframes([&] {
+        ListPtr replaced;
+        std::lock_guard lock(m_mutex);
+        std::vector<KeyframePtr> keyframes = m_list->keyframes();
+        if (change(keyframes))
+            replaced = publishLocked(makeListLocked(std::move(keyframes), sort));
+    });
+}
+
+KeyframeContainerImpl::ListPtr KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes,
+                                                                     bool madeFromCountedInputs)
+{
+    std::erase(keyframes, nullptr);
+    ListPtr replaced;
+    std::lock_guard lock(m_mutex);
+    replaced = publishLocked(makeListLocked(std::move(keyframes)), !madeFromCountedInputs);
+    return m_list;
+}
+
+void KeyframeContainerImpl::republishList()
+{
+    ListPtr replaced;
+    std::lock_guard lock(m_mutex);
+    replaced = publishLocked(makeListLocked(m_list->keyframes()));
+}
+
 // --- Adding and reading keyframes --------------------------------------------
 
 KeyframePtr KeyframeContainerImpl::addDoubleKeyframeWithTime(const plat::MediaTime &time, double value)
@@ -153,73 +261,78 @@ void KeyframeContainerImpl::addKeyframe(const KeyframePtr &keyframe)
 {
     if (!keyframe)
         throw plat::Exception(kCantAddNilException, QStringLiteral("Cannot add nil keyframe to collection"));
-    {
-        std::lock_guard lock(m_mutex);
-        m_keyframes.push_back(keyframe);
-        ++m_generation;
-        noteValueInputsChanged();
-    }
-    sortKeyframes();
+    edit(
+        [&](std::vector<KeyframePtr> &keyframes) {
+            keyframes.push_back(keyframe);
+            return true;
+        },
+        true);
 }
 
 void KeyframeContainerImpl::sortKeyframes()
 {
-    std::lock_guard lock(m_mutex);
-    std::stable_sort(m_keyframes.begin(), m_keyframes.end(), isEarlier);
-    orderChangedLocked();
+    edit([](std::vector<KeyframePtr> &) { return true; }, true);
+}
+
+bool KeyframeContainerImpl::replaceKeyframe(const KeyframePtr &old, const KeyframePtr &replacement)
+{
+    if (!replacement)
+        throw plat::Exception(kCantAddNilException, QStringLiteral("Cannot add nil keyframe to collection"));
+    bool replaced = false;
+    edit(
+        [&](std::vector<KeyframePtr> &keyframes) {
+            for (KeyframePtr &keyframe : keyframes) {
+                if (old && keyframe->isEqual(old.get())) {
+                    keyframe = replacement;
+                    replaced = true;
+                }
+            }
+            return replaced;
+        },
+        true);
+    return replaced;
+}
+
+void KeyframeContainerImpl::sortByTime(std::vector<KeyframePtr> &keyframes)
+{
+    std::stable_sort(keyframes.begin(), keyframes.end(), isEarlier);
 }
 
 std::vector<KeyframePtr> KeyframeContainerImpl::sortedKeyframes() const { return keyframes(); }
 
-std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_keyframes;
-}
+std::vector<KeyframePtr> KeyframeContainerImpl::keyframes() const { return list()->keyframes(); }
 
-void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes) { storeKeyframes(std::move(keyframes)); }
-
-std::uint64_t KeyframeContainerImpl::storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs)
+void KeyframeContainerImpl::setKeyframes(std::vector<KeyframePtr> keyframes)
 {
-    keyframes.erase(std::remove(keyframes.begin(), keyframes.end(), nullptr), keyframes.end());
-    std::lock_guard lock(m_mutex);
-    m_keyframes = std::move(keyframes);
-    orderChangedLocked(!madeFromCountedInputs);
-    return m_generation;
-}
-
-std::uint64_t KeyframeContainerImpl::keyframesGeneration() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_generation;
+    changingKeyframes([&] { storeKeyframes(std::move(keyframes)); });
 }
 
 KeyframePtr KeyframeContainerImpl::firstKeyframe() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_keyframes.empty() ? nullptr : m_keyframes.front();
+    const ListPtr held = list();
+    return held->keyframes().empty() ? nullptr : held->keyframes().front();
 }
 
 KeyframePtr KeyframeContainerImpl::lastKeyframe() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_keyframes.empty() ? nullptr : m_keyframes.back();
+    const ListPtr held = list();
+    return held->keyframes().empty() ? nullptr : held->keyframes().back();
 }
 
 unsigned KeyframeContainerImpl::numberOfControlPoints() const
 {
-    std::lock_guard lock(m_mutex);
-    return static_cast<unsigned>(m_keyframes.size());
+    return static_cast<unsigned>(list()->keyframes().size());
 }
 
 void KeyframeContainerImpl::iterateCopyOfKeyframes(const PairVisitor &visitor) const
 {
     if (!visitor)
         return;
-    const std::vector<KeyframePtr> copy = keyframes();
-    for (std::size_t i = 0; i < copy.size(); ++i) {
-        const KeyframePtr next = i + 1 < copy.size() ? copy[i + 1] : nullptr;
-        if (!visitor(copy[i], next))
+    const ListPtr held = list();
+    const std::vector<KeyframePtr> &keyframes = held->keyframes();
+    for (std::size_t i = 0; i < keyframes.size(); ++i) {
+        const KeyframePtr next = i + 1 < keyframes.size() ? keyframes[i + 1] : nullptr;
+        if (!visitor(keyframes[i], next))
             return;
     }
 }
@@ -235,21 +348,25 @@ void KeyframeContainerImpl::copyKeyframesFrom(const KeyframeContainer &other)
 
 void KeyframeContainerImpl::removeAllKeyframes()
 {
-    std::lock_guard lock(m_mutex);
-    m_keyframes.clear();
-    orderChangedLocked();
+    edit([](std::vector<KeyframePtr> &keyframes) {
+        keyframes.clear();
+        return true;
+    });
 }
 
 void KeyframeContainerImpl::removeEqualTo(const std::vector<KeyframePtr> &matches)
 {
     if (matches.empty())
         return;
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_keyframes, [&](const KeyframePtr &keyframe) {
-        return std::any_of(matches.begin(), matches.end(),
-                           [&](const KeyframePtr &match) { return keyframe->isEqual(match.get()); });
+    edit([&](std::vector<KeyframePtr> &keyframes) {
+        return std::erase_if(keyframes,
+                             [&](const KeyframePtr &keyframe) {
+                                 return std::any_of(matches.begin(), matches.end(), [&](const KeyframePtr &match) {
+                                     return keyframe->isEqual(match.get());
+                                 });
+                             })
+               > 0;
     });
-    orderChangedLocked();
 }
 
 void KeyframeContainerImpl::removeKeyframesMatching(const KeyframeTest &test)
@@ -257,7 +374,8 @@ void KeyframeContainerImpl::removeKeyframesMatching(const KeyframeTest &test)
     if (!test)
         return;
     std::vector<KeyframePtr> matches;
-    for (const KeyframePtr &keyframe : keyframes()) {
+    const ListPtr held = list();
+    for (const KeyframePtr &keyframe : held->keyframes()) {
         if (test(keyframe))
             matches.push_back(keyframe);
     }
@@ -284,84 +402,46 @@ void KeyframeContainerImpl::removeKeyframesWithBlock(const std::function<bool(co
 {
     if (!test)
         return;
-    const std::vector<KeyframePtr> copy = keyframes();
+    const ListPtr held = list();
+    const std::vector<KeyframePtr> &keyframes = held->keyframes();
     std::vector<KeyframePtr> matches;
-    for (std::size_t i = 0; i < copy.size(); ++i) {
-        if (test(copy[i], i))
-            matches.push_back(copy[i]);
+    for (std::size_t i = 0; i < keyframes.size(); ++i) {
+        if (test(keyframes[i], i))
+            matches.push_back(keyframes[i]);
     }
     removeEqualTo(matches);
 }
 
 void KeyframeContainerImpl::optimizeOutDuplicates()
 {
-    const std::vector<KeyframePtr> sorted = sortedKeyframes();
-    if (sorted.size() < 3)
-        return;
-    std::vector<const Keyframe *> marked;
-    KeyframePtr anchor = sorted[0];
-    KeyframePtr middle = sorted[1];
-    for (std::size_t i = 2; i < sorted.size(); ++i) {
-        const KeyframePtr &current = sorted[i];
-        const QVariant middleValue = middle->value();
-        if (KeyframeValues::isEqual(anchor->value(), middleValue)
-            && KeyframeValues::isEqual(middleValue, current->value())) {
-            marked.push_back(middle.get());
-            middle = current;
-        } else {
-            anchor = middle;
-            middle = current;
+    edit([](std::vector<KeyframePtr> &sorted) {
+        if (sorted.size() < 3)
+            return false;
+        std::vector<const Keyframe *> marked;
+        KeyframePtr anchor = sorted[0];
+        KeyframePtr middle = sorted[1];
+        for (std::size_t i = 2; i < sorted.size(); ++i) {
+            const KeyframePtr &current = sorted[i];
+            const QVariant middleValue = middle->value();
+            if (KeyframeValues::isEqual(anchor->value(), middleValue)
+                && KeyframeValues::isEqual(middleValue, current->value())) {
+                marked.push_back(middle.get());
+                middle = current;
+            } else {
+                anchor = middle;
+                middle = current;
+            }
         }
-    }
-    if (marked.empty())
-        return;
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_keyframes, [&](const KeyframePtr &keyframe) {
-        return std::find(marked.begin(), marked.end(), keyframe.get()) != marked.end();
+        if (marked.empty())
+            return false;
+        std::erase_if(sorted, [&](const KeyframePtr &keyframe) {
+            return std::find(marked.begin(), marked.end(), keyframe.get()) != marked.end();
+        });
+        return true;
     });
-    orderChangedLocked();
 }
 
 // --- Values at a time --------------------------------------------------------------
-
-void KeyframeContainerImpl::orderChangedLocked(bool counted)
-{
-    ++m_generation;
-    if (counted)
-        noteValueInputsChanged();
-}
-
-const std::vector<KeyframeContainerImpl::Sample> &KeyframeContainerImpl::samplesLocked() const
-{
-    // The counts are read before the keyframes: a change made while they are
-    // copied moves a count past the one recorded, and the next query copies
-    // them again.
-    const std::uint64_t times = Keyframe::timeChangeCount();
-    const std::uint64_t values = Keyframe::valueChangeCount();
-    const bool sameArray = m_samplesValid && m_samplesGeneration == m_generation;
-    if (sameArray && m_samplesValues == values && m_samplesTimes == times)
-        return m_samples;
-    if (sameArray && m_samplesValues == values) {
-        // Only times changed in place (a keyframe being dragged): the values stand.
-        for (std::size_t i = 0; i < m_samples.size(); ++i)
-            m_samples[i].time = m_keyframes[i]->cmTime();
-    } else {
-        m_samples.clear();
-        m_samples.reserve(m_keyframes.size());
-        for (const KeyframePtr &keyframe : m_keyframes)
-            m_samples.push_back(Sample {keyframe->cmTime(), keyframe->value()});
-    }
-    // Any keyframe's time may have been changed in place since the array was
-    // sorted: search only an array that is in order now, walk it otherwise.
-    m_samplesOrdered = true;
-    for (std::size_t i = 1; i < m_samples.size() && m_samplesOrdered; ++i)
-        m_samplesOrdered = m_samples[i - 1].time.compare(m_samples[i].time) <= 0;
-    m_samplesGeneration = m_generation;
-    m_samplesTimes = times;
-    m_samplesValues = values;
-    m_samplesValid = true;
-    return m_samples;
-}
 
 namespace {
 
@@ -410,12 +490,6 @@ KeyframeContainerImpl::Neighbours KeyframeContainerImpl::search(const std::vecto
     return found;
 }
 
-KeyframeContainerImpl::Neighbours KeyframeContainerImpl::neighboursLocked(const plat::MediaTime &query) const
-{
-    const std::vector<Sample> &samples = samplesLocked();
-    return around(samples, m_samplesOrdered, query);
-}
-
 KeyframeContainerImpl::Neighbours KeyframeContainerImpl::around(const std::vector<Sample> &samples, bool ordered,
                                                                 const plat::MediaTime &query)
 {
@@ -435,54 +509,18 @@ KeyframeContainerImpl::Neighbours KeyframeContainerImpl::around(const std::vecto
 
 QVariant KeyframeContainerImpl::getObjectValueForTime(double seconds)
 {
-    const plat::MediaTime query = plat::MediaTime::makeWithSeconds(seconds, 1000);
-    std::shared_ptr<PropertyInterpolator> blender;
-    std::int32_t type = 0;
-    double leftSeconds = 0;
-    double rightSeconds = 0;
-    QVariant leftValue;
-    QVariant rightValue;
+    ListPtr held;
     {
         std::lock_guard lock(m_mutex);
-        if (m_keyframes.empty())
-            return {};
-        const Neighbours around = neighboursLocked(query);
-        const Sample &left = m_samples[around.left];
-        if (around.outside)
-            return left.value;
-        const Sample &right = m_samples[around.right];
-        leftSeconds = left.time.seconds();
-        rightSeconds = right.time.seconds();
-        const float span = static_cast<float>(rightSeconds - leftSeconds);
-        if (span == 0.0f)
-            return right.value;
-        leftValue = left.value;
-        rightValue = right.value;
-        blender = interpolatorLocked();
-        type = m_motionType;
+        held = m_list;
+        // The interpolator chosen on first need is kept for later lists.
+        if (!m_interpolator)
+            m_interpolator = held->m_blender;
     }
-    const float span = static_cast<float>(rightSeconds - leftSeconds);
-    const float progress = static_cast<float>((query.seconds() - leftSeconds) / static_cast<double>(span));
-    const float eased = KeyframeEasing::easedFraction(type, progress);
-    return blender->interpolateBetween(leftValue, rightValue, eased);
+    return held->objectValueForTime(seconds);
 }
 
-KeyframeContainerImpl::Frozen KeyframeContainerImpl::frozen() const
-{
-    Frozen made;
-    std::lock_guard lock(m_mutex);
-    if (m_keyframes.empty())
-        return made;
-    made.m_samples = samplesLocked();
-    made.m_ordered = m_samplesOrdered;
-    made.m_motionType = m_motionType;
-    // The interpolator a query would choose now (it is kept once chosen).
-    made.m_blender = m_interpolator ? m_interpolator
-                                    : PropertyInterpolatorFactory::interpolatorFor(m_keyframes.front()->value());
-    return made;
-}
-
-QVariant KeyframeContainerImpl::Frozen::objectValueForTime(double seconds) const
+QVariant KeyframeContainerImpl::List::objectValueForTime(double seconds) const
 {
     if (m_samples.empty())
         return {};
@@ -498,10 +536,13 @@ QVariant KeyframeContainerImpl::Frozen::objectValueForTime(double seconds) const
         return right.value;
     const float progress = static_cast<float>((query.seconds() - leftSeconds) / static_cast<double>(span));
     const float eased = KeyframeEasing::easedFraction(m_motionType, progress);
-    return m_blender->interpolateBetween(left.value, right.value, eased);
+    const std::shared_ptr<PropertyInterpolator> blender = m_blender ? m_blender
+                                                                    : PropertyInterpolatorFactory::interpolatorFor(
+                                                                        m_samples.front().value);
+    return blender->interpolateBetween(left.value, right.value, eased);
 }
 
-QVariant KeyframeContainerImpl::Frozen::valueForTime(double seconds) const
+QVariant KeyframeContainerImpl::List::valueForTime(double seconds) const
 {
     const QVariant value = objectValueForTime(seconds);
     return plat::variantIsNumber(value) ? value : QVariant(0);
@@ -521,24 +562,22 @@ QVariant KeyframeContainerImpl::interpolateBetween(const QVariant &left, const Q
     return blender->interpolateBetween(left, right, percentage);
 }
 
-std::shared_ptr<PropertyInterpolator> KeyframeContainerImpl::interpolatorLocked()
-{
-    if (!m_interpolator && !m_keyframes.empty())
-        m_interpolator = PropertyInterpolatorFactory::interpolatorFor(m_keyframes.front()->value());
-    return m_interpolator;
-}
-
 std::shared_ptr<PropertyInterpolator> KeyframeContainerImpl::interpolator()
 {
     std::lock_guard lock(m_mutex);
-    return interpolatorLocked();
+    if (!m_interpolator && !m_list->keyframes().empty())
+        m_interpolator = m_list->m_blender
+                             ? m_list->m_blender
+                             : PropertyInterpolatorFactory::interpolatorFor(m_list->keyframes().front()->value());
+    return m_interpolator;
 }
 
 void KeyframeContainerImpl::setInterpolator(std::shared_ptr<PropertyInterpolator> interpolator)
 {
+    ListPtr replaced;
     std::lock_guard lock(m_mutex);
     m_interpolator = std::move(interpolator);
-    noteValueInputsChanged();
+    replaced = publishLocked(makeListLocked(m_list->keyframes()));
 }
 
 std::int32_t KeyframeContainerImpl::motionType() const
@@ -549,9 +588,10 @@ std::int32_t KeyframeContainerImpl::motionType() const
 
 void KeyframeContainerImpl::setMotionType(std::int32_t motionType)
 {
+    ListPtr replaced;
     std::lock_guard lock(m_mutex);
     m_motionType = motionType;
-    noteValueInputsChanged();
+    replaced = publishLocked(makeListLocked(m_list->keyframes()));
 }
 
 // --- Copies, equality, text ------------------------------------------------------
@@ -564,8 +604,16 @@ std::shared_ptr<KeyframeContainerImpl> KeyframeContainerImpl::makeEmptyContainer
 std::shared_ptr<KeyframeContainerImpl> KeyframeContainerImpl::copy() const
 {
     auto copy = makeEmptyContainer();
-    copy->setMotionType(motionType());
-    copy->setKeyframes(keyframes());
+    ListPtr held;
+    {
+        std::lock_guard lock(m_mutex);
+        held = m_list;
+    }
+    // The copy shares the list until either of them changes. Its own
+    // interpolator is chosen anew (the list keeps the one it was made with).
+    std::lock_guard lock(copy->m_mutex);
+    copy->m_motionType = held->motionType();
+    copy->publishLocked(std::move(held), false);
     return copy;
 }
 
@@ -615,7 +663,11 @@ QString KeyframeContainerImpl::description() const
 
 void KeyframeContainerImpl::encodeWithCoder(plat::KeyedArchiver &coder) const
 {
-    coder.encodeObjectArray(keyframes(), kKeyframesKey);
+    // The archiver only reads them.
+    std::vector<plat::CodingPtr> written;
+    for (const KeyframePtr &keyframe : keyframes())
+        written.push_back(std::const_pointer_cast<Keyframe>(keyframe));
+    coder.encodeObjectArray(written, kKeyframesKey);
     coder.encodeInt32(motionType(), kMotionTypeKey);
 }
 
@@ -643,11 +695,9 @@ bool KeyframeContainerImpl::initWithCoder(plat::KeyedUnarchiver &coder)
         return false;
     }
     const std::int32_t motionType = coder.decodeInt32(kMotionTypeKey);
-    {
-        std::lock_guard lock(m_mutex);
-        m_keyframes = std::move(read);
-        m_motionType = motionType;
-    }
-    sortKeyframes();
+    ListPtr replaced;
+    std::lock_guard lock(m_mutex);
+    m_motionType = motionType;
+    replaced = publishLocked(makeListLocked(std::move(read), true));
     return true;
 }

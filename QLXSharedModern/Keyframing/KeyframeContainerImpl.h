@@ -16,21 +16,24 @@
 // array of keyframes) and "motionType" (32-bit). JSON form:
 // {"motionType": unsigned number, "keyframes": [keyframe JSON, ...]}.
 //
-// Keyframe objects are shared by copies and by copyKeyframesFrom(); a time
-// changed in place is not re-sorted until the next addKeyframe(), and value
-// queries stay correct meanwhile (they notice that the order may have
-// changed and walk the keyframes instead of searching them).
+// The keyframes are held as one immutable list (List below): the keyframes
+// in time order, the copies of their times and values that value queries
+// read, the easing and the interpolator. Every change builds a new list and
+// replaces the old one whole; a list never changes once made, and neither do
+// the keyframes in it (Keyframe.h). Copies of a container share its list
+// until either of them changes, so a reader that keeps a list pointer knows
+// it still answers the container's values while the container holds the same
+// pointer (listAddress()).
 //
-// Threads: the keyframe array and the interpolator are guarded by the
-// container's mutex, so queries and changes from different threads do not
-// corrupt it; the editing code still uses a container from one thread at a
-// time, since a query made while another thread edits sees either state.
-// Value queries read a copy of the keyframes' times and values kept beside
-// the array (made again once the array or any keyframe changed), so a query
-// touches one array instead of every keyframe under its own lock.
+// Threads: the list pointer is replaced and read under the container's
+// mutex; a list, once taken, is read from any thread without a lock, so a
+// query made while another thread changes the keyframes answers from one
+// list, never from a mixture. Each change builds its list from the one held
+// with the mutex held, so concurrent changes do not lose one another (a
+// caller's test, as in removeKeyframesMatching(), runs outside the lock, on
+// the list as it was).
 #include "QLXSharedModernExport.h"
 
-#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
 #include "QLXSharedModern/Keyframing/KeyframeContainer.h"
 
 #include "Platform/Media/MediaTimeRange.h"
@@ -104,6 +107,8 @@ public:
     // --- More operations --------------------------------------------------------
     // Sorts by time in seconds, ascending, keeping equal times in their order.
     void sortKeyframes();
+    // Sorts keyframes as sortKeyframes() does.
+    static void sortByTime(std::vector<KeyframePtr> &keyframes);
     // Removes the keyframes from the range's start to its end in seconds, both
     // ends included.
     void removeKeyframesWithinRange(const plat::MediaTimeRange &range);
@@ -116,20 +121,13 @@ public:
     // --- Properties -----------------------------------------------------------
     std::int32_t motionType() const;
     void setMotionType(std::int32_t motionType);
-    // A copy of the array as stored.
+    // The keyframes as stored.
     std::vector<KeyframePtr> keyframes() const;
     // Stores the array as given (not sorted).
     void setKeyframes(std::vector<KeyframePtr> keyframes);
-    // Counts every change of the array (keyframes added, removed, replaced or
-    // re-sorted), not changes inside a keyframe, so a reader can tell cheaply
-    // whether the keyframes it made are still the ones stored.
-    std::uint64_t keyframesGeneration() const;
-    // Counts every change that can alter a value query's answer other than a
-    // keyframe changed in place (those count in Keyframe's change counts):
-    // the array, the motion type, the interpolator; not an array a subclass
-    // stores as made from inputs it counts elsewhere (storeKeyframes with
-    // madeFromCountedInputs). Read without the lock.
-    std::uint64_t valueRevision() const { return m_valueRevision.load(std::memory_order_acquire); }
+    // Replaces every keyframe equal to `old` by `replacement` (moved or given
+    // another value) and sorts; answers whether any was replaced.
+    bool replaceKeyframe(const KeyframePtr &old, const KeyframePtr &replacement);
 
 private:
     // A keyframe's time and value as copied for queries.
@@ -140,25 +138,37 @@ private:
     };
 
 public:
-    // What value queries read, copied once: the keyframes' times and values,
-    // the easing and the interpolator. It answers as getObjectValueForTime()
-    // did when it was made, from any thread and without a lock.
-    class Frozen
+    // One state of the keyframes, never changed once made: what value
+    // queries read. It answers as getObjectValueForTime() did while it was
+    // the container's list, from any thread and without a lock.
+    class QLXSHAREDMODERN_EXPORT List
     {
     public:
+        const std::vector<KeyframePtr> &keyframes() const { return m_keyframes; }
         bool isEmpty() const { return m_samples.empty(); }
+        std::int32_t motionType() const { return m_motionType; }
         QVariant objectValueForTime(double seconds) const;
         // As getValueForTime(): numbers only, 0 otherwise.
         QVariant valueForTime(double seconds) const;
 
     private:
         friend class KeyframeContainerImpl;
+        std::vector<KeyframePtr> m_keyframes;
         std::vector<Sample> m_samples;
         bool m_ordered = true;
         std::int32_t m_motionType = 1;
+        // The container's interpolator, else the one a query would choose
+        // (null while empty).
         std::shared_ptr<PropertyInterpolator> m_blender;
     };
-    Frozen frozen() const;
+    using ListPtr = std::shared_ptr<const List>;
+    // The list now held (never null).
+    ListPtr list() const;
+    // The address of the list now held, read without the lock: a reader
+    // keeping a list knows the keyframes are unchanged while this is its
+    // list's address (the kept list cannot be freed for another to take
+    // its address).
+    const List *listAddress() const { return m_listAddress.load(std::memory_order_acquire); }
     // Chosen from the first keyframe's value on first need (null while empty).
     std::shared_ptr<PropertyInterpolator> interpolator();
     void setInterpolator(std::shared_ptr<PropertyInterpolator> interpolator);
@@ -179,18 +189,18 @@ public:
 protected:
     // A plain instance of this object's class, for copy().
     virtual std::shared_ptr<KeyframeContainerImpl> makeEmptyContainer() const;
-    // Counts a change of something else a subclass answers value queries
-    // from (in valueRevision()).
-    void noteValueInputsChanged()
-    {
-        m_valueRevision.fetch_add(1, std::memory_order_release);
-        frameinputs::noteChanged();
-    }
-    // As setKeyframes(), answering the generation the array was stored at.
+    // Replaces the list by one of the given keyframes (nulls left out).
     // madeFromCountedInputs: the keyframes follow from values whose changes
-    // are counted already (a ramp over a range): the generation moves, the
-    // value revision and the frame-inputs epoch do not.
-    std::uint64_t storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs = false);
+    // are counted already (a ramp over a range): the frame-inputs epoch does
+    // not move. Answers the list stored.
+    ListPtr storeKeyframes(std::vector<KeyframePtr> keyframes, bool madeFromCountedInputs = false);
+    // Replaces the list by a new one of the same keyframes, for a change of
+    // something else a subclass answers values from (its default value).
+    void republishList();
+    // Runs an edit of the keyframes (one new list, stored with no lock held
+    // when this is called): a subclass announces it around the call. Not
+    // called for keyframes stored as made from counted inputs.
+    virtual void changingKeyframes(const std::function<void()> &change) { change(); }
 
 private:
     // Indices of the samples around a query time.
@@ -200,33 +210,26 @@ private:
         std::size_t right;
         bool outside = false; // the answer is left's value as it stands
     };
-    // The keyframes' times and values, copied again once the array or any
-    // keyframe changed (m_mutex held): queries read one array, not every
-    // keyframe object under its own lock.
-    const std::vector<Sample> &samplesLocked() const;
-    // The samples around the query time (m_mutex held).
-    Neighbours neighboursLocked(const plat::MediaTime &query) const;
     // The samples around the query time in samples ordered (searched) or
     // not (walked).
     static Neighbours around(const std::vector<Sample> &samples, bool ordered, const plat::MediaTime &query);
     static Neighbours walk(const std::vector<Sample> &samples, const plat::MediaTime &query);
     static Neighbours search(const std::vector<Sample> &samples, const plat::MediaTime &query);
-    void orderChangedLocked(bool counted = true);
-    std::shared_ptr<PropertyInterpolator> interpolatorLocked();
+    // A list of the keyframes with this container's easing and interpolator,
+    // sorted as sortKeyframes() sorts when asked (m_mutex held).
+    ListPtr makeListLocked(std::vector<KeyframePtr> keyframes, bool sort = false) const;
+    // Edits a copy of the keyframes held and stores the list made of it,
+    // unless change answers false (all with m_mutex held: change calls no
+    // caller's code).
+    void edit(const std::function<bool(std::vector<KeyframePtr> &keyframes)> &change, bool sort = false);
+    // Stores the list (m_mutex held); answers the one it replaced, to be
+    // released once the lock is given up.
+    ListPtr publishLocked(ListPtr list, bool counted = true);
     void removeEqualTo(const std::vector<KeyframePtr> &matches);
 
-    mutable std::mutex m_mutex; // guards every field below
-    std::vector<KeyframePtr> m_keyframes;
+    mutable std::mutex m_mutex; // guards the fields below but m_listAddress
+    ListPtr m_list;
     std::int32_t m_motionType = 1;
     std::shared_ptr<PropertyInterpolator> m_interpolator;
-    // The copies made by samplesLocked(), the array generation and keyframe
-    // change counts they were made at, and whether their times are in order.
-    mutable std::vector<Sample> m_samples;
-    mutable std::uint64_t m_samplesGeneration = 0;
-    mutable std::uint64_t m_samplesTimes = 0;
-    mutable std::uint64_t m_samplesValues = 0;
-    mutable bool m_samplesValid = false;
-    mutable bool m_samplesOrdered = false;
-    std::uint64_t m_generation = 0;
-    std::atomic<std::uint64_t> m_valueRevision {0}; // bumped with the lock held
+    std::atomic<const List *> m_listAddress {nullptr}; // m_list's, stored with the lock held
 };

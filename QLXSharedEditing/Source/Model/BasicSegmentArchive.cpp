@@ -14,6 +14,7 @@
 
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Colour Correction/ColourSpace.h"
+#include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
 #include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/Keyframing/KeyframeValues.h"
 #include "QLXSharedModern/Vector/PositionAndScale.h"

@@ -6,7 +6,6 @@
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 
 #include "QLXSharedModern/Keyframing/FrameInputsEpoch.h"
-#include "QLXSharedModern/Keyframing/Keyframe.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include <utility>
@@ -26,22 +25,23 @@ QVariant SegmentFrameView::Curve::valueForTime(double seconds) const
 {
     if (!present)
         return {};
-    if (!keyframes.isEmpty())
-        return keyframes.valueForTime(seconds);
+    if (keyframes && !keyframes->isEmpty())
+        return keyframes->valueForTime(seconds);
     return fallback;
 }
 
-SegmentFrameView::Counts SegmentFrameView::countsNow(const BasicSegment &segment, const SegmentDragState *drag,
-                                                     const BasicEffect *opacity, const BasicEffect *panZoom)
+SegmentFrameView::Counts SegmentFrameView::countsNow(const BasicSegment &segment, const SegmentDragState *drag)
 {
     Counts counts;
     counts.content = segment.contentRevision();
     counts.drag = drag ? drag->snappedRangeChangeCount() : 0;
-    counts.opacityKeyframes = opacity ? opacity->valueRevision() : 0;
-    counts.panZoomKeyframes = panZoom ? panZoom->valueRevision() : 0;
-    counts.keyframeTimes = Keyframe::timeChangeCount();
-    counts.keyframeValues = Keyframe::valueChangeCount();
     return counts;
+}
+
+bool SegmentFrameView::holdsList(const BasicEffect *effect, const Curve &curve)
+{
+    // The view holds its list, so no other list can have taken its address.
+    return !effect || effect->listAddress() == curve.keyframes.get();
 }
 
 SegmentFrameView::Curve SegmentFrameView::curveOf(const std::shared_ptr<BasicEffect> &effect)
@@ -50,8 +50,8 @@ SegmentFrameView::Curve SegmentFrameView::curveOf(const std::shared_ptr<BasicEff
     if (!effect)
         return curve;
     curve.present = true;
-    curve.keyframes = effect->frozen();
-    if (curve.keyframes.isEmpty()) {
+    curve.keyframes = effect->list();
+    if (curve.keyframes->isEmpty()) {
         const KeyframePtr value = effect->defaultValue();
         curve.fallback = value ? value->numberValue() : QVariant();
     }
@@ -60,7 +60,8 @@ SegmentFrameView::Curve SegmentFrameView::curveOf(const std::shared_ptr<BasicEff
 
 bool SegmentFrameView::isCurrentFor(const BasicSegment &segment) const
 {
-    return countsNow(segment, m_drag.get(), m_opacityEffect.get(), m_panZoomEffect.get()) == m_madeAt;
+    return countsNow(segment, m_drag.get()) == m_madeAt && holdsList(m_opacityEffect.get(), m_opacityCurve)
+           && holdsList(m_panZoomEffect.get(), m_panZoomCurve);
 }
 
 std::shared_ptr<const SegmentFrameView> BasicSegment::frameView() const
@@ -101,8 +102,8 @@ std::shared_ptr<const SegmentFrameView> BasicSegment::makeFrameView() const
     auto view = std::make_shared<SegmentFrameView>();
     // The counts are read before anything is copied, the keyframes made
     // again from the ramps included: a change made meanwhile leaves the view
-    // older than its values, and the next read makes it again. (Keyframes
-    // made from a ramp count nowhere: the ramp and the range count.)
+    // older than its values, and the next read makes it again. The keyframe
+    // lists are compared themselves: a view holds the lists it read.
     const std::shared_ptr<SegmentDragState> drag = dragState();
     const std::shared_ptr<const EffectsMap> map = effectsMap();
     const auto effectIn = [&map](const QString &name) -> std::shared_ptr<BasicEffect> {
@@ -112,8 +113,7 @@ std::shared_ptr<const SegmentFrameView> BasicSegment::makeFrameView() const
     view->m_drag = drag;
     view->m_opacityEffect = effectIn(kEffectNameOpacity);
     view->m_panZoomEffect = effectIn(kEffectNamePanZoom);
-    view->m_madeAt = SegmentFrameView::countsNow(*this, drag.get(), view->m_opacityEffect.get(),
-                                                 view->m_panZoomEffect.get());
+    view->m_madeAt = SegmentFrameView::countsNow(*this, drag.get());
     // Looking the effects up brings their keyframes up to date with the
     // ramps and the snapped range.
     const std::shared_ptr<BasicEffect> opacity = effectHavingName(kEffectNameOpacity);

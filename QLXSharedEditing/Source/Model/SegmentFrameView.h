@@ -8,10 +8,10 @@
 // up while nothing changes.
 //
 // A view remembers the change counts it was made at (the segment's content
-// revision, its drag state's change count, the two effects' keyframe
-// revisions and the counts of keyframes changed in place) and is current
-// while each still reads the same; the counts are atomics, so the check takes
-// no lock either. Each of those changes also moves the process-wide
+// revision, its drag state's change count) and holds the two effects'
+// immutable keyframe lists; it is current while each count still reads the
+// same and each effect still holds the list the view holds (its address, an
+// atomic, so the check takes no lock either). Each of those changes also moves the process-wide
 // frame-inputs epoch: while the epoch stands, a view found current before is
 // current still, and a read looks at nothing but the view. A change finished
 // before a read starts is seen by that read.
@@ -66,11 +66,11 @@ public:
 private:
     friend class BasicSegment;
 
-    // One effect's values: the frozen keyframes, else the default value's number.
+    // One effect's values: its keyframe list, else the default value's number.
     struct Curve
     {
         bool present = false;
-        KeyframeContainerImpl::Frozen keyframes;
+        KeyframeContainerImpl::ListPtr keyframes;
         QVariant fallback;
         QVariant valueForTime(double seconds) const;
     };
@@ -79,16 +79,13 @@ private:
     {
         std::uint64_t content = 0;
         std::uint64_t drag = 0;
-        std::uint64_t opacityKeyframes = 0;
-        std::uint64_t panZoomKeyframes = 0;
-        std::uint64_t keyframeTimes = 0;
-        std::uint64_t keyframeValues = 0;
         bool operator==(const Counts &) const = default;
     };
     // The counts as they read now for these objects.
-    static Counts countsNow(const BasicSegment &segment, const SegmentDragState *drag, const BasicEffect *opacity,
-                            const BasicEffect *panZoom);
+    static Counts countsNow(const BasicSegment &segment, const SegmentDragState *drag);
     static Curve curveOf(const std::shared_ptr<BasicEffect> &effect);
+    // Whether the effect still holds the curve's keyframe list.
+    static bool holdsList(const BasicEffect *effect, const Curve &curve);
 
     Counts m_madeAt;
     // The frame-inputs epoch (FrameInputsEpoch.h) at which the view was last
@@ -101,7 +98,8 @@ private:
     Vector m_scale {1, 1, 1};
     Vector m_rotation {0, 0, 0};
     float m_opacity = 1.0f;
-    // Held so their change counts can be read; the view reads nothing else of them.
+    // Held so their change counts and keyframe lists can be compared; the
+    // view reads nothing else of them.
     std::shared_ptr<const SegmentDragState> m_drag;
     std::shared_ptr<const BasicEffect> m_opacityEffect;
     std::shared_ptr<const BasicEffect> m_panZoomEffect;

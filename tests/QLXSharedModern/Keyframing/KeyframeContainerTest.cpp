@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace {
@@ -44,6 +47,38 @@ std::vector<double> timesOf(const KeyframeContainerImpl &container)
     for (const KeyframePtr &keyframe : container.sortedKeyframes())
         times.push_back(keyframe->timeInSeconds());
     return times;
+}
+
+// A list's keyframes as (seconds, value) pairs and its answers at a few times.
+std::vector<std::pair<double, double>> listPointsOf(const KeyframeContainerImpl::List &list)
+{
+    std::vector<std::pair<double, double>> points;
+    for (const KeyframePtr &keyframe : list.keyframes())
+        points.emplace_back(keyframe->timeInSeconds(), keyframe->doubleValue());
+    return points;
+}
+
+std::vector<double> listAnswersOf(const KeyframeContainerImpl::List &list)
+{
+    std::vector<double> answers;
+    for (const double t : {-1.0, 0.0, 0.5, 1.0, 1.5, 2.5, 3.0, 4.5, 9.0})
+        answers.push_back(list.valueForTime(t).toDouble());
+    return answers;
+}
+
+// A copy of the keyframe at another time or with another value.
+KeyframePtr keyframeMovedTo(const KeyframePtr &keyframe, double seconds)
+{
+    const MutableKeyframePtr moved = keyframe->copy();
+    moved->setCmTime(plat::MediaTime::makeWithSeconds(seconds, Keyframe::kTimescale));
+    return moved;
+}
+
+KeyframePtr keyframeRevalued(const KeyframePtr &keyframe, double value)
+{
+    const MutableKeyframePtr changed = keyframe->copy();
+    changed->setDoubleValue(value);
+    return changed;
 }
 
 std::string exceptionName(const std::function<void()> &action)
@@ -158,41 +193,10 @@ TEST(KeyframeContainerTest, EaseInOutStartsAndEndsSlowly)
     EXPECT_NEAR(containerOf({{0, 0}, {1, 1}}, 7)->getValueForTime(0.25).toDouble(), 0.25, 1e-6);
 }
 
-TEST(KeyframeContainerTest, TimesChangedInPlaceAreAnsweredAsStored)
+// Values are shared objects: a vector changed in place shows in every
+// keyframe holding it.
+TEST(KeyframeContainerTest, VectorValuesAreSharedObjects)
 {
-    const auto container = containerOf({{0, 0}, {1, 10}, {2, 20}});
-    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
-    // Moved to 3 s without re-sorting: the keyframes are walked as they stand,
-    // so 1.5 s lies between 0 s and the moved keyframe.
-    container->sortedKeyframes()[1]->setCmTime(plat::MediaTime::makeWithSeconds(3, 100000));
-    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 5, 1e-6);
-    // The next keyframe added sorts them again.
-    container->addDoubleKeyframe(4, 40);
-    EXPECT_EQ(timesOf(*container), (std::vector<double> {0, 2, 3, 4}));
-    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
-    EXPECT_NEAR(container->getValueForTime(2.5).toDouble(), 15, 1e-6);
-}
-
-// Queries answer from copies of the keyframes' times and values: a change
-// made inside a keyframe after a query, in any container sharing it, shows
-// in the next query of each.
-TEST(KeyframeContainerTest, ChangesInsideSharedKeyframesShowInTheNextQuery)
-{
-    const auto container = containerOf({{0, 0}, {1, 10}});
-    const auto copy = container->copy();
-    EXPECT_NEAR(container->getValueForTime(0.5).toDouble(), 5, 1e-6);
-    EXPECT_NEAR(copy->getValueForTime(0.5).toDouble(), 5, 1e-6);
-
-    const KeyframePtr last = container->lastKeyframe();
-    last->setDoubleValue(20);
-    EXPECT_NEAR(container->getValueForTime(0.5).toDouble(), 10, 1e-6);
-    EXPECT_NEAR(copy->getValueForTime(0.5).toDouble(), 10, 1e-6);
-    last->setCmTime(plat::MediaTime::makeWithSeconds(2, 100000));
-    EXPECT_NEAR(copy->getValueForTime(0.5).toDouble(), 5, 1e-6);
-    EXPECT_NEAR(container->getValueForTime(1.5).toDouble(), 15, 1e-6);
-    last->copyValuesFrom(*Keyframe::doubleKeyframe(4, 4));
-    EXPECT_NEAR(copy->getValueForTime(2).toDouble(), 2, 1e-6);
-
     KeyframeContainerImpl vectors;
     const auto end = QLXVector3::vectorWithX(2, 4, 8);
     vectors.addKeyframe(Keyframe::objectKeyframe(KeyframeValues::fromVector(QLXVector3::zero()), 0));
@@ -234,41 +238,147 @@ TEST(KeyframeContainerTest, AddingAndRemoving)
     EXPECT_EQ(valuesOf(*matching), (std::vector<double> {1}));
 }
 
-// Effects keep keyframes they made while the generation stands: every change
-// of the array must move it, and no query may.
-TEST(KeyframeContainerTest, TheGenerationMovesWithEveryChangeOfTheArrayOnly)
+// Every edit stores a new list; the list it replaced, and a copy made
+// before the edit that still shares it, answer exactly as before. Queries
+// store no list.
+TEST(KeyframeContainerTest, EveryEditMakesANewListAndLeavesTheOldOneAsItWas)
 {
-    const auto container = containerOf({{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 5}});
-    const std::pair<const char *, std::function<void()>> changes[] = {
-        {"add", [&] { container->addDoubleKeyframe(5, 6); }},
-        {"sort", [&] { container->sortKeyframes(); }},
-        {"set same objects", [&] { container->setKeyframes(container->keyframes()); }},
-        {"remove one", [&] { container->removeKeyframe(container->lastKeyframe()); }},
-        {"optimize", [&] { container->optimizeOutDuplicates(); }},
-        {"remove by test",
-         [&] { container->removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() == 5; }); }},
-        {"copy from",
-         [&] {
-             container->copyKeyframesFrom(*containerOf({{0, 1}, {2, 3}}));
-         }},
-        {"remove all", [&] { container->removeAllKeyframes(); }},
+    struct Edit
+    {
+        const char *name;
+        std::function<void(KeyframeContainerImpl &)> apply;
+        std::vector<std::pair<double, double>> after;
     };
-    for (const auto &[name, change] : changes) {
-        const std::uint64_t before = container->keyframesGeneration();
-        change();
-        EXPECT_NE(container->keyframesGeneration(), before) << name;
+    const std::vector<std::pair<double, double>> start {{0, 1}, {1, 2}, {2, 2}, {3, 2}, {4, 5}};
+    const Edit edits[] = {
+        {"add",
+         [](KeyframeContainerImpl &c) { c.addDoubleKeyframe(2.5, 6); },
+         {{0, 1}, {1, 2}, {2, 2}, {2.5, 6}, {3, 2}, {4, 5}}},
+        {"remove one",
+         [](KeyframeContainerImpl &c) { c.removeKeyframe(c.lastKeyframe()); },
+         {{0, 1}, {1, 2}, {2, 2}, {3, 2}}},
+        {"remove by test",
+         [](KeyframeContainerImpl &c) {
+             c.removeKeyframesMatching([](const KeyframePtr &k) { return k->doubleValue() == 1; });
+         },
+         {{1, 2}, {2, 2}, {3, 2}, {4, 5}}},
+        {"move later",
+         [](KeyframeContainerImpl &c) {
+             c.replaceKeyframe(c.firstKeyframe(), keyframeMovedTo(c.firstKeyframe(), 3.5));
+         },
+         {{1, 2}, {2, 2}, {3, 2}, {3.5, 1}, {4, 5}}},
+        {"move earlier",
+         [](KeyframeContainerImpl &c) { c.replaceKeyframe(c.lastKeyframe(), keyframeMovedTo(c.lastKeyframe(), 0.5)); },
+         {{0, 1}, {0.5, 5}, {1, 2}, {2, 2}, {3, 2}}},
+        {"change value",
+         [](KeyframeContainerImpl &c) {
+             c.replaceKeyframe(c.sortedKeyframes()[3], keyframeRevalued(c.sortedKeyframes()[3], 9));
+         },
+         {{0, 1}, {1, 2}, {2, 2}, {3, 9}, {4, 5}}},
+        {"set", [](KeyframeContainerImpl &c) { c.setKeyframes({Keyframe::doubleKeyframe(7, 1)}); }, {{1, 7}}},
+        {"set the same keyframes", [](KeyframeContainerImpl &c) { c.setKeyframes(c.keyframes()); }, start},
+        {"sort", [](KeyframeContainerImpl &c) { c.sortKeyframes(); }, start},
+        {"optimize", [](KeyframeContainerImpl &c) { c.optimizeOutDuplicates(); }, {{0, 1}, {1, 2}, {3, 2}, {4, 5}}},
+        {"copy from",
+         [](KeyframeContainerImpl &c) {
+             c.copyKeyframesFrom(*containerOf({{0, 1}, {2, 3}}));
+         },
+         {{0, 1}, {2, 3}}},
+        {"easing", [](KeyframeContainerImpl &c) { c.setMotionType(2); }, start},
+        {"remove all", [](KeyframeContainerImpl &c) { c.removeAllKeyframes(); }, {}},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        auto container = std::make_shared<KeyframeContainerImpl>();
+        for (const auto &[seconds, value] : start)
+            container->addDoubleKeyframe(seconds, value);
+        const auto snapshot = container->copy();
+        const KeyframeContainerImpl::ListPtr before = container->list();
+        ASSERT_EQ(snapshot->list(), before) << "a copy shares the list";
+        const auto pointsBefore = listPointsOf(*before);
+        const auto answersBefore = listAnswersOf(*before);
+
+        edit.apply(*container);
+
+        const KeyframeContainerImpl::ListPtr after = container->list();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(container->listAddress(), after.get());
+        EXPECT_EQ(listPointsOf(*after), edit.after);
+        EXPECT_EQ(listPointsOf(*before), pointsBefore) << "the replaced list is unchanged";
+        EXPECT_EQ(listAnswersOf(*before), answersBefore);
+        EXPECT_EQ(snapshot->list(), before) << "the copy keeps the list it shared";
+        EXPECT_EQ(listPointsOf(*snapshot->list()), pointsBefore);
+        EXPECT_EQ(listAnswersOf(*snapshot->list()), answersBefore);
+        for (const double t : {0.5, 2.5, 4.5})
+            EXPECT_EQ(container->getValueForTime(t), after->valueForTime(t)) << t;
     }
-    container->addDoubleKeyframe(0, 1);
-    container->addDoubleKeyframe(1, 3);
-    const std::uint64_t settled = container->keyframesGeneration();
+
+    const auto container = containerOf({{0, 1}, {1, 3}});
+    const KeyframeContainerImpl::ListPtr settled = container->list();
     container->getValueForTime(0.5);
     container->getObjectValueForTime(2);
     container->sortedKeyframes();
     container->firstKeyframe();
     container->numberOfControlPoints();
+    container->interpolator();
     container->copy();
-    container->firstKeyframe()->setDoubleValue(7);
-    EXPECT_EQ(container->keyframesGeneration(), settled) << "queries and changes inside a keyframe leave it";
+    container->removeKeyframe(Keyframe::doubleKeyframe(8, 8));
+    container->replaceKeyframe(Keyframe::doubleKeyframe(8, 8), Keyframe::doubleKeyframe(9, 9));
+    container->optimizeOutDuplicates();
+    EXPECT_EQ(container->list(), settled) << "queries and edits that find nothing to change keep the list";
+}
+
+// While one thread replaces the keyframes again and again, queries on other
+// threads each answer from one whole list: every keyframe of list A holds 1,
+// every keyframe of list B holds 2, and the lists differ in length and
+// times, so an answer mixing them would lie between 1 and 2 (or read out of
+// bounds).
+TEST(KeyframeContainerTest, QueriesWhileAnotherThreadReplacesTheKeyframesReadOneWholeList)
+{
+    std::vector<KeyframePtr> ones;
+    std::vector<KeyframePtr> twos;
+    for (int i = 0; i < 40; ++i)
+        ones.push_back(Keyframe::doubleKeyframe(1, i * 0.25));
+    for (int i = 0; i < 7; ++i)
+        twos.push_back(Keyframe::doubleKeyframe(2, 0.1 + i * 1.3));
+    const auto container = std::make_shared<KeyframeContainerImpl>(2);
+    container->setKeyframes(ones);
+
+    constexpr int kReplacements = 20000;
+    std::atomic<bool> done {false};
+    std::atomic<int> mixed {0};
+    std::atomic<long> reads {0};
+    const auto read = [&] {
+        while (!done.load()) {
+            for (const double t : {0.05, 0.6, 3.3, 7.0, 9.9}) {
+                const double value = container->getValueForTime(t).toDouble();
+                const KeyframeContainerImpl::ListPtr list = container->list();
+                const double fromList = list->valueForTime(t).toDouble();
+                // Either list as set, or with the one keyframe added to it.
+                const std::size_t size = list->keyframes().size();
+                const bool whole = size == ones.size() || size == ones.size() + 1 || size == twos.size()
+                                   || size == twos.size() + 1;
+                if ((value != 1 && value != 2) || (fromList != 1 && fromList != 2) || !whole)
+                    ++mixed;
+                ++reads;
+            }
+        }
+    };
+    std::future<void> readers[] = {std::async(std::launch::async, read), std::async(std::launch::async, read)};
+    auto writer = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kReplacements; ++i) {
+            container->setKeyframes(i % 2 ? ones : twos);
+            if (i % 3 == 0)
+                container->addDoubleKeyframe(0.05, i % 2 ? 1 : 2);
+        }
+    });
+    const bool finished = writer.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    done = true;
+    for (const auto &reader : readers)
+        EXPECT_EQ(reader.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "a reader never finished";
+    ASSERT_TRUE(finished) << "the writer never finished";
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(KeyframeContainerTest, OptimizeOutDuplicatesKeepsTheEndsOfEachRun)
@@ -312,15 +422,20 @@ TEST(KeyframeContainerTest, IteratingPairs)
 
 // --- Copies, equality, text -----------------------------------------------------------------
 
-TEST(KeyframeContainerTest, CopiesShareKeyframes)
+TEST(KeyframeContainerTest, CopiesShareTheListUntilOneChanges)
 {
     const auto container = containerOf({{0, 0}, {1, 1}}, 2);
     const auto copy = container->copy();
     EXPECT_TRUE(copy->isEqual(container.get()));
     EXPECT_EQ(copy->hash(), container->hash());
-    EXPECT_EQ(copy->sortedKeyframes()[0], container->sortedKeyframes()[0]);
-    container->sortedKeyframes()[0]->setDoubleValue(0.5);
-    EXPECT_EQ(copy->getValueForTime(0).toDouble(), 0.5);
+    EXPECT_EQ(copy->list(), container->list());
+    EXPECT_EQ(copy->motionType(), 2);
+    container->replaceKeyframe(container->firstKeyframe(), keyframeRevalued(container->firstKeyframe(), 0.5));
+    EXPECT_EQ(container->getValueForTime(0).toDouble(), 0.5);
+    EXPECT_EQ(copy->getValueForTime(0).toDouble(), 0.0) << "the copy kept its list";
+    copy->addDoubleKeyframe(2, 4);
+    EXPECT_EQ(container->numberOfControlPoints(), 2u);
+    EXPECT_EQ(copy->sortedKeyframes()[1], container->sortedKeyframes()[1]) << "unchanged keyframes are shared";
 
     KeyframeContainerImpl other(1);
     other.copyKeyframesFrom(*container);

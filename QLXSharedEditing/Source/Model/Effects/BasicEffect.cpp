@@ -109,8 +109,9 @@ void BasicEffect::setDefaultValue(const KeyframePtr &value)
         std::lock_guard lock(m_fieldsMutex);
         m_defaultValue = value;
     }
-    // Answered when there are no keyframes.
-    noteValueInputsChanged();
+    // Answered when there are no keyframes: readers holding the list learn of
+    // the change by a new one.
+    republishList();
 }
 
 std::shared_ptr<SimpleEffectRamp> BasicEffect::ramp() const
@@ -185,6 +186,12 @@ void BasicEffect::takeValuesFrom(const BasicEffect &other)
     copyKeyframesFrom(other);
 }
 
+void BasicEffect::changingKeyframes(const std::function<void()> &change)
+{
+    const plat::ChangeScope scope(*this, QStringLiteral("keyframes"));
+    change();
+}
+
 bool BasicEffect::segmentKindMatches(const BasicEffect &expected) const
 {
     const auto hierarchy = plat::ArchiveClassRegistry::shared().classInfo(effectTypeDescription());
@@ -209,7 +216,7 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
         // The keyframes lie on the segment's own time: only the range's
         // duration shapes them, so a segment that only moved keeps them.
         if (sameRamp && last.rampChange == rampChange && last.range.duration() == range.duration() && last.max == max
-            && last.generation == keyframesGeneration())
+            && last.list.get() == listAddress())
             return false;
         shape = m_ramp;
     }
@@ -225,7 +232,7 @@ bool BasicEffect::createKeyframesFromRampOverTime(const BasicSegment &segment, c
     made.range = range;
     made.max = max;
     // Made from the ramp and the snapped range, whose changes count already.
-    made.generation = storeKeyframes(std::move(keyframes), true);
+    made.list = storeKeyframes(std::move(keyframes), true);
     std::lock_guard lock(m_fieldsMutex);
     m_generatedFrom = std::move(made);
     return true;
@@ -331,9 +338,7 @@ QVariant BasicEffect::splitAtTime(const plat::MediaTime &time, BasicEffect &righ
     std::vector<KeyframePtr> moved = {Keyframe::doubleKeyframe(v, 0)};
     for (const KeyframePtr &keyframe : sortedKeyframes()) {
         if (keyframe->cmTime().compare(time) >= 0) {
-            // A copy takes the new time: the keyframe itself may be shared
-            // with copies of this effect (undo snapshots among them).
-            KeyframePtr retimed = keyframe->copy();
+            MutableKeyframePtr retimed = keyframe->copy();
             retimed->setCmTime(keyframe->cmTime() - time);
             moved.push_back(std::move(retimed));
         } else {
@@ -341,24 +346,31 @@ QVariant BasicEffect::splitAtTime(const plat::MediaTime &time, BasicEffect &righ
         }
     }
     kept.push_back(Keyframe::doubleKeyframe(v, time.seconds()));
-    right.setKeyframes(std::move(moved));
-    right.sortKeyframes();
-    setKeyframes(std::move(kept));
-    sortKeyframes();
-    padEffectToFourKeyframes();
-    right.padEffectToFourKeyframes();
+    sortByTime(moved);
+    sortByTime(kept);
+    right.setKeyframes(right.paddedToFour(std::move(moved)));
+    setKeyframes(paddedToFour(std::move(kept)));
     return value;
+}
+
+std::vector<KeyframePtr> BasicEffect::paddedToFour(std::vector<KeyframePtr> sorted) const
+{
+    if (sorted.size() >= 4)
+        return sorted;
+    const KeyframePtr last = sorted.empty() ? defaultValue() : sorted.back();
+    const double value = last ? last->numberValue().toDouble() : 0.0;
+    const double end = ownerDurationSeconds();
+    while (sorted.size() < 4)
+        sorted.push_back(Keyframe::doubleKeyframe(value, end));
+    sortByTime(sorted);
+    return sorted;
 }
 
 void BasicEffect::padEffectToFourKeyframes()
 {
-    KeyframePtr last = lastKeyframe();
-    if (!last)
-        last = defaultValue();
-    const double value = last ? last->numberValue().toDouble() : 0.0;
-    const double end = ownerDurationSeconds();
-    while (numberOfControlPoints() < 4)
-        addDoubleKeyframe(end, value);
+    std::vector<KeyframePtr> keyframes = sortedKeyframes();
+    if (keyframes.size() < 4)
+        setKeyframes(paddedToFour(std::move(keyframes)));
 }
 
 QString BasicEffect::effectTypeDescription() const
@@ -390,8 +402,14 @@ std::shared_ptr<BasicEffect> BasicEffect::copyEffect() const
     auto effect = std::dynamic_pointer_cast<BasicEffect>(copy());
     effect->setName(name());
     const auto value = defaultValue();
-    effect->setDefaultValue(
-        value ? Keyframe::objectKeyframe(KeyframeValues::copy(value->value()), value->timeInSeconds()) : nullptr);
+    {
+        // Stored without setDefaultValue(): nobody reads the new copy yet, and
+        // it keeps sharing this effect's keyframe list.
+        std::lock_guard lock(effect->m_fieldsMutex);
+        effect->m_defaultValue = value ? Keyframe::objectKeyframe(KeyframeValues::copy(value->value()),
+                                                                  value->timeInSeconds())
+                                       : nullptr;
+    }
     const auto shape = ramp();
     effect->setRamp(shape ? shape->copy() : nullptr);
     effect->setOwner(std::weak_ptr<BasicSegment>(owner()));
@@ -459,7 +477,17 @@ const plat::PropertyTable *BasicEffect::propertyTable() const
         t.add<BasicEffect>(QStringLiteral("name"), [](const BasicEffect &e) { return QVariant(e.name()); })
             .add<BasicEffect>(QStringLiteral("type"), [](const BasicEffect &e) { return QVariant(e.type()); })
             .add<BasicEffect>(QStringLiteral("defaultValue"),
-                              [](const BasicEffect &e) { return plat::variantFromObject(e.defaultValue()); })
+                              [](const BasicEffect &e) {
+                                  return plat::variantFromObject(std::const_pointer_cast<Keyframe>(e.defaultValue()));
+                              })
+            .add<BasicEffect>(QStringLiteral("keyframes"),
+                              [](const BasicEffect &e) {
+                                  QVariantList keyframes;
+                                  for (const KeyframePtr &keyframe : e.keyframes())
+                                      keyframes.append(
+                                          plat::variantFromObject(std::const_pointer_cast<Keyframe>(keyframe)));
+                                  return QVariant(keyframes);
+                              })
             .add<BasicEffect>(QStringLiteral("ramp"),
                               [](const BasicEffect &e) { return plat::variantFromObject(e.ramp()); })
             .add<BasicEffect>(QStringLiteral("inDuration"),

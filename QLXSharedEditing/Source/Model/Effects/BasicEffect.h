@@ -9,9 +9,9 @@
 // container's keys, then "_name", "_ramp", "self.type" and "_defaultValue".
 // Decoding sets no owner; the segment sets itself when it hands the effect out.
 //
-// Threads: the keyframe list is guarded by the container's mutex and is
-// replaced whole when regenerated, so the scene and encoder threads may read
-// values while the editing thread regenerates; name, type, default value,
+// Threads: the keyframe list is immutable and replaced whole by every change
+// (KeyframeContainerImpl.h), so the scene and encoder threads may read
+// values while the editing thread changes or regenerates it; name, type, default value,
 // ramp and owner are guarded by the effect's own mutex. The ramp itself is
 // changed on the editing thread only.
 #include "QLXSharedEditingExport.h"
@@ -108,8 +108,10 @@ public:
     KeyframePtr keyframeImmediatelyLeftOf(const plat::MediaTime &time) const;
     KeyframePtr keyframeImmediatelyRightOf(const plat::MediaTime &time) const;
 
-    // Moves the keyframes at or after t to right (re-timed from t), both
-    // meeting at the value at t; both padded to four keyframes. Answers that value.
+    // Gives right re-timed copies (from t) of the keyframes at or after t and
+    // keeps those before it, both meeting at the value at t; both padded to
+    // four keyframes. Each effect gets one new list; lists shared with copies
+    // (undo snapshots among them) stay as they are. Answers that value.
     QVariant splitAtTime(const plat::MediaTime &time, BasicEffect &right);
     void padEffectToFourKeyframes();
 
@@ -131,7 +133,12 @@ public:
 protected:
     std::shared_ptr<KeyframeContainerImpl> makeEmptyContainer() const override;
     const plat::PropertyTable *propertyTable() const override;
+    // Announces "keyframes" around every edit of the keyframes (not around
+    // keyframes made again from the ramp: the ramp and the range announce).
+    void changingKeyframes(const std::function<void()> &change) override;
     double ownerDurationSeconds() const;
+    // Sorted keyframes padded as padEffectToFourKeyframes() pads them.
+    std::vector<KeyframePtr> paddedToFour(std::vector<KeyframePtr> sorted) const;
 
 private:
     // What the keyframes were last made from; a read with the same ramp
@@ -143,7 +150,7 @@ private:
         quint64 rampChange = 0;
         plat::MediaTimeRange range;
         QVariant max;
-        std::uint64_t generation = 0; // the container's, once the keyframes were stored
+        ListPtr list; // the list stored, while nothing replaced it
     };
     GeneratedFrom m_generatedFrom; // guarded by m_fieldsMutex
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -128,6 +129,99 @@ TEST(BasicEffectSplit, MovesLaterKeyframesAndPads)
     single->padEffectToFourKeyframes();
     EXPECT_EQ(effectPoints(single->sortedKeyframes()),
               (std::vector<std::pair<double, double>> {{0, 0.7}, {10, 0.7}, {10, 0.7}, {10, 0.7}}));
+}
+
+// A split segment's right half and the undo snapshot each hold a copy of
+// the effect, sharing its keyframe list; the split and any later change of
+// either half give that effect a list of its own and leave every other one.
+TEST(BasicEffectSplit, TheHalvesAndAnUndoCopyChangeTheirKeyframesIndependently)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(0, 10));
+    const auto effect = effectOn(segment);
+    effect->setKeyframes(
+        {Keyframe::doubleKeyframe(0, 0), Keyframe::doubleKeyframe(0.5, 5), Keyframe::doubleKeyframe(1, 10)});
+    const auto snapshot = effect->copyEffect();
+    const auto right = effect->copyEffect();
+    ASSERT_EQ(snapshot->list(), effect->list());
+    ASSERT_EQ(right->list(), effect->list());
+    const auto snapshotPoints = effectPoints(snapshot->sortedKeyframes());
+    const auto snapshotValues = [&] {
+        std::vector<double> values;
+        for (const double t : {0.0, 2.0, 4.0, 5.0, 7.5, 10.0})
+            values.push_back(snapshot->getValueForTime(t).toDouble());
+        return values;
+    };
+    const auto valuesBefore = snapshotValues();
+
+    const double atSplit = effect->splitAtTime(basicEffectSec(4), *right).toDouble();
+    EXPECT_EQ(effectPoints(snapshot->sortedKeyframes()), snapshotPoints) << "the split leaves the snapshot";
+    EXPECT_EQ(snapshotValues(), valuesBefore);
+    const auto leftPoints = effectPoints(effect->sortedKeyframes());
+    const auto rightPoints = effectPoints(right->sortedKeyframes());
+    EXPECT_EQ(rightPoints, (std::vector<std::pair<double, double>> {{0, atSplit}, {1, 0.5}, {6, 1}, {10, 1}}));
+    EXPECT_EQ(leftPoints,
+              (std::vector<std::pair<double, double>> {{0, 0}, {4, atSplit}, {10, atSplit}, {10, atSplit}}));
+
+    // The left half gains a keyframe; the right half moves one and drops one.
+    effect->addDoubleKeyframe(2, 0.25);
+    const KeyframePtr middle = right->sortedKeyframes()[1];
+    const MutableKeyframePtr movedMiddle = middle->copy();
+    movedMiddle->setCmTime(basicEffectSec(3));
+    ASSERT_TRUE(right->replaceKeyframe(middle, movedMiddle));
+    right->removeKeyframe(right->lastKeyframe());
+
+    EXPECT_EQ(effectPoints(effect->sortedKeyframes()),
+              (std::vector<std::pair<double, double>> {{0, 0}, {2, 0.25}, {4, atSplit}, {10, atSplit}, {10, atSplit}}));
+    EXPECT_EQ(effectPoints(right->sortedKeyframes()),
+              (std::vector<std::pair<double, double>> {{0, atSplit}, {3, 0.5}, {6, 1}}));
+    EXPECT_DOUBLE_EQ(middle->timeInSeconds(), 1) << "the moved keyframe is a copy";
+    EXPECT_EQ(effectPoints(snapshot->sortedKeyframes()), snapshotPoints) << "the undo copy never changes";
+    EXPECT_EQ(snapshotValues(), valuesBefore);
+}
+
+// Each edit of an effect's keyframes is one change of "keyframes", heard
+// with the keyframes before and after; keyframes made again from the ramp
+// are not announced (the ramp and the range are).
+TEST(BasicEffectKeyframes, EachEditIsAnnouncedOnceWithTheListsBeforeAndAfter)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(basicEffectRange(0, 10));
+    const auto effect = effectOn(segment);
+    effect->setKeyframes({Keyframe::doubleKeyframe(0, 0), Keyframe::doubleKeyframe(1, 10)});
+    std::vector<std::pair<int, int>> heard; // keyframe counts before and after
+    auto token = effect->observe(
+        QStringLiteral("keyframes"), plat::ObservingOptions {plat::ObservingOption::Old} | plat::ObservingOption::New,
+        [&](const plat::KeyValueChange &change) {
+            heard.emplace_back(int(change.oldValue.toList().size()), int(change.newValue.toList().size()));
+        });
+    const std::pair<const char *, std::function<void()>> edits[] = {
+        {"add", [&] { effect->addDoubleKeyframe(5, 0.5); }},
+        {"move",
+         [&] {
+             const KeyframePtr last = effect->lastKeyframe();
+             const MutableKeyframePtr moved = last->copy();
+             moved->setCmTime(basicEffectSec(8));
+             effect->replaceKeyframe(last, moved);
+         }},
+        {"remove", [&] { effect->removeKeyframe(effect->firstKeyframe()); }},
+        {"pad", [&] { effect->padEffectToFourKeyframes(); }},
+    };
+    const std::vector<std::pair<int, int>> expected {{2, 3}, {3, 3}, {3, 2}, {2, 4}};
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(edits[i].first);
+        heard.clear();
+        edits[i].second();
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0], expected[i]);
+    }
+
+    heard.clear();
+    const auto opacity = segment->opacityEffect();
+    auto opacityToken = opacity->observe(QStringLiteral("keyframes"), plat::ObservingOptions {},
+                                         [&](const plat::KeyValueChange &) { heard.emplace_back(0, 0); });
+    const KeyframeContainerImpl::ListPtr made = opacity->list();
+    segment->setTargetDuration(basicEffectSec(6));
+    EXPECT_NE(segment->opacityEffect()->list(), made) << "made again for the new duration";
+    EXPECT_TRUE(heard.empty());
 }
 
 TEST(BasicEffectValues, TakeValuesCopyAndEquality)

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 using plat::MediaTime;
@@ -130,4 +132,63 @@ TEST(BasicSegmentEffectsThreads, FrameViewReadersSeeEachChangeOnTheirNextRead)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(sawLast.load(), 2) << "each reader's read after the last change shows it";
     EXPECT_GT(reads.load(), 2);
+}
+
+// The editor replaces an effect's keyframes and splits it into another while
+// the scene and the encoder read both on their threads, and an undo copy
+// taken first is read too. Every list the editor stores holds one value
+// throughout (0.25 or 0.75, lists of different lengths), so a read that
+// mixed two lists would answer something between them; the undo copy keeps
+// answering its own 0.5. Run under ThreadSanitizer too.
+TEST(BasicSegmentEffectsThreads, EffectsEditedAndSplitWhileReadAnswerFromOneWholeList)
+{
+    const auto segment = BasicSegment::segmentWithTimeRange(effectsThreadsRange(0, 10));
+    const auto flatList = [](double value, int count) {
+        std::vector<KeyframePtr> keyframes;
+        for (int i = 0; i < count; ++i)
+            keyframes.push_back(Keyframe::doubleKeyframe(value, i * 10.0 / count));
+        return keyframes;
+    };
+    const auto effect = BasicEffect::effectWithName(QStringLiteral("level"), kEffectTypeVolume, segment,
+                                                    Keyframe::doubleKeyframe(0.5, 0));
+    effect->setKeyframes(flatList(0.5, 3));
+    const auto snapshot = effect->copyEffect();
+    const auto right = effect->copyEffect();
+    std::atomic<bool> done {false};
+    std::atomic<int> bad {0};
+    std::atomic<long> reads {0};
+    const auto reader = [&] {
+        while (!done.load()) {
+            for (const double t : {0.1, 2.7, 6.3, 9.9}) {
+                const double left = effect->getValueForTime(t).toDouble();
+                const double split = right->getValueForTime(t).toDouble();
+                const double kept = snapshot->list()->valueForTime(t).toDouble();
+                const auto whole = [](double v) { return v == 0.25 || v == 0.75 || v == 0.5; };
+                if (!whole(left) || !whole(split) || kept != 0.5)
+                    ++bad;
+                ++reads;
+            }
+        }
+    };
+    std::future<void> readers[] = {std::async(std::launch::async, reader), std::async(std::launch::async, reader)};
+    auto editor = std::async(std::launch::async, [&] {
+        while (reads.load() == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 3000; ++i) {
+            effect->setKeyframes(flatList(i % 2 ? 0.25 : 0.75, 2 + i % 9));
+            effect->splitAtTime(effectsThreadsSec(1 + i % 8), *right);
+            const KeyframePtr last = right->lastKeyframe();
+            const MutableKeyframePtr moved = last->copy();
+            moved->setCmTime(effectsThreadsSec(9.5));
+            right->replaceKeyframe(last, moved);
+        }
+    });
+    const bool edited = editor.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    done = true;
+    for (const auto &reading : readers)
+        EXPECT_EQ(reading.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "a reader never ended";
+    ASSERT_TRUE(edited) << "the editor never finished";
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(snapshot->numberOfControlPoints(), 3u);
 }

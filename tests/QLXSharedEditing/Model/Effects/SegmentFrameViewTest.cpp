@@ -99,20 +99,39 @@ TEST(SegmentFrameView, EveryKindOfChangeIsSeenByTheNextRead)
         {"moved", [](PanZoomSegment &s) { s.setTargetTimeRange(MediaTimeRange(frameViewSec(1), frameViewSec(10))); }},
         {"shortened", [](PanZoomSegment &s) { s.setTargetDuration(frameViewSec(6)); }},
         {"dragged shorter", [](PanZoomSegment &s) { s.dragState()->setSnappedDraggingDuration(frameViewSec(5)); }},
-        {"keyframe value in place",
-         [](PanZoomSegment &s) { s.panZoomEffect()->sortedKeyframes()[1]->setValue(QVariant(0.5)); }},
-        {"keyframe time in place",
-         [](PanZoomSegment &s) { s.panZoomEffect()->sortedKeyframes()[1]->setCmTime(frameViewSec(1)); }},
+        // Without a ramp the keyframes are not made again on reading: an
+        // edited list stands.
+        {"keyframe value replaced",
+         [](PanZoomSegment &s) {
+             const auto effect = s.panZoomEffect();
+             effect->setRamp(nullptr);
+             const KeyframePtr old = effect->sortedKeyframes()[1];
+             const MutableKeyframePtr changed = old->copy();
+             changed->setValue(QVariant(0.5));
+             effect->replaceKeyframe(old, changed);
+         }},
+        {"keyframe moved",
+         [](PanZoomSegment &s) {
+             const auto effect = s.panZoomEffect();
+             effect->setRamp(nullptr);
+             const KeyframePtr old = effect->sortedKeyframes()[1];
+             const MutableKeyframePtr moved = old->copy();
+             moved->setCmTime(frameViewSec(1));
+             effect->replaceKeyframe(old, moved);
+         }},
         {"easing", [](PanZoomSegment &s) { s.panZoomEffect()->setMotionType(3); }},
     };
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         const auto segment = frameViewPanZoomSegment();
-        const auto before = frameViewReading(*segment->frameView());
+        const std::vector<std::shared_ptr<BasicSegment>> segments {segment};
+        SegmentFrameViewSet set;
+        const auto before = frameViewReading(*set.viewsOf(segments).at(0));
         change.apply(*segment);
         const auto after = frameViewReading(*segment->frameView());
         EXPECT_NE(after, before) << "the change shows in what a frame reads";
         EXPECT_EQ(after, frameViewAccessorReading(*segment));
+        EXPECT_EQ(frameViewReading(*set.viewsOf(segments).at(0)), after) << "a scene's view set shows it too";
     }
 }
 
