@@ -145,8 +145,8 @@ BinaryPlistReader::KeyId BinaryPlistReader::keyIdOfObject(Ref keyRef) const
         return id;
     const Object stored = object(keyRef);
     if (stored.marker == kAsciiString) {
-        id = keyId(QByteArrayView(reinterpret_cast<const char *>(stored.payload),
-                                  static_cast<qsizetype>(stored.length)));
+        id = keyId(
+            QByteArrayView(reinterpret_cast<const char *>(stored.payload), static_cast<qsizetype>(stored.length)));
     } else {
         // UTF-16 keys (text beyond ASCII) compare as the UTF-8 libplist made of them.
         id = keyId(string(keyRef).toUtf8());

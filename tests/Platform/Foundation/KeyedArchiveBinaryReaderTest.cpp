@@ -139,7 +139,8 @@ void expectSameTree(const Reader &reader, Reader::Ref ref, plist_t node, const Q
         const uint32_t count = plist_array_get_size(node);
         ASSERT_EQ(reader.memberCount(ref), count);
         for (uint32_t i = 0; i < count; ++i)
-            expectSameTree(reader, reader.member(ref, i), plist_array_get_item(node, i), path + QStringLiteral("/%1").arg(i));
+            expectSameTree(reader, reader.member(ref, i), plist_array_get_item(node, i),
+                           path + QStringLiteral("/%1").arg(i));
         break;
     }
     case PLIST_DICT: {
@@ -156,7 +157,8 @@ void expectSameTree(const Reader &reader, Reader::Ref ref, plist_t node, const Q
             const Reader::Ref found = reader.dictionaryValue(ref, QByteArrayView(key));
             EXPECT_NE(found, Reader::kNone) << key;
             if (found != Reader::kNone)
-                expectSameTree(reader, found, plist_dict_get_item(node, key), path + QLatin1Char('/') + QString::fromUtf8(key));
+                expectSameTree(reader, found, plist_dict_get_item(node, key),
+                               path + QLatin1Char('/') + QString::fromUtf8(key));
             std::free(key);
         }
         std::free(iterator);
@@ -219,7 +221,8 @@ QVariant decodedValue(const QByteArray &data, const QString &key = QStringLitera
 {
     KeyedUnarchiver unarchiver(data);
     plat::ErrorPtr error;
-    const QVariant value = unarchiver.decodeTopLevelObjectOfClasses({ArchiveClassRegistry::kRootClassName}, key, &error);
+    const QVariant value = unarchiver.decodeTopLevelObjectOfClasses({ArchiveClassRegistry::kRootClassName}, key,
+                                                                    &error);
     EXPECT_FALSE(error) << error->description().toStdString();
     return value;
 }
@@ -307,7 +310,9 @@ TEST(KeyedArchiveBinaryReaderTest, KeysAreFoundAsLibplistFindsThem)
         QVariant expected;
     };
     const std::vector<Case> cases = {
-        {"a key that holds a NUL matches up to it", {RawPlist::ascii(QByteArray("v\0w", 3))}, QStringLiteral("v"),
+        {"a key that holds a NUL matches up to it",
+         {RawPlist::ascii(QByteArray("v\0w", 3))},
+         QStringLiteral("v"),
          QVariant(QStringLiteral("found"))},
         {"a longer key does not match", {RawPlist::ascii("vv")}, QStringLiteral("v"), QVariant()},
         {"a shorter key does not match", {v}, QStringLiteral("vv"), QVariant()},
@@ -319,7 +324,8 @@ TEST(KeyedArchiveBinaryReaderTest, KeysAreFoundAsLibplistFindsThem)
     // Searched key by key, and through the index of a large dictionary.
     for (const int padding : {0, 40}) {
         for (const Case &testCase : cases) {
-            SCOPED_TRACE(QStringLiteral("%1, %2 other keys").arg(QLatin1String(testCase.name)).arg(padding).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1, %2 other keys").arg(QLatin1String(testCase.name)).arg(padding).toStdString());
             const QByteArray data = archiveHolding(value, testCase.keys, padding);
             ASSERT_TRUE(expectSameReading(data));
             EXPECT_EQ(decodedValue(data, testCase.key), testCase.expected);
