@@ -23,7 +23,9 @@ std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(
     BinaryPlistReader::Ref objectNode, std::uint64_t uid, ErrorPtr *error)
 {
     using Type = BinaryPlistReader::Type;
-    const BinaryPlistReader::Ref classRef = plist.dictionaryValue(objectNode, kClassKey);
+    if (m_classKey == 0)
+        m_classKey = plist.keyId(kClassKey);
+    const BinaryPlistReader::Ref classRef = plist.dictionaryValue(objectNode, m_classKey);
     const std::uint64_t classUid = plist.type(classRef) == Type::Uid ? plist.uid(classRef) : 0;
     if (classUid == 0 || classUid >= objects.size()) {
         fail(error,

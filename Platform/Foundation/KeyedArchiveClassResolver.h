@@ -57,6 +57,7 @@ private:
     QHash<QString, QString> m_substitutions;
     std::unordered_map<std::uint64_t, std::shared_ptr<const Resolved>> m_resolved; // by class entry
     std::vector<QStringList> m_lists;
+    BinaryPlistReader::KeyId m_classKey = 0; // "$class", numbered by the one reader this resolver serves
 };
 
 } // namespace plat::keyedarchive

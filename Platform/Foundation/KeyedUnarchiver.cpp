@@ -150,6 +150,10 @@ struct KeyedUnarchiver::Private
 {
     KeyedUnarchiver *q = nullptr;
     BinaryPlistReader plist;
+    // The collections' own keys, numbered once.
+    BinaryPlistReader::KeyId itemsKey = 0;
+    BinaryPlistReader::KeyId keysKey = 0;
+    BinaryPlistReader::KeyId valuesKey = 0;
     std::vector<Ref> objects;
     std::vector<Slot> entries;
     std::map<std::pair<quint64, int>, CollectionSlot> collections;
@@ -293,7 +297,8 @@ struct KeyedUnarchiver::Private
     QVariant decodeObjectAt(quint64 uid, Ref node, const ResolvedClass &cls, int list);
     QVariant decodeCollection(quint64 uid, Ref node, Kind kind, int list);
     QVariant decodeValueObject(quint64 uid, Ref node, const ResolvedClass &cls);
-    bool decodeMembers(Ref node, const char *key, int list, QVariantList &members);
+    // The members under `key` (named `keyText` in errors).
+    bool decodeMembers(Ref node, BinaryPlistReader::KeyId key, const char *keyText, int list, QVariantList &members);
     QVariant decodeDictionary(Ref node, int list);
 
     // The value under key when it is a collection of `kind` (nil and absent: empty).
@@ -320,6 +325,9 @@ bool KeyedUnarchiver::Private::open(const QByteArray &data)
     for (std::uint64_t i = 0; i < count; ++i)
         objects.push_back(plist.member(objectList, i));
     entries.resize(objects.size());
+    itemsKey = plist.keyId(kItemsKey);
+    keysKey = plist.keyId(kKeysKey);
+    valuesKey = plist.keyId(kValuesKey);
     frames.push_back({top, internList({})});
     return true;
 }
@@ -489,11 +497,12 @@ QVariant KeyedUnarchiver::Private::decodeObjectAt(quint64 uid, Ref node, const R
     return slot.value;
 }
 
-bool KeyedUnarchiver::Private::decodeMembers(Ref node, const char *key, int list, QVariantList &members)
+bool KeyedUnarchiver::Private::decodeMembers(Ref node, BinaryPlistReader::KeyId key, const char *keyText, int list,
+                                             QVariantList &members)
 {
     const Ref items = plist.dictionaryValue(node, key);
     if (plist.type(items) != PlistType::Array) {
-        corrupt(QStringLiteral("A collection of the archive has no '%1' list").arg(QString::fromLatin1(key)));
+        corrupt(QStringLiteral("A collection of the archive has no '%1' list").arg(QString::fromLatin1(keyText)));
         return false;
     }
     const std::uint64_t count = plist.memberCount(items);
@@ -513,7 +522,8 @@ QVariant KeyedUnarchiver::Private::decodeDictionary(Ref node, int list)
 {
     QVariantList keys;
     QVariantList values;
-    if (!decodeMembers(node, kKeysKey, list, keys) || !decodeMembers(node, kValuesKey, list, values))
+    if (!decodeMembers(node, keysKey, kKeysKey, list, keys)
+        || !decodeMembers(node, valuesKey, kValuesKey, list, values))
         return QVariant();
     if (keys.size() != values.size()) {
         corrupt(QStringLiteral("A dictionary of the archive has %1 keys but %2 values")
@@ -553,7 +563,7 @@ QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, Ref node, Kind 
         value = decodeDictionary(node, list);
     } else {
         QVariantList members;
-        if (decodeMembers(node, kItemsKey, list, members))
+        if (decodeMembers(node, itemsKey, kItemsKey, list, members))
             value = QVariant(members);
     }
     entry.decoding = false;
