@@ -1,5 +1,7 @@
 #include "Platform/Foundation/KeyedArchiveBinaryCheck.h"
 
+#include "Platform/Foundation/KeyedArchiveBinaryLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,24 +13,7 @@ namespace plat::keyedarchive {
 
 namespace {
 
-constexpr char kMagic[] = "bplist00";
-constexpr std::uint64_t kMagicSize = 8;
-constexpr std::uint64_t kTrailerSize = 32;
-
-// Object markers (high nibble).
-enum Marker : std::uint8_t {
-    kSimple = 0x0,
-    kInteger = 0x1,
-    kReal = 0x2,
-    kDate = 0x3,
-    kData = 0x4,
-    kAsciiString = 0x5,
-    kUnicodeString = 0x6,
-    kUid = 0x8,
-    kArray = 0xA,
-    kSet = 0xC,
-    kDictionary = 0xD,
-};
+using namespace bplist;
 
 // Seconds a date may lie from the reference date: what libplist's 32-bit
 // date fields can hold.
@@ -40,14 +25,6 @@ constexpr std::uint64_t kNodeOverheadBytes = 64;
 // Offsets, references and UIDs take 1 to 8 bytes (libplist itself writes 3
 // when there are more than 65535 objects).
 bool isValidWidth(std::uint64_t width) { return width >= 1 && width <= 8; }
-
-std::uint64_t readUnsigned(const unsigned char *bytes, std::uint64_t width)
-{
-    std::uint64_t value = 0;
-    for (std::uint64_t i = 0; i < width; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
 {

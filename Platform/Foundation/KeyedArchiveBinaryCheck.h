@@ -1,8 +1,9 @@
 #pragma once
-// Checks a binary property list before libplist reads it. libplist follows
-// object references by recursion and copies an object once for every
-// reference to it, so a crafted file of a few kilobytes could exhaust the
-// stack or the memory. This walk (iterative, linear in the file) accepts only
+// Checks a binary property list before it is read (BinaryPlistReader reads
+// only what passed). Readers that follow object references by recursion, or
+// copy an object once for every reference to it (libplist, and decoders of the
+// archive's values), could exhaust the stack or the memory on a crafted file of
+// a few kilobytes. This walk (iterative, linear in the file) accepts only
 // files whose every reachable object lies inside the file and is well formed,
 // whose references form no loop, whose nesting stays shallow, and whose tree
 // as libplist will build it stays proportional to the file's size, and whose
@@ -17,7 +18,7 @@ namespace plat::keyedarchive {
 // ($top or $objects, an object, a member list, a UID).
 inline constexpr int kMaxPropertyListDepth = 32;
 
-// Empty when data may be given to libplist; otherwise what is wrong with it.
+// Empty when data may be read; otherwise what is wrong with it.
 QString checkBinaryPropertyList(const QByteArray &data);
 
 } // namespace plat::keyedarchive

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace plat::keyedarchive {
 
@@ -27,6 +28,9 @@ constexpr char kBplistHeader[] = "bplist00";
 constexpr std::size_t kBplistHeaderSize = 8;
 // Dictionaries index their keys once they hold this many.
 constexpr std::size_t kBplistIndexedDictSize = 32;
+// Room made at a container's first entry: most objects of an archive hold a
+// few keys, which then take one allocation instead of one for each doubling.
+constexpr std::size_t kBplistFirstCapacity = 8;
 constexpr std::uint32_t kBplistUnplaced = std::numeric_limits<std::uint32_t>::max();
 // UIDs below this are numbered through a table indexed by their value.
 constexpr std::uint64_t kBplistDenseUidLimit = 1u << 24;
@@ -151,6 +155,24 @@ BinaryPlistBuilder::Value BinaryPlistBuilder::newArray()
     return {Type::Array, m_containers.size() - 1};
 }
 
+std::vector<std::uint32_t> &BinaryPlistBuilder::keyPlacesOf(std::size_t dict)
+{
+    if (m_keyPlacesOwner != dict) {
+        if (m_keyPlacesOwner < m_containers.size()) {
+            for (const std::uint32_t key : m_containers[m_keyPlacesOwner].keys)
+                m_keyPlaces[key] = 0;
+        }
+        const auto &keys = m_containers[dict].keys;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] >= m_keyPlaces.size())
+                m_keyPlaces.resize(std::max<std::size_t>(keys[i] + 1, m_texts.size()), 0);
+            m_keyPlaces[keys[i]] = static_cast<std::uint32_t>(i + 1);
+        }
+        m_keyPlacesOwner = dict;
+    }
+    return m_keyPlaces;
+}
+
 void BinaryPlistBuilder::set(Value dict, std::uint32_t key, Value value)
 {
     Container &container = m_containers[dict.payload];
@@ -163,21 +185,30 @@ void BinaryPlistBuilder::set(Value dict, std::uint32_t key, Value value)
             }
         }
     } else {
-        if (container.keyPlaces.empty()) {
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                container.keyPlaces.emplace(keys[i], static_cast<std::uint32_t>(i));
-        }
-        const auto [place, added] = container.keyPlaces.emplace(key, static_cast<std::uint32_t>(keys.size()));
-        if (!added) {
-            container.values[place->second] = value;
+        std::vector<std::uint32_t> &places = keyPlacesOf(static_cast<std::size_t>(dict.payload));
+        if (key >= places.size())
+            places.resize(std::max<std::size_t>(key + 1, m_texts.size()), 0);
+        if (places[key] != 0) {
+            container.values[places[key] - 1] = value;
             return;
         }
+        places[key] = static_cast<std::uint32_t>(keys.size() + 1);
+    }
+    if (keys.empty()) {
+        keys.reserve(kBplistFirstCapacity);
+        container.values.reserve(kBplistFirstCapacity);
     }
     keys.push_back(key);
     container.values.push_back(value);
 }
 
-void BinaryPlistBuilder::append(Value array, Value value) { m_containers[array.payload].values.push_back(value); }
+void BinaryPlistBuilder::append(Value array, Value value)
+{
+    auto &values = m_containers[array.payload].values;
+    if (values.empty())
+        values.reserve(kBplistFirstCapacity);
+    values.push_back(value);
+}
 
 std::size_t BinaryPlistBuilder::count(Value container) const { return m_containers[container.payload].values.size(); }
 
@@ -227,19 +258,31 @@ QByteArray BinaryPlistBuilder::write(Value root) const
         }
         return n.containerIndex[value.payload];
     };
-    const auto visit = [&](const auto &self, Value value, bool key) -> void {
+    // The numbers each container refers to, as written (a dictionary's keys,
+    // then its values), kept as they are found so writing looks none up again.
+    std::vector<std::uint32_t> refs;
+    std::vector<std::size_t> refsStart(m_containers.size(), 0);
+    refs.reserve(m_containers.size() * 8);
+    const auto visit = [&](const auto &self, Value value, bool key) -> std::uint32_t {
         std::uint32_t &number = slot(value, key);
         if (number != kBplistUnplaced)
-            return;
+            return number;
         number = place(value);
+        const std::uint32_t placed = number; // `number` may move as slots are added below
         if (value.type != Type::Dict && value.type != Type::Array)
-            return;
+            return placed;
         const Container &container = m_containers[value.payload];
-        for (std::size_t i = 0; i < container.values.size(); ++i) {
+        const std::size_t entries = container.values.size();
+        const std::size_t start = refs.size();
+        refsStart[value.payload] = start;
+        refs.resize(start + (container.dict ? 2 * entries : entries));
+        const std::size_t valuesStart = start + (container.dict ? entries : 0);
+        for (std::size_t i = 0; i < entries; ++i) {
             if (container.dict)
-                self(self, Value {Type::String, container.keys[i]}, true);
-            self(self, container.values[i], false);
+                refs[start + i] = self(self, Value {Type::String, container.keys[i]}, true);
+            refs[valuesStart + i] = self(self, container.values[i], false);
         }
+        return placed;
     };
     visit(visit, root, false);
 
@@ -294,9 +337,6 @@ QByteArray BinaryPlistBuilder::write(Value root) const
     p += kBplistHeaderSize;
     char *offsets = base + tableOffset;
 
-    const auto putRef = [&](char *out, Value child, bool key) {
-        return bplistPutBigEndian(out, slot(child, key), refSize);
-    };
     for (std::size_t i = 0; i < objectCount; ++i) {
         const Value value = n.objects[i];
         offsets = bplistPutBigEndian(offsets, static_cast<std::uint64_t>(p - base), offsetSize);
@@ -355,12 +395,10 @@ QByteArray BinaryPlistBuilder::write(Value root) const
             const Container &container = m_containers[value.payload];
             const std::size_t entries = container.values.size();
             p = bplistPutMarker(p, container.dict ? kBplistDict : kBplistArray, entries);
-            if (container.dict) {
-                for (const std::uint32_t key : container.keys)
-                    p = putRef(p, Value {Type::String, key}, true);
-            }
-            for (const Value &child : container.values)
-                p = putRef(p, child, false);
+            const std::size_t start = refsStart[value.payload];
+            const std::size_t end = start + (container.dict ? 2 * entries : entries);
+            for (std::size_t r = start; r < end; ++r)
+                p = bplistPutBigEndian(p, refs[r], refSize);
             break;
         }
         }

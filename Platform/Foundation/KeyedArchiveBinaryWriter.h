@@ -19,7 +19,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
-#include <unordered_map>
+#include <limits>
 #include <vector>
 
 namespace plat::keyedarchive {
@@ -78,16 +78,20 @@ private:
         bool dict = false;
         std::vector<std::uint32_t> keys; // dictionaries only, beside values
         std::vector<Value> values;
-        // Position of each key when the dictionary grows large.
-        std::unordered_map<std::uint32_t, std::uint32_t> keyPlaces;
     };
 
     std::uint32_t stringId(const QString &text);
+    // The place (plus one) of each key of the large dictionary `dict` in
+    // m_keyPlaces, 0 for keys it does not hold: made for one dictionary at a
+    // time (an archive fills its objects one after another).
+    std::vector<std::uint32_t> &keyPlacesOf(std::size_t dict);
 
     QHash<QString, std::uint32_t> m_stringIds;
     std::vector<Text> m_texts;
     std::vector<QByteArray> m_datas;
     std::vector<Container> m_containers;
+    std::vector<std::uint32_t> m_keyPlaces; // by key id
+    std::size_t m_keyPlacesOwner = std::numeric_limits<std::size_t>::max(); // the dictionary m_keyPlaces describes
 };
 
 } // namespace plat::keyedarchive

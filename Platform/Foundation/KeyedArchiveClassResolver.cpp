@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
-#include "Platform/Foundation/KeyedArchivePlist.h"
 
 namespace plat::keyedarchive {
 
@@ -19,14 +18,15 @@ QString describeAllowList(const QStringList &classes)
 
 } // namespace
 
-std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(const std::vector<plist_t> &objects,
-                                                                      plist_t objectNode, std::uint64_t uid,
-                                                                      ErrorPtr *error)
+std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(
+    const BinaryPlistReader &plist, const std::vector<BinaryPlistReader::Ref> &objects,
+    BinaryPlistReader::Ref objectNode, std::uint64_t uid, ErrorPtr *error)
 {
-    plist_t classRef = plist_dict_get_item(objectNode, kClassKey);
-    std::uint64_t classUid = 0;
-    if (classRef && plist_get_node_type(classRef) == PLIST_UID)
-        plist_get_uid_val(classRef, &classUid);
+    using Type = BinaryPlistReader::Type;
+    if (m_classKey == 0)
+        m_classKey = plist.keyId(kClassKey);
+    const BinaryPlistReader::Ref classRef = plist.dictionaryValue(objectNode, m_classKey);
+    const std::uint64_t classUid = plist.type(classRef) == Type::Uid ? plist.uid(classRef) : 0;
     if (classUid == 0 || classUid >= objects.size()) {
         fail(error,
              makeKeyedArchiveError(KeyedArchiveError::CorruptArchive,
@@ -42,10 +42,8 @@ std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(const std:
         return cached->second;
     }
 
-    plist_t classNode = objects[classUid];
-    plist_t nameNode = plist_get_node_type(classNode) == PLIST_DICT ? plist_dict_get_item(classNode, kClassNameKey)
-                                                                    : nullptr;
-    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
+    const BinaryPlistReader::Ref nameNode = plist.dictionaryValue(objects[classUid], kClassNameKey);
+    if (plist.type(nameNode) != Type::String) {
         fail(error,
              makeKeyedArchiveError(KeyedArchiveError::CorruptArchive,
                                    QStringLiteral("Object %1 of the archive refers to a damaged class entry (%2)")
@@ -53,7 +51,7 @@ std::shared_ptr<const ClassResolver::Resolved> ClassResolver::resolve(const std:
                                        .arg(classUid)));
         return nullptr;
     }
-    const QString archivedName = stringFromPlistNode(nameNode);
+    const QString archivedName = plist.string(nameNode);
     QString className = m_substitutions.value(archivedName);
     if (className.isEmpty())
         className = ArchiveClassRegistry::shared().classForClassName(archivedName);

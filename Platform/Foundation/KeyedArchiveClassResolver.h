@@ -9,7 +9,7 @@
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Error.h"
 
-#include <plist/plist.h>
+#include "Platform/Foundation/KeyedArchiveBinaryReader.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -34,11 +34,12 @@ public:
     };
 
     // The class of object `uid` (its node `objectNode`) among the archive's
-    // `objects`. Null and *error for a damaged class reference or a class no
+    // `objects`, read from `plist`. Null and *error for a damaged class reference or a class no
     // one registered. Answers are kept per class entry until the
     // substitutions change.
-    std::shared_ptr<const Resolved> resolve(const std::vector<plist_t> &objects, plist_t objectNode, std::uint64_t uid,
-                                            ErrorPtr *error);
+    std::shared_ptr<const Resolved> resolve(const BinaryPlistReader &plist,
+                                            const std::vector<BinaryPlistReader::Ref> &objects,
+                                            BinaryPlistReader::Ref objectNode, std::uint64_t uid, ErrorPtr *error);
 
     // Archives naming archivedClassName are read as className (an empty
     // className removes the substitution).
@@ -56,6 +57,7 @@ private:
     QHash<QString, QString> m_substitutions;
     std::unordered_map<std::uint64_t, std::shared_ptr<const Resolved>> m_resolved; // by class entry
     std::vector<QStringList> m_lists;
+    BinaryPlistReader::KeyId m_classKey = 0; // "$class", numbered by the one reader this resolver serves
 };
 
 } // namespace plat::keyedarchive

@@ -1,11 +1,9 @@
 #pragma once
-// Small helpers over libplist nodes for the keyed archiver and unarchiver.
+// Small helpers over libplist nodes for the keyed archiver.
 // Private to PlatformFoundation.
 #include <plist/plist.h>
 
-#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
-#include <QtCore/QString>
 
 #include <cstdint>
 #include <memory>
@@ -33,16 +31,5 @@ struct PlistDate
     std::int32_t microseconds = 0;
 };
 std::optional<PlistDate> plistDateFromDateTime(const QDateTime &dateTime);
-
-// The date a PLIST_DATE node holds, to the millisecond, in UTC.
-QDateTime dateTimeFromPlistNode(plist_t node);
-
-// The text of a PLIST_STRING or PLIST_KEY node.
-QString stringFromPlistNode(plist_t node);
-// The bytes of a PLIST_DATA node.
-QByteArray dataFromPlistNode(plist_t node);
-
-// The value of a PLIST_UINT node as the signed integer it was written from.
-std::int64_t integerFromPlistNode(plist_t node);
 
 } // namespace plat::keyedarchive

@@ -1,10 +1,9 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
-#include "Platform/Foundation/KeyedArchiveBinaryCheck.h"
+#include "Platform/Foundation/KeyedArchiveBinaryReader.h"
 #include "Platform/Foundation/KeyedArchiveClassResolver.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
-#include "Platform/Foundation/KeyedArchivePlist.h"
 #include "Platform/Foundation/KeyedArchiveTextCache.h"
 
 #include <QtCore/QFile>
@@ -26,6 +25,8 @@ namespace plat {
 using namespace keyedarchive;
 using Kind = ArchiveClassRegistry::Kind;
 using ResolvedClass = ClassResolver::Resolved;
+using Ref = BinaryPlistReader::Ref;
+using PlistType = BinaryPlistReader::Type;
 
 namespace {
 
@@ -70,36 +71,28 @@ std::uintptr_t stackBudget(std::uintptr_t stackPointer)
     return std::min((stackPointer - bottom) / kStackShareDivisor, kMaxStackBudgetBytes);
 }
 
-bool isScalarNode(plist_type type)
+bool isScalarNode(PlistType type)
 {
     switch (type) {
-    case PLIST_BOOLEAN:
-    case PLIST_UINT:
-    case PLIST_REAL:
-    case PLIST_STRING:
-    case PLIST_DATA:
-    case PLIST_DATE: return true;
+    case PlistType::Boolean:
+    case PlistType::Integer:
+    case PlistType::Real:
+    case PlistType::String:
+    case PlistType::Data:
+    case PlistType::Date: return true;
     default: return false;
     }
 }
 
-QVariant scalarFromNode(plist_t node)
+QVariant scalarFromNode(const BinaryPlistReader &plist, Ref node)
 {
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return QVariant(value != 0);
-    }
-    case PLIST_UINT: return QVariant(static_cast<qlonglong>(integerFromPlistNode(node)));
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return QVariant(value);
-    }
-    case PLIST_STRING: return QVariant(stringFromPlistNode(node));
-    case PLIST_DATA: return QVariant(dataFromPlistNode(node));
-    case PLIST_DATE: return QVariant(dateTimeFromPlistNode(node));
+    switch (plist.type(node)) {
+    case PlistType::Boolean: return QVariant(plist.boolean(node));
+    case PlistType::Integer: return QVariant(static_cast<qlonglong>(plist.integer(node)));
+    case PlistType::Real: return QVariant(plist.real(node));
+    case PlistType::String: return QVariant(plist.string(node));
+    case PlistType::Data: return QVariant(plist.data(node));
+    case PlistType::Date: return QVariant(plist.date(node));
     default: return QVariant();
     }
 }
@@ -137,7 +130,7 @@ struct CollectionSlot
 // The object whose keys are read, and the allow-list in force for it.
 struct Frame
 {
-    plist_t container;
+    Ref container;
     int list;
 };
 
@@ -146,7 +139,7 @@ struct Found
 {
     enum Kind { Absent, Null, Scalar, Object, Broken };
     Kind kind = Absent;
-    plist_t node = nullptr;
+    Ref node = BinaryPlistReader::kNone;
     std::uint64_t uid = 0;
     bool isReference = false;
 };
@@ -156,17 +149,21 @@ struct Found
 struct KeyedUnarchiver::Private
 {
     KeyedUnarchiver *q = nullptr;
-    PlistPtr root;
-    std::vector<plist_t> objects;
+    BinaryPlistReader plist;
+    // The collections' own keys, numbered once.
+    BinaryPlistReader::KeyId itemsKey = 0;
+    BinaryPlistReader::KeyId keysKey = 0;
+    BinaryPlistReader::KeyId valuesKey = 0;
+    std::vector<Ref> objects;
     std::vector<Slot> entries;
     std::map<std::pair<quint64, int>, CollectionSlot> collections;
     std::vector<Frame> frames;
     // The objects whose initWithCoder() is running, outermost first.
     std::vector<const Coding *> decodingObjects;
-    // Each key asked for, as stored (escaped, UTF-8): coders ask the same keys
-    // of every object.
-    mutable QHash<QString, QByteArray> storedKeys;
-    mutable TextIdentityCache<QByteArray> storedKeyCache; // the same, found without hashing
+    // Each key asked for, as the number of its stored text (escaped, UTF-8):
+    // coders ask the same keys of every object.
+    mutable QHash<QString, BinaryPlistReader::KeyId> storedKeys;
+    mutable TextIdentityCache<BinaryPlistReader::KeyId> storedKeyCache; // the same, found without hashing
     ClassResolver classes;
     ErrorPtr error;
     int depth = 0;
@@ -237,7 +234,7 @@ struct KeyedUnarchiver::Private
     struct FrameScope
     {
         Private &d;
-        FrameScope(Private &owner, plist_t container, int list)
+        FrameScope(Private &owner, Ref container, int list)
             : d(owner)
         {
             d.frames.push_back({container, list});
@@ -257,20 +254,20 @@ struct KeyedUnarchiver::Private
         ~DecodingScope() { d.decodingObjects.pop_back(); }
     };
 
-    plist_t valueNode(const QString &key) const
+    Ref valueNode(const QString &key) const
     {
         if (error || frames.empty())
-            return nullptr;
-        if (const QByteArray *cached = storedKeyCache.find(key))
-            return plist_dict_get_item(frames.back().container, cached->constData());
+            return BinaryPlistReader::kNone;
+        if (const BinaryPlistReader::KeyId *cached = storedKeyCache.find(key))
+            return plist.dictionaryValue(frames.back().container, *cached);
         auto stored = storedKeys.constFind(key);
         if (stored == storedKeys.constEnd())
-            stored = storedKeys.insert(key, escapedKey(key).toUtf8());
+            stored = storedKeys.insert(key, plist.keyId(escapedKey(key).toUtf8()));
         storedKeyCache.insert(key, *stored);
-        return plist_dict_get_item(frames.back().container, stored->constData());
+        return plist.dictionaryValue(frames.back().container, *stored);
     }
 
-    Found classify(plist_t node, const QString &key);
+    Found classify(Ref node, const QString &key);
     Found find(const QString &key) { return classify(valueNode(key), key); }
     QVariant scalar(const Found &found);
     // The plain value under key; an object there is recorded as the wrong type
@@ -285,10 +282,10 @@ struct KeyedUnarchiver::Private
         return scalar(found);
     }
 
-    std::shared_ptr<const ResolvedClass> resolveClass(plist_t objectNode, quint64 uid)
+    std::shared_ptr<const ResolvedClass> resolveClass(Ref objectNode, quint64 uid)
     {
         ErrorPtr failure;
-        auto resolved = classes.resolve(objects, objectNode, uid, &failure);
+        auto resolved = classes.resolve(plist, objects, objectNode, uid, &failure);
         if (!resolved)
             fail(std::move(failure));
         return resolved;
@@ -297,11 +294,12 @@ struct KeyedUnarchiver::Private
 
     QVariant decodeUid(quint64 uid, int list);
     QVariant decodeFound(const Found &found, int list);
-    QVariant decodeObjectAt(quint64 uid, plist_t node, const ResolvedClass &cls, int list);
-    QVariant decodeCollection(quint64 uid, plist_t node, Kind kind, int list);
-    QVariant decodeValueObject(quint64 uid, plist_t node, const ResolvedClass &cls);
-    bool decodeMembers(plist_t node, const char *key, int list, QVariantList &members);
-    QVariant decodeDictionary(plist_t node, int list);
+    QVariant decodeObjectAt(quint64 uid, Ref node, const ResolvedClass &cls, int list);
+    QVariant decodeCollection(quint64 uid, Ref node, Kind kind, int list);
+    QVariant decodeValueObject(quint64 uid, Ref node, const ResolvedClass &cls);
+    // The members under `key` (named `keyText` in errors).
+    bool decodeMembers(Ref node, BinaryPlistReader::KeyId key, const char *keyText, int list, QVariantList &members);
+    QVariant decodeDictionary(Ref node, int list);
 
     // The value under key when it is a collection of `kind` (nil and absent: empty).
     QVariant decodeCollectionForKey(const QString &key, Kind kind, const QString &expected, int list);
@@ -309,54 +307,43 @@ struct KeyedUnarchiver::Private
 
 bool KeyedUnarchiver::Private::open(const QByteArray &data)
 {
-    const QString problem = checkBinaryPropertyList(data);
+    const QString problem = plist.open(data);
     if (!problem.isEmpty()) {
         fail(archiveError(KeyedArchiveError::NotAnArchive,
                           QStringLiteral("The data is not a readable archive: %1").arg(problem)));
         return false;
     }
-    plist_t parsed = nullptr;
-    plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &parsed);
-    root.reset(parsed);
-    if (!parsed) {
-        fail(archiveError(KeyedArchiveError::NotAnArchive,
-                          QStringLiteral("The data is not a readable archive: the property list is damaged")));
-        return false;
-    }
-    plist_t objectList = plist_get_node_type(parsed) == PLIST_DICT ? plist_dict_get_item(parsed, kObjectsKey) : nullptr;
-    plist_t top = plist_get_node_type(parsed) == PLIST_DICT ? plist_dict_get_item(parsed, kTopKey) : nullptr;
-    if (!objectList || plist_get_node_type(objectList) != PLIST_ARRAY || !top
-        || plist_get_node_type(top) != PLIST_DICT) {
+    const Ref parsed = plist.root();
+    const Ref objectList = plist.dictionaryValue(parsed, kObjectsKey);
+    const Ref top = plist.dictionaryValue(parsed, kTopKey);
+    if (plist.type(objectList) != PlistType::Array || plist.type(top) != PlistType::Dictionary) {
         corrupt(QStringLiteral("The data is a property list but not a keyed archive ($objects or $top missing)"));
         return false;
     }
-    objects.reserve(plist_array_get_size(objectList));
-    plist_array_iter iterator = nullptr;
-    plist_array_new_iter(objectList, &iterator);
-    for (plist_t item = nullptr;;) {
-        plist_array_next_item(objectList, iterator, &item);
-        if (!item)
-            break;
-        objects.push_back(item);
-    }
-    std::free(iterator);
+    const std::uint64_t count = plist.memberCount(objectList);
+    objects.reserve(count);
+    for (std::uint64_t i = 0; i < count; ++i)
+        objects.push_back(plist.member(objectList, i));
     entries.resize(objects.size());
+    itemsKey = plist.keyId(kItemsKey);
+    keysKey = plist.keyId(kKeysKey);
+    valuesKey = plist.keyId(kValuesKey);
     frames.push_back({top, internList({})});
     return true;
 }
 
-Found KeyedUnarchiver::Private::classify(plist_t node, const QString &key)
+Found KeyedUnarchiver::Private::classify(Ref node, const QString &key)
 {
     Found found;
     if (error) {
         found.kind = Found::Broken;
         return found;
     }
-    if (!node)
+    if (node == BinaryPlistReader::kNone)
         return found;
-    if (plist_get_node_type(node) == PLIST_UID) {
+    if (plist.type(node) == PlistType::Uid) {
         found.isReference = true;
-        plist_get_uid_val(node, &found.uid);
+        found.uid = plist.uid(node);
         if (found.uid == 0) {
             found.kind = Found::Null;
             return found;
@@ -372,10 +359,10 @@ Found KeyedUnarchiver::Private::classify(plist_t node, const QString &key)
         node = objects[found.uid];
     }
     found.node = node;
-    const plist_type type = plist_get_node_type(node);
+    const PlistType type = plist.type(node);
     if (isScalarNode(type)) {
         found.kind = Found::Scalar;
-    } else if (type == PLIST_DICT && found.isReference) {
+    } else if (type == PlistType::Dictionary && found.isReference) {
         found.kind = Found::Object;
     } else {
         corrupt(QStringLiteral("The archive's value for key '%1' is damaged").arg(key));
@@ -387,10 +374,10 @@ Found KeyedUnarchiver::Private::classify(plist_t node, const QString &key)
 QVariant KeyedUnarchiver::Private::scalar(const Found &found)
 {
     if (!found.isReference)
-        return scalarFromNode(found.node);
+        return scalarFromNode(plist, found.node);
     Slot &slot = entries[found.uid];
     if (slot.state != Slot::Done) {
-        slot.value = scalarFromNode(found.node);
+        slot.value = scalarFromNode(plist, found.node);
         slot.state = Slot::Done;
     }
     return slot.value;
@@ -432,11 +419,11 @@ QVariant KeyedUnarchiver::Private::decodeUid(quint64 uid, int list)
         return slot.value; // an object decoded before, or still being decoded (a cycle)
     }
 
-    plist_t node = objects[uid];
-    const plist_type type = plist_get_node_type(node);
+    const Ref node = objects[uid];
+    const PlistType type = plist.type(node);
     if (isScalarNode(type))
         return scalar(Found {Found::Scalar, node, uid, true});
-    if (type != PLIST_DICT) {
+    if (type != PlistType::Dictionary) {
         corrupt(QStringLiteral("Object %1 of the archive is damaged").arg(uid));
         return QVariant();
     }
@@ -455,7 +442,7 @@ QVariant KeyedUnarchiver::Private::decodeUid(quint64 uid, int list)
     return QVariant();
 }
 
-QVariant KeyedUnarchiver::Private::decodeObjectAt(quint64 uid, plist_t node, const ResolvedClass &cls, int list)
+QVariant KeyedUnarchiver::Private::decodeObjectAt(quint64 uid, Ref node, const ResolvedClass &cls, int list)
 {
     Slot &slot = entries[uid]; // `entries` never grows, so the reference stays valid
     if (slot.state == Slot::Done)
@@ -510,38 +497,33 @@ QVariant KeyedUnarchiver::Private::decodeObjectAt(quint64 uid, plist_t node, con
     return slot.value;
 }
 
-bool KeyedUnarchiver::Private::decodeMembers(plist_t node, const char *key, int list, QVariantList &members)
+bool KeyedUnarchiver::Private::decodeMembers(Ref node, BinaryPlistReader::KeyId key, const char *keyText, int list,
+                                             QVariantList &members)
 {
-    plist_t items = plist_dict_get_item(node, key);
-    if (!items || plist_get_node_type(items) != PLIST_ARRAY) {
-        corrupt(QStringLiteral("A collection of the archive has no '%1' list").arg(QString::fromLatin1(key)));
+    const Ref items = plist.dictionaryValue(node, key);
+    if (plist.type(items) != PlistType::Array) {
+        corrupt(QStringLiteral("A collection of the archive has no '%1' list").arg(QString::fromLatin1(keyText)));
         return false;
     }
-    const uint32_t count = plist_array_get_size(items);
-    members.reserve(count);
-    plist_array_iter iterator = nullptr;
-    plist_array_new_iter(items, &iterator);
-    for (plist_t item = nullptr; !error;) {
-        plist_array_next_item(items, iterator, &item);
-        if (!item)
-            break;
-        if (plist_get_node_type(item) != PLIST_UID) {
+    const std::uint64_t count = plist.memberCount(items);
+    members.reserve(static_cast<qsizetype>(count));
+    for (std::uint64_t i = 0; i < count && !error; ++i) {
+        const Ref item = plist.member(items, i);
+        if (plist.type(item) != PlistType::Uid) {
             corrupt(QStringLiteral("A collection of the archive holds a member that is not a reference"));
             break;
         }
-        std::uint64_t uid = 0;
-        plist_get_uid_val(item, &uid);
-        members.append(decodeUid(uid, list));
+        members.append(decodeUid(plist.uid(item), list));
     }
-    std::free(iterator);
     return !error;
 }
 
-QVariant KeyedUnarchiver::Private::decodeDictionary(plist_t node, int list)
+QVariant KeyedUnarchiver::Private::decodeDictionary(Ref node, int list)
 {
     QVariantList keys;
     QVariantList values;
-    if (!decodeMembers(node, kKeysKey, list, keys) || !decodeMembers(node, kValuesKey, list, values))
+    if (!decodeMembers(node, keysKey, kKeysKey, list, keys)
+        || !decodeMembers(node, valuesKey, kValuesKey, list, values))
         return QVariant();
     if (keys.size() != values.size()) {
         corrupt(QStringLiteral("A dictionary of the archive has %1 keys but %2 values")
@@ -560,7 +542,7 @@ QVariant KeyedUnarchiver::Private::decodeDictionary(plist_t node, int list)
     return QVariant(map);
 }
 
-QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, plist_t node, Kind kind, int list)
+QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, Ref node, Kind kind, int list)
 {
     const std::pair<quint64, int> key {uid, list};
     const auto found = collections.find(key);
@@ -581,7 +563,7 @@ QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, plist_t node, K
         value = decodeDictionary(node, list);
     } else {
         QVariantList members;
-        if (decodeMembers(node, kItemsKey, list, members))
+        if (decodeMembers(node, itemsKey, kItemsKey, list, members))
             value = QVariant(members);
     }
     entry.decoding = false;
@@ -589,7 +571,7 @@ QVariant KeyedUnarchiver::Private::decodeCollection(quint64 uid, plist_t node, K
     return entry.value;
 }
 
-QVariant KeyedUnarchiver::Private::decodeValueObject(quint64 uid, plist_t node, const ResolvedClass &cls)
+QVariant KeyedUnarchiver::Private::decodeValueObject(quint64 uid, Ref node, const ResolvedClass &cls)
 {
     Slot &slot = entries[uid];
     if (slot.state == Slot::Decoding) {
@@ -660,15 +642,10 @@ QVariant KeyedUnarchiver::unarchivedObjectOfClasses(const QStringList &allowedCl
 QVariant KeyedUnarchiver::unarchiveObjectWithFile(const QString &path, const QStringList &allowedClasses,
                                                   ErrorPtr *error)
 {
-    std::optional<QByteArray> data = readArchiveFile(path, error);
+    const std::optional<QByteArray> data = readArchiveFile(path, error);
     if (!data)
         return QVariant();
     KeyedUnarchiver unarchiver(*data);
-    // The parsed property list holds copies of what it needs: the file's
-    // bytes go before the objects are made, while freeing a block this large
-    // finds the allocator's small free blocks few (after decoding, it would
-    // first sort through every small block decoding freed).
-    data.reset();
     return unarchiver.decodeTopLevelObjectOfClasses(allowedClasses, QStringLiteral("root"), error);
 }
 
@@ -756,7 +733,10 @@ QString KeyedUnarchiver::globalClassForClassName(const QString &archivedClassNam
 
 // --- Keyed decoding -----------------------------------------------------------
 
-bool KeyedUnarchiver::containsValueForKey(const QString &key) const { return d->valueNode(key) != nullptr; }
+bool KeyedUnarchiver::containsValueForKey(const QString &key) const
+{
+    return d->valueNode(key) != BinaryPlistReader::kNone;
+}
 
 bool KeyedUnarchiver::decodeBool(const QString &key)
 {

@@ -248,10 +248,17 @@ TEST(KeyedArchiveBinaryWriterTest, BuilderTreesMatchLibplistNodeForNode)
     builder.append(root, builder.data(QByteArray(20, 'z')));
     const auto dict = builder.newDict();
     builder.append(root, dict);
-    for (int i = 0; i < 80; ++i)
+    // A second large dictionary filled in turn with the first, sharing keys.
+    const auto other = builder.newDict();
+    builder.append(root, other);
+    for (int i = 0; i < 80; ++i) {
         builder.set(dict, builder.keyId(QStringLiteral("key %1").arg(i % 50)), BinaryPlistBuilder::integer(i));
+        builder.set(other, builder.keyId(QStringLiteral("key %1").arg(i * 7 % 45)),
+                    BinaryPlistBuilder::integer(i + 1000));
+    }
     builder.set(dict, builder.keyId("repeated"), builder.string("repeated"));
     EXPECT_EQ(builder.count(dict), 51u);
+    EXPECT_EQ(builder.count(other), 45u);
 
     const QByteArray own = builder.write(root);
     EXPECT_TRUE(own == libplistBytes(builder.toLibplist(root)));
@@ -259,11 +266,13 @@ TEST(KeyedArchiveBinaryWriterTest, BuilderTreesMatchLibplistNodeForNode)
     plist_t parsed = nullptr;
     plist_from_bin(own.constData(), static_cast<uint32_t>(own.size()), &parsed);
     ASSERT_NE(parsed, nullptr);
-    ASSERT_EQ(plist_array_get_size(parsed), 9u);
+    ASSERT_EQ(plist_array_get_size(parsed), 10u);
     plist_t lastValue = plist_dict_get_item(plist_array_get_item(parsed, 8), "key 29");
     uint64_t number = 0;
     plist_get_uint_val(lastValue, &number);
     EXPECT_EQ(number, 79u); // rewritten keys take the last value
+    plist_get_uint_val(plist_dict_get_item(plist_array_get_item(parsed, 9), "key 2"), &number);
+    EXPECT_EQ(number, 1071u); // i = 26 and 71 wrote it
     plist_free(parsed);
 }
 

@@ -2,6 +2,7 @@
 // (loops, deep nesting, expansion bombs, bad offsets) and well-formed property
 // lists whose keyed-archive structure is broken. Each gives a clear error.
 #include "KeyedArchiverTestClasses.h"
+#include "RawPlist.h"
 
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "tests/support/VkTest.h"
@@ -17,6 +18,7 @@
 #include <functional>
 
 using namespace archivetest;
+using archivetest::RawPlist;
 using plat::ArchiveClassRegistry;
 using plat::KeyedArchiveError;
 using plat::KeyedArchiver;
@@ -37,79 +39,6 @@ plat::ErrorPtr decodeError(const QByteArray &data)
         dismantle({node});
     return error;
 }
-
-// Writes binary property lists object by object, with 2-byte offsets and
-// references, so tests can make files no regular writer would.
-class RawPlist
-{
-public:
-    explicit RawPlist(int refWidth = 2)
-        : m_refWidth(refWidth)
-    {}
-
-    int add(const QByteArray &object)
-    {
-        m_objects.append(object);
-        return static_cast<int>(m_objects.size() - 1);
-    }
-
-    QByteArray ref(qint64 index) const { return bigEndian(index, m_refWidth); }
-
-    QByteArray array(const QList<int> &members) const
-    {
-        QByteArray bytes = header(0xA, members.size());
-        for (int member : members)
-            bytes += ref(member);
-        return bytes;
-    }
-
-    static QByteArray ascii(const QByteArray &text) { return header(0x5, text.size()) + text; }
-
-    static QByteArray header(int marker, qsizetype length)
-    {
-        QByteArray bytes;
-        if (length < 15) {
-            bytes.append(char((marker << 4) | int(length)));
-        } else {
-            bytes.append(char((marker << 4) | 0xF));
-            bytes.append(char(0x11));
-            bytes += bigEndian(length, 2);
-        }
-        return bytes;
-    }
-
-    QByteArray build(int root, int offsetWidth = 4, qint64 objectCount = -1) const
-    {
-        QByteArray data("bplist00");
-        QList<qsizetype> offsets;
-        for (const QByteArray &object : m_objects) {
-            offsets.append(data.size());
-            data += object;
-        }
-        const qsizetype tableOffset = data.size();
-        for (qsizetype offset : offsets)
-            data += bigEndian(offset, offsetWidth);
-        QByteArray trailer(6, '\0');
-        trailer.append(char(offsetWidth));
-        trailer.append(char(m_refWidth));
-        trailer += bigEndian(objectCount < 0 ? m_objects.size() : objectCount, 8);
-        trailer += bigEndian(root, 8);
-        trailer += bigEndian(tableOffset, 8);
-        return data + trailer;
-    }
-
-private:
-    static QByteArray bigEndian(qint64 value, int width)
-    {
-        QByteArray bytes(width, '\0');
-        for (int i = width - 1; i >= 0; --i, value >>= 8)
-            bytes[i] = char(value & 0xFF);
-        return bytes;
-    }
-
-    int m_refWidth;
-    QList<QByteArray> m_objects;
-};
 
 // A keyed archive assembled with libplist: $objects starts with "$null" and
 // the callback adds the rest and sets $top.

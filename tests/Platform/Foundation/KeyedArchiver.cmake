@@ -8,6 +8,7 @@ vk_add_gtest(NAME KeyedArchiverTests
 vk_add_gtest(NAME KeyedArchiveCorruptionTests
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiveCorruptionTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiverTestClasses.h"
+          "${CMAKE_CURRENT_LIST_DIR}/RawPlist.h"
   LIBS PlatformFoundation PkgConfig::PLIST
   LABELS unit)
 
@@ -23,5 +24,16 @@ vk_add_gtest(NAME KeyedArchiveBinaryWriterTests
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiveBinaryWriterTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiverTestClasses.h"
           "${PROJECT_SOURCE_DIR}/Platform/Foundation/KeyedArchiveBinaryWriter.cpp"
+  LIBS PlatformFoundation PkgConfig::PLIST
+  LABELS unit)
+
+# The in-place property-list reader held to what libplist reads; builds the
+# reader's source in to reach it directly.
+vk_add_gtest(NAME KeyedArchiveBinaryReaderTests
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiveBinaryReaderTest.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/KeyedArchiverTestClasses.h"
+          "${CMAKE_CURRENT_LIST_DIR}/RawPlist.h"
+          "${PROJECT_SOURCE_DIR}/Platform/Foundation/KeyedArchiveBinaryReader.cpp"
+          "${PROJECT_SOURCE_DIR}/Platform/Foundation/KeyedArchiveBinaryCheck.cpp"
   LIBS PlatformFoundation PkgConfig::PLIST
   LABELS unit)
