@@ -355,8 +355,17 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     const SegmentList members = segments();
     const std::vector<SnapshotRecord> presentRecords = recordsForUndoSnapshot(members);
     UndoSnapshot present;
-    if (presentOut || preparation)
-        present = prepareUndoState(preparation);
+    if (presentOut || preparation) {
+        // The snapshot of the present takes these records rather than
+        // walking the members again.
+        present = prepareUndoState(preparation, false, {QStringLiteral("projectSegments")});
+        present.records.reserve(presentRecords.size());
+        for (const SnapshotRecord &record : presentRecords) {
+            if (record.state)
+                present.records.push_back(record);
+        }
+        present.complete = present.records.size() == presentRecords.size();
+    }
 
     // One join on uid. The snapshot's records by uid (the last of a uid
     // wins); a member with no record of its class leaves, a member whose
@@ -549,7 +558,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     }
     performUndoUsingPreviousStateLastStep(snapshot);
     if (presentOut)
-        *presentOut = present;
+        *presentOut = std::move(present);
     if (completion)
         completion(toAdd, toDelete);
     return true;

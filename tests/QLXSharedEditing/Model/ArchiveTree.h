@@ -92,9 +92,7 @@ inline void append(plist_t objects, plist_t node, std::string &out, int depth)
         std::free(data);
         return;
     }
-    default:
-        out += "#" + std::to_string(static_cast<int>(plist_get_node_type(node)));
-        return;
+    default: out += "#" + std::to_string(static_cast<int>(plist_get_node_type(node))); return;
     }
 }
 
