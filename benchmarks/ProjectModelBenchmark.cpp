@@ -17,7 +17,8 @@
 // selection, effects and opacity. The snapshot's memory is the heap the
 // first undo snapshot of 10,000 such segments holds (malloc's count of
 // bytes in use before and after, the snapshot kept), and what a later one
-// holds, which shares the copies of the segments unchanged since.
+// holds, which shares the states of the segments unchanged or only moved
+// since.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
@@ -667,6 +668,24 @@ void BM_SnapshotMemoryObservedMediaLater(benchmark::State &state)
                        [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
 }
 BENCHMARK(BM_SnapshotMemoryObservedMediaLater)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The snapshot taken after a cut with ripple delete moved almost every
+// member (as the next edit, or the redo of its undo, takes): a member that
+// only moved since the last snapshot shares that snapshot's state, its new
+// range in its record.
+void BM_SnapshotMemoryObservedMediaAfterRipple(benchmark::State &state)
+{
+    ObservedMediaProject media;
+    if (!media.make())
+        return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
+    auto record = std::make_shared<RangeEdit>();
+    if (!media.project->canCutWithoutSnapshot(cutRange())
+        || !media.project->cutWithRange(cutRange(), true, nullptr, {}, {}, record))
+        return state.SkipWithError("the cut failed");
+    reportSnapshotHeap(state,
+                       [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
+}
+BENCHMARK(BM_SnapshotMemoryObservedMediaAfterRipple)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // What the undo step of a cut with ripple delete holds instead of a
 // snapshot: its command (the old ranges of the ~10,000 members the ripple

@@ -465,8 +465,10 @@ bool BasicSegment::smartCopyTargetTimeRange(const BasicSegment *source, const QS
 bool BasicSegment::copySegmentPropertiesFrom(const BasicSegment &source, const std::optional<QStringList> &onlyKeyPaths,
                                              plat::ErrorPtr *error)
 {
+    // A range equal to this segment's is not set again (nor announced).
     const bool rangeTaken = onlyKeyPaths ? smartCopyTargetTimeRange(&source, *onlyKeyPaths, error)
-                                         : setTargetTimeRange(source.targetTimeRange(), error);
+                                         : targetTimeRange() == source.targetTimeRange()
+                                               || setTargetTimeRange(source.targetTimeRange(), error);
     if (!rangeTaken)
         return false;
     setZOrderWithNoValidation(source.zOrder());

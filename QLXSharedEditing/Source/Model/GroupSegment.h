@@ -41,6 +41,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <typeindex>
 #include <vector>
 
 class Asset;
@@ -119,15 +120,27 @@ public:
     std::shared_ptr<BasicSegment> copySegment() const override;
 
     // --- Undo snapshots ------------------------------------------------------------------
-    // The members' copies, whether re-insertions animate, and what the
-    // caller's preparation adds. A snapshot's copies are never changed while
-    // it holds them, so a member that did not change between two snapshots
-    // is shared by them as one copy (a long project's edits copy only what
-    // they touch); a restore that brings back a member makes a copy of its
-    // own from a shared copy, which stays as the other snapshots took it.
+    // One member in an undo snapshot: its uid, class, track and ranges, and
+    // its state, a copy of it that nobody changes while a snapshot holds it.
+    // Snapshots share the state of a member unchanged between them, and of a
+    // member that has only moved since (its record carries its new target
+    // range), so a long project's edits copy only what they touch; a restore
+    // that brings a member back makes a copy of its own from a shared state,
+    // which stays as the other snapshots took it.
+    struct SnapshotRecord
+    {
+        QString uid;
+        std::type_index type = typeid(void);
+        int track = 0;
+        plat::MediaTimeRange target;
+        plat::MediaTimeRange source;
+        SegmentPtr state;
+    };
+    // The record of a copy standing for itself (the copy's own ranges).
+    static SnapshotRecord recordOfCopy(const SegmentPtr &copy);
     struct UndoSnapshot
     {
-        SegmentList projectSegments;
+        std::vector<SnapshotRecord> records;
         // False when a member could not be copied: such a snapshot is never
         // restored (restoring it would delete that member).
         bool complete = true;
@@ -143,10 +156,14 @@ public:
     using SnapshotPreparation = std::function<void(UndoSnapshot &)>;
     virtual UndoSnapshot prepareUndoState(const SnapshotPreparation &preparation = {}, bool animateReinsertions = false,
                                           const QStringList &ignoring = {}) const;
-    // Brings the group back to the snapshot: members not in it leave, members
-    // in it get its properties back, missing ones are re-inserted. The assets
-    // are resolved first; if that or the re-insertion fails, the group is left
-    // as it was and the answer is false (the error is presented).
+    // Brings the group back to the snapshot, joining its records and the
+    // members on uid: a member whose record holds its own state and range is
+    // left alone, one whose record holds its state with another range takes
+    // the range alone, others take the record's state; members with no
+    // record of their class leave, records with no member are re-inserted.
+    // The assets are resolved first; if that, a member's restore or the
+    // re-insertion fails, the group is left as it was and the answer is
+    // false (the error is presented).
     using RestoreCompletion = std::function<void(const SegmentList &reinserted, const SegmentList &deleted)>;
     // `present` receives the snapshot of the state before the restore (with
     // the deleted members under segmentsToAdd): what the redo restores.
@@ -158,11 +175,6 @@ public:
     // The last step of every restore (for the project's own values).
     virtual void performUndoUsingPreviousStateLastStep(const UndoSnapshot &) {}
     void performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot);
-    // Gives each member the properties of the source with its uid; false
-    // (and the first failure in *error) when a member could not take them.
-    bool applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
-                                          const std::optional<QStringList> &onlyKeyPaths = std::nullopt,
-                                          plat::ErrorPtr *error = nullptr);
 
     // --- Collections -----------------------------------------------------------------------
     using CollectionList = std::vector<std::shared_ptr<SegmentCollection>>;
@@ -956,30 +968,11 @@ private:
     // members a mass edit changed.
     void applyDeferredMemberChangesLocked() const;
     SegmentList filteredMembers(const SegmentPredicate &keep) const;
-    // A member that only moved since its last snapshot copy: that copy and
-    // the member's range stand for a copy of it (see segmentsForUndoSnapshot).
-    struct MovedMember
-    {
-        SegmentPtr copy;
-        plat::MediaTimeRange range;
-    };
-    // The members' copies for an undo snapshot: a member unchanged since the
-    // last snapshot gives the copy that snapshot holds (see UndoSnapshot).
-    // With moved, a member that only moved is listed there instead of copied.
-    // With found (and the members to copy, as segments() gave them), each
-    // member's snapshot copy as it stands after this snapshot (when the
-    // member is unchanged since it) and the copy it only moved away from;
-    // the snapshot's copies and moved list hold them.
-    struct CopiesOfMember
-    {
-        const BasicSegment *unchanged = nullptr;
-        const BasicSegment *movedFrom = nullptr;
-    };
-    SegmentList segmentsForUndoSnapshot(std::vector<MovedMember> *moved = nullptr,
-                                        const SegmentList *ofMembers = nullptr,
-                                        std::vector<CopiesOfMember> *found = nullptr) const;
-    // Whether every member has a uid of its own (no two alike, none empty).
-    bool memberUidsAreDistinct() const;
+    // The members' snapshot records, one for each member in order (a null
+    // state where a member could not be copied): a member unchanged since
+    // its last snapshot gives the state that snapshot holds, one that only
+    // moved gives that state with its present range.
+    std::vector<SnapshotRecord> recordsForUndoSnapshot(const SegmentList &members) const;
     // Moves members to these places in the member list: the places of
     // removals in the order they were made, so each is put back in the
     // reverse order (see RangeEdit::Removed).

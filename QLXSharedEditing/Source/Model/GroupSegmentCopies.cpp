@@ -27,8 +27,6 @@
 #include <algorithm>
 #include <iterator>
 #include <typeindex>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -97,35 +95,80 @@ void adoptAsSnapshotCopy(const GroupSegment::SegmentPtr &member, const GroupSegm
         {source, member->contentRevision(), source->contentRevision(), member->rangeRevision()});
 }
 
-// Gives the member the properties of a snapshot's copy. A member whose every
-// change since its own last snapshot copy was made stored its range, given
-// back that very copy, equals it but for the range: it takes the range alone
-// (and keeps its effect objects, equal to the copy's). Given all the copy's
-// properties, the member then stands for the copy in later snapshots where
-// it can (adoptAsSnapshotCopy()).
-bool restoreMemberFrom(const GroupSegment::SegmentPtr &member, const GroupSegment::SegmentPtr &source,
-                       const std::optional<QStringList> &onlyKeyPaths, plat::ErrorPtr *error)
+// Whether a member and a record are of one class (one object counts).
+bool sameClass(const BasicSegment &member, const GroupSegment::SnapshotRecord &record)
 {
-    if (!onlyKeyPaths && sharesSnapshotCopies(*member) && member->snapshotCopyChangedOnlyInRange() == source) {
-        const plat::MediaTimeRange range = source->targetTimeRange();
-        if (!member->setTargetTimeRange(range, error))
+    return &member == record.state.get() || std::type_index(typeid(member)) == record.type
+           || member.segmentClassName() == record.state->segmentClassName();
+}
+
+// Whether a record's state has the record's ranges.
+bool stateHasRecordRanges(const GroupSegment::SnapshotRecord &record)
+{
+    return record.state->targetTimeRange() == record.target && record.state->sourceTimeRange() == record.source;
+}
+
+// A copy of the record's state with the record's ranges (null if it cannot
+// be made).
+GroupSegment::SegmentPtr copyWithRecordRanges(const GroupSegment::SnapshotRecord &record)
+{
+    GroupSegment::SegmentPtr copy = GroupSegment::copyOfSegment(record.state);
+    if (!copy || stateHasRecordRanges(record))
+        return copy;
+    plat::ErrorPtr error;
+    const bool ranged = std::dynamic_pointer_cast<AssetSegment>(copy)
+                            ? copy->setTargetRange(record.target, record.source, &error)
+                            : copy->setTargetTimeRange(record.target, &error);
+    if (!ranged) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot give the copy of %@ its recorded ranges: %@",
+               record.state->description(), error ? error->description() : QString());
+        return nullptr;
+    }
+    return copy;
+}
+
+// The segment that brings back the member of a record no member matches:
+// the state itself when only this snapshot holds it and its ranges are the
+// record's, else a copy of its own, so the other snapshots keep theirs.
+GroupSegment::SegmentPtr memberFromRecord(const GroupSegment::SnapshotRecord &record)
+{
+    if (record.state->snapshotHolders() <= 1 && stateHasRecordRanges(record))
+        return record.state;
+    return copyWithRecordRanges(record);
+}
+
+// Gives the member what its record holds. A member whose present state is
+// the record's equals it but for the range: it takes the range alone (and
+// keeps its effect objects, equal to the state's). Others take the whole
+// state, with the record's ranges (a media segment its source range too: an
+// undone trim or split plays the media it played before). A member given
+// the state's values and ranges stands for the state in later snapshots
+// where it can (adoptAsSnapshotCopy()).
+bool restoreMemberFromRecord(const GroupSegment::SegmentPtr &member, const GroupSegment::SnapshotRecord &record,
+                             const BasicSegment *presentState, plat::ErrorPtr *error)
+{
+    const GroupSegment::SegmentPtr &state = record.state;
+    if (presentState == state.get()) {
+        if (!member->setTargetTimeRange(record.target, error))
             return false;
-        // Equal to its own copy again, when its kind took the range as it
-        // is: the copy stands for it in later snapshots.
-        member->adoptSnapshotCopyIfRangeIs(source, range);
+        if (stateHasRecordRanges(record))
+            member->adoptSnapshotCopyIfRangeIs(state, record.target);
         return true;
     }
-    // A media segment takes the source range with the target range: an
-    // undone trim or split plays the media it played before.
+    const bool ownRanges = stateHasRecordRanges(record);
+    const GroupSegment::SegmentPtr source = ownRanges ? state : copyWithRecordRanges(record);
+    if (!source)
+        return plat::fail(error, plat::Error::make(v3AppErrorDomain, 0,
+                                                   QStringLiteral("A segment of the undo step could not be copied")));
     const auto *mediaSource = dynamic_cast<const AssetSegment *>(source.get());
     if (const auto media = std::dynamic_pointer_cast<AssetSegment>(member);
-        !onlyKeyPaths && media && mediaSource && media->sourceTimeRange() != mediaSource->sourceTimeRange()
+        media && mediaSource && media->sourceTimeRange() != mediaSource->sourceTimeRange()
         && !media->setTargetRange(source->targetTimeRange(), mediaSource->sourceTimeRange(), error))
         return false;
-    if (!member->copySegmentPropertiesFrom(*source, onlyKeyPaths, error))
+    if (!member->copySegmentPropertiesFrom(*source, std::nullopt, error))
         return false;
-    if (!onlyKeyPaths)
-        adoptAsSnapshotCopy(member, source);
+    if (ownRanges)
+        adoptAsSnapshotCopy(member, state);
     return true;
 }
 
@@ -187,59 +230,57 @@ void GroupSegment::linkCopiesAmongThemselves(const SegmentList &copies)
     relinkTransitionsAmongCopies(copies);
 }
 
-GroupSegment::SegmentList GroupSegment::segmentsForUndoSnapshot(std::vector<MovedMember> *moved,
-                                                                const SegmentList *ofMembers,
-                                                                std::vector<CopiesOfMember> *found) const
+GroupSegment::SnapshotRecord GroupSegment::recordOfCopy(const SegmentPtr &copy)
 {
-    const SegmentList members = ofMembers ? *ofMembers : segments();
-    SegmentList copies;
-    copies.reserve(members.size());
-    if (moved)
-        moved->reserve(members.size());
-    if (found)
-        found->assign(members.size(), {});
+    return {copy->uid(), typeid(*copy), copy->zOrder(), copy->targetTimeRange(), copy->sourceTimeRange(), copy};
+}
+
+std::vector<GroupSegment::SnapshotRecord> GroupSegment::recordsForUndoSnapshot(const SegmentList &members) const
+{
+    std::vector<SnapshotRecord> records(members.size());
     // Only whole copies (screencasts, transitions) link to other copies.
     bool wholeCopies = false;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const SegmentPtr &member = members[i];
-        if (!sharesSnapshotCopies(*member)) {
-            if (auto copy = copyOfSegment(member)) {
-                copies.push_back(copy);
-                wholeCopies = true;
+        SegmentPtr state;
+        plat::MediaTimeRange target;
+        if (sharesSnapshotCopies(*member)) {
+            BasicSegment::SnapshotCopyState copyState = member->snapshotCopyState();
+            state = copyState.unchanged ? std::move(copyState.unchanged) : std::move(copyState.movedFrom);
+            target = copyState.range;
+            if (!state) {
+                // The revisions are read before copying (the content's
+                // first): a change made meanwhile makes the next snapshot
+                // copy again.
+                const quint64 revision = member->contentRevision();
+                const quint64 rangeRevision = member->rangeRevision();
+                state = copyOfSegment(member);
+                if (!state)
+                    continue;
+                member->setLastSnapshotCopy({state, revision, state->contentRevision(), rangeRevision});
+                target = state->targetTimeRange();
             }
-            continue;
-        }
-        SegmentPtr copy;
-        if (moved) {
-            BasicSegment::SnapshotCopyState state = member->snapshotCopyState();
-            if (state.movedFrom) {
-                if (found)
-                    (*found)[i].movedFrom = state.movedFrom.get();
-                moved->push_back({std::move(state.movedFrom), state.range});
-                continue;
-            }
-            copy = std::move(state.unchanged);
         } else {
-            copy = member->unchangedSnapshotCopy();
-        }
-        if (!copy) {
-            // The revisions are read before copying (the content's first): a
-            // change made meanwhile makes the next snapshot copy again.
-            const quint64 revision = member->contentRevision();
-            const quint64 rangeRevision = member->rangeRevision();
-            copy = copyOfSegment(member);
-            if (!copy)
+            state = copyOfSegment(member);
+            if (!state)
                 continue;
-            member->setLastSnapshotCopy({copy, revision, copy->contentRevision(), rangeRevision});
+            target = state->targetTimeRange();
+            wholeCopies = true;
         }
-        copy->noteHeldBySnapshot();
-        if (found)
-            (*found)[i].unchanged = copy.get();
-        copies.push_back(copy);
+        state->noteHeldBySnapshot();
+        records[i] = {state->uid(), typeid(*state),           state->zOrder(),
+                      target,       state->sourceTimeRange(), std::move(state)};
     }
-    if (wholeCopies)
+    if (wholeCopies) {
+        SegmentList copies;
+        copies.reserve(records.size());
+        for (const SnapshotRecord &record : records) {
+            if (record.state)
+                copies.push_back(record.state);
+        }
         linkCopiesAmongThemselves(copies);
-    return copies;
+    }
+    return records;
 }
 
 std::shared_ptr<BasicSegment> GroupSegment::copySegment() const
@@ -266,8 +307,11 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
     // A snapshot that ignores the members (one of a project's own values)
     // copies none.
     if (!ignoring.contains(QStringLiteral("projectSegments"))) {
-        snapshot.projectSegments = segmentsForUndoSnapshot();
-        snapshot.complete = snapshot.projectSegments.size() == numSegments();
+        std::vector<SnapshotRecord> records = recordsForUndoSnapshot(segments());
+        const std::size_t members = records.size();
+        std::erase_if(records, [](const SnapshotRecord &record) { return !record.state; });
+        snapshot.complete = records.size() == members;
+        snapshot.records = std::move(records);
     }
     snapshot.animateReinsertions = animateReinsertions;
     if (preparation)
@@ -275,7 +319,7 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
     snapshot.collections = segmentCollectionsWithDeepCopy();
     for (const QString &key : ignoring) {
         if (key == QStringLiteral("projectSegments"))
-            snapshot.projectSegments.clear();
+            snapshot.records.clear();
         else if (key == QStringLiteral("animate.reinsertions"))
             snapshot.animateReinsertions = false;
         else if (key == QStringLiteral("collections"))
@@ -286,144 +330,7 @@ GroupSegment::UndoSnapshot GroupSegment::prepareUndoState(const SnapshotPreparat
     return snapshot;
 }
 
-bool GroupSegment::applyPropertiesOfSegmentsToGroup(const SegmentList &sources,
-                                                    const std::optional<QStringList> &onlyKeyPaths,
-                                                    plat::ErrorPtr *error)
-{
-    bool applied = true;
-    // The sources by uid (the last of a uid wins), as
-    // createSegmentLookupBySegmentUID() makes them, in a hash.
-    QHash<QString, SegmentPtr> lookup;
-    lookup.reserve(qsizetype(sources.size()));
-    for (const SegmentPtr &source : sources) {
-        if (!source)
-            continue;
-        const QString uid = source->uid();
-        if (uid.isEmpty())
-            throw plat::Exception(QStringLiteral("No UID"),
-                                  QStringLiteral("Trying to create a segment lookup with no UID."));
-        lookup.insert(uid, source);
-    }
-    const MemberMassEdit massEdit(*this);
-    for (const SegmentPtr &member : segments()) {
-        const auto found = lookup.constFind(member->uid());
-        if (found == lookup.cend()) {
-            QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
-                         "Wont/Can't fix %@. No source segment matches it", member->description());
-            continue;
-        }
-        // The member's own snapshot copy, with neither changed since it was
-        // made, holds the member's values already.
-        if (member->unchangedSnapshotCopy() == found.value())
-            continue;
-        plat::ErrorPtr memberError;
-        if (!restoreMemberFrom(member, found.value(), onlyKeyPaths, &memberError)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
-                   memberError ? memberError->description() : QString());
-            if (applied)
-                plat::fail(error, memberError);
-            applied = false;
-        }
-    }
-    return applied;
-}
-
 namespace {
-
-// Positions or other small values by object, in one array (no allocation
-// per entry, as an undo of a whole project looks up every member). Keys are
-// never null; an erased entry leaves a marker that lookups pass over.
-template <class Value> class PointerMap
-{
-public:
-    explicit PointerMap(std::size_t expected)
-    {
-        // Kept at most half full: a lookup then meets an empty slot soon.
-        std::size_t capacity = 16;
-        while (capacity < expected * 2)
-            capacity *= 2;
-        m_slots.resize(capacity);
-        m_mask = capacity - 1;
-    }
-    // Adds the key with the value unless the key is there already.
-    void insert(const void *key, Value value)
-    {
-        Slot &slot = m_slots[probe(key, true)];
-        if (slot.key == key)
-            return;
-        slot.key = key;
-        slot.value = std::move(value);
-    }
-    const Value *find(const void *key) const
-    {
-        const Slot &slot = m_slots[probe(key, false)];
-        return slot.key == key ? &slot.value : nullptr;
-    }
-    void erase(const void *key)
-    {
-        Slot &slot = m_slots[probe(key, false)];
-        if (slot.key != key)
-            return;
-        slot.key = erasedKey();
-        slot.value = Value();
-    }
-
-private:
-    struct Slot
-    {
-        const void *key = nullptr; // or erasedKey()
-        Value value {};
-    };
-    // No object lives at address 1.
-    static const void *erasedKey() { return reinterpret_cast<const void *>(quintptr(1)); }
-    // The key's slot, else the slot where it would go (the first erased one
-    // on the way, when inserting).
-    std::size_t probe(const void *key, bool forInsert) const
-    {
-        std::size_t i = (std::size_t(reinterpret_cast<quintptr>(key) >> 4) * 0x9E3779B97F4A7C15ull) & m_mask;
-        std::optional<std::size_t> reusable;
-        for (;;) {
-            const Slot &slot = m_slots[i];
-            if (slot.key == key)
-                return i;
-            if (!slot.key)
-                return forInsert && reusable ? *reusable : i;
-            if (slot.key == erasedKey() && !reusable)
-                reusable = i;
-            i = (i + 1) & m_mask;
-        }
-    }
-    std::vector<Slot> m_slots;
-    std::size_t m_mask = 0;
-};
-
-// Members and snapshot copies are equal when they are one object, or of one
-// class with one uid. The segments of one list by uid find the equal ones of
-// another without comparing every pair.
-class EqualSegments
-{
-public:
-    explicit EqualSegments(const GroupSegment::SegmentList &list)
-    {
-        m_byUid.reserve(qsizetype(list.size()));
-        for (const auto &segment : list)
-            m_byUid.insert(segment->uid(), segment.get());
-    }
-
-    bool containsEqual(const BasicSegment &segment, const QString &uid) const
-    {
-        for (auto it = m_byUid.constFind(uid); it != m_byUid.cend() && it.key() == uid; ++it) {
-            const BasicSegment *other = it.value();
-            if (other == &segment || typeid(*other) == typeid(segment)
-                || other->segmentClassName() == segment.segmentClassName())
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QMultiHash<QString, const BasicSegment *> m_byUid;
-};
 
 QString holdLabel(const char *method, int line, const char *text)
 {
@@ -435,156 +342,84 @@ QString holdLabel(const char *method, int line, const char *text)
 bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation,
                                                  const RestoreCompletion &completion, UndoSnapshot *presentOut)
 {
-    if (!snapshot.complete) {
+    const auto cannotCopy = [] {
         Project::presentError(plat::Error::make(
             v3AppErrorDomain, 0, QStringLiteral("This change cannot be undone: a segment could not be copied")));
         return false;
-    }
-    // The present state, to put the group back if the restore fails. Unless
-    // the caller wants it whole, a member that only moved since its last
-    // snapshot copy is noted with that copy and its range instead of copied;
-    // the copy is made only if the group is put back.
-    std::vector<MovedMember> moved;
-    UndoSnapshot present;
-    SegmentList members;
-    // The members' copies as the present state found them, when it did.
-    std::optional<std::vector<CopiesOfMember>> copiesOfMembers;
-    if (presentOut || preparation) {
-        present = prepareUndoState(preparation);
-        members = segments();
-    } else {
-        members = segments();
-        copiesOfMembers.emplace();
-        present.projectSegments = segmentsForUndoSnapshot(&moved, &members, &*copiesOfMembers);
-    }
-    const auto queue = RedrawQueue::defaultRedrawQueue();
-    queue->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Begin Undo"));
-    queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawUndo));
-    struct Release
-    {
-        RedrawQueuePtr queue;
-        ~Release() { queue->decrementCoalesceCount(holdLabel(__func__, __LINE__, "End of Undo")); }
-    } release {queue};
-
-    const SegmentList &wanted = snapshot.projectSegments;
-    SegmentList toDelete;
-    SegmentList toAdd;
-    SegmentList kept;
-    // Members whose own unchanged snapshot copy is in the snapshot: equal to
-    // it and holding its values already; and members that only moved since
-    // their own copy in the snapshot, given back their range. Both are found
-    // by pointer; everything else is matched by uid as below. (Only when the
-    // members' uids are distinct, so that a member's uid names no other
-    // member's copy.)
-    struct MatchedByPointer
-    {
-        std::size_t copyIndex = 0; // in the snapshot
-        bool moved = false;
     };
-    PointerMap<MatchedByPointer> matchedByPointer(members.size());
-    // The snapshot's copies to take properties from, by uid (the last of a
-    // uid wins); with unchanged members, only the copies they do not match.
-    std::optional<QHash<QString, SegmentPtr>> sources;
-    if (memberUidsAreDistinct()) {
-        PointerMap<std::size_t> positions(wanted.size());
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            positions.insert(wanted[i].get(), i);
-        std::vector<SegmentPtr> matchedMember(wanted.size());
-        SegmentList unmatchedMembers;
-        for (std::size_t m = 0; m < members.size(); ++m) {
-            const SegmentPtr &member = members[m];
-            SegmentPtr asked; // a copy asked of the member here, held while it is looked at
-            const BasicSegment *copy = nullptr;
-            if (copiesOfMembers) {
-                copy = (*copiesOfMembers)[m].unchanged;
-            } else {
-                asked = member->unchangedSnapshotCopy();
-                copy = asked.get();
-            }
-            const std::size_t *found = copy ? positions.find(copy) : nullptr;
-            if (found && !matchedMember[*found]) {
-                matchedMember[*found] = member;
-                matchedByPointer.insert(member.get(), {*found, false});
-                continue;
-            }
-            if (!copy) {
-                if (!copiesOfMembers)
-                    asked = member->snapshotCopyChangedOnlyInRange();
-                if (const BasicSegment *earlier = copiesOfMembers ? (*copiesOfMembers)[m].movedFrom : asked.get()) {
-                    const std::size_t *moved = positions.find(earlier);
-                    if (moved && !matchedMember[*moved]) {
-                        matchedMember[*moved] = member;
-                        matchedByPointer.insert(member.get(), {*moved, true});
-                        continue;
-                    }
-                }
-            }
-            unmatchedMembers.push_back(member);
+    if (!snapshot.complete)
+        return cannotCopy();
+    // The present records, one for each member: what tells the members the
+    // snapshot already describes, and what puts the group back if the
+    // restore fails.
+    const SegmentList members = segments();
+    const std::vector<SnapshotRecord> presentRecords = recordsForUndoSnapshot(members);
+    UndoSnapshot present;
+    if (presentOut || preparation) {
+        // The snapshot of the present takes these records rather than
+        // walking the members again.
+        present = prepareUndoState(preparation, false, {QStringLiteral("projectSegments")});
+        present.records.reserve(presentRecords.size());
+        for (const SnapshotRecord &record : presentRecords) {
+            if (record.state)
+                present.records.push_back(record);
         }
-        SegmentList unmatchedCopies;
-        std::vector<QString> unmatchedUids(wanted.size());
-        std::vector<SegmentPtr> memberWithUid(wanted.size());
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            if (matchedMember[i])
-                continue;
-            unmatchedCopies.push_back(wanted[i]);
-            unmatchedUids[i] = wanted[i]->uid();
-            memberWithUid[i] = findSegmentWithUID(unmatchedUids[i]);
-            // Another copy of an unchanged or moved member's uid: that member
-            // takes the properties of the last of them, as any other member.
-            if (memberWithUid[i]) {
-                matchedByPointer.erase(memberWithUid[i].get());
-            }
-        }
-        const EqualSegments unmatchedByUid(unmatchedCopies);
-        for (const SegmentPtr &member : unmatchedMembers) {
-            if (!unmatchedByUid.containsEqual(*member, member->uid()))
-                toDelete.push_back(member);
-        }
-        sources.emplace();
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            const SegmentPtr &copy = wanted[i];
-            if (const SegmentPtr &member = matchedMember[i]) {
-                kept.push_back(member);
-                if (!matchedByPointer.find(member.get()))
-                    sources->insert(copy->uid(), copy);
-                continue;
-            }
-            const SegmentPtr &member = memberWithUid[i];
-            const bool equal = member
-                               && (member == copy || typeid(*member) == typeid(*copy)
-                                   || member->segmentClassName() == copy->segmentClassName());
-            if (!equal && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
-                toAdd.push_back(copy);
-            if (member)
-                kept.push_back(member);
-            if (unmatchedUids[i].isEmpty())
-                throw plat::Exception(QStringLiteral("No UID"),
-                                      QStringLiteral("Trying to create a segment lookup with no UID."));
-            sources->insert(unmatchedUids[i], copy);
-        }
-    } else {
-        const EqualSegments wantedByUid(wanted);
-        const EqualSegments membersByUid(members);
-        for (const SegmentPtr &member : members) {
-            if (!wantedByUid.containsEqual(*member, member->uid()))
-                toDelete.push_back(member);
-        }
-        for (const SegmentPtr &copy : wanted) {
-            const QString uid = copy->uid();
-            if (!membersByUid.containsEqual(*copy, uid) && !isKindOf(copy, QStringLiteral("DraggedTransitionSegment")))
-                toAdd.push_back(copy);
-            if (auto member = findSegmentWithUID(uid))
-                kept.push_back(member);
-        }
+        present.complete = present.records.size() == presentRecords.size();
     }
-    // A copy other snapshots hold too stays as they took it: its own copy
-    // comes back instead.
-    for (SegmentPtr &copy : toAdd) {
-        if (copy->snapshotHolders() > 1) {
-            if (auto own = copyOfSegment(copy))
-                copy = own;
+
+    // One join on uid. The snapshot's records by uid (the last of a uid
+    // wins); a member with no record of its class leaves, a member whose
+    // record holds its present state and range is left alone, the others
+    // take their record; a record no member of its class matches comes back.
+    const std::vector<SnapshotRecord> &wanted = snapshot.records;
+    QHash<QString, std::size_t> wantedByUid;
+    wantedByUid.reserve(qsizetype(wanted.size()));
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].uid.isEmpty())
+            throw plat::Exception(QStringLiteral("No UID"),
+                                  QStringLiteral("Trying to create a segment lookup with no UID."));
+        wantedByUid.insert(wanted[i].uid, i);
+    }
+    struct Restore
+    {
+        SegmentPtr member;
+        const SnapshotRecord *record = nullptr;
+        const SnapshotRecord *present = nullptr;
+    };
+    std::vector<Restore> toRestore;
+    SegmentList toDelete;
+    SegmentList kept;
+    QHash<QString, const BasicSegment *> keptByUid;
+    keptByUid.reserve(qsizetype(members.size()));
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const SegmentPtr &member = members[m];
+        const SnapshotRecord &now = presentRecords[m];
+        const QString uid = now.state ? now.uid : member->uid();
+        const auto found = wantedByUid.constFind(uid);
+        if (found == wantedByUid.cend() || !sameClass(*member, wanted[found.value()])) {
+            toDelete.push_back(member);
+            continue;
         }
+        const SnapshotRecord &record = wanted[found.value()];
+        kept.push_back(member);
+        keptByUid.insert(uid, member.get());
+        if (now.state == record.state && now.target == record.target)
+            continue; // the record holds the member as it is
+        // A member that could not be copied could not be put back.
+        if (!now.state)
+            return cannotCopy();
+        toRestore.push_back({member, &record, &now});
+    }
+    SegmentList toAdd;
+    for (const SnapshotRecord &record : wanted) {
+        const auto member = keptByUid.constFind(record.uid);
+        if ((member != keptByUid.cend() && sameClass(*member.value(), record))
+            || isKindOf(record.state, QStringLiteral("DraggedTransitionSegment")))
+            continue;
+        SegmentPtr segment = memberFromRecord(record);
+        if (!segment)
+            return cannotCopy();
+        toAdd.push_back(std::move(segment));
     }
 
     // The assets come first: a restore that cannot have them changes nothing.
@@ -605,21 +440,34 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         }
     }
 
-    // Puts the group back as it was before this restore: the copies added
-    // leave, the members take their present values back, and only then do
-    // the deleted members return, into the places those values free. A
-    // member that cannot return is reported: the group then lacks it.
-    plat::ErrorPtr restoreError;
+    const auto queue = RedrawQueue::defaultRedrawQueue();
+    queue->incrementCoalesceCount(holdLabel(__func__, __LINE__, "Begin Undo"));
+    queue->queueRedrawNotificationWithReason(QLX_REDRAW_REASON(kRedrawUndo));
+    struct Release
+    {
+        RedrawQueuePtr queue;
+        ~Release() { queue->decrementCoalesceCount(holdLabel(__func__, __LINE__, "End of Undo")); }
+    } release {queue};
+
+    // Puts the group back as it was before this restore: the segments added
+    // leave, the members given a record (the one that failed included) take
+    // their present records back, and only then do the deleted members
+    // return, into the places those values free. A member that cannot
+    // return is reported: the group then lacks it.
+    std::size_t attempted = 0;
     auto putBack = [&](const SegmentList &added) {
         removeSegments(added);
-        SegmentList previous = present.projectSegments;
-        for (const MovedMember &entry : moved) {
-            if (auto copy = copyOfSegment(entry.copy); copy && copy->setTargetTimeRange(entry.range))
-                previous.push_back(copy);
+        {
+            const MemberMassEdit massEdit(*this);
+            for (std::size_t i = 0; i < attempted; ++i) {
+                plat::ErrorPtr valuesError;
+                if (!restoreMemberFromRecord(toRestore[i].member, *toRestore[i].present, nullptr, &valuesError)) {
+                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot put back %@: %@", toRestore[i].member->description(),
+                           valuesError ? valuesError->description() : QString());
+                    Project::presentError(valuesError);
+                }
+            }
         }
-        plat::ErrorPtr valuesError;
-        if (!applyPropertiesOfSegmentsToGroup(previous, std::nullopt, &valuesError))
-            Project::presentError(valuesError);
         plat::ErrorPtr returnError;
         if (!toDelete.empty() && !addSegments(toDelete, QLX_REDRAW_REASON(kRedrawUndo), &returnError)) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot put back the %ld segments an undo removed: %@",
@@ -633,38 +481,21 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         removeSegments(toDelete);
         present.segmentsToAdd = toDelete;
     }
-    if (sources) {
+    bool restored = true;
+    plat::ErrorPtr restoreError;
+    {
         const MemberMassEdit massEdit(*this);
-        // The members now: those above but the ones just deleted.
-        PointerMap<bool> deleted(toDelete.size());
-        for (const SegmentPtr &member : toDelete)
-            deleted.insert(member.get(), true);
-        for (const SegmentPtr &member : members) {
-            if (deleted.find(member.get()))
-                continue;
-            const MatchedByPointer *byPointer = matchedByPointer.find(member.get());
-            if (byPointer && !byPointer->moved)
-                continue;
-            SegmentPtr source;
-            if (byPointer) {
-                source = wanted[byPointer->copyIndex];
-            } else if (const auto found = sources->constFind(member->uid()); found != sources->cend()) {
-                source = found.value();
-            } else {
-                QLXLogInArea(kLoggingDebug, kQLXLogFlagInfo, kQLXLogAsync,
-                             "Wont/Can't fix %@. No source segment matches it", member->description());
-                continue;
-            }
-            if (!restoreMemberFrom(member, source, std::nullopt, &restoreError)) {
-                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", member->description(),
+        for (const Restore &entry : toRestore) {
+            ++attempted;
+            if (!restoreMemberFromRecord(entry.member, *entry.record, entry.present->state.get(), &restoreError)) {
+                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Cannot restore %@: %@", entry.member->description(),
                        restoreError ? restoreError->description() : QString());
+                restored = false;
                 break;
             }
         }
-    } else {
-        applyPropertiesOfSegmentsToGroup(wanted, std::nullopt, &restoreError);
     }
-    if (restoreError) {
+    if (!restored) {
         putBack({});
         Project::presentError(restoreError);
         return false;
@@ -684,14 +515,36 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         Serializer::dispatchSyncOnMainIfRequired(reinsert);
         if (!reinserted) {
             SegmentList added;
-            for (const SegmentPtr &copy : toAdd) {
-                if (copy->owningGroup().get() == this)
-                    added.push_back(copy);
+            for (const SegmentPtr &segment : toAdd) {
+                if (segment->owningGroup().get() == this)
+                    added.push_back(segment);
             }
             putBack(added);
             Project::presentError(error);
             return false;
         }
+        // The members re-inserted go back to their places among the others,
+        // in the records' order (the others keep theirs).
+        const SegmentList now = segments();
+        std::vector<std::pair<std::size_t, const BasicSegment *>> ranked;
+        ranked.reserve(now.size());
+        for (const SegmentPtr &segment : now) {
+            const auto found = wantedByUid.constFind(segment->uid());
+            ranked.emplace_back(found == wantedByUid.cend() ? wanted.size() : found.value(), segment.get());
+        }
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QHash<const BasicSegment *, std::size_t> placeOf;
+        placeOf.reserve(qsizetype(ranked.size()));
+        for (std::size_t i = 0; i < ranked.size(); ++i)
+            placeOf.insert(ranked[i].second, i);
+        std::vector<std::pair<std::size_t, SegmentPtr>> places;
+        for (const SegmentPtr &segment : toAdd) {
+            if (const auto place = placeOf.constFind(segment.get()); place != placeOf.cend())
+                places.emplace_back(place.value(), segment);
+        }
+        // Placed from the first place on (placeMembersAt() takes them last first).
+        std::sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        placeMembersAt(places);
     }
     // Collections compare by identity, so only two empty lists are equal.
     const CollectionList wantedCollections = snapshot.collections.value_or(CollectionList());
@@ -705,7 +558,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     }
     performUndoUsingPreviousStateLastStep(snapshot);
     if (presentOut)
-        *presentOut = present;
+        *presentOut = std::move(present);
     if (completion)
         completion(toAdd, toDelete);
     return true;
@@ -721,10 +574,10 @@ void GroupSegment::abandonRunningUndoStep() const
 void GroupSegment::performUndoSelectingPreviouslySelectedSegments(const UndoSnapshot &snapshot)
 {
     unselectAllSegments();
-    for (const SegmentPtr &copy : snapshot.projectSegments) {
-        if (!copy->selected())
+    for (const SnapshotRecord &record : snapshot.records) {
+        if (!record.state->selected())
             continue;
-        if (auto member = findMatchingSegment(copy))
+        if (auto member = findSegmentWithUID(record.uid))
             member->select();
     }
 }

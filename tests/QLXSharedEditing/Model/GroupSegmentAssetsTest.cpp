@@ -122,7 +122,7 @@ TEST(GroupSegmentAssetsTest, SnapshotsShareUnchangedMovieSegmentsAndRestoreTheir
     const float volume = picture->volume();
     ASSERT_NE(volume, 0.25f);
     const auto copyIn = [](const GroupSegment::UndoSnapshot &snapshot) {
-        return snapshot.projectSegments.size() == 1 ? snapshot.projectSegments.front().get() : nullptr;
+        return snapshot.records.size() == 1 ? snapshot.records.front().state.get() : nullptr;
     };
     const GroupSegment::UndoSnapshot first = f.group->prepareUndoState();
     ASSERT_TRUE(copyIn(first));

@@ -5,7 +5,11 @@
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/SegmentCollection.h"
+#include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
+#include "tests/QLXSharedEditing/Model/ArchiveTree.h"
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
@@ -348,6 +352,36 @@ TEST_F(FailedUndoTest, ARestoreThatFailsHalfWayAnswersFalseAndPutsEveryMemberBac
     EXPECT_TRUE(group->performUndoUsingPreviousState(before));
     EXPECT_EQ(group->numSegments(), 3u);
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("r"))->targetTimeRange(), secondsRange(0, 6));
+}
+
+// The members restored before the one that fails take their present state
+// back, whole: the group archives as it did before the restore.
+TEST_F(FailedUndoTest, AMemberWhoseRestoreFailsRollsBackTheMembersRestoredBeforeIt)
+{
+    auto group = makeFixtureGroup({{"n", 1, 0, 6}, {"m", 2, 0, 6}});
+    ASSERT_TRUE(group->addSegment(refusingMember("r", 0, 0, 6)));
+    const std::string graphBefore = archivetree::of(plat::KeyedArchiver::archivedDataWithRootObject(group));
+    const GroupSegment::UndoSnapshot before = group->prepareUndoState();
+    for (const char *uid : {"n", "m"}) {
+        const auto member = group->findSegmentWithUID(QString::fromLatin1(uid));
+        member->setOpacity(0.25f);
+        member->setTranslation(std::make_shared<QLXVector3>(4, 5, 6));
+        ASSERT_TRUE(member->setTargetTimeRange(secondsRange(2, 3)));
+    }
+    ASSERT_TRUE(group->findSegmentWithUID(QStringLiteral("r"))->setTargetTimeRange(secondsRange(1, 3)));
+    ASSERT_EQ(group->segments().back()->uid(), QStringLiteral("r")); // restored after the others
+    const std::string graphPresent = archivetree::of(plat::KeyedArchiver::archivedDataWithRootObject(group));
+
+    DamageRefusingSegment::refusedAboveSeconds = 4;
+    EXPECT_FALSE(group->performUndoUsingPreviousState(before));
+    EXPECT_EQ(archivetree::of(plat::KeyedArchiver::archivedDataWithRootObject(group)), graphPresent);
+    ASSERT_FALSE(presented.empty());
+    EXPECT_TRUE(presented.back()->localizedDescription().contains(QStringLiteral("refused")));
+    EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+
+    DamageRefusingSegment::refusedAboveSeconds = 0;
+    EXPECT_TRUE(group->performUndoUsingPreviousState(before));
+    EXPECT_EQ(archivetree::of(plat::KeyedArchiver::archivedDataWithRootObject(group)), graphBefore);
 }
 
 TEST_F(FailedUndoTest, ACollectionStepThatCannotBeUndoneStays)

@@ -10,6 +10,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
+#include "tests/QLXSharedEditing/Model/ArchiveTree.h"
 #include "tests/QLXSharedEditing/Model/GroupFixture.h"
 #include "tests/QLXSharedEditing/RedrawNotification/ManualRedrawScheduler.h"
 
@@ -816,8 +817,8 @@ TEST_F(GroupSegmentModelTest, SnapshotsBringTheGroupBackOrChangeNothing)
     // A restore whose re-insertion fails leaves the group as it was.
     auto broken = group->prepareUndoState();
     auto twin = makeFixtureSegment({"Z", 3, 0, 1});
-    broken.projectSegments.push_back(twin);
-    broken.projectSegments.push_back(makeFixtureSegment({"Z", 4, 0, 1})); // the same uid twice
+    broken.records.push_back(GroupSegment::recordOfCopy(twin));
+    broken.records.push_back(GroupSegment::recordOfCopy(makeFixtureSegment({"Z", 4, 0, 1}))); // the same uid twice
     const auto membersBefore = group->segments();
     EXPECT_FALSE(group->performUndoUsingPreviousState(broken));
     EXPECT_EQ(group->segments().size(), membersBefore.size());
@@ -1159,25 +1160,30 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     // Nothing changed between the two snapshots: they hold one copy of A.
     const auto first = group->prepareUndoState();
     const auto second = group->prepareUndoState();
-    ASSERT_EQ(first.projectSegments[0], second.projectSegments[0]);
-    EXPECT_NE(first.projectSegments[0], a);
+    ASSERT_EQ(first.records[0].state, second.records[0].state);
+    EXPECT_NE(first.records[0].state, a);
 
     // Each kind of change of a member makes the next snapshot copy it again.
+    // A member that only moved shares its state, with its own range in its
+    // record; any other change makes the next snapshot copy it again.
     ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 8)));
     const auto moved = group->prepareUndoState();
-    EXPECT_EQ(moved.projectSegments[0], first.projectSegments[0]);
-    EXPECT_NE(moved.projectSegments[1], first.projectSegments[1]);
+    EXPECT_EQ(moved.records[0].state, first.records[0].state);
+    EXPECT_EQ(moved.records[1].state, first.records[1].state);
+    EXPECT_EQ(moved.records[1].target, secondsRange(5, 8));
+    EXPECT_EQ(first.records[1].target, secondsRange(4, 8));
     b->setOpacityEffectInDuration(2.0); // a change inside the fade effect
     const auto afterEdits = group->prepareUndoState();
-    EXPECT_NE(afterEdits.projectSegments[1], moved.projectSegments[1]);
-    EXPECT_EQ(afterEdits.projectSegments[1]->targetTimeRange(), secondsRange(5, 8));
-    EXPECT_EQ(first.projectSegments[1]->targetTimeRange(), secondsRange(4, 8));
+    EXPECT_NE(afterEdits.records[1].state, moved.records[1].state);
+    EXPECT_EQ(afterEdits.records[1].state->targetTimeRange(), secondsRange(5, 8));
+    EXPECT_EQ(afterEdits.records[1].target, secondsRange(5, 8));
+    EXPECT_EQ(first.records[1].state->targetTimeRange(), secondsRange(4, 8));
     ASSERT_TRUE(group->performUndoUsingPreviousState(first));
     EXPECT_EQ(b->targetTimeRange(), secondsRange(4, 8));
-    EXPECT_EQ(b->opacityEffectInDuration(), first.projectSegments[1]->opacityEffectInDuration());
+    EXPECT_EQ(b->opacityEffectInDuration(), first.records[1].state->opacityEffectInDuration());
     // B holds the values of that copy again: the next snapshot takes it.
     const auto afterRestore = group->prepareUndoState();
-    EXPECT_EQ(afterRestore.projectSegments[1], first.projectSegments[1]);
+    EXPECT_EQ(afterRestore.records[1].state, first.records[1].state);
 
     // A brought back from one snapshot and then edited leaves the shared
     // copy as the other snapshot took it.
@@ -1185,16 +1191,19 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     ASSERT_TRUE(group->performUndoUsingPreviousState(second));
     auto back = group->findSegmentWithUID(QStringLiteral("A"));
     ASSERT_TRUE(back);
-    EXPECT_NE(back, second.projectSegments[0]);
+    EXPECT_NE(back, second.records[0].state);
     ASSERT_TRUE(back->setTargetTimeRange(secondsRange(0, 2)));
-    EXPECT_EQ(first.projectSegments[0]->targetTimeRange(), secondsRange(0, 4));
+    EXPECT_EQ(first.records[0].state->targetTimeRange(), secondsRange(0, 4));
     ASSERT_TRUE(group->performUndoUsingPreviousState(first));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("A"))->targetTimeRange(), secondsRange(0, 4));
 
     // A copy only one snapshot holds comes back itself.
     group->findSegmentWithUID(QStringLiteral("A"))->setName(QStringLiteral("renamed"));
     const auto only = group->prepareUndoState();
-    const auto onlyCopyOfA = GroupSegment::findSegmentWithUID(QStringLiteral("A"), only.projectSegments);
+    const auto recordOfA = std::find_if(only.records.begin(), only.records.end(),
+                                        [](const auto &record) { return record.uid == QStringLiteral("A"); });
+    ASSERT_NE(recordOfA, only.records.end());
+    const auto onlyCopyOfA = recordOfA->state;
     ASSERT_TRUE(onlyCopyOfA);
     ASSERT_TRUE(group->findSegmentWithUID(QStringLiteral("A"))->setTargetTimeRange(secondsRange(0, 3)));
     group->removeSegment(group->findSegmentWithUID(QStringLiteral("A")));
@@ -1205,7 +1214,7 @@ TEST_F(GroupSegmentModelTest, SnapshotsSharingACopyEachRestoreTheirOwnState)
     // A later copy of the same uid in the snapshot wins over the member's
     // own unchanged copy, as for any member.
     auto twice = group->prepareUndoState();
-    twice.projectSegments.push_back(makeFixtureSegment({"B", 0, 6, 8}));
+    twice.records.push_back(GroupSegment::recordOfCopy(makeFixtureSegment({"B", 0, 6, 8})));
     ASSERT_TRUE(group->performUndoUsingPreviousState(twice));
     EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("B"))->targetTimeRange(), secondsRange(6, 8));
     EXPECT_EQ(group->numSegments(), 2u);
@@ -1233,7 +1242,7 @@ TEST_F(GroupSegmentModelTest, AMemberThatOnlyMovedStandsForItsCopyOnlyWhileNothi
         auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}});
         auto b = group->findSegmentWithUID(QStringLiteral("B"));
         const auto before = group->prepareUndoState();
-        const auto copyOfB = before.projectSegments[1];
+        const auto copyOfB = before.records[1].state;
         EXPECT_EQ(b->snapshotCopyChangedOnlyInRange(), copyOfB) << c.name; // no change at all
         ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 8)));
         EXPECT_EQ(b->snapshotCopyChangedOnlyInRange(), copyOfB) << c.name;
@@ -1277,15 +1286,15 @@ TEST_F(GroupSegmentModelTest, AMovedMemberIsRestoredAndPutBackAsFromAWholeCopy)
     EXPECT_EQ(b->translation()->x(), 1);
     EXPECT_EQ(b->opacityEffectInDuration(), 1.5);
     EXPECT_EQ(b->effects(), effects); // equal to the copy's: kept
-    EXPECT_EQ(b->unchangedSnapshotCopy(), before.projectSegments[1]);
+    EXPECT_EQ(b->unchangedSnapshotCopy(), before.records[1].state);
 
     // Moved again, and a restore whose re-insertion fails (one uid twice)
     // puts it back as a whole copy of it would.
     ASSERT_TRUE(b->setTargetTimeRange(secondsRange(5, 9)));
     const auto movedWhole = GroupSegment::copyOfSegment(b);
     auto broken = before;
-    broken.projectSegments.push_back(makeFixtureSegment({"Z", 3, 0, 1}));
-    broken.projectSegments.push_back(makeFixtureSegment({"Z", 4, 0, 1}));
+    broken.records.push_back(GroupSegment::recordOfCopy(makeFixtureSegment({"Z", 3, 0, 1})));
+    broken.records.push_back(GroupSegment::recordOfCopy(makeFixtureSegment({"Z", 4, 0, 1})));
     EXPECT_FALSE(group->performUndoUsingPreviousState(broken));
     EXPECT_EQ(b->targetTimeRange(), secondsRange(5, 9));
     EXPECT_TRUE(b->deepCompareSegmentPropertiesWith(*movedWhole));
@@ -1305,7 +1314,7 @@ TEST_F(GroupSegmentModelTest, RestoredVectorsTakeTheSnapshotsValuesAndStayObserv
     a->setTranslation(std::make_shared<QLXVector3>(1, 2, 3));
     a->setScale(std::make_shared<QLXVector3>(2, 1, 2));
     const auto before = group->prepareUndoState();
-    const auto copyOfA = before.projectSegments[0];
+    const auto copyOfA = before.records[0].state;
     const auto scale = a->scale();
     a->setTranslation(std::make_shared<QLXVector3>(5, 5, 5));
     ASSERT_TRUE(group->performUndoUsingPreviousState(before));
@@ -1326,7 +1335,7 @@ TEST_F(GroupSegmentModelTest, RestoredVectorsTakeTheSnapshotsValuesAndStayObserv
     EXPECT_EQ(copyOfA->translation()->x(), 1);
     EXPECT_EQ(copyOfA->scale()->x(), 2);
     const auto after = group->prepareUndoState();
-    EXPECT_NE(after.projectSegments[0], copyOfA);
+    EXPECT_NE(after.records[0].state, copyOfA);
 }
 
 TEST_F(GroupSegmentModelTest, EveryEditDoesUndoesAndRedoesWithoutOverlap)
@@ -1536,4 +1545,130 @@ TEST_F(GroupSegmentModelTest, ShiftingManyMembersPostsOnceAndKeepsTheGroupsBookk
     group->endBulkChange();
     EXPECT_EQ(changes.keys(), QStringList({kGroupSegmentsProperty}));
     EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 21));
+}
+
+// Snapshot, edit, restore: the group archives to the graph it had before the
+// edit, members in their order, and the restore of the snapshot of the edit
+// gives the edit's graph back, while every member is observed; twice over,
+// so that the second round restores from states the first round's
+// snapshots share. (The graphs are compared, not the bytes: a restored
+// member holds its own copy of an object, such as its colour, that members
+// made alike share, and the archiver writes a shared object once.)
+TEST_F(GroupSegmentModelTest, ARestoredSnapshotArchivesAsTheGroupDidBeforeEachEdit)
+{
+    struct Edit
+    {
+        const char *name;
+        std::function<void(const GroupSegmentPtr &)> apply;
+    };
+    auto member = [](const GroupSegmentPtr &group, const char *uid) {
+        return group->findSegmentWithUID(QString::fromLatin1(uid));
+    };
+    const Edit edits[] = {
+        {"move",
+         [&](const GroupSegmentPtr &g) { ASSERT_TRUE(member(g, "B")->setTargetTimeRange(secondsRange(9, 13))); }},
+        {"trim",
+         [&](const GroupSegmentPtr &g) { ASSERT_TRUE(member(g, "A")->setTargetTimeRange(secondsRange(0, 2))); }},
+        {"delete", [&](const GroupSegmentPtr &g) { g->removeSegment(member(g, "B")); }},
+        {"add",
+         [&](const GroupSegmentPtr &g) {
+             ASSERT_TRUE(g->addSegment(makeFixtureSegment({"D", 2, 0, 3})));
+         }},
+        {"nest into a group",
+         [&](const GroupSegmentPtr &g) {
+             ASSERT_TRUE(g->addNewGroupSegmentWithSegments({member(g, "A"), member(g, "B")}));
+         }},
+        {"change an effect", [&](const GroupSegmentPtr &g) { member(g, "C")->setOpacityEffectInDuration(1.5); }},
+        {"move and change the moved",
+         [&](const GroupSegmentPtr &g) {
+             auto b = member(g, "B");
+             ASSERT_TRUE(b->setTargetTimeRange(secondsRange(9, 13)));
+             b->setOpacity(0.5f);
+         }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}, {"C", 1, 2, 6}});
+        int heard = 0;
+        std::vector<plat::ObservationToken> tokens;
+        for (const auto &segment : group->segments()) {
+            for (const QString &key : {kSegmentTargetTimeRange, kSegmentOpacityKey, kSegmentTranslation})
+                tokens.push_back(segment->observe(key, plat::ObservingOption::New,
+                                                  [&heard](const plat::KeyValueChange &) { ++heard; }));
+        }
+        const auto graph = [&group] { return archivetree::of(plat::KeyedArchiver::archivedDataWithRootObject(group)); };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const std::string graphBefore = graph();
+            const auto before = group->prepareUndoState();
+            edit.apply(group);
+            const std::string graphAfter = graph();
+            ASSERT_NE(graphAfter, graphBefore);
+            GroupSegment::UndoSnapshot present;
+            ASSERT_TRUE(group->performUndoUsingPreviousState(before, {}, {}, &present));
+            EXPECT_EQ(graph(), graphBefore);
+            ASSERT_TRUE(group->performUndoUsingPreviousState(present));
+            EXPECT_EQ(graph(), graphAfter);
+            ASSERT_TRUE(group->performUndoUsingPreviousState(before));
+            EXPECT_EQ(graph(), graphBefore);
+        }
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+    }
+}
+
+// A restore joins the snapshot's records and the members on uid and gives
+// only the members that differ from their record anything: the others
+// announce nothing, a member that only moved announces its range alone.
+TEST_F(GroupSegmentModelTest, ARestoreTouchesOnlyTheMembersThatDifferFromTheirRecords)
+{
+    auto group = GroupSegment::groupWithTimeRange(plat::MediaTimeRange::zero());
+    for (int i = 0; i < 40; ++i) {
+        const std::string uid = "m" + std::to_string(i);
+        ASSERT_TRUE(group->addSegment(makeFixtureSegment({uid.c_str(), i % 4, i * 2, i * 2 + 2})));
+    }
+    std::map<QString, QStringList> announced;
+    std::vector<plat::ObservationToken> tokens;
+    for (const auto &segment : group->segments()) {
+        for (const QString &key :
+             {kSegmentTargetTimeRange, kSegmentOpacityKey, kSegmentTranslation, kSegmentSelected}) {
+            std::weak_ptr<BasicSegment> weak = segment;
+            tokens.push_back(segment->observe(key, plat::ObservingOption::New,
+                                              [&announced, weak, key](const plat::KeyValueChange &) {
+                                                  if (auto observed = weak.lock())
+                                                      announced[observed->uid()].append(key);
+                                              }));
+        }
+    }
+    auto member = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    // An earlier snapshot leaves every member with a shared state.
+    const auto earlier = group->prepareUndoState();
+    const auto before = group->prepareUndoState();
+    ASSERT_EQ(earlier.records.size(), before.records.size());
+    for (std::size_t i = 0; i < before.records.size(); ++i)
+        ASSERT_EQ(earlier.records[i].state, before.records[i].state);
+
+    ASSERT_TRUE(member("m3")->setTargetTimeRange(secondsRange(100, 102)));
+    ASSERT_TRUE(member("m3")->setTargetTimeRange(secondsRange(101, 103)));
+    member("m7")->setOpacity(0.5f);
+    member("m20")->setTranslation(std::make_shared<QLXVector3>(1, 2, 3));
+    announced.clear();
+
+    ASSERT_TRUE(group->performUndoUsingPreviousState(before));
+    const std::map<QString, QStringList> expected {
+        {QStringLiteral("m3"), {kSegmentTargetTimeRange}},
+        {QStringLiteral("m7"), {kSegmentOpacityKey}},
+        {QStringLiteral("m20"), {kSegmentTranslation}},
+    };
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(member("m3")->targetTimeRange(), secondsRange(6, 8));
+    EXPECT_FLOAT_EQ(member("m7")->opacity(), 1.0f);
+
+    // Each restored member stands for its record's state again: restoring
+    // the same snapshot once more touches nothing.
+    announced.clear();
+    ASSERT_TRUE(group->performUndoUsingPreviousState(before));
+    EXPECT_TRUE(announced.empty());
+    const auto after = group->prepareUndoState();
+    for (std::size_t i = 0; i < before.records.size(); ++i)
+        EXPECT_EQ(after.records[i].state, before.records[i].state) << before.records[i].uid.toStdString();
 }

@@ -1,7 +1,7 @@
 # The project model: groups, their members, tracks, archives and undo.
 vk_add_gtest(NAME GroupSegmentTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/GroupSegmentTest.cpp"
-  LIBS QLXSharedEditing
+  LIBS QLXSharedEditing PkgConfig::PLIST
   LABELS unit
   TIMEOUT 60)
 # Groups edited from several threads (also under ThreadSanitizer, in

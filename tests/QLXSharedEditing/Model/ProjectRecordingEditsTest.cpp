@@ -106,7 +106,7 @@ TEST_F(ProjectRecordingEditsTest, CopiesOfRecordingsKeepKindMediaAndTracks)
     }
     const auto snapshot = project->prepareUndoState();
     EXPECT_TRUE(snapshot.complete);
-    EXPECT_EQ(snapshot.projectSegments.size(), 2u);
+    EXPECT_EQ(snapshot.records.size(), 2u);
 }
 
 TEST_F(ProjectRecordingEditsTest, SplitAndItsUndoKeepTheRecording)
