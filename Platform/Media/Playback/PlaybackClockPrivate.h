@@ -71,4 +71,29 @@ inline std::int64_t extrapolate(const ClockAnchor &anchor, HostClock::Ticks host
     return item < anchor.capNs ? item : anchor.capNs;
 }
 
+// The times one sound's clock hands out never go back. Each audio callback
+// anchors the clock at the device's estimate of when its buffer will be
+// heard; an estimate a little later than the last one foretold steps the
+// clock back by the difference (about a millisecond on a busy machine), and
+// a playhead set from the clock would then stand ahead of it. A reading of
+// the same sound (tag) earlier than the last one handed out gets that one
+// again until the clock passes it; a new sound (a seek, a new rate, a
+// restart) starts afresh. Not thread-safe: its owner reads it under a lock.
+class ForwardOnlyTime
+{
+public:
+    std::int64_t pass(std::uint64_t tag, std::int64_t ns)
+    {
+        if (tag == m_tag && ns < m_ns)
+            return m_ns;
+        m_tag = tag;
+        m_ns = ns;
+        return ns;
+    }
+
+private:
+    std::uint64_t m_tag = 0;
+    std::int64_t m_ns = 0;
+};
+
 } // namespace plat::playback

@@ -40,6 +40,7 @@ struct Player::State
     std::int64_t soundStartNs = 0;
     double soundRate = 1; // the rate the sound was rendered for
     std::uint64_t primedSoundGeneration = 0; // prerolled at soundStartNs and soundRate, not playing yet
+    playback::ForwardOnlyTime soundTimeHandedOut; // the current times of the sound that drives the time
     std::unique_ptr<playback::AudioFeed> audio;
     QByteArray sinkName;
     bool soundUnavailable = false;
@@ -255,7 +256,15 @@ std::shared_ptr<Player> Player::followedClock() const
     return m->clock;
 }
 
-MediaTime Player::currentTime() const { return fromNanoseconds(nowNs(HostClock::now())); }
+MediaTime Player::currentTime() const
+{
+    std::lock_guard lock(m_mutex);
+    std::int64_t t = nowNsLocked(HostClock::now());
+    // While sound drives the time forwards, the current time never goes back.
+    if (!m->clock && m->soundGeneration != 0 && m->rate > 0)
+        t = m->soundTimeHandedOut.pass(m->soundGeneration, t);
+    return fromNanoseconds(t);
+}
 
 MediaTime Player::itemTimeForHostTime(HostClock::Ticks hostTime) const
 {

@@ -4,6 +4,7 @@
 // keep the decoded pictures, play forwards and backwards, preroll with one
 // completion, the end of play, observers; and the display link.
 #include "Platform/Media/DisplayLink.h"
+#include "Platform/Media/Playback/PlaybackClockPrivate.h"
 #include "Platform/Media/Playback/Player.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 #include "Platform/Media/Playback/PlayerItemVideoOutput.h"
@@ -95,6 +96,26 @@ INSTANTIATE_TEST_SUITE_P(Rates, PlayerFrameRates,
                          ::testing::Values(RateCase {"25", 25.0}, RateCase {"30000/1001", 30000.0 / 1001.0},
                                            RateCase {"30", 30.0}, RateCase {"60", 60.0}),
                          [](const auto &info) { return std::to_string(int(std::lround(info.param.fps * 100))); });
+
+TEST(PlayerSoundClock, ASoundsTimeHandedOutNeverGoesBackUntilAnotherSoundDrivesIt)
+{
+    // Readings (sound, time) in order, and what each hands out.
+    struct Reading
+    {
+        std::uint64_t tag;
+        std::int64_t ns, handedOut;
+    };
+    const Reading readings[] = {
+        {1, 1'000'000, 1'000'000}, {1, 2'000'000, 2'000'000},
+        {1, 1'998'700, 2'000'000}, // a later device estimate: held
+        {1, 1'999'900, 2'000'000}, {1, 2'000'100, 2'000'100}, // passed again: follows
+        {2, 500'000, 500'000}, // a seek back restarts the sound: follows at once
+        {2, 400'000, 500'000},     {3, 9'000'000, 9'000'000},
+    };
+    plat::playback::ForwardOnlyTime time;
+    for (const Reading &r : readings)
+        EXPECT_EQ(time.pass(r.tag, r.ns), r.handedOut) << "sound " << r.tag << " at " << r.ns;
+}
 
 TEST(PlayerSegments, TwoSegmentsATrimmedSourceAndDoubleSpeed)
 {
