@@ -57,6 +57,19 @@ struct ReaderNumberedMovie
     }
 };
 
+// The identifier of the movie's (last) picture track; -1 when it has none
+// or cannot be read.
+int videoTrackOf(const QString &path)
+{
+    const auto asset = plat::MediaAsset::assetWithPath(path);
+    int track = -1;
+    if (asset)
+        for (const auto &candidate : asset->tracks())
+            if (candidate->isVideo())
+                track = candidate->trackID();
+    return track;
+}
+
 // The frame number a picture carries.
 int readerFrameNumberOf(const plat::SampleBufferPtr &sample)
 {
@@ -236,12 +249,7 @@ TEST(AssetReaderTest, RGBPicturesHoldTheRec601ColoursOfEveryFrameAtItsTime)
                                           ":cb='if(lt(Y,24*SH),if(lt(X,32*SW),90,54),if(lt(X,32*SW),240,128))'"
                                           ":cr='if(lt(Y,24*SH),if(lt(X,32*SW),240,34),if(lt(X,32*SW),110,128))'",
                                           "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path}));
-    const auto asset = plat::MediaAsset::assetWithPath(path);
-    ASSERT_TRUE(asset);
-    int track = -1;
-    for (const auto &candidate : asset->tracks())
-        if (candidate->isVideo())
-            track = candidate->trackID();
+    const int track = videoTrackOf(path);
     ASSERT_GE(track, 0);
 
     auto reader = plat::AssetReader::videoReader(path, track);
@@ -362,12 +370,7 @@ TEST(AssetReaderTest, PicturesKeepTheirColoursThroughTheMatrixAndRangeTheStreamD
                          QStringLiteral("scale=out_color_matrix=%1:out_range=%2,format=yuv420p").arg(c.matrix, c.range),
                          "-c:v", "libx264", "-qp", "0"}
             + c.tags + QStringList {path}));
-        const auto asset = plat::MediaAsset::assetWithPath(path);
-        ASSERT_TRUE(asset);
-        int track = -1;
-        for (const auto &candidate : asset->tracks())
-            if (candidate->isVideo())
-                track = candidate->trackID();
+        const int track = videoTrackOf(path);
         ASSERT_GE(track, 0);
 
         for (const std::uint32_t pixelFormat : {plat::kPixelFormat32BGRA, plat::kPixelFormat422YpCbCr8}) {

@@ -20,6 +20,21 @@ namespace {
 
 plat::MediaTime readOutSeconds(double value) { return plat::MediaTime::makeWithSeconds(value, 600); }
 
+// A read-out of 130 x 26 points in a window of its own, shown, at 30 frames
+// a second, reading `seconds`; null when the window was never shown.
+PlayheadView *shownReadOut(QWidget &window, double seconds)
+{
+    window.resize(130, 26);
+    auto *view = new PlayheadView(&window);
+    view->setGeometry(0, 0, 130, 26);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    view->setProjectFPS(plat::MediaTime::make(1, 30));
+    view->setPlayheadTime(readOutSeconds(seconds));
+    return view;
+}
+
 QString readOut(const PlayheadView &view)
 {
     return QStringList(
@@ -58,13 +73,8 @@ TEST(PlayheadViewTest, FieldsTable)
 TEST(PlayheadViewTest, LayoutCaptionsAndDrawnDigits)
 {
     QWidget window;
-    window.resize(130, 26);
-    auto *view = new PlayheadView(&window);
-    view->setGeometry(0, 0, 130, 26);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view->setProjectFPS(plat::MediaTime::make(1, 30));
-    view->setPlayheadTime(readOutSeconds(15));
+    PlayheadView *view = shownReadOut(window, 15);
+    ASSERT_TRUE(view) << "the window was never shown";
     view->flushPendingChanges();
     auto time = view->timeLayer();
     const QRectF minuteSeparator = view->fieldLayer(QStringLiteral("separator.minute"))->frame();
@@ -110,13 +120,8 @@ TEST(PlayheadViewTest, LayoutCaptionsAndDrawnDigits)
 TEST(PlayheadViewTest, DigitsAreDrawnAtScalesOneAndTwo)
 {
     QWidget window;
-    window.resize(130, 26);
-    auto *view = new PlayheadView(&window);
-    view->setGeometry(0, 0, 130, 26);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    view->setProjectFPS(plat::MediaTime::make(1, 30));
-    view->setPlayheadTime(readOutSeconds(75.5)); // 00:01:15:15
+    PlayheadView *view = shownReadOut(window, 75.5); // 00:01:15:15
+    ASSERT_TRUE(view) << "the window was never shown";
     auto root = view->rootLayer();
     auto time = view->timeLayer();
     // The pixels of a field's digits (where the picture differs from the one
