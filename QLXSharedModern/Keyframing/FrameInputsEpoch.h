@@ -1,10 +1,11 @@
 #pragma once
 // One process-wide count of changes to anything a per-frame reader copies
-// out of the editing model (segments' values and ranges, drag states,
-// keyframe containers, keyframes). Every such change counts here after it is
-// stored, so a reader that made its copies at one count and reads the same
-// count later knows that none of them changed meanwhile, without looking at
-// each object; when the count moved it checks each object's own counts.
+// out of the editing model (segments' values and ranges, drag states, the
+// keyframe list a container holds). Every such change counts here after it
+// is stored, so a reader that made its copies at one count and reads the
+// same count later knows that none of them changed meanwhile, without
+// looking at each object; when the count moved it checks each object (its
+// own counts, or whether a container still holds the list it copied).
 #include "QLXSharedModernExport.h"
 
 #include <atomic>
