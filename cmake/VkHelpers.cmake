@@ -483,3 +483,25 @@ function(vk_add_benchmark)
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/benchmarks")
   add_dependencies(benchmarks ${A_NAME})
 endfunction()
+
+# vk_apply_test_costs(<file>)
+# Every registered test listed in <file> (a test and the seconds of its last
+# run a line, written by scripts/test-costs) gets that cost: ctest starts the
+# costliest first, so a run does not end waiting for a long test that started
+# last. A test not listed keeps its number of cases as its cost.
+function(vk_apply_test_costs file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  file(STRINGS "${file}" lines REGEX "^[^#]")
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(LENGTH fields count)
+    if(NOT count EQUAL 2)
+      message(FATAL_ERROR "${file}: not a test and its seconds: ${line}")
+    endif()
+    list(GET fields 0 name)
+    list(GET fields 1 seconds)
+    if(TEST "${name}")
+      set_tests_properties("${name}" PROPERTIES COST "${seconds}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,8 +1,8 @@
 # The editor's commands on real recordings (ffmpeg movies): cut, copy, paste
 # and delete through the X clipboard (read back by a second X client,
-# EditorClipboardPeer), time-span cuts and the media reset. The cases that
-# use the clipboard run alone: the X server's clipboard is shared by every
-# test program on it.
+# EditorClipboardPeer), time-span cuts and the media reset. The X server's
+# clipboard is shared by every test program on it: the programs that use it
+# hold the x11_clipboard lock (tests/CMakeLists.txt).
 add_executable(EditorClipboardPeer "${CMAKE_CURRENT_LIST_DIR}/ClipboardPeer.cpp")
 vk_target_defaults(EditorClipboardPeer)
 target_link_libraries(EditorClipboardPeer PRIVATE Qt6::Gui)
@@ -14,7 +14,6 @@ vk_add_gtest(NAME EditorModelCommandsTest
   LABELS unit x11 media
   GUI
   OWN_TARGET
-  RUN_SERIAL_MATCHING "Copy|Cut|Paste"
   TIMEOUT 300)
 add_dependencies(EditorModelCommandsTest EditorClipboardPeer)
 target_compile_definitions(EditorModelCommandsTest PRIVATE
@@ -29,5 +28,4 @@ vk_add_gtest(NAME EditingCommandsTest
   LABELS ui x11 media gl
   GUI
   OWN_TARGET
-  RUN_SERIAL_MATCHING "Paste"
   TIMEOUT 300)
