@@ -48,11 +48,15 @@ public:
         , m_size(static_cast<std::uint64_t>(data.size()))
     {}
 
-    QString run()
+    QString run(std::vector<std::uint32_t> *offsets)
     {
         if (!readTrailer())
             return m_problem;
-        return walk() ? QString() : m_problem;
+        if (!walk())
+            return m_problem;
+        if (offsets)
+            offsets->swap(m_offsets);
+        return QString();
     }
 
 private:
@@ -86,6 +90,15 @@ private:
         if (m_offsetTable < kMagicSize + 1 || m_offsetTable > tableEnd
             || m_objectCount > (tableEnd - m_offsetTable) / m_offsetWidth)
             return problem(QStringLiteral("the property list's offset table lies outside the data"));
+        // Read once. An offset beyond 32 bits lies outside the data (no
+        // larger data is accepted) and is kept as the largest 32-bit one.
+        m_offsets.resize(m_objectCount);
+        const unsigned char *table = m_bytes + m_offsetTable;
+        for (std::uint64_t i = 0; i < m_objectCount; ++i) {
+            const std::uint64_t offset = readUnsigned(table + i * m_offsetWidth, m_offsetWidth);
+            m_offsets[i] = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(offset, std::numeric_limits<std::uint32_t>::max()));
+        }
         return true;
     }
 
@@ -117,7 +130,7 @@ private:
 
     bool parseObject(std::uint64_t index, ObjectInfo &info)
     {
-        const std::uint64_t offset = readUnsigned(m_bytes + m_offsetTable + index * m_offsetWidth, m_offsetWidth);
+        const std::uint64_t offset = m_offsets[index];
         if (offset < kMagicSize || offset >= m_objectsEnd)
             return problem(QStringLiteral("an object offset lies outside the data"));
         const std::uint8_t marker = m_bytes[offset];
@@ -214,24 +227,41 @@ private:
         return readUnsigned(m_bytes + info.refsOffset + i * m_refWidth, m_refWidth);
     }
 
+    enum State : std::uint8_t { kUnseen, kOpen, kDone };
+
+    // An object's place in the walk and, once done, the tree under it.
+    struct Totals
+    {
+        std::uint64_t nodes = 0;
+        std::uint64_t bytes = 0;
+        std::uint32_t depth = 0;
+        State state = kUnseen;
+    };
+
     struct Frame
     {
         std::uint64_t index;
         ObjectInfo info;
         std::uint64_t cursor;
+        Totals children; // of the references read so far, each counted once per reference
     };
 
-    enum State : std::uint8_t { kUnseen, kOpen, kDone };
+    static void addChild(Frame &frame, const Totals &child)
+    {
+        frame.children.depth = std::max(frame.children.depth, child.depth);
+        frame.children.nodes = saturatingAdd(frame.children.nodes, child.nodes);
+        frame.children.bytes = saturatingAdd(frame.children.bytes, child.bytes);
+    }
 
     // Depth-first over the objects reachable from the root, without recursion:
     // each object is parsed once, loops are refused, and the size of the tree
-    // libplist will build (every reference expanded) is added up bottom-up.
+    // libplist will build (every reference expanded) is added up bottom-up:
+    // a reference to a finished object adds its totals when it is read, one
+    // to a new object when that object is finished. Each reference is read
+    // once.
     bool walk()
     {
-        m_state.assign(m_objectCount, kUnseen);
-        m_depth.assign(m_objectCount, 0);
-        m_nodes.assign(m_objectCount, 0);
-        m_bytesNeeded.assign(m_objectCount, 0);
+        m_totals.assign(m_objectCount, Totals());
         std::vector<Frame> stack;
         if (!push(stack, m_rootIndex))
             return false;
@@ -240,20 +270,25 @@ private:
             if (frame.cursor == frame.info.refCount) {
                 if (!finish(frame))
                     return false;
+                const Totals &finished = m_totals[frame.index];
                 stack.pop_back();
+                if (!stack.empty())
+                    addChild(stack.back(), finished); // the object that referred to it
                 continue;
             }
-            // `frame` is not used past this point: push() may move it.
             const std::uint64_t position = frame.cursor++;
             const bool mustBeString = position < frame.info.keyCount;
             const std::uint64_t child = childAt(frame.info, position);
             if (child >= m_objectCount)
                 return problem(QStringLiteral("a reference points past the last object"));
-            if (m_state[child] == kOpen)
+            const Totals &seen = m_totals[child];
+            if (seen.state == kOpen)
                 return problem(QStringLiteral("the property list's references form a loop"));
             if (mustBeString && !isStringObject(child))
                 return false;
-            if (m_state[child] == kUnseen && !push(stack, child))
+            if (seen.state == kDone)
+                addChild(frame, seen);
+            else if (!push(stack, child)) // `frame` is not used after this: push() may move it
                 return false;
         }
         return checkTotals();
@@ -263,10 +298,10 @@ private:
     {
         if (stack.size() >= static_cast<std::size_t>(kMaxPropertyListDepth))
             return problem(QStringLiteral("the property list is nested too deeply"));
-        Frame frame {index, {}, 0};
+        Frame frame {index, {}, 0, {}};
         if (!parseObject(index, frame.info))
             return false;
-        m_state[index] = kOpen;
+        m_totals[index].state = kOpen;
         m_referenceCount = saturatingAdd(m_referenceCount, frame.info.refCount);
         stack.push_back(frame);
         return true;
@@ -274,7 +309,7 @@ private:
 
     bool isStringObject(std::uint64_t index)
     {
-        const std::uint64_t offset = readUnsigned(m_bytes + m_offsetTable + index * m_offsetWidth, m_offsetWidth);
+        const std::uint64_t offset = m_offsets[index];
         if (offset < kMagicSize || offset >= m_objectsEnd)
             return problem(QStringLiteral("an object offset lies outside the data"));
         const std::uint8_t marker = m_bytes[offset] >> 4;
@@ -282,23 +317,17 @@ private:
                || problem(QStringLiteral("a dictionary key is not a string"));
     }
 
+    // Saturating sums of non-negative numbers do not depend on their order.
     bool finish(const Frame &frame)
     {
-        std::uint32_t depth = 0;
-        std::uint64_t nodes = 1;
-        std::uint64_t bytes = saturatingAdd(frame.info.payloadBytes, kNodeOverheadBytes);
-        for (std::uint64_t i = 0; i < frame.info.refCount; ++i) {
-            const std::uint64_t child = childAt(frame.info, i);
-            depth = std::max(depth, m_depth[child]);
-            nodes = saturatingAdd(nodes, m_nodes[child]);
-            bytes = saturatingAdd(bytes, m_bytesNeeded[child]);
-        }
+        const std::uint32_t depth = frame.children.depth;
         if (depth + 1 > static_cast<std::uint32_t>(kMaxPropertyListDepth))
             return problem(QStringLiteral("the property list is nested too deeply"));
-        m_depth[frame.index] = depth + 1;
-        m_nodes[frame.index] = nodes;
-        m_bytesNeeded[frame.index] = bytes;
-        m_state[frame.index] = kDone;
+        Totals &totals = m_totals[frame.index];
+        totals.depth = depth + 1;
+        totals.nodes = saturatingAdd(1, frame.children.nodes);
+        totals.bytes = saturatingAdd(saturatingAdd(frame.info.payloadBytes, kNodeOverheadBytes), frame.children.bytes);
+        totals.state = kDone;
         return true;
     }
 
@@ -310,7 +339,7 @@ private:
         const std::uint64_t maxNodes = saturatingAdd(saturatingAdd(m_referenceCount, 1) * 2, 1024);
         const std::uint64_t maxBytes = saturatingAdd(m_size * 16, std::uint64_t(1) << 20)
                                        + maxNodes * kNodeOverheadBytes;
-        if (m_nodes[m_rootIndex] > maxNodes || m_bytesNeeded[m_rootIndex] > maxBytes)
+        if (m_totals[m_rootIndex].nodes > maxNodes || m_totals[m_rootIndex].bytes > maxBytes)
             return problem(QStringLiteral("the property list expands far beyond its size"));
         return true;
     }
@@ -324,15 +353,16 @@ private:
     std::uint64_t m_offsetTable = 0;
     std::uint64_t m_objectsEnd = 0;
     std::uint64_t m_referenceCount = 0;
-    std::vector<std::uint8_t> m_state;
-    std::vector<std::uint32_t> m_depth;
-    std::vector<std::uint64_t> m_nodes;
-    std::vector<std::uint64_t> m_bytesNeeded;
+    std::vector<std::uint32_t> m_offsets; // by object
+    std::vector<Totals> m_totals; // by object
     QString m_problem;
 };
 
 } // namespace
 
-QString checkBinaryPropertyList(const QByteArray &data) { return Checker(data).run(); }
+QString checkBinaryPropertyList(const QByteArray &data, std::vector<std::uint32_t> *offsets)
+{
+    return Checker(data).run(offsets);
+}
 
 } // namespace plat::keyedarchive

@@ -12,13 +12,19 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <cstdint>
+#include <vector>
+
 namespace plat::keyedarchive {
 
 // Deepest nesting of containers accepted. Keyed archives nest four levels
 // ($top or $objects, an object, a member list, a UID).
 inline constexpr int kMaxPropertyListDepth = 32;
 
-// Empty when data may be read; otherwise what is wrong with it.
-QString checkBinaryPropertyList(const QByteArray &data);
+// Empty when data may be read; otherwise what is wrong with it. When it may
+// be read, *offsets (if given) holds every object's offset from the offset
+// table (objects no reference reaches are not checked; an offset beyond 32
+// bits reads as the largest 32-bit one).
+QString checkBinaryPropertyList(const QByteArray &data, std::vector<std::uint32_t> *offsets = nullptr);
 
 } // namespace plat::keyedarchive

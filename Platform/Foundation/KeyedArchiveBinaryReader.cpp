@@ -52,7 +52,7 @@ QString BinaryPlistReader::open(const QByteArray &data)
     for (KeyIndex &index : m_keyIndexes)
         index = KeyIndex();
     m_root = kNone;
-    const QString problem = checkBinaryPropertyList(data);
+    const QString problem = checkBinaryPropertyList(data, &m_offsets);
     if (!problem.isEmpty())
         return problem;
     // The check accepted the trailer, every offset and every object reachable
@@ -60,15 +60,9 @@ QString BinaryPlistReader::open(const QByteArray &data)
     m_data = data;
     m_bytes = reinterpret_cast<const unsigned char *>(m_data.constData());
     const unsigned char *trailer = m_bytes + m_data.size() - kTrailerSize;
-    const std::uint64_t offsetWidth = trailer[6];
     m_refWidth = trailer[7];
-    const std::uint64_t count = readUnsigned(trailer + 8, 8);
     m_root = static_cast<Ref>(readUnsigned(trailer + 16, 8));
-    const unsigned char *table = m_bytes + readUnsigned(trailer + 24, 8);
-    m_offsets.resize(count);
-    for (std::uint64_t i = 0; i < count; ++i)
-        m_offsets[i] = static_cast<std::uint32_t>(readUnsigned(table + i * offsetWidth, offsetWidth));
-    m_keyIdOfObject.assign(count, 0);
+    m_keyIdOfObject.assign(m_offsets.size(), 0);
     return QString();
 }
 

@@ -5,6 +5,7 @@
 #include "PlatformFoundationExport.h"
 
 #include "Platform/Foundation/Coding.h"
+#include "Platform/Foundation/EncodedArchive.h"
 #include "Platform/Foundation/Error.h"
 
 #include <QtCore/QByteArray>
@@ -23,9 +24,13 @@ PLAT_FOUNDATION_EXPORT QByteArray referenceArchivedDataWithRootObject(const std:
                                                                       ErrorPtr *error = nullptr);
 PLAT_FOUNDATION_EXPORT QByteArray referenceArchivedDataWithRootValue(const QVariant &root, ErrorPtr *error = nullptr);
 
+// The archiver's private parts, for this library: the reference writer, and
+// archives whose bytes are written later (EncodedArchive).
 struct KeyedArchiverReferenceAccess
 {
     static void useReferenceWriter(KeyedArchiver &archiver);
+    // Ends the archive as finishEncoding() does, leaving its bytes to be written.
+    static EncodedArchive finishEncodingLater(KeyedArchiver &archiver, ErrorPtr *error);
 };
 
 } // namespace plat::keyedarchive

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ArchiveClassRegistry.h"
 #include "Platform/Foundation/Demangle.h"
+#include "Platform/Foundation/EncodedArchive.h"
 #include "Platform/Foundation/KeyedArchiveBinaryWriter.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "Platform/Foundation/KeyedArchiveFormat.h"
@@ -341,6 +342,9 @@ struct KeyedArchiver::Private
     void writeDictionary(const QVariantMap &map);
     void writePending(KeyedArchiver &archiver, Pending &item);
     void drain(KeyedArchiver &archiver);
+    // Ends the archive: its root dictionary, or nothing (with *callerError)
+    // when it failed. Nothing can be encoded afterwards.
+    std::optional<BinaryPlistBuilder::Value> end(ErrorPtr *callerError);
 };
 
 std::optional<quint64> KeyedArchiver::Private::variantUid(const QVariant &value)
@@ -536,28 +540,63 @@ void KeyedArchiver::failWithError(ErrorPtr error)
 
 ErrorPtr KeyedArchiver::error() const { return d->error; }
 
+// --- Ending the archive -------------------------------------------------------
+
+struct EncodedArchive::Tree
+{
+    BinaryPlistBuilder plist;
+    BinaryPlistBuilder::Value root;
+};
+
+EncodedArchive::EncodedArchive() = default;
+EncodedArchive::EncodedArchive(std::unique_ptr<Tree> tree)
+    : m_tree(std::move(tree))
+{}
+EncodedArchive::~EncodedArchive() = default;
+EncodedArchive::EncodedArchive(EncodedArchive &&other) noexcept = default;
+EncodedArchive &EncodedArchive::operator=(EncodedArchive &&other) noexcept = default;
+
+QByteArray EncodedArchive::data() const { return m_tree ? m_tree->plist.write(m_tree->root) : QByteArray(); }
+
+std::optional<BinaryPlistBuilder::Value> KeyedArchiver::Private::end(ErrorPtr *callerError)
+{
+    if (finished)
+        fail(encodingError(QStringLiteral("The archive was already finished")));
+    if (error) {
+        plat::fail(callerError, error);
+        return std::nullopt;
+    }
+    finished = true;
+    const BinaryPlistBuilder::Value root = plist.newDict();
+    plist.set(root, plist.keyId(kArchiverKey), plist.string(KeyedArchiver::kArchiverName));
+    plist.set(root, plist.keyId(kTopKey), top);
+    plist.set(root, plist.keyId(kObjectsKey), objects);
+    plist.set(root, plist.keyId(kVersionKey), BinaryPlistBuilder::integer(KeyedArchiver::kArchiveVersion));
+    current = {};
+    return root;
+}
+
+EncodedArchive keyedarchive::KeyedArchiverReferenceAccess::finishEncodingLater(KeyedArchiver &archiver, ErrorPtr *error)
+{
+    const auto root = archiver.d->end(error);
+    if (!root)
+        return EncodedArchive();
+    // The tree leaves the archiver; what stays (the archived objects, kept
+    // until now for their identities) is released with the archiver.
+    return EncodedArchive(
+        std::make_unique<EncodedArchive::Tree>(EncodedArchive::Tree {std::move(archiver.d->plist), *root}));
+}
+
 QByteArray KeyedArchiver::finishEncoding(ErrorPtr *error)
 {
-    if (d->finished)
-        d->fail(encodingError(QStringLiteral("The archive was already finished")));
-    if (d->error) {
-        fail(error, d->error);
+    const auto root = d->end(error);
+    if (!root)
         return QByteArray();
-    }
-    d->finished = true;
-
     auto &plist = d->plist;
-    const BinaryPlistBuilder::Value root = plist.newDict();
-    plist.set(root, plist.keyId(kArchiverKey), plist.string(kArchiverName));
-    plist.set(root, plist.keyId(kTopKey), d->top);
-    plist.set(root, plist.keyId(kObjectsKey), d->objects);
-    plist.set(root, plist.keyId(kVersionKey), BinaryPlistBuilder::integer(kArchiveVersion));
-    d->current = {};
-
     if (!d->referenceWriter)
-        return plist.write(root);
+        return plist.write(*root);
 
-    const PlistPtr tree(plist.toLibplist(root));
+    const PlistPtr tree(plist.toLibplist(*root));
     char *bytes = nullptr;
     uint32_t length = 0;
     plist_to_bin(tree.get(), &bytes, &length);
@@ -575,17 +614,22 @@ QByteArray KeyedArchiver::finishEncoding(ErrorPtr *error)
 
 namespace {
 
-template <class Encode> QByteArray archiveCatching(Encode &&encode, ErrorPtr *error, bool referenceWriter = false)
+template <class Encode> void encodeCatching(KeyedArchiver &archiver, Encode &&encode)
 {
-    KeyedArchiver archiver;
-    if (referenceWriter)
-        keyedarchive::KeyedArchiverReferenceAccess::useReferenceWriter(archiver);
     try {
         encode(archiver);
     } catch (...) {
         // Keeps the error an encoder's exception left, or records this one.
         archiver.failWithError(encodingError(describeException(std::current_exception())));
     }
+}
+
+template <class Encode> QByteArray archiveCatching(Encode &&encode, ErrorPtr *error, bool referenceWriter = false)
+{
+    KeyedArchiver archiver;
+    if (referenceWriter)
+        keyedarchive::KeyedArchiverReferenceAccess::useReferenceWriter(archiver);
+    encodeCatching(archiver, encode);
     return archiver.finishEncoding(error);
 }
 
@@ -599,6 +643,13 @@ QByteArray KeyedArchiver::archivedDataWithRootObject(const std::shared_ptr<const
 QByteArray KeyedArchiver::archivedDataWithRootValue(const QVariant &root, ErrorPtr *error)
 {
     return archiveCatching([&](KeyedArchiver &archiver) { archiver.encodeVariant(root, kRootKey); }, error);
+}
+
+EncodedArchive EncodedArchive::withRootObject(const std::shared_ptr<const Coding> &root, ErrorPtr *error)
+{
+    KeyedArchiver archiver;
+    encodeCatching(archiver, [&](KeyedArchiver &coder) { coder.encodeObject(root, KeyedArchiver::kRootKey); });
+    return KeyedArchiverReferenceAccess::finishEncodingLater(archiver, error);
 }
 
 QByteArray keyedarchive::referenceArchivedDataWithRootObject(const std::shared_ptr<const Coding> &root, ErrorPtr *error)

@@ -537,7 +537,10 @@ QVariant KeyedUnarchiver::Private::decodeDictionary(Ref node, int list)
             corrupt(QStringLiteral("A dictionary of the archive has a key that is not a string"));
             return QVariant();
         }
-        map.insert(keys[i].toString(), values[i]);
+        // Writers list a map's keys in order, so each goes at the end
+        // without a search (out of order, or repeated, it goes where it
+        // belongs: the last value of a key wins).
+        map.insert(map.cend(), keys[i].toString(), values[i]);
     }
     return QVariant(map);
 }

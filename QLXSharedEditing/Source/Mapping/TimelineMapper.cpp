@@ -12,6 +12,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <cmath>
+#include <mutex>
 
 const QString TimelineMapper::kMaximumUIZoom = QStringLiteral("maximumUIZoom");
 const QString TimelineMapper::kInvalidViewWidthException = QStringLiteral("InvalidViewWidth");
@@ -37,7 +38,9 @@ plat::MediaTime projectDuration(const std::shared_ptr<Project> &project)
 TimelineMapper::TimelineMapper()
 {
     auto &defaults = plat::UserDefaults::standardUserDefaults();
-    defaults.registerDefaults({{kMaximumUIZoom, int(kDefaultMaximumUIZoom)}});
+    // Once per process: every project's timeline state makes a mapper.
+    static std::once_flag registered;
+    std::call_once(registered, [&] { defaults.registerDefaults({{kMaximumUIZoom, int(kDefaultMaximumUIZoom)}}); });
     // Held weakly: the mapper may go while the default changes.
     m_zoomDefaultToken = defaults.observe(kMaximumUIZoom, plat::ObservingOption::New,
                                           [this](const plat::KeyValueChange &) { announceZoomDefaultChanged(); });

@@ -48,13 +48,14 @@ std::shared_ptr<PresetManager> &presetManagerShared()
 }
 
 // The presets' writer: one serial queue for the process, and the newest
-// archive waiting for it (one it replaces is never written). Never destroyed,
-// as the shared manager.
+// archive waiting for it (one it replaces is never written). Archives reach
+// it encoded but not yet written as bytes: the writer writes and frees them.
+// Never destroyed, as the shared manager.
 struct PresetsWriter
 {
     struct Waiting
     {
-        QByteArray data;
+        plat::EncodedArchive archive;
         QString path;
     };
     const std::shared_ptr<plat::DispatchQueue> queue = plat::DispatchQueue::createSerial(
@@ -325,11 +326,11 @@ void PresetManager::scheduleSave()
     });
 }
 
-QByteArray PresetManager::archiveForSaving(const QString &path, plat::ErrorPtr *error)
+plat::EncodedArchive PresetManager::archiveForSaving(const QString &path, plat::ErrorPtr *error)
 {
     m_savePending = false;
     plat::ErrorPtr failure;
-    QByteArray data;
+    plat::EncodedArchive archive;
     if (path.isEmpty()) {
         failure = plat::Error::make(kClassName, 2, QStringLiteral("The support folder cannot be made."));
     } else {
@@ -339,30 +340,33 @@ QByteArray PresetManager::archiveForSaving(const QString &path, plat::ErrorPtr *
         snapshot->m_presets = m_presets;
         snapshot->m_selectedPreset = m_selectedPreset;
         snapshot->m_defaultPreset = m_defaultPreset;
-        data = plat::KeyedArchiver::archivedDataWithRootObject(snapshot, &failure);
+        archive = plat::EncodedArchive::withRootObject(snapshot, &failure);
     }
-    if (data.isEmpty()) {
+    if (archive.isEmpty()) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
         reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
         if (error)
             *error = failure;
     }
-    return data;
+    return archive;
 }
 
 bool PresetManager::savePresets(plat::ErrorPtr *error)
 {
     const QString path = presetsFile();
     plat::ErrorPtr failure;
-    const QByteArray data = archiveForSaving(path, &failure);
-    if (data.isEmpty()) {
+    plat::EncodedArchive archive = archiveForSaving(path, &failure);
+    if (archive.isEmpty()) {
         if (error)
             *error = failure;
         return false;
     }
     // Through the writer, after every save handed to it before this one.
     bool saved = false;
-    presetsWriter().queue->sync([&] { saved = plat::KeyedArchiver::writeArchiveData(data, path, &failure); });
+    presetsWriter().queue->sync([&] {
+        saved = plat::KeyedArchiver::writeArchiveData(archive.data(), path, &failure);
+        archive = plat::EncodedArchive(); // freed there too
+    });
     if (!saved) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
         reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
@@ -377,14 +381,17 @@ bool PresetManager::savePresets(plat::ErrorPtr *error)
 bool PresetManager::savePresetsSoon()
 {
     const QString path = presetsFile();
-    const QByteArray data = archiveForSaving(path, nullptr);
-    if (data.isEmpty())
+    plat::EncodedArchive archive = archiveForSaving(path, nullptr);
+    if (archive.isEmpty())
         return false;
     PresetsWriter &writer = presetsWriter();
+    std::optional<PresetsWriter::Waiting> replaced; // an older one still waiting is never written
     {
         std::lock_guard<std::mutex> lock(writer.mutex);
-        writer.waiting = PresetsWriter::Waiting {data, path}; // an older one still waiting is never written
+        replaced.swap(writer.waiting);
+        writer.waiting = PresetsWriter::Waiting {std::move(archive), path};
     }
+    replaced.reset(); // freed outside the lock
     writer.queue->async([] {
         PresetsWriter &writer = presetsWriter();
         std::optional<PresetsWriter::Waiting> next;
@@ -395,7 +402,7 @@ bool PresetManager::savePresetsSoon()
         if (!next)
             return; // written by an earlier block
         plat::ErrorPtr failure;
-        if (!plat::KeyedArchiver::writeArchiveData(next->data, next->path, &failure)) {
+        if (!plat::KeyedArchiver::writeArchiveData(next->archive.data(), next->path, &failure)) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
             reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure,
                           next->path);
@@ -415,6 +422,11 @@ void PresetManager::finishSaving()
 void PresetManager::waitForPendingWrites()
 {
     presetsWriter().queue->sync([] {});
+}
+
+void PresetManager::runOnWriterForTesting(std::function<void()> block)
+{
+    presetsWriter().queue->async(std::move(block));
 }
 
 // --- Archive ----------------------------------------------------------------------------

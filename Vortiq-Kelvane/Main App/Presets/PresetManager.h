@@ -15,11 +15,13 @@
 // coalesced onto the main queue, after the list, a preset's name or the
 // default changed.
 //
-// The archive is always made on the main thread, from the presets as they are
-// at the call. savePresetsSoon() hands the bytes to the presets' writer queue
-// (serial, one for the process) and returns; savePresets() writes through the
-// same queue and waits, so writes land in the order their saves were made,
-// and a save made while an older one still waits for the writer replaces it.
+// The archive's objects are always encoded on the main thread, from the
+// presets as they are at the call; the encoded archive refers to none of
+// them. savePresetsSoon() hands it to the presets' writer queue (serial, one
+// for the process), which writes its bytes, the file, and frees it, and
+// returns; savePresets() writes through the same queue and waits, so writes
+// land in the order their saves were made, and a save made while an older one
+// still waits for the writer replaces it.
 // finishSaving() (at quit) makes a save still coalescing and waits for the
 // writer.
 //
@@ -35,9 +37,11 @@
 
 #include "Platform/Foundation/Coding.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/EncodedArchive.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -97,6 +101,9 @@ public:
     void finishSaving();
     // Waits until every save handed to the writer is on disk.
     static void waitForPendingWrites();
+    // Tests: runs `block` on the writer after the saves handed to it so far
+    // (nothing waits for it; the writer writes nothing until it returns).
+    static void runOnWriterForTesting(std::function<void()> block);
     // Path of the presets file; null when the support folder cannot be made.
     static QString presetsFile();
     // Reads a presets file: the manager, or null with *error (no file, an
@@ -119,7 +126,7 @@ private:
     void scheduleSave();
     // The archive of the presets as they are now; empty, with the problem
     // posted, when it cannot be made.
-    QByteArray archiveForSaving(const QString &path, plat::ErrorPtr *error);
+    plat::EncodedArchive archiveForSaving(const QString &path, plat::ErrorPtr *error);
     void watchName(const PresetPtr &preset);
     static void reportProblem(const QString &message, const plat::ErrorPtr &error, const QString &path);
 

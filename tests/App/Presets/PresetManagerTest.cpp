@@ -1,6 +1,7 @@
 // The preset manager: first launch, moving and removing, which events write
 // the presets file, the order of writes left to the writer and the wait for
-// them at quit, a damaged file, a failed save, indexes read back.
+// them at quit, what a save left to the writer writes when the presets
+// change meanwhile, a damaged file, a failed save, indexes read back.
 #include "PresetTestSupport.h"
 
 #include "Presets/BuiltInPresetFarm.h"
@@ -10,6 +11,9 @@
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -18,6 +22,10 @@
 #include <QtCore/QUrl>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -353,6 +361,62 @@ TEST_F(PresetManagerFixture, SavesLeftToTheWriterLandInOrderAndQuittingWaitsForT
     a->setName(QStringLiteral("Quitting"));
     manager->finishSaving();
     EXPECT_EQ(namesOnDisk(), (QStringList {"B", "Quitting"}));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PresetManagerFixture, ASaveLeftToTheWriterWritesThePresetsAsTheyWereWhenItWasAsked)
+{
+    VK_REQUIRE_DISPLAY();
+    auto manager = managerOf({"A", "B"});
+    for (const PresetPtr &preset : manager->presets()) {
+        for (int s = 0; s < 3; ++s) {
+            auto segment = BasicSegment::segmentWithTimeRange(
+                plat::MediaTimeRange(plat::MediaTime::make(s, 1), plat::MediaTime::make(1, 1)));
+            segment->setName(QStringLiteral("segment %1").arg(s));
+            preset->project()->addSegment(segment);
+        }
+    }
+    const QString path = PresetManager::presetsFile();
+    const auto onDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(manager->savePresets());
+    const QByteArray asked = onDisk();
+    ASSERT_FALSE(asked.isEmpty());
+
+    // The writer is held until the presets have changed, so it writes the
+    // save's bytes after the edits (on its own thread).
+    auto release = std::make_shared<std::promise<void>>();
+    auto holding = std::make_shared<std::promise<void>>();
+    PresetManager::runOnWriterForTesting([released = release->get_future().share(), holding] {
+        holding->set_value();
+        released.wait_for(std::chrono::seconds(60));
+    });
+    ASSERT_EQ(holding->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_TRUE(manager->savePresetsSoon());
+    const PresetPtr a = named(*manager, "A");
+    a->setName(QStringLiteral("Edited"));
+    const auto segments = a->project()->segments();
+    ASSERT_FALSE(segments.empty());
+    const auto &first = segments.front();
+    first->setName(QStringLiteral("renamed"));
+    first->getVectorProperty(kSegmentTranslation)->setX(123.5); // in place
+    named(*manager, "B")
+        ->project()
+        ->addSegment(BasicSegment::segmentWithTimeRange(
+            plat::MediaTimeRange(plat::MediaTime::make(9, 1), plat::MediaTime::make(1, 1))));
+    release->set_value();
+    auto written = std::async(std::launch::async, [] { PresetManager::waitForPendingWrites(); });
+    ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(onDisk(), asked);
+
+    // The edits were made: the next save writes them.
+    ASSERT_TRUE(manager->savePresets());
+    EXPECT_NE(onDisk(), asked);
+    const auto read = PresetManager::managerFromFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(namesOf(*read), (QStringList {"Edited", "B"}));
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -3,6 +3,7 @@
 // failures of encoders and decoders, files, and the property-list layout.
 #include "KeyedArchiverTestClasses.h"
 
+#include "Platform/Foundation/EncodedArchive.h"
 #include "Platform/Foundation/KeyedArchiveError.h"
 #include "tests/support/VkTest.h"
 
@@ -19,8 +20,10 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <future>
 #include <limits>
 
 using namespace archivetest;
@@ -455,6 +458,42 @@ TEST(KeyedArchiverTest, SharedObjectsKeepTheirIdentity)
 
     // The shared object and its name are written once.
     EXPECT_EQ(data.count("shared"), 1);
+}
+
+TEST(KeyedArchiverTest, AnArchiveEncodedNowAndWrittenOnAnotherThreadHoldsItsObjectsAsTheyWere)
+{
+    auto leaf = std::make_shared<Node>(QStringLiteral("leaf"));
+    auto root = std::make_shared<Node>(QStringLiteral("root ") + QString(300, QChar(0xE9)));
+    root->links = {leaf, std::make_shared<Node>(QStringLiteral("other")), leaf};
+    const QByteArray expected = KeyedArchiver::archivedDataWithRootObject(root);
+    ASSERT_FALSE(expected.isEmpty());
+
+    plat::ErrorPtr error;
+    plat::EncodedArchive archive = plat::EncodedArchive::withRootObject(root, &error);
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_FALSE(error);
+    // The objects change in place and go away before the bytes are written:
+    // the encoded archive keeps none of them.
+    root->name[0] = QLatin1Char('R');
+    leaf->name.append(QStringLiteral(" changed"));
+    const std::weak_ptr<Node> gone = leaf;
+    root->links.clear();
+    leaf.reset();
+    EXPECT_TRUE(gone.expired());
+    root.reset();
+    auto written = std::async(std::launch::async, [archive = std::move(archive)] { return archive.data(); });
+    ASSERT_EQ(written.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(written.get(), expected);
+
+    // A failed archive is empty, with its error, and writes nothing.
+    auto trouble = std::make_shared<Troublemaker>();
+    trouble->mode = Troublemaker::ThrowOnEncode;
+    error.reset();
+    const plat::EncodedArchive failed = plat::EncodedArchive::withRootObject(trouble, &error);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(failed.data().isEmpty());
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("encoder exploded")));
 }
 
 TEST(KeyedArchiverTest, SharedValuesAreWrittenOnce)
