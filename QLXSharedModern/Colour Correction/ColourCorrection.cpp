@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -101,6 +102,46 @@ QByteArray sampleGrid(const OpenTransform &open, int gridPoints)
     QByteArray table(qsizetype(entries * std::size_t(open.outputChannels) * sizeof(std::uint16_t)), '\0');
     cmsDoTransform(open.transform.get(), input.data(), table.data(), cmsUInt32Number(entries));
     return table;
+}
+
+// Half an 8-bit level in 16-bit units: a value that far from its input
+// still rounds to within one level of it.
+constexpr int kUnchangedTolerance = 65535 / 255 / 2;
+
+// Whether the transform gives every colour back within the tolerance: the
+// grid's entries (the table already sampled) and every 8-bit level of the
+// seven ramps from black to the primaries, the secondaries and white.
+bool givesEveryColourBack(const OpenTransform &open, const QByteArray &table, int gridPoints)
+{
+    if (open.inputChannels != 3 || open.outputChannels != 3)
+        return false;
+    const auto *entries = reinterpret_cast<const std::uint16_t *>(table.constData());
+    const std::size_t n = std::size_t(gridPoints);
+    for (std::size_t entry = 0; entry < n * n * n; ++entry) {
+        const std::size_t index[3] = {entry / (n * n), entry / n % n, entry % n};
+        for (int channel = 0; channel < 3; ++channel)
+            if (std::abs(int(entries[entry * 3 + std::size_t(channel)])
+                         - int(gridValue(int(index[channel]), gridPoints)))
+                > kUnchangedTolerance)
+                return false;
+    }
+    constexpr int kRamps = 7;
+    constexpr int kLevels = 256;
+    std::vector<std::uint16_t> input(std::size_t(kRamps * kLevels * 3));
+    for (int ramp = 0; ramp < kRamps; ++ramp) {
+        const int mask = ramp + 1; // which of red, green and blue rise
+        for (int level = 0; level < kLevels; ++level)
+            for (int channel = 0; channel < 3; ++channel)
+                input[std::size_t((ramp * kLevels + level) * 3 + channel)] = (mask >> (2 - channel)) & 1
+                                                                                 ? std::uint16_t(level * 257)
+                                                                                 : 0;
+    }
+    std::vector<std::uint16_t> output(input.size());
+    cmsDoTransform(open.transform.get(), input.data(), output.data(), cmsUInt32Number(kRamps * kLevels));
+    for (std::size_t i = 0; i < input.size(); ++i)
+        if (std::abs(int(output[i]) - int(input[i])) > kUnchangedTolerance)
+            return false;
+    return true;
 }
 
 QString describeSteps(const ColourConversionData &data)
@@ -208,6 +249,7 @@ bool ColourCorrection::setupTransformation3DLUTFrom(const ColourProfilePtr &sour
         m_inputChannels = step.inputChannels;
         m_outputChannels = step.outputChannels;
         m_gridPointSize = step.gridPoints;
+        m_leavesColoursUnchanged = step.leavesColoursUnchanged;
     }
     QLXLogInArea(kLoggingColourCorrection, kQLXLogFlagInfo, kQLXLogAsync,
                  "Correcting from %@ -> %@, LUT of size %d x %d, range: %d, Total byte size: %d", sourceDescription,
@@ -292,6 +334,8 @@ void ColourCorrection::setColourCorrection3DLUTData(const QByteArray &data)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_colourCorrection3DLUTData = data;
+    // A table from elsewhere is not known to leave colours as they are.
+    m_leavesColoursUnchanged = false;
 }
 
 int ColourCorrection::colourCorrectionInputChannels() const
@@ -310,6 +354,12 @@ int ColourCorrection::colourCorrectionLUTGridPointSize() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_gridPointSize;
+}
+
+bool ColourCorrection::leavesColoursUnchanged() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_leavesColoursUnchanged;
 }
 
 QString ColourCorrection::description() const
@@ -499,6 +549,7 @@ std::optional<ColourConversionData> ColourCorrection::createSyncTransformCodeFra
     step.inputChannels = open->inputChannels;
     step.outputChannels = open->outputChannels;
     step.lut3D = sampleGrid(*open, kRequestedGridPoints);
+    step.leavesColoursUnchanged = givesEveryColourBack(*open, step.lut3D, kRequestedGridPoints);
     return ColourConversionData {step};
 }
 

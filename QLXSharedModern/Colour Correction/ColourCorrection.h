@@ -100,6 +100,10 @@ public:
     int colourCorrectionInputChannels() const;
     int colourCorrectionOutputChannels() const;
     int colourCorrectionLUTGridPointSize() const;
+    // Whether the table gives every 8-bit colour back within half a level
+    // (ColourConversionStep::leavesColoursUnchanged): a renderer may then
+    // leave it out. False until built.
+    bool leavesColoursUnchanged() const;
 
     // --- Class-wide -----------------------------------------------------------
     // Runs the class's one-time set-up now unless it has run (it otherwise
@@ -166,6 +170,7 @@ private:
     int m_inputChannels = 0;
     int m_outputChannels = 0;
     int m_gridPointSize = 0;
+    bool m_leavesColoursUnchanged = false;
     bool m_forEncoding = false;
 };
 

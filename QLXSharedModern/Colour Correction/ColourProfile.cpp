@@ -15,8 +15,15 @@ const QString kColourProfileErrorDomain = QStringLiteral("QLXColourProfileErrorD
 
 namespace {
 
-// The Rec. 709 decoding curve: V / 4.5 below 0.081, else ((V + 0.099) / 1.099)^(1 / 0.45).
-constexpr cmsFloat64Number kRec709Curve[5] = {1.0 / 0.45, 1.0 / 1.099, 0.099 / 1.099, 1.0 / 4.5, 0.081};
+// The display curve of the video profiles, the sRGB curve (IEC 61966-2-1):
+// V / 12.92 below 0.04045, else ((V + 0.055) / 1.055)^2.4. A movie's decoded
+// values are shown as the values a display shows: players, decoders and
+// FFmpeg's conversions pass them through and never undo a camera's
+// Rec. 709 curve. With the camera curve here, a screen recorded into a
+// movie lost its dark tones (grey 31 came out 17) and a movie's dark tones
+// were lifted in the editor; with this curve a screen keeps its values in
+// the movie and a movie looks in the editor as any player shows it.
+constexpr cmsFloat64Number kVideoDisplayCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
 // LittleCMS's parametric curve type 4: (aX + b)^g for X >= d, else cX.
 constexpr cmsInt32Number kParametricCurveWithLinearSegment = 4;
 
@@ -27,14 +34,13 @@ bool setDescription(cmsContext context, cmsHPROFILE profile, const wchar_t *text
            && cmsWriteTag(profile, cmsSigProfileDescriptionTag, description.get());
 }
 
-// A D65 RGB profile of the primaries with the Rec. 709 curve (video
-// cameras and decoders of HD, NTSC and PAL all use that curve).
-QByteArray rec709CurveProfileBytes(const cmsCIExyYTRIPLE &primaries, const wchar_t *description)
+// A D65 RGB profile of the primaries with the video display curve.
+QByteArray videoProfileBytes(const cmsCIExyYTRIPLE &primaries, const wchar_t *description)
 {
     LittleCMSContext context;
     const cmsCIExyY white {0.3127, 0.3290, 1.0}; // D65
     std::unique_ptr<cmsToneCurve, void (*)(cmsToneCurve *)> curve(
-        cmsBuildParametricToneCurve(context.handle(), kParametricCurveWithLinearSegment, kRec709Curve),
+        cmsBuildParametricToneCurve(context.handle(), kParametricCurveWithLinearSegment, kVideoDisplayCurve),
         cmsFreeToneCurve);
     if (!curve)
         return QByteArray();
@@ -47,19 +53,19 @@ QByteArray rec709CurveProfileBytes(const cmsCIExyYTRIPLE &primaries, const wchar
 
 QByteArray hdtvProfileBytes()
 {
-    return rec709CurveProfileBytes({{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}, L"HDTV");
+    return videoProfileBytes({{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}, L"HDTV");
 }
 
 // SMPTE 170M (NTSC) primaries.
 QByteArray smpteCProfileBytes()
 {
-    return rec709CurveProfileBytes({{0.630, 0.340, 1.0}, {0.310, 0.595, 1.0}, {0.155, 0.070, 1.0}}, L"SMPTE-C");
+    return videoProfileBytes({{0.630, 0.340, 1.0}, {0.310, 0.595, 1.0}, {0.155, 0.070, 1.0}}, L"SMPTE-C");
 }
 
 // EBU Tech. 3213 (PAL) primaries.
 QByteArray ebu3213ProfileBytes()
 {
-    return rec709CurveProfileBytes({{0.64, 0.33, 1.0}, {0.29, 0.60, 1.0}, {0.15, 0.06, 1.0}}, L"EBU3213_PAL");
+    return videoProfileBytes({{0.64, 0.33, 1.0}, {0.29, 0.60, 1.0}, {0.15, 0.06, 1.0}}, L"EBU3213_PAL");
 }
 
 QByteArray sRGBProfileBytes()

@@ -40,12 +40,12 @@ public:
     static ColourProfilePtr createWithData(const QByteArray &iccData, plat::ErrorPtr *error = nullptr);
     // LittleCMS's sRGB profile.
     static ColourProfilePtr createSRGB();
-    // Rec. 709 primaries, D65 white and the Rec. 709 transfer curve,
-    // described "HDTV".
+    // Rec. 709 primaries, D65 white and the display curve of sRGB (a
+    // movie's values are shown as a display shows them), described "HDTV".
     static ColourProfilePtr createHDTV();
     // The standard-definition video profiles: SMPTE 170M primaries
     // ("SMPTE-C") and EBU 3213 primaries ("EBU3213_PAL"), D65 white and the
-    // Rec. 709 transfer curve.
+    // same display curve.
     static ColourProfilePtr createSMPTEC();
     static ColourProfilePtr createEBU3213PAL();
     // The profile a display publishes (0: the main display), else sRGB; null

@@ -38,6 +38,11 @@ struct QLXSHAREDMODERN_EXPORT ColourConversionStep
     int inputChannels = 0;
     int outputChannels = 0;
     int gridPoints = 0;
+    // Whether the transform gives every 8-bit colour back within half a
+    // level, so that leaving the table out draws what it would draw. Judged
+    // on the grid and on every level of the grey, primary and secondary
+    // ramps (RGB to RGB only; false otherwise).
+    bool leavesColoursUnchanged = false;
 };
 
 using ColourConversionData = std::vector<ColourConversionStep>;

@@ -5,14 +5,17 @@
 // (texture coordinates of unit 1), faded by the opacity and, for the mirror
 // image below the item, by the reflection amount. The result is
 // premultiplied (the scene blends with one, one minus source alpha).
-// Defines are put in front of this text, after the version line. Two more
+// Defines are put in front of this text, after the version line. More
 // come from the state being drawn and leave code out rather than branching
 // on a uniform (Mesa's software renderer runs both sides of every branch):
 // WITHOUT_REFLECTION for the item itself, whose useReflection is always
-// false, and CANVAS_ONLY for a target that holds the canvas alone, where
-// useAlphaOffCanvas is always false.
+// false; CANVAS_ONLY for a target that holds the canvas alone, where
+// useAlphaOffCanvas is always false; WITHOUT_COLOUR_TABLE where the table
+// gives every colour back unchanged or is empty; STRAIGHT_SOURCE where
+// sourceIsPremultipliedAlpha is always false; WITHOUT_BORDER where
+// borderWidth is 0.
 #extension GL_ARB_texture_rectangle : enable
-#pragma import_defines(WITHOUT_REFLECTION, CANVAS_ONLY)
+#pragma import_defines(WITHOUT_REFLECTION, CANVAS_ONLY, WITHOUT_COLOUR_TABLE, STRAIGHT_SOURCE, WITHOUT_BORDER)
 
 #ifdef USE_TEX_RECT
 uniform sampler2DRect texRect;
@@ -57,14 +60,16 @@ void main()
 #else
     vec4 colour = texture2D(mediaTex, gl_TexCoord[0].st);
 #endif
+#ifndef STRAIGHT_SOURCE
     if (sourceIsPremultipliedAlpha) {
         if (colour.a > 0.0)
             colour.rgb = clamp(colour.rgb / colour.a, 0.0, 1.0);
         else
             colour.rgb = vec3(0.0);
     }
+#endif
 
-#ifdef USE_COLOR_CORRECTION
+#if defined(USE_COLOR_CORRECTION) && !defined(WITHOUT_COLOUR_TABLE)
     if (useColourCorrection && lutSize > 1.0) {
         // The table's first channel (red) varies slowest: r, then t, then s.
         float scale = (lutSize - 1.0) / lutSize;
@@ -82,11 +87,13 @@ void main()
     float coverage = clamp(0.5 - distance, 0.0, 1.0);
 
     vec4 premultiplied = vec4(colour.rgb * colour.a, colour.a);
+#ifndef WITHOUT_BORDER
     if (borderWidth > 0.0) {
         float inner = clamp(0.5 - (distance + borderWidth), 0.0, 1.0);
         vec4 border = vec4(borderColour.rgb * borderColour.a, borderColour.a);
         premultiplied = mix(border, premultiplied, inner);
     }
+#endif
     premultiplied *= coverage * opacity;
 
 #ifndef WITHOUT_REFLECTION

@@ -2,7 +2,8 @@
 // live scene draws the captured screen, the drawing timer renders it, and each
 // redraw of a recording is read back, stamped with the captured time it
 // composed and written as track "screen". The movie is decoded again: its
-// size, its frames and their times, and a known picture drawn on the X display.
+// size, its frames and their times, and known pictures drawn on the X display
+// (a red block and a dark grey one, which keeps its level in the movie).
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/RecordingController.h"
@@ -45,22 +46,28 @@ extern "C" {
 namespace {
 
 // The X display's area that is recorded (X pixels, top-left origin) and a
-// red block drawn inside it.
+// red and a dark grey block drawn inside it.
 const QRect kFrameRoadArea(0, 0, 320, 240);
 const QRect kFrameRoadBlock(60, 50, 120, 90);
+const QRect kFrameRoadGreyBlock(200, 150, 80, 60);
+constexpr int kFrameRoadGrey = 31;
 
 // A window that paints one colour, placed exactly (there is no window manager).
 class FrameRoadBlock : public QWidget
 {
 public:
-    FrameRoadBlock()
+    FrameRoadBlock(const QRect &place, const QColor &colour)
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint)
+        , m_colour(colour)
     {
-        setGeometry(kFrameRoadBlock);
+        setGeometry(place);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(230, 20, 20)); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
 };
 
 // The RGB colour at (x, y) of the decoded frame nearest to `seconds`.
@@ -142,8 +149,10 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     });
     answerAlerts.start(100);
 
-    FrameRoadBlock block;
+    FrameRoadBlock block(kFrameRoadBlock, QColor(230, 20, 20));
     block.show();
+    FrameRoadBlock greyBlock(kFrameRoadGreyBlock, QColor(kFrameRoadGrey, kFrameRoadGrey, kFrameRoadGrey));
+    greyBlock.show();
     vktest::spinEventLoop(300);
 
     const plat::ScreenPtr screen = plat::ScreenList::shared().mainScreen();
@@ -208,6 +217,10 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     ASSERT_TRUE(screenItem) << "the live screen item paints the captured screen";
     const auto painted = screenItem->bufferToBePainted();
     ASSERT_TRUE(painted) << "captured pictures reach the live screen item";
+    // The test server publishes no profile: its sRGB goes into the movie
+    // unchanged, so the screen is drawn without the colour table.
+    EXPECT_NE(screenItem->visibleObject()->getStateSet()->getDefinePair(BaseOSGMediaItem::kWithoutColourTableDefine),
+              nullptr);
     controller->drawFrame(true);
     controller->setRecordingStatus(RecordingController::kRecordingStatusIdle);
     if (const auto &timer = controller->drawingTimer())
@@ -248,6 +261,12 @@ TEST(LiveFrameRoad, ARecordingWritesTheComposedScreenAsTrackScreenWithTheTimesIt
     EXPECT_LT(red.blue(), 70) << red.name().toStdString();
     const QColor outside = frameRoadPixelAt(path, times.back(), QPoint(290, 220));
     EXPECT_FALSE(outside.red() > 180 && outside.green() < 70) << "only the block is red";
+    // The screen's tones stay as they were: the movie shows the dark grey
+    // at its level, as any player shows the movie (a camera's curve made it 17).
+    const QColor grey = frameRoadPixelAt(path, times.back(), kFrameRoadGreyBlock.center() - kFrameRoadArea.topLeft());
+    ASSERT_TRUE(grey.isValid());
+    for (const int channel : {grey.red(), grey.green(), grey.blue()})
+        EXPECT_NEAR(channel, kFrameRoadGrey, 3) << grey.name().toStdString();
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,21 +38,28 @@ QString exceptionNameOf(const std::function<void()> &call)
 }
 
 // The 16-bit output of a direct LittleCMS transform (relative colorimetric,
-// black-point compensation) of one RGB value.
-std::array<std::uint16_t, 3> directTransform(const ColourProfilePtr &source, const ColourProfilePtr &destination,
-                                             const std::array<std::uint16_t, 3> &rgb)
+// black-point compensation) of RGB values, three a colour.
+std::vector<std::uint16_t> directTransforms(const ColourProfilePtr &source, const ColourProfilePtr &destination,
+                                            const std::vector<std::uint16_t> &rgb)
 {
     cmsHPROFILE in = cmsOpenProfileFromMem(source->iccData().constData(), cmsUInt32Number(source->iccData().size()));
     cmsHPROFILE out = cmsOpenProfileFromMem(destination->iccData().constData(),
                                             cmsUInt32Number(destination->iccData().size()));
     cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_16, out, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
                                                  cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC);
-    std::array<std::uint16_t, 3> result {};
-    cmsDoTransform(transform, rgb.data(), result.data(), 1);
+    std::vector<std::uint16_t> result(rgb.size());
+    cmsDoTransform(transform, rgb.data(), result.data(), cmsUInt32Number(rgb.size() / 3));
     cmsDeleteTransform(transform);
     cmsCloseProfile(in);
     cmsCloseProfile(out);
     return result;
+}
+
+std::array<std::uint16_t, 3> directTransform(const ColourProfilePtr &source, const ColourProfilePtr &destination,
+                                             const std::array<std::uint16_t, 3> &rgb)
+{
+    const std::vector<std::uint16_t> result = directTransforms(source, destination, {rgb[0], rgb[1], rgb[2]});
+    return {result[0], result[1], result[2]};
 }
 
 std::array<std::uint16_t, 3> tableEntry(const QByteArray &table, int n, int a, int b, int c)
@@ -77,30 +86,129 @@ ColourProfilePtr cmykDeviceLink()
 
 TEST(ColourCorrectionTest, TableMatchesDirectTransformsInItsLayout)
 {
+    // SMPTE-C's primaries are not sRGB's: the table moves colours.
     const ColourCorrectionPtr correction = ColourCorrection::withSourceAndKnownAndBundledProfile(
-        sRGBSpace(), QStringLiteral("HDTV"));
+        sRGBSpace(), QStringLiteral("SMPTE-C"));
     EXPECT_EQ(correction->colourCorrectionLUTGridPointSize(), 32);
     EXPECT_EQ(correction->colourCorrectionInputChannels(), 3);
     EXPECT_EQ(correction->colourCorrectionOutputChannels(), 3);
     const QByteArray table = correction->colourCorrection3DLUTData();
     ASSERT_EQ(table.size(), 196608);
-    EXPECT_EQ(correction->destinationProfile()->localizedName(), QStringLiteral("HDTV"));
+    EXPECT_EQ(correction->destinationProfile()->localizedName(), QStringLiteral("SMPTE-C"));
 
-    const ColourProfilePtr hdtv = ColourCorrection::loadICCColourSyncProfile(QStringLiteral("HDTV"));
-    ASSERT_TRUE(hdtv);
+    const ColourProfilePtr smpteC = ColourCorrection::loadICCColourSyncProfile(QStringLiteral("SMPTE-C"));
+    ASSERT_TRUE(smpteC);
     // Asymmetric indices catch a swapped channel order.
     const int spots[][3] = {{0, 0, 0}, {31, 31, 31}, {31, 0, 0}, {0, 31, 0}, {0, 0, 31}, {5, 17, 29}, {29, 3, 11}};
     for (const auto &spot : spots) {
-        const auto expected = directTransform(ColourProfile::createSRGB(), hdtv,
+        const auto expected = directTransform(ColourProfile::createSRGB(), smpteC,
                                               {grid(spot[0]), grid(spot[1]), grid(spot[2])});
         const auto actual = tableEntry(table, 32, spot[0], spot[1], spot[2]);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(actual[channel], expected[channel], 1)
                 << spot[0] << "," << spot[1] << "," << spot[2] << " channel " << channel;
     }
-    // sRGB and HDTV share primaries but not curves: mid-grey must move.
-    const auto grey = tableEntry(table, 32, 16, 16, 16);
-    EXPECT_NE(grey[0], grid(16));
+    int moved = 0;
+    for (int a = 0; a < 32; ++a)
+        for (int b = 0; b < 32; ++b)
+            for (int c = 0; c < 32; ++c) {
+                const auto entry = tableEntry(table, 32, a, b, c);
+                const int index[3] = {a, b, c};
+                for (int channel = 0; channel < 3; ++channel)
+                    moved = std::max(moved, std::abs(int(entry[channel]) - int(grid(index[channel]))));
+            }
+    EXPECT_GT(moved, 2 * 257) << "some colour moves by more than two levels";
+}
+
+TEST(ColourCorrectionTest, TheVideoProfilesKeepEveryGreyOfTheScreen)
+{
+    // A screen's picture recorded into a movie keeps its values, as every
+    // player shows them; the camera's curve darkened grey 31 to 16.
+    const ColourProfilePtr screen = ColourProfile::createSRGB();
+    for (const char *name : {"HDTV", "SMPTE-C", "EBU3213_PAL"}) {
+        const ColourProfilePtr video = ColourCorrection::loadICCColourSyncProfile(QString::fromLatin1(name));
+        ASSERT_TRUE(video) << name;
+        std::vector<std::uint16_t> greys;
+        for (int level = 0; level < 256; ++level)
+            greys.insert(greys.end(), 3, std::uint16_t(level * 257));
+        for (const auto &[from, to] : {std::pair(screen, video), std::pair(video, screen)}) {
+            const std::vector<std::uint16_t> out = directTransforms(from, to, greys);
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR(out[i] / 257.0, double(i / 3), 1.0)
+                    << name << (from == screen ? " from" : " to") << " the screen, grey " << i / 3;
+        }
+    }
+}
+
+namespace {
+
+// An RGB profile of sRGB's primaries and white with a plain power curve.
+ColourProfilePtr powerCurveProfile(double gamma)
+{
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+    const cmsCIExyY white {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return ColourProfile::createWithData(bytes);
+}
+
+// The largest difference, in 8-bit levels, between a colour and its
+// transform (rounded to 8 bits) over every fifth level of each channel.
+int largestChangeOfAnyColour(const ColourProfilePtr &source, const ColourProfilePtr &destination)
+{
+    std::vector<std::uint16_t> colours;
+    for (int r = 0; r < 256; r += 5)
+        for (int g = 0; g < 256; g += 5)
+            for (int b = 0; b < 256; b += 5)
+                colours.insert(colours.end(), {std::uint16_t(r * 257), std::uint16_t(g * 257), std::uint16_t(b * 257)});
+    const std::vector<std::uint16_t> transformed = directTransforms(source, destination, colours);
+    int largest = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        largest = std::max(largest, std::abs(int(std::lround(transformed[i] / 257.0)) - colours[i] / 257));
+    return largest;
+}
+
+} // namespace
+
+TEST(ColourCorrectionTest, ATableIsLeftOutOnlyWhereItGivesEveryColourBack)
+{
+    struct Case
+    {
+        const char *name;
+        ColourProfilePtr source;
+        QString destination;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"a screen into a movie", ColourProfile::createSRGB(), QStringLiteral("HDTV"), true},
+        {"a movie into a movie", ColourProfile::createHDTV(), QStringLiteral("HDTV"), true},
+        {"other primaries", ColourProfile::createSRGB(), QStringLiteral("SMPTE-C"), false},
+        {"another curve", powerCurveProfile(1.8), QStringLiteral("HDTV"), false},
+    };
+    for (const Case &row : cases) {
+        ASSERT_TRUE(row.source) << row.name;
+        const ColourCorrectionPtr correction = ColourCorrection::withSourceAndKnownAndBundledProfile(
+            ColourSpace::colourSpaceWithProfile(row.source), row.destination);
+        EXPECT_EQ(correction->leavesColoursUnchanged(), row.unchanged) << row.name;
+        const ColourProfilePtr destination = ColourCorrection::loadICCColourSyncProfile(row.destination);
+        const int largest = largestChangeOfAnyColour(row.source, destination);
+        if (row.unchanged)
+            EXPECT_LE(largest, 1) << row.name;
+        else
+            EXPECT_GT(largest, 2) << row.name;
+    }
+    // A table handed in is not known to leave colours as they are.
+    const ColourCorrectionPtr correction = ColourCorrection::withSourceAndKnownAndBundledProfile(
+        sRGBSpace(), QStringLiteral("HDTV"));
+    correction->setColourCorrection3DLUTData(correction->colourCorrection3DLUTData());
+    EXPECT_FALSE(correction->leavesColoursUnchanged());
 }
 
 TEST(ColourCorrectionTest, DisplayZeroIsThePrimaryDisplay)

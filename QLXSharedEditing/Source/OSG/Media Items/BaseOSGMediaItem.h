@@ -278,6 +278,14 @@ public:
     static const char *const kFragmentShaderResourceType; // "fs"
     // Set on the item's own state: its shader leaves the mirror image's fade out.
     static const char *const kWithoutReflectionDefine; // "WITHOUT_REFLECTION"
+    // Set where the colour table cannot change the picture: it is empty, or
+    // its transform gives every colour back unchanged.
+    static const char *const kWithoutColourTableDefine; // "WITHOUT_COLOUR_TABLE"
+    // Set where the source is never premultiplied (the item's kind says so;
+    // the reflection always draws as straight).
+    static const char *const kStraightSourceDefine; // "STRAIGHT_SOURCE"
+    // Set on both states while the item's border width is 0.
+    static const char *const kWithoutBorderDefine; // "WITHOUT_BORDER"
     void setupGLSLshader(osg::StateSet *stateSet);
     // Puts the text in front of the node's first shader (after its #version
     // line) and marks the shader for compiling again.

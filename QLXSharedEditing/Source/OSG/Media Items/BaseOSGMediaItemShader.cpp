@@ -30,6 +30,9 @@
 const char *const BaseOSGMediaItem::kFragmentShaderResourceName = "GammaCorrector";
 const char *const BaseOSGMediaItem::kFragmentShaderResourceType = "fs";
 const char *const BaseOSGMediaItem::kWithoutReflectionDefine = "WITHOUT_REFLECTION";
+const char *const BaseOSGMediaItem::kWithoutColourTableDefine = "WITHOUT_COLOUR_TABLE";
+const char *const BaseOSGMediaItem::kStraightSourceDefine = "STRAIGHT_SOURCE";
+const char *const BaseOSGMediaItem::kWithoutBorderDefine = "WITHOUT_BORDER";
 
 namespace {
 
@@ -50,6 +53,19 @@ void baseItemSetIfPresent(osg::StateSet *state, const char *name, float value)
 {
     if (osg::Uniform *uniform = state ? state->getUniform(name) : nullptr)
         uniform->set(value);
+}
+
+// Each define leaves out code whose uniforms make it do nothing: a program
+// variant per set of defines instead of a branch the software renderer
+// runs anyway.
+void baseItemSetDefine(osg::StateSet *state, const char *name, bool on)
+{
+    if (!state)
+        return;
+    if (on)
+        state->setDefine(name);
+    else
+        state->removeDefine(name);
 }
 
 osg::Vec4f baseItemColour(const QColor &colour)
@@ -102,6 +118,8 @@ void BaseOSGMediaItem::setupGLSLshader(osg::StateSet *stateSet)
     baseItemUniform(*stateSet, "cornerRadius", osg::Uniform::FLOAT)->set(static_cast<float>(radius));
     baseItemUniform(*stateSet, "borderWidth", osg::Uniform::FLOAT)
         ->set(static_cast<float>(owner ? owner->borderWidthLimited() : 0));
+    baseItemSetDefine(stateSet, kWithoutBorderDefine, !owner || owner->borderWidthLimited() <= 0);
+    baseItemSetDefine(stateSet, kStraightSourceDefine, !sourceIsPremultipliedAlpha());
     if (!stateSet->getUniform("sourceIsPremultipliedAlpha"))
         stateSet->addUniform(new osg::Uniform("sourceIsPremultipliedAlpha", sourceIsPremultipliedAlpha()),
                              osg::StateAttribute::ON | osg::StateAttribute::PROTECTED);
@@ -166,6 +184,8 @@ void BaseOSGMediaItem::makeReflectionStateSetSameAsVisbleObjectButEnableReflecti
     osg::ref_ptr<osg::StateSet> copy = new osg::StateSet(*visible, osg::CopyOp::DEEP_COPY_UNIFORMS);
     baseItemUniform(*copy, "useReflection", osg::Uniform::BOOL)->set(true);
     copy->removeDefine(kWithoutReflectionDefine);
+    // The mirror image always draws its source as straight (updateReflection()).
+    copy->setDefine(kStraightSourceDefine);
     if (m_reflectionObject) {
         m_reflectionObject->setStateSet(copy.get());
         updateReflection();
@@ -202,6 +222,7 @@ void BaseOSGMediaItem::updateBorderProperties()
         baseItemSetIfPresent(state, "borderColour", colour);
         baseItemSetIfPresent(state, "borderWidth", width);
         baseItemSetIfPresent(state, "cornerRadius", radius);
+        baseItemSetDefine(state, kWithoutBorderDefine, width <= 0.0f);
     }
 }
 
@@ -310,6 +331,7 @@ void BaseOSGMediaItem::setupColourCorrectionLUT(osg::StateSet *stateSet, quint32
     const bool enabled = objectTypeRequiresColourCorrection() && !m_failedToSetupColorCorrection && owningScene
                          && owningScene->colourCorrectionEnabled();
     baseItemUniform(*stateSet, "useColourCorrection", osg::Uniform::BOOL)->set(enabled);
+    baseItemSetDefine(stateSet, kWithoutColourTableDefine, m_colourCorrection->leavesColoursUnchanged());
     makeReflectionStateSetSameAsVisbleObjectButEnableReflection();
 }
 
@@ -341,6 +363,8 @@ void BaseOSGMediaItem::disableColourCorrection()
     lut->set(1);
     state->addUniform(lut.get());
     baseItemUniform(*state, "lutSize", osg::Uniform::FLOAT)->set(0.0f);
+    // An empty table is never sampled, whatever switches correction on.
+    baseItemSetDefine(state, kWithoutColourTableDefine, true);
     makeReflectionStateSetSameAsVisbleObjectButEnableReflection();
 }
 

@@ -11,7 +11,7 @@ vk_add_gtest(NAME BaseOSGMediaItemTest
 vk_add_gtest(NAME OSGMediaItemRenderTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGMediaItemRenderTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
-  LIBS QLXSharedEditing PlatformGL
+  LIBS QLXSharedEditing PlatformGL PkgConfig::LCMS2
   LABELS "gl;x11"
   GUI
   TIMEOUT 120)

@@ -17,6 +17,8 @@
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "QLXSharedModern/Colour Correction/ColourCorrection.h"
+#include "QLXSharedModern/Colour Correction/ColourProfile.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "tests/support/VkTest.h"
@@ -31,8 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -80,6 +85,26 @@ protected:
         const unsigned char *p = picture->data(x, y);
         return {p[0], p[1], p[2]};
     }
+    // Draws and gives every pixel of the picture, rows bottom first.
+    std::vector<RenderTestRgb> allPixels(ItemTestProject &fixture)
+    {
+        draw(fixture);
+        std::vector<RenderTestRgb> pixels;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                pixels.push_back(at(x, y));
+        return pixels;
+    }
+    // Sets or removes a define on a state of the fixture's scene, as the
+    // scene's own code would (graph lock held).
+    static void setDefine(ItemTestProject &fixture, osg::StateSet *state, const char *name, bool on)
+    {
+        std::lock_guard lock(fixture.scene->graphLock());
+        if (on)
+            state->setDefine(name, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+        else
+            state->removeDefine(name);
+    }
 
     osg::ref_ptr<osgViewer::Viewer> viewer;
     OSGEmbeddedRenderer renderer;
@@ -90,6 +115,36 @@ void renderTestExpectNear(const RenderTestRgb &actual, const RenderTestRgb &want
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(actual[i], wanted[i], tolerance) << what << " channel " << i;
+}
+
+int worstDifference(const std::vector<RenderTestRgb> &a, const std::vector<RenderTestRgb> &b)
+{
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (int channel = 0; channel < 3; ++channel)
+            worst = std::max(worst, std::abs(a[i][channel] - b[i][channel]));
+    return worst;
+}
+
+// The colour-management library's own transform of one 8-bit colour (the
+// transform an item's table is sampled from), rounded to 8 bits.
+RenderTestRgb transformedByTheLibrary(const ColourProfilePtr &source, const ColourProfilePtr &destination,
+                                      const Rgba &colour)
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(source->iccData().constData(), cmsUInt32Number(source->iccData().size()));
+    cmsHPROFILE out = cmsOpenProfileFromMem(destination->iccData().constData(),
+                                            cmsUInt32Number(destination->iccData().size()));
+    cmsHTRANSFORM transform = cmsCreateTransform(in, TYPE_RGB_16, out, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_HIGHRESPRECALC);
+    const std::uint16_t rgb[3] = {std::uint16_t(colour[0] * 257), std::uint16_t(colour[1] * 257),
+                                  std::uint16_t(colour[2] * 257)};
+    std::uint16_t result[3] = {};
+    cmsDoTransform(transform, rgb, result, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return {int(std::lround(result[0] / 257.0)), int(std::lround(result[1] / 257.0)),
+            int(std::lround(result[2] / 257.0))};
 }
 
 constexpr RenderTestRgb kRenderTestRed {255, 0, 0};
@@ -235,28 +290,9 @@ TEST_F(OSGMediaItemRenderTest, ShadersBuiltWithoutTheMirrorAndOffCanvasCodeDrawW
     EXPECT_NE(visible()->getDefinePair(withoutReflection), nullptr);
     EXPECT_EQ(mirror()->getDefinePair(withoutReflection), nullptr);
 
-    const auto picture = [&] {
-        draw(fixture);
-        std::vector<RenderTestRgb> pixels;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                pixels.push_back(at(x, y));
-        return pixels;
-    };
-    const auto worstDifference = [](const std::vector<RenderTestRgb> &a, const std::vector<RenderTestRgb> &b) {
-        int worst = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            for (int channel = 0; channel < 3; ++channel)
-                worst = std::max(worst, std::abs(a[i][channel] - b[i][channel]));
-        return worst;
-    };
+    const auto picture = [&] { return allPixels(fixture); };
     const auto setDefine = [&](const std::function<osg::StateSet *()> &stateOf, const char *name, bool on) {
-        std::lock_guard lock(fixture.scene->graphLock());
-        osg::StateSet *state = stateOf();
-        if (on)
-            state->setDefine(name, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
-        else
-            state->removeDefine(name);
+        OSGMediaItemRenderTest::setDefine(fixture, stateOf(), name, on);
     };
 
     // A target holding the canvas alone, as the scene's off-screen camera is
@@ -299,7 +335,9 @@ TEST_F(OSGMediaItemRenderTest, ColourCorrectionTowardsRec709FollowsTheTable)
     const unsigned char grey = 128;
     TexturedTestItem::picture = quadrantImage({grey, grey, grey, 255}, {200, 60, 30, 255}, {grey, grey, grey, 255},
                                               {200, 60, 30, 255});
-    ItemTestProject fixture;
+    // A standard-definition movie: its primaries are not Rec. 709's.
+    ItemTestProject fixture(
+        [](BasicSegment &s) { s.setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createSMPTEC())); });
     ASSERT_TRUE(fixture.item);
     // Without a display the picture is drawn as it is.
     draw(fixture);
@@ -334,11 +372,12 @@ TEST_F(OSGMediaItemRenderTest, ColourCorrectionTowardsRec709FollowsTheTable)
         }
         return out;
     };
-    const RenderTestRgb correctedGrey = expected(grey, grey, grey);
-    // sRGB to Rec. 709 darkens a mid grey.
-    EXPECT_LT(correctedGrey[0], grey - 5);
-    renderTestExpectNear(at(20, 14), correctedGrey, 3, "grey through the table");
-    renderTestExpectNear(at(44, 14), expected(200, 60, 30), 3, "colour through the table");
+    const RenderTestRgb correctedOrange = expected(200, 60, 30);
+    // SMPTE-C's primaries to Rec. 709's move a saturated colour.
+    EXPECT_GT(
+        std::abs(correctedOrange[0] - 200) + std::abs(correctedOrange[1] - 60) + std::abs(correctedOrange[2] - 30), 5);
+    renderTestExpectNear(at(20, 14), expected(grey, grey, grey), 3, "grey through the table");
+    renderTestExpectNear(at(44, 14), correctedOrange, 3, "colour through the table");
 
     // Switched off by the user: the table stays, the picture is uncorrected.
     fixture.project->uiState()->setUseColourCorrection(false);
@@ -346,6 +385,130 @@ TEST_F(OSGMediaItemRenderTest, ColourCorrectionTowardsRec709FollowsTheTable)
     draw(fixture);
     renderTestExpectNear(at(20, 14), {grey, grey, grey}, 1, "correction switched off");
     fixture.project->uiState()->setUseColourCorrection(true);
+}
+
+TEST_F(OSGMediaItemRenderTest, EachColourVariantDrawsWhatTheLibrarysTransformGives)
+{
+    // A dark grey, a saturated orange, a violet and a light tone.
+    const Rgba texels[4] = {{31, 31, 31, 255}, {200, 60, 30, 255}, {90, 40, 200, 255}, {230, 230, 210, 255}};
+    const int centres[4][2] = {{20, 14}, {44, 14}, {20, 33}, {44, 33}};
+    TexturedTestItem::picture = quadrantImage(texels[0], texels[1], texels[2], texels[3]);
+    struct Case
+    {
+        const char *name;
+        ColourProfilePtr source;
+        bool tableLeftOut;
+    };
+    const Case cases[] = {
+        {"a screen into a movie (the identity)", ColourProfile::createSRGB(), true},
+        {"a standard-definition movie into a movie (the table)", ColourProfile::createSMPTEC(), false},
+    };
+    const ColourProfilePtr movie = ColourProfile::createHDTV();
+    for (const Case &row : cases) {
+        ItemTestProject fixture(
+            [&](BasicSegment &s) { s.setColorSpace(ColourSpace::colourSpaceWithProfile(row.source)); });
+        ASSERT_TRUE(fixture.item) << row.name;
+        fixture.scene->setCurrentDisplay(std::make_shared<plat::Screen>());
+        fixture.scene->setColourCorrectionMode(8);
+        draw(fixture);
+        ASSERT_TRUE(fixture.item->colourCorrection()) << row.name;
+        osg::StateSet *visible = fixture.item->visibleObject()->getStateSet();
+        EXPECT_EQ(visible->getDefinePair(BaseOSGMediaItem::kWithoutColourTableDefine) != nullptr, row.tableLeftOut)
+            << row.name;
+        int moved = 0;
+        for (int i = 0; i < 4; ++i) {
+            const RenderTestRgb wanted = transformedByTheLibrary(row.source, movie, texels[i]);
+            renderTestExpectNear(at(centres[i][0], centres[i][1]), wanted, 1, row.name);
+            for (int channel = 0; channel < 3; ++channel)
+                moved = std::max(moved, std::abs(wanted[channel] - texels[i][channel]));
+        }
+        if (row.tableLeftOut)
+            continue;
+        // The define reaches the shader: with it the table is left out, so
+        // the colours it moves come out unmoved.
+        EXPECT_GT(moved, 3) << "the transform moves a colour";
+        setDefine(fixture, visible, BaseOSGMediaItem::kWithoutColourTableDefine, true);
+        draw(fixture);
+        for (int i = 0; i < 4; ++i)
+            renderTestExpectNear(at(centres[i][0], centres[i][1]), {texels[i][0], texels[i][1], texels[i][2]}, 1,
+                                 "the table left out");
+    }
+}
+
+TEST_F(OSGMediaItemRenderTest, ShadersWithoutThePremultipliedStepOrTheBorderDrawWhatTheWholeShaderDraws)
+{
+    const char *const straight = BaseOSGMediaItem::kStraightSourceDefine;
+    const char *const withoutBorder = BaseOSGMediaItem::kWithoutBorderDefine;
+    // Half-transparent texels in every quadrant, drawn with a reflection.
+    TexturedTestItem::picture = quadrantImage({128, 0, 0, 128}, {0, 100, 0, 200}, {0, 0, 64, 64}, {255, 255, 255, 255});
+    const auto prepare = [](int border) {
+        return [border](BasicSegment &s) {
+            s.setBorderWidth(border);
+            s.setBorderColour(QColor(255, 200, 0));
+            s.setReflectionEnabled(true);
+            s.setReflectionAmount(0.8f);
+        };
+    };
+    {
+        // A straight source without a border: both pieces are left out of
+        // the item's shader and its reflection's.
+        TexturedTestItem::premultiplied = false;
+        ItemTestProject fixture(prepare(0));
+        ASSERT_TRUE(fixture.item);
+        osg::StateSet *visible = fixture.item->visibleObject()->getStateSet();
+        const auto mirror = [&] { return fixture.item->reflectionObject()->getStateSet(); };
+        for (const char *name : {straight, withoutBorder}) {
+            EXPECT_NE(visible->getDefinePair(name), nullptr) << name;
+            EXPECT_NE(mirror()->getDefinePair(name), nullptr) << name;
+        }
+        const std::vector<RenderTestRgb> reduced = allPixels(fixture);
+        setDefine(fixture, visible, straight, false);
+        setDefine(fixture, visible, withoutBorder, false);
+        setDefine(fixture, mirror(), straight, false);
+        setDefine(fixture, mirror(), withoutBorder, false);
+        EXPECT_LE(worstDifference(reduced, allPixels(fixture)), 1);
+        EXPECT_GT(at(20, 11)[0], 0) << "the reflection is drawn";
+    }
+    {
+        // A premultiplied source with a border keeps both pieces; the
+        // reflection draws its source as straight, as it always did.
+        TexturedTestItem::premultiplied = true;
+        ItemTestProject fixture(prepare(3));
+        ASSERT_TRUE(fixture.item);
+        osg::StateSet *visible = fixture.item->visibleObject()->getStateSet();
+        const auto mirror = [&] { return fixture.item->reflectionObject()->getStateSet(); };
+        EXPECT_EQ(visible->getDefinePair(straight), nullptr);
+        EXPECT_EQ(visible->getDefinePair(withoutBorder), nullptr);
+        EXPECT_NE(mirror()->getDefinePair(straight), nullptr);
+        EXPECT_EQ(mirror()->getDefinePair(withoutBorder), nullptr);
+        const std::vector<RenderTestRgb> whole = allPixels(fixture);
+        renderTestExpectNear(at(24, 18), {128, 0, 0}, 2, "premultiplied red at half alpha");
+        renderTestExpectNear(at(17, 24), {255, 200, 0}, 2, "the border");
+        setDefine(fixture, mirror(), straight, false);
+        EXPECT_LE(worstDifference(allPixels(fixture), whole), 1) << "the mirror image drew as straight before";
+
+        // The defines reach the shader: forced on, the premultiplied red is
+        // darkened again and the border is gone.
+        setDefine(fixture, visible, straight, true);
+        draw(fixture);
+        EXPECT_LT(at(24, 18)[0], 128 - 20) << "drawn as straight";
+        setDefine(fixture, visible, straight, false);
+        setDefine(fixture, visible, withoutBorder, true);
+        draw(fixture);
+        EXPECT_LT(at(17, 24)[1], 200 - 20) << "no border";
+        setDefine(fixture, visible, withoutBorder, false);
+
+        // The border's define follows its width on both states.
+        fixture.segment->setBorderWidth(0);
+        draw(fixture);
+        EXPECT_NE(visible->getDefinePair(withoutBorder), nullptr);
+        EXPECT_NE(mirror()->getDefinePair(withoutBorder), nullptr);
+        fixture.segment->setBorderWidth(2);
+        draw(fixture);
+        EXPECT_EQ(visible->getDefinePair(withoutBorder), nullptr);
+        EXPECT_EQ(mirror()->getDefinePair(withoutBorder), nullptr);
+        renderTestExpectNear(at(16, 24), {255, 200, 0}, 2, "the border drawn again");
+    }
 }
 
 namespace {
