@@ -149,7 +149,8 @@ protected:
         for (std::size_t b = 0; b < feeder->fed.size(); ++b) {
             const plat::SampleBufferPtr &buffer = feeder->fed[b];
             ASSERT_EQ(feeder->tracks[b], kTrackNameMicrophone);
-            ASSERT_EQ(buffer->presentationTimeStamp(), first + plat::MediaTime::make(std::int64_t(n), std::int32_t(rate)))
+            ASSERT_EQ(buffer->presentationTimeStamp(),
+                      first + plat::MediaTime::make(std::int64_t(n), std::int32_t(rate)))
                 << "block " << b;
             const auto count = std::uint64_t(buffer->numSamples());
             const QByteArray &bytes = buffer->audioData();
