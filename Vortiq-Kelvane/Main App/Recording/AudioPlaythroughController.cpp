@@ -21,6 +21,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Audio/HAL/AudioHardwareTypes.h"
+#include "Platform/Audio/Units/ProcessingUnit.h"
 #include "Platform/Audio/Util/AudioPlaneStorage.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Format.h"
@@ -39,6 +40,8 @@ namespace {
 
 // The sample time of the zero-frame block that stands for a failed render.
 constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
+// The (empty) list of that block; made before any render thread runs.
+const plat::AudioPlaneList kNoPlanes;
 // How long a retired hand-off waits for the render tap that may hold it.
 constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
 // The tapped blocks' times: each block follows the one before it, drawn a
@@ -91,11 +94,38 @@ QString playthroughLocalized(const QString &text)
 
 } // namespace
 
+// The blocks of one hand-off the render thread could not hand over (the
+// ring was full): counted on the render thread, reported on the tap's queue
+// once per run of losses and once more when the hand-off is retired.
+struct AudioPlaythroughController::TapLoss
+{
+    std::atomic<std::uint64_t> dropped {0};
+    std::uint64_t reported = 0; // the tap's queue (then the retiring thread)
+    bool losing = false; // the tap's queue
+
+    // The tap's queue, before each block it hands over.
+    void reportNewLosses()
+    {
+        const std::uint64_t now = dropped.load(std::memory_order_relaxed);
+        if (now == reported) {
+            losing = false;
+            return;
+        }
+        if (!losing)
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
+                         "%llu processed microphone blocks dropped: the encoding tap fell a whole ring behind",
+                         static_cast<unsigned long long>(now - reported));
+        losing = true;
+        reported = now;
+    }
+};
+
 // One ring of tapped blocks for one format, drained to one tap block.
 struct AudioPlaythroughController::TapHandoff
 {
     std::shared_ptr<QLXAudioTapHandoff> handoff;
     plat::AudioStreamFormat format;
+    std::shared_ptr<TapLoss> loss;
 };
 
 // --- building -------------------------------------------------------------------------------
@@ -128,8 +158,10 @@ AudioPlaythroughController::~AudioPlaythroughController()
     m_renderHandoff.store(nullptr);
     // The last reference may go on the tap's own queue, which cannot wait
     // for itself: the hand-off's timer then only stops.
-    if (m_handoff && !m_tapQueue->isCurrent())
+    if (m_handoff && !m_tapQueue->isCurrent()) {
         m_handoff->handoff->stop();
+        reportLossAtRetirement(*m_handoff);
+    }
     if (const auto listened = m_listenedDevice.lock())
         listened->removeListenerForProperty(plat::audio::selector::kNominalSampleRate);
     if (m_engine)
@@ -566,11 +598,17 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
             QLXAudioEngineNode *node = m_graphicEQ.get();
             const double rate = asbd->sampleRate;
             auto timeline = std::make_shared<PlaythroughTapTimeline>();
+            auto loss = std::make_shared<TapLoss>();
+            // A slot holds the largest block the equaliser renders.
+            const plat::ProcessingUnit *unit = m_graphicEQ->unit();
+            const quint32 framesPerBlock = std::max(kEncodingTapFramesPerBlock,
+                                                    unit ? unit->maximumFramesPerSlice() : 0u);
             auto handoff = QLXAudioTapHandoff::create(
-                *asbd, kEncodingTapFramesPerBlock, kEncodingTapBlocks, m_tapQueue,
-                QLXAudioTapHandoff::TimedWriter([consumer, node, rate, timeline](const plat::AudioPlaneList &planes,
-                                                                                 quint32 frames, qint64 sampleTime,
-                                                                                 double soundSeconds) {
+                *asbd, framesPerBlock, kEncodingTapBlocks, m_tapQueue,
+                QLXAudioTapHandoff::TimedWriter([consumer, node, rate, timeline,
+                                                 loss](const plat::AudioPlaneList &planes, quint32 frames,
+                                                       qint64 sampleTime, double soundSeconds) {
+                    loss->reportNewLosses();
                     plat::UnitRenderTime time;
                     if (sampleTime == kRenderFailedMarker) {
                         plat::UnitRenderFlags flags = plat::kUnitRenderPostRender | plat::kUnitRenderPostRenderError;
@@ -588,6 +626,7 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
                 fresh = std::make_unique<TapHandoff>();
                 fresh->handoff = std::move(handoff);
                 fresh->format = *asbd;
+                fresh->loss = std::move(loss);
             }
         }
     }
@@ -630,6 +669,7 @@ void AudioPlaythroughController::publishHandoff(std::unique_ptr<TapHandoff> hand
         return;
     // Every block the old ring holds reaches its tap; then none is called.
     retired->handoff->stop();
+    reportLossAtRetirement(*retired);
     // A render tap that loaded the old pointer before the store may still
     // push into it: it is freed only when no render tap is in flight or the
     // one that was has finished.
@@ -654,7 +694,6 @@ void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, const p
     if (TapHandoff *handoff = m_renderHandoff.load()) {
         bool pushed;
         if (*flags & plat::kUnitRenderPostRenderError) {
-            static const plat::AudioPlaneList kNoPlanes;
             pushed = handoff->handoff->handOff(kNoPlanes, 0, kRenderFailedMarker);
         } else if (data && frames > 0) {
             // Which captured sound this cycle carries: the input queue's
@@ -673,10 +712,23 @@ void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, const p
         } else {
             pushed = true;
         }
-        if (!pushed)
+        if (!pushed) {
             m_droppedBlocks.fetch_add(1, std::memory_order_relaxed);
+            handoff->loss->dropped.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     m_renderTapsInFlight.fetch_sub(1);
+}
+
+void AudioPlaythroughController::reportLossAtRetirement(TapHandoff &handoff)
+{
+    // After the hand-off's stop(): its queue hands nothing over any more.
+    TapLoss &loss = *handoff.loss;
+    loss.reportNewLosses();
+    if (loss.reported > 0)
+        QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                     "The encoding tap lost %llu blocks of processed microphone sound in all",
+                     static_cast<unsigned long long>(loss.reported));
 }
 
 // --- diagnostics ------------------------------------------------------------------------------

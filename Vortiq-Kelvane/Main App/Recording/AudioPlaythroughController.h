@@ -37,7 +37,10 @@
 // later sound keeps its time and is never moved earlier. Each render that failed is
 // reported with PostRender | PostRenderError, no frames and no list. A
 // block that finds the ring full (the tap fell a whole ring behind) is
-// dropped and counted (droppedEncodingBlocks()).
+// dropped and counted (droppedEncodingBlocks()); the tap's queue logs the
+// loss once per run of dropped blocks, and the total when the tap is removed
+// or replaced. The ring's slots hold the largest block the equaliser renders
+// (its maximum frames per slice, at least kEncodingTapFramesPerBlock).
 //
 // Threads:
 // - configuration (devices, mappings, volumes, effects, tap, start, stop)
@@ -102,7 +105,8 @@ public:
     // The code of "Preview device %@ is not alive." and of the recording
     // controller's "Preview device %@ is dead. …".
     static constexpr qint64 kDeadPreviewDeviceErrorCode = -12345;
-    // The tap's ring: blocks of at most this many frames, this many blocks.
+    // The tap's ring: blocks of at least this many frames (the equaliser's
+    // maximum frames per slice when larger), this many blocks.
     static constexpr quint32 kEncodingTapFramesPerBlock = 4096;
     static constexpr quint32 kEncodingTapBlocks = 64;
     static const QString kEncodingTapQueueLabel; // "com.qlx.kelvane.encodingtap"
@@ -197,6 +201,7 @@ public:
 
 private:
     struct TapHandoff;
+    struct TapLoss;
 
     bool buildGraph(const std::shared_ptr<AudioDevice> &previewDevice, plat::ErrorPtr *error);
     void restartAfterLiveChange(bool wasRunning);
@@ -208,7 +213,8 @@ private:
     // Render thread.
     void renderTap(plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time, quint32 frames,
                    plat::AudioPlaneList *data);
-    void drainHandoff(TapHandoff &handoff);
+    // Logs what a stopped hand-off lost, if anything (the retiring thread).
+    static void reportLossAtRetirement(TapHandoff &handoff);
 
     std::atomic<bool> m_isPlaythroughRunning {false};
     std::shared_ptr<QLXAudioEngine> m_engine;

@@ -641,6 +641,10 @@ public:
     SampleBufferSyphon sampleBufferProcessingSyphon();
     // The microphone graph's encoding tap: processed sound to the writer as
     // "microphoneAudio", a gap-free stream from the first raw buffer's time.
+    // It builds a sample buffer per block, takes the controller's lock and
+    // logs, so it runs where the graph's tap queue calls it, never on a
+    // render thread; its calls come one after the other. A run of failed
+    // or silent renders is logged once.
     QLXAudioEngineNode::AudioTap audioBufferEncodingTap();
     // Replaces the device's last frame (none removes it).
     void setLastFrameForIOSDevice(const plat::SampleBufferPtr &frame, const QString &deviceID);

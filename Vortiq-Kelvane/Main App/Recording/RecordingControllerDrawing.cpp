@@ -46,6 +46,16 @@ constexpr quint32 kRenderPostRender = 0x8;
 constexpr quint32 kRenderOutputIsSilence = 0x10;
 constexpr quint32 kRenderPostRenderError = 0x100;
 
+// The encoding tap's runs of failed and of silent renders: each run is
+// logged when it starts (a graph that keeps failing would otherwise log
+// every cycle), a run of failures once more when it ends. One tap's calls
+// come one after the other (the microphone graph's tap queue).
+struct EncodingTapRuns
+{
+    std::uint64_t failedRenders = 0;
+    bool silent = false;
+};
+
 } // namespace
 
 plat::MediaTime RecordingController::getCurrentCMTime() const
@@ -270,19 +280,28 @@ RecordingController::SampleBufferSyphon RecordingController::sampleBufferProcess
 QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
 {
     std::weak_ptr<RecordingController> weakSelf = weak_from_this();
-    return [weakSelf](QLXAudioEngineNode *node, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
-                      quint32 /*bus*/, quint32 frames, plat::AudioPlaneList *data) {
+    const auto runs = std::make_shared<EncodingTapRuns>();
+    return [weakSelf, runs](QLXAudioEngineNode *node, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
+                            quint32 /*bus*/, quint32 frames, plat::AudioPlaneList *data) {
         const quint32 action = flags ? *flags : 0;
         if (!(action & kRenderPostRender))
             return;
         if (action & kRenderPostRenderError) {
-            if (node)
+            if (runs->failedRenders++ == 0 && node)
                 QLXLogInArea(kLoggingAudio, kQLXLogFlagError, kQLXLogAsync,
                              "Got a post render error on AU %@. Code: %d", node->className(), node->lastRenderError());
             return;
         }
-        if (action & kRenderOutputIsSilence)
+        if (runs->failedRenders > 0) {
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync,
+                         "The encoding tap renders again after %llu failed renders",
+                         static_cast<unsigned long long>(runs->failedRenders));
+            runs->failedRenders = 0;
+        }
+        const bool silent = action & kRenderOutputIsSilence;
+        if (silent && !runs->silent)
             QLXLogInArea(kLoggingAudio, kQLXLogFlagInfo, kQLXLogAsync, "Should append empty!");
+        runs->silent = silent;
         const auto self = weakSelf.lock();
         if (!self || frames == 0 || !data)
             return;

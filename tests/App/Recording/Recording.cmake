@@ -148,6 +148,19 @@ vk_add_gtest(NAME AudioPlaythroughControllerTest
   RUN_SERIAL
   TIMEOUT 300)
 
+# The microphone graph's encoding tap driven from a test thread standing in
+# for the render thread, through the tap's queue into the recording
+# controller's tap and a feeder standing in for the writer: every frame
+# arrives unchanged and on time, the render thread allocates nothing, and a
+# full ring drops and counts without waiting. The graph is built, never
+# started (the controller needs the application object: GUI).
+vk_add_gtest(NAME MicrophoneEncodingTapTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/MicrophoneEncodingTapTest.cpp"
+  LIBS VortiqKelvaneApp
+  LABELS "audio"
+  GUI
+  TIMEOUT 180)
+
 
 # The recording controller's control-panel answers and preset observation,
 # and the developer statistics window over a running recording, with the
