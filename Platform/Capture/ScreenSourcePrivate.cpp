@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <pthread.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -43,7 +44,10 @@ public:
             return false;
         if (realTime()) {
             m_stop = false;
-            m_thread = std::thread([this] { paceLoop(); });
+            m_thread = std::thread([this] {
+                pthread_setname_np(pthread_self(), "plat.screen");
+                paceLoop();
+            });
         }
         return true;
     }

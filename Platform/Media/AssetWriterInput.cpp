@@ -4,6 +4,8 @@
 #include "Platform/Media/AssetWriter.h"
 #include "Platform/Media/AssetWriterEncoder.h"
 
+#include <pthread.h>
+
 namespace plat {
 
 namespace assetwriterinput_detail {
@@ -203,7 +205,10 @@ void AssetWriterInput::startWorker(const std::shared_ptr<AssetWriter> &writer)
         std::lock_guard lock(m_queueMutex);
         m_writing = true;
     }
-    m_worker = std::thread([this, weak = std::weak_ptr<AssetWriter>(writer)] { workerLoop(weak); });
+    m_worker = std::thread([this, weak = std::weak_ptr<AssetWriter>(writer)] {
+        pthread_setname_np(pthread_self(), "plat.writer.in");
+        workerLoop(weak);
+    });
 }
 
 void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
