@@ -432,6 +432,10 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // 1.6 s (90 to 117 frames over the held-picture bound) and its input
 // refused 72 to 239 more; the encoder's fastest preset kept 277 to 364 of
 // about 615 frames where the usual one kept 132.
+// On three shared cores at a load of 35 to 38, with a writer that converts
+// and encodes on two threads, three runs kept 191, 330 and 409 frames;
+// ffmpeg recording the same window and both sounds with the writer's
+// settings (x264 veryfast, the same bit rate, AAC) kept 353 to 455.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();
@@ -468,6 +472,8 @@ TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
     ASSERT_TRUE(movie.opened) << text(movie.error);
     const TrackReport *screen = movie.track(QStringLiteral("screen"));
     ASSERT_TRUE(screen);
+    std::printf("1080p60: %zu pictures in %.3f s, largest gap %.3f s\n", screen->packetTimes.size(),
+                screen->durationSeconds, largestGap(screen->packetTimes));
     EXPECT_EQ(screen->width, 1920);
     EXPECT_EQ(screen->height, 1080);
     EXPECT_NEAR(screen->durationSeconds, 10.0, 1.0);
