@@ -33,7 +33,8 @@ LoaderAccount programStartAccount(QString *failure)
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(VK_PROGRAM), {QStringLiteral("--version")});
     if (!program.waitForFinished(90000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
-        *failure = QStringLiteral("the program did not end well: ") + QString::fromLocal8Bit(program.readAllStandardError());
+        *failure = QStringLiteral("the program did not end well: ")
+                   + QString::fromLocal8Bit(program.readAllStandardError());
         return account;
     }
     // One file per process, named by its process identifier.
