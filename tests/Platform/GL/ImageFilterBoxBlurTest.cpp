@@ -302,10 +302,12 @@ TEST_F(ImageFilterBoxBlurTest, ABlurredDissolveComputedByTheScanIsTheBlurOfTheDi
 
 // With lanes, a line's block sums are worked out in groups of eight blocks
 // (64 pixels): a group's running sums, the sums of the groups before it,
-// added. Lines of one block, one group, a pixel and a block past a group,
-// several groups and the most a line can have (4096 pixels: 64 groups),
-// along either axis: at every pixel the definition's blur, and within a
-// level of the running sums without lanes (which sum every block in turn).
+// added. Lines of one block; of one group; a pixel past it; up to the first
+// pixel whose sum takes a group before its own (73) and the first whose
+// groups' sum takes the second scan over groups (585); the most a line can
+// have (4096 pixels: 64 groups); along either axis: at every pixel the
+// definition's blur, and within a level of the running sums without lanes
+// (which sum every block in turn).
 TEST_F(ImageFilterBoxBlurTest, LanesSumTheirBlocksInGroupsAtEveryLineLength)
 {
     plat::GLContextLock lock(context);
@@ -320,7 +322,7 @@ TEST_F(ImageFilterBoxBlurTest, LanesSumTheirBlocksInGroupsAtEveryLineLength)
                 ((x / 5 + y / 3) % 2 ? 230 : 20) * alpha / 255, alpha};
     };
     constexpr int kAcross = 11; // the other axis
-    for (const int length : {5, 64, 65, 72, 520, 4096})
+    for (const int length : {5, 64, 65, 73, 585, 4096})
         for (const bool rows : {true, false}) {
             const int width = rows ? length : kAcross;
             const int height = rows ? kAcross : length;
