@@ -132,6 +132,38 @@ QString boxLaneScanBody(const QString &value)
     return body + QStringLiteral("}\n");
 }
 
+// The block sums B of the lanes, worked out one level up the way the lane
+// scan works out L: one fragment per group of kScanTaps blocks reads its
+// blocks' totals (the last layer of the pixels' lanes, uLanes) once and
+// writes their running sums into the layers of an array texture
+// (boxLaneBlockLanes; a read past the line's last block takes that block,
+// and no sum that includes it is ever read); the groups' sums are then
+// scanned as blocks are (a group's total is its last layer), and one pass
+// adds to each block's running sum the sums of the groups before its group
+// (boxLaneBlockCombine): B[b] = LB[b] + G[b / k - 1]. A block costs two
+// reads instead of k in each of the passes of strides 1, k and k² over
+// every block.
+QString boxLaneBlockLanesBody()
+{
+    return QStringLiteral("uniform sampler2DArray uLanes;\nuniform vec2 uLaneSize;\n")
+           + boxLaneScanBody(QStringLiteral("texture2DArray(uLanes, vec3((%1) / uLaneSize, ")
+                             + QString::number(kScanTaps - 1) + QStringLiteral(".0))"));
+}
+
+QString boxLaneBlockCombineBody()
+{
+    return QStringLiteral("uniform vec2 uAxis;\n") + QString::fromLatin1(kLaneRead).arg(kScanTaps)
+           + QStringLiteral(R"(
+vec4 kernel(vec2 p) {
+    vec2 c = floor(p - uDomain.xy);
+    float i = dot(c, uAxis);
+    vec2 base = c - uAxis * i + 0.5;
+    float group = floor(i / %1.0);
+    return laneRead(base, i) + step(1.0, group) * texture2DRect(uTex0, base + uAxis * max(group - 1.0, 0.0));
+})")
+                 .arg(kScanTaps);
+}
+
 const char *kScannedInput = "floor(s0(%1) * uScale + 0.5)";
 const char *kScannedKernel = "floor(clamp(kernel(%1), 0.0, 1.0) * uScale + 0.5)";
 const char *kScannedSums = "floor(kernel(%1) * uScale + 0.5)";
@@ -416,6 +448,10 @@ ImageFilterContext::Program *ImageFilterContext::program(const QString &kernelNa
         body = fused->body + boxLaneScanBody(QString::fromLatin1(kScannedKernel));
     else if (kernelName == QStringLiteral("boxLaneBlockScan"))
         body = boxScanBody(3);
+    else if (kernelName == QStringLiteral("boxLaneBlockLanes"))
+        body = boxLaneBlockLanesBody();
+    else if (kernelName == QStringLiteral("boxLaneBlockCombine"))
+        body = boxLaneBlockCombineBody();
     else if (kernelName == QStringLiteral("boxLaneSums"))
         body = boxSumsBody(true, true);
     else if (kernelName == QStringLiteral("boxLaneSumsInner"))
@@ -876,6 +912,8 @@ bool ImageFilterContext::drawBoxBlur(const FilterImage &image, const QRectF &fro
     if (laneTexturesPossible())
         for (const auto &[name, slotKinds] :
              {std::pair {"boxLaneScan", QStringLiteral("tnn")}, std::pair {"boxLaneBlockScan", QStringLiteral("nnn")},
+              std::pair {"boxLaneBlockLanes", QStringLiteral("nnn")},
+              std::pair {"boxLaneBlockCombine", QStringLiteral("tnn")},
               std::pair {"boxLaneSums", QStringLiteral("ntn")}, std::pair {"boxLaneSumsInner", QStringLiteral("ntn")},
               std::pair {"boxLaneScanSums", QStringLiteral("ntn")},
               std::pair {"boxLaneScanSumsInner", QStringLiteral("ntn")}})
@@ -976,10 +1014,13 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, const KernelInpu
     const int height = std::max(1, int(std::ceil(area.height())));
     const int blocksAcross = (width + kScanTaps - 1) / kScanTaps;
     const int blocksDown = (height + kScanTaps - 1) / kScanTaps;
+    const int groupsAcross = (blocksAcross + kScanTaps - 1) / kScanTaps;
+    const int groupsDown = (blocksDown + kScanTaps - 1) / kScanTaps;
     // L of either axis (as lanes, one array texture per axis, or as one
     // full-size texture), the first axis's boxes (without lanes: with them
-    // the second axis's scan computes them in place), and B's two ping-pong
-    // textures for each axis.
+    // the second axis's scan computes them in place), and B for each axis:
+    // without lanes two ping-pong textures; with them one, the groups'
+    // lanes and the two ping-pong textures of the groups' sums.
     bool lanes = wantLanes && laneTexturesPossible();
     const unsigned laneTextures[2] = {lanes ? acquireTexture(blocksAcross, height, true, kScanTaps) : 0,
                                       lanes ? acquireTexture(width, blocksDown, true, kScanTaps) : 0};
@@ -995,14 +1036,20 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, const KernelInpu
     }
     m_lastBoxBlurMethod = lanes ? BoxBlurMethod::RunningSumsInLanes : BoxBlurMethod::RunningSums;
     m_lastBoxBlurComputedItsInput = kernelInput != nullptr;
-    const unsigned textures[8] = {lanes ? 0 : acquireTexture(width, height, true),
-                                  lanes ? 0 : acquireTexture(width, height, true),
-                                  acquireTexture(blocksAcross, height, true),
-                                  acquireTexture(blocksAcross, height, true),
-                                  acquireTexture(width, blocksDown, true),
-                                  acquireTexture(width, blocksDown, true),
-                                  lanes ? laneTextures[0] : 0,
-                                  lanes ? laneTextures[1] : 0};
+    const unsigned textures[14] = {lanes ? 0 : acquireTexture(width, height, true),
+                                   lanes ? 0 : acquireTexture(width, height, true),
+                                   acquireTexture(blocksAcross, height, true),
+                                   lanes ? 0 : acquireTexture(blocksAcross, height, true),
+                                   acquireTexture(width, blocksDown, true),
+                                   lanes ? 0 : acquireTexture(width, blocksDown, true),
+                                   lanes ? laneTextures[0] : 0,
+                                   lanes ? laneTextures[1] : 0,
+                                   lanes ? acquireTexture(groupsAcross, height, true, kScanTaps) : 0,
+                                   lanes ? acquireTexture(width, groupsDown, true, kScanTaps) : 0,
+                                   lanes ? acquireTexture(groupsAcross, height, true) : 0,
+                                   lanes ? acquireTexture(groupsAcross, height, true) : 0,
+                                   lanes ? acquireTexture(width, groupsDown, true) : 0,
+                                   lanes ? acquireTexture(width, groupsDown, true) : 0};
     const auto release = [&] {
         for (const unsigned texture : textures)
             releaseTexture(texture);
@@ -1109,6 +1156,30 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, const KernelInpu
         }
         return true;
     };
+    // B along the axis in groups (boxLaneBlockLanesBody) from the block
+    // totals of `laneTexture`, into `target`: the groups' running sums into
+    // `groupLanes`, the groups' sums with the ping-pong pair `groupPair`
+    // (as blocks are summed), then both added up.
+    const auto scanBlocksInGroups = [&](float ax, float ay, unsigned target, int blocks, unsigned laneTexture,
+                                        unsigned groupLanes, const unsigned groupPair[2]) {
+        const int groups = (blocks + kScanTaps - 1) / kScanTaps;
+        const QRectF small(0, 0, ax > 0 ? blocks : width, ax > 0 ? height : blocks);
+        const QRectF groupBox(0, 0, ax > 0 ? groups : width, ax > 0 ? height : groups);
+        unsigned groupSums = 0;
+        return renderIntoLanes(groupLanes, int(groupBox.width()), int(groupBox.height()),
+                               [&](const QRectF &full) {
+                                   return drawPass(
+                                       QStringLiteral("boxLaneBlockLanes"), {}, true, groupBox, full, small,
+                                       [&](Program &p) {
+                                           gl.glUniform2f(p.location(gl, QStringLiteral("uScanAxis")), ax, ay);
+                                           bindLanes(p, laneTexture, int(small.width()), int(small.height()));
+                                       },
+                                       error);
+                               })
+               && scanBlocks(ax, ay, groupPair, groups, groupLanes, groupSums)
+               && pass(QStringLiteral("boxLaneBlockCombine"), {sourceOf(groupSums, groupBox)}, target, small, ax, ay, 1,
+                       1, groupLanes, groupBox);
+    };
     // The lane scan along the axis with `outer` and `inner` (the same
     // program, or the pieces of the other axis's sums), into laneTexture.
     // A kernel's reads are its sources' at the domain's pixels.
@@ -1152,12 +1223,12 @@ bool ImageFilterContext::drawBoxBlurBySums(const Source &input, const KernelInpu
         };
         drawn = scanLanes(inputScan, inputScan, kernelInput ? kernelInput->sources : std::vector<Source> {input}, 1, 0,
                           blocksAcross, textures[6], inputUniforms)
-                && scanBlocks(1, 0, &textures[2], blocksAcross, textures[6], rows)
+                && scanBlocksInGroups(1, 0, textures[2], blocksAcross, textures[6], textures[8], &textures[10])
                 && scanLanes(QStringLiteral("boxLaneScanSums"), QStringLiteral("boxLaneScanSumsInner"),
-                             {Source(), sourceOf(rows, rowBlocks)}, 0, 1, blocksDown, textures[7], rowSumsScale)
-                && scanBlocks(0, 1, &textures[4], blocksDown, textures[7], columns)
+                             {Source(), sourceOf(textures[2], rowBlocks)}, 0, 1, blocksDown, textures[7], rowSumsScale)
+                && scanBlocksInGroups(0, 1, textures[4], blocksDown, textures[7], textures[9], &textures[12])
                 && drawPieces(QStringLiteral("boxLaneSums"), QStringLiteral("boxLaneSumsInner"),
-                              {Source(), sourceOf(columns, columnBlocks)}, fromRect, ndc, false, domain.top(),
+                              {Source(), sourceOf(textures[4], columnBlocks)}, fromRect, ndc, false, domain.top(),
                               sumUniforms(0, 1, false, textures[7], columnBlocks));
     } else {
         const auto sumSources = [&](unsigned blockSums, const QRectF &blockBox) {

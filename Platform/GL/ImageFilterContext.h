@@ -28,7 +28,9 @@
 // depends on the radius. Where the driver has array textures and eight
 // colour outputs, the scan's first pass reads each pixel once: a fragment
 // takes a block of eight pixels and writes its eight running sums into the
-// layers of an array texture ("lanes"), which the later passes read. With
+// layers of an array texture ("lanes"), which the later passes read; the
+// sums of the blocks go through lanes one level up (groups of eight
+// blocks), so each block costs two reads instead of eight a pass. With
 // lanes, the first scan computes an input drawn by a pixel-local filter (the
 // dissolve) in place of reading it from an image drawn first, and the second
 // axis's scan computes the first axis's means from its sums as it reads

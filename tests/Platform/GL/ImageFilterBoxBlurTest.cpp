@@ -44,37 +44,51 @@ std::array<int, 4> blurPattern(int x, int y)
     return {r * alpha / 255, g * alpha / 255, b * alpha / 255, alpha};
 }
 
+using Pattern = std::function<std::array<int, 4>(int, int)>;
+
 // The definition, separable: the row means, then the column means of those
-// (of `pattern`, blurPattern unless given).
-std::vector<std::array<double, 4>> blurReference(
-    int radius, const std::function<std::array<int, 4>(int, int)> &pattern = blurPattern)
+// (of `pattern` at width x height, blurPattern's picture unless given).
+std::vector<std::array<double, 4>> blurReference(int radius, const Pattern &pattern = blurPattern,
+                                                 int width = kBlurWidth, int height = kBlurHeight)
 {
-    std::vector<std::array<double, 4>> rows(size_t(kBlurWidth * kBlurHeight));
+    std::vector<std::array<double, 4>> rows(size_t(width * height));
     std::vector<std::array<double, 4>> out(rows.size());
     const double n = 2.0 * radius + 1;
-    for (int y = 0; y < kBlurHeight; ++y)
-        for (int x = 0; x < kBlurWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             std::array<double, 4> sum {};
             for (int d = -radius; d <= radius; ++d) {
-                const auto c = pattern(std::clamp(x + d, 0, kBlurWidth - 1), y);
+                const auto c = pattern(std::clamp(x + d, 0, width - 1), y);
                 for (int k = 0; k < 4; ++k)
                     sum[size_t(k)] += c[size_t(k)];
             }
             for (int k = 0; k < 4; ++k)
-                rows[size_t(y * kBlurWidth + x)][size_t(k)] = sum[size_t(k)] / n;
+                rows[size_t(y * width + x)][size_t(k)] = sum[size_t(k)] / n;
         }
-    for (int y = 0; y < kBlurHeight; ++y)
-        for (int x = 0; x < kBlurWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             std::array<double, 4> sum {};
             for (int d = -radius; d <= radius; ++d) {
-                const auto &c = rows[size_t(std::clamp(y + d, 0, kBlurHeight - 1) * kBlurWidth + x)];
+                const auto &c = rows[size_t(std::clamp(y + d, 0, height - 1) * width + x)];
                 for (int k = 0; k < 4; ++k)
                     sum[size_t(k)] += c[size_t(k)];
             }
             for (int k = 0; k < 4; ++k)
-                out[size_t(y * kBlurWidth + x)][size_t(k)] = sum[size_t(k)] / n;
+                out[size_t(y * width + x)][size_t(k)] = sum[size_t(k)] / n;
         }
     return out;
+}
+
+// A picture of `pattern` at the size ((x, y) counted from the bottom row).
+QImage patternPicture(const Pattern &pattern, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto c = pattern(x, y);
+            picture.setPixel(x, height - 1 - y, qRgba(c[0], c[1], c[2], c[3]));
+        }
+    return picture;
 }
 
 class ImageFilterBoxBlurTest : public ::testing::Test
@@ -86,22 +100,17 @@ protected:
         plat::ErrorPtr error;
         context = plat::GLContext::create(nullptr, nullptr, &error);
         ASSERT_TRUE(context) << (error ? error->description().toStdString() : "");
-        QImage picture(kBlurWidth, kBlurHeight, QImage::Format_RGBA8888_Premultiplied);
-        for (int y = 0; y < kBlurHeight; ++y)
-            for (int x = 0; x < kBlurWidth; ++x) {
-                const auto c = blurPattern(x, y);
-                picture.setPixel(x, kBlurHeight - 1 - y, qRgba(c[0], c[1], c[2], c[3]));
-            }
-        source = plat::FilterImage::imageWithPicture(picture);
+        source = plat::FilterImage::imageWithPicture(patternPicture(blurPattern, kBlurWidth, kBlurHeight));
     }
 
-    // The blur drawn into an RGBA8 framebuffer of the picture's size, read back.
-    // The blur of `input` (the source picture unless given).
+    // The blur of `input` (the source picture unless given) drawn into an
+    // RGBA8 framebuffer of the input's size, read back.
     std::vector<unsigned char> blurred(plat::ImageFilterContext &filters, int radius,
                                        const plat::FilterImagePtr &input = nullptr)
     {
         QOpenGLFunctions &gl = *QOpenGLContext::currentContext()->functions();
-        target.bind(kBlurWidth, kBlurHeight);
+        const QRectF extent = (input ? input : source)->extent();
+        target.bind(int(extent.width()), int(extent.height()));
         // The caller's array texture on the unit the lanes are read from,
         // and another unit active: both are put back.
         if (!callersArray) {
@@ -116,7 +125,6 @@ protected:
             QStringLiteral("CIBoxBlur"),
             {{QStringLiteral("inputImage"), plat::FilterImage::toVariant(input ? input : source)},
              {QStringLiteral("inputRadius"), double(radius)}});
-        const QRectF extent(0, 0, kBlurWidth, kBlurHeight);
         plat::ErrorPtr error;
         EXPECT_TRUE(filters.drawImage(blur, extent, extent, QRectF(), &error))
             << (error ? error->description().toStdString() : "");
@@ -244,13 +252,7 @@ TEST_F(ImageFilterBoxBlurTest, ABlurredDissolveComputedByTheScanIsTheBlurOfTheDi
         const int level = ((x / 3 + y / 4) % 2) ? 251 : 3;
         return {level * alpha / 255, (255 - level) * alpha / 255, (x * 7 + y) % 256 * alpha / 255, alpha};
     };
-    QImage targetPicture(kTargetWidth, kBlurHeight, QImage::Format_RGBA8888_Premultiplied);
-    for (int y = 0; y < kBlurHeight; ++y)
-        for (int x = 0; x < kTargetWidth; ++x) {
-            const auto c = targetPattern(x, y);
-            targetPicture.setPixel(x, kBlurHeight - 1 - y, qRgba(c[0], c[1], c[2], c[3]));
-        }
-    const auto target = plat::FilterImage::imageWithPicture(targetPicture);
+    const auto target = plat::FilterImage::imageWithPicture(patternPicture(targetPattern, kTargetWidth, kBlurHeight));
     using Method = plat::ImageFilterContext::BoxBlurMethod;
     struct Case
     {
@@ -295,6 +297,59 @@ TEST_F(ImageFilterBoxBlurTest, ABlurredDissolveComputedByTheScanIsTheBlurOfTheDi
                             ++failures;
                         }
                     }
+        }
+}
+
+// With lanes, a line's block sums are worked out in groups of eight blocks
+// (64 pixels): a group's running sums, the sums of the groups before it,
+// added. Lines of one block; of one group; a pixel past it; up to the first
+// pixel whose sum takes a group before its own (73) and the first whose
+// groups' sum takes the second scan over groups (585); the most a line can
+// have (4096 pixels: 64 groups); along either axis: at every pixel the
+// definition's blur, and within a level of the running sums without lanes
+// (which sum every block in turn).
+TEST_F(ImageFilterBoxBlurTest, LanesSumTheirBlocksInGroupsAtEveryLineLength)
+{
+    plat::GLContextLock lock(context);
+    const auto filters = plat::ImageFilterContext::contextForCurrentGLContext();
+    ASSERT_TRUE(filters);
+    using Method = plat::ImageFilterContext::BoxBlurMethod;
+    // Every pixel of a line differs from its neighbours, so a block summed
+    // twice, left out or taken from another line shows.
+    const auto pattern = [](int x, int y) -> std::array<int, 4> {
+        const int alpha = 96 + (x * 5 + y * 3) % 160;
+        return {(x * 29 + y * 7) % 256 * alpha / 255, (x / 9 + y * 13) % 256 * alpha / 255,
+                ((x / 5 + y / 3) % 2 ? 230 : 20) * alpha / 255, alpha};
+    };
+    constexpr int kAcross = 11; // the other axis
+    for (const int length : {5, 64, 65, 73, 585, 4096})
+        for (const bool rows : {true, false}) {
+            const int width = rows ? length : kAcross;
+            const int height = rows ? kAcross : length;
+            const auto picture = plat::FilterImage::imageWithPicture(patternPicture(pattern, width, height));
+            for (const int radius : {3, 100}) {
+                SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", radius "
+                             + std::to_string(radius));
+                std::vector<unsigned char> drawn[2];
+                const Method methods[2] = {Method::RunningSumsInLanes, Method::RunningSums};
+                for (int m = 0; m < 2; ++m) {
+                    filters->setBoxBlurMethod(methods[m]);
+                    drawn[m] = blurred(*filters, radius, picture);
+                    EXPECT_EQ(filters->lastBoxBlurMethod(), methods[m]);
+                }
+                const auto want = blurReference(radius, pattern, width, height);
+                int failures = 0;
+                for (size_t at = 0; at < want.size() && failures < 5; ++at)
+                    for (size_t k = 0; k < 4; ++k) {
+                        const int lanes = drawn[0][at * 4 + k];
+                        if (std::abs(lanes - want[at][k]) > 0.55 || std::abs(lanes - int(drawn[1][at * 4 + k])) > 1) {
+                            ADD_FAILURE() << "at " << at % size_t(width) << "," << at / size_t(width) << " channel "
+                                          << k << ": " << lanes << " for " << int(drawn[1][at * 4 + k])
+                                          << " without lanes, " << want[at][k] << " defined";
+                            ++failures;
+                        }
+                    }
+            }
         }
 }
 
