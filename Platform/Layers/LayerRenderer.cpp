@@ -243,12 +243,18 @@ QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int
     return shadow;
 }
 
-void drawBackgroundAndContent(QPainter &painter, const Layer &v, const QPainterPath &shape)
+void drawBackgroundAndContent(QPainter &painter, const Layer &v)
 {
-    if (hasVisibleBackground(v))
-        painter.fillPath(shape, v.backgroundColor());
-    if (v.masksToBounds())
-        painter.setClipPath(shape, Qt::IntersectClip);
+    // The outline is made only for a layer that fills or clips to it: most
+    // layers of a large tree (holders, pictures) do neither.
+    const bool fills = hasVisibleBackground(v);
+    if (fills || v.masksToBounds()) {
+        const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
+        if (fills)
+            painter.fillPath(shape, v.backgroundColor());
+        if (v.masksToBounds())
+            painter.setClipPath(shape, Qt::IntersectClip);
+    }
     painter.save();
     if (v.isGeometryFlipped())
         painter.setWorldTransform(flipWithinBounds(v.bounds()) * painter.worldTransform());
@@ -275,8 +281,7 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
     painter.save();
     painter.setWorldTransform(toDevice);
     painter.setOpacity(painter.opacity() * opacity);
-    const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
-    drawBackgroundAndContent(painter, v, shape);
+    drawBackgroundAndContent(painter, v);
     const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
         for (const auto &child : children) {
             // A hosted pass measured every layer where it is drawn now: one
