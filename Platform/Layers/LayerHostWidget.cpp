@@ -103,16 +103,9 @@ std::shared_ptr<Layer> LayerHostWidget::hitTest(const QPointF &widgetPoint) cons
 
 void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
 {
-    // Only what lies on the widget is ever painted: a rectangle cut to it
-    // joins a region that already holds it at no cost (a frame announces
-    // thousands of changes, most over one area).
-    if (layer.isMeasuredForRenderer()) {
-        const QRect changed = layer.subtreeDeviceRectForRenderer().toAlignedRect().intersected(rect());
-        if (!changed.isEmpty()) {
-            m_dirty += changed;
-            collapse(m_dirty);
-        }
-    }
+    if (layer.isMeasuredForRenderer())
+        m_dirty += layer.subtreeDeviceRectForRenderer().toAlignedRect();
+    collapse(m_dirty);
     if (geometry || !layer.isMeasuredForRenderer())
         m_needsMeasure = true;
     scheduleFlush();

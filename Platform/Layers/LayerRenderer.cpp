@@ -243,18 +243,12 @@ QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int
     return shadow;
 }
 
-void drawBackgroundAndContent(QPainter &painter, const Layer &v)
+void drawBackgroundAndContent(QPainter &painter, const Layer &v, const QPainterPath &shape)
 {
-    // The outline is made only for a layer that fills or clips to it: most
-    // layers of a large tree (holders, pictures) do neither.
-    const bool fills = hasVisibleBackground(v);
-    if (fills || v.masksToBounds()) {
-        const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
-        if (fills)
-            painter.fillPath(shape, v.backgroundColor());
-        if (v.masksToBounds())
-            painter.setClipPath(shape, Qt::IntersectClip);
-    }
+    if (hasVisibleBackground(v))
+        painter.fillPath(shape, v.backgroundColor());
+    if (v.masksToBounds())
+        painter.setClipPath(shape, Qt::IntersectClip);
     painter.save();
     if (v.isGeometryFlipped())
         painter.setWorldTransform(flipWithinBounds(v.bounds()) * painter.worldTransform());
@@ -281,7 +275,8 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
     painter.save();
     painter.setWorldTransform(toDevice);
     painter.setOpacity(painter.opacity() * opacity);
-    drawBackgroundAndContent(painter, v);
+    const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
+    drawBackgroundAndContent(painter, v, shape);
     const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
         for (const auto &child : children) {
             // A hosted pass measured every layer where it is drawn now: one
@@ -583,37 +578,7 @@ bool sameDeviceRect(const QRectF &a, const QRectF &b)
            && nearDeviceValue(a.height(), b.height());
 }
 
-// The union of the rectangles, merged in pairs (neighbours first) rather
-// than one by one into a region that grows with each: a frame that moves
-// thousands of layers marks thousands of rectangles, and adding each to
-// the region built so far costs as much as that region.
-QRegion unionOfRects(std::vector<QRect> &rects)
-{
-    rects.erase(std::remove_if(rects.begin(), rects.end(), [](const QRect &r) { return r.isEmpty(); }), rects.end());
-    if (rects.empty())
-        return {};
-    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
-        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
-    });
-    std::vector<QRegion> level;
-    level.reserve(rects.size());
-    for (const QRect &r : rects) {
-        // Runs of one rectangle (a layer marked twice, or inside the last
-        // one) need no region of their own.
-        if (!level.empty() && level.back().rectCount() == 1 && level.back().boundingRect().contains(r))
-            continue;
-        level.emplace_back(r);
-    }
-    while (level.size() > 1) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < level.size(); i += 2)
-            level[kept++] = i + 1 < level.size() ? level[i].united(level[i + 1]) : std::move(level[i]);
-        level.resize(kept);
-    }
-    return std::move(level.front());
-}
-
-bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, std::vector<QRect> *dirty)
+bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion *dirty)
 {
     Layer::RendererCache &cache = layer.rendererCache();
     // Nothing below changed and the subtree sits where it did: its
@@ -626,11 +591,11 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, std
     double dx = 0, dy = 0;
     if (cache.measured && !cache.subtreeChanged && isDeviceTranslation(cache.deviceTransform, toDevice, &dx, &dy)) {
         if (dirty)
-            dirty->push_back(cache.subtreeDeviceRect.toAlignedRect());
+            *dirty += cache.subtreeDeviceRect.toAlignedRect();
         translateMeasured(layer, dx, dy);
         cache.deviceTransform = toDevice;
         if (dirty)
-            dirty->push_back(cache.subtreeDeviceRect.toAlignedRect());
+            *dirty += cache.subtreeDeviceRect.toAlignedRect();
         return true;
     }
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
@@ -639,7 +604,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, std
     // which would build a region of thousands of rectangles.
     const bool moved = cache.measured && !sameDevicePlacement(toDevice, cache.deviceTransform);
     const QRectF oldSubtree = cache.subtreeDeviceRect;
-    std::vector<QRect> *below = moved ? nullptr : dirty;
+    QRegion *below = moved ? nullptr : dirty;
     std::vector<std::shared_ptr<Layer>> copy;
     QRectF own, subtree;
     bool changed = false;
@@ -662,20 +627,20 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, std
     if (ownChanged) {
         if (below) {
             if (cache.measured)
-                below->push_back(cache.deviceRect.toAlignedRect());
-            below->push_back(own.toAlignedRect());
+                *below += cache.deviceRect.toAlignedRect();
+            *below += own.toAlignedRect();
         }
         changed = true;
     }
     // A group's shadow and mask follow what any of its layers does.
     if (below && changed && needsGroup(layer, v)) {
         if (cache.measured)
-            below->push_back(cache.subtreeDeviceRect.toAlignedRect());
-        below->push_back(subtree.toAlignedRect());
+            *below += cache.subtreeDeviceRect.toAlignedRect();
+        *below += subtree.toAlignedRect();
     }
     if (moved && dirty) {
-        dirty->push_back(oldSubtree.toAlignedRect());
-        dirty->push_back(subtree.toAlignedRect());
+        *dirty += oldSubtree.toAlignedRect();
+        *dirty += subtree.toAlignedRect();
     }
     cache.deviceRect = own;
     cache.subtreeDeviceRect = subtree;
@@ -843,10 +808,7 @@ void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform
 void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty)
 {
     const Layer &v = root.renderValuesForRenderer(mediaTime, true);
-    std::vector<QRect> marked;
-    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &marked);
-    if (!marked.empty())
-        dirty += unionOfRects(marked);
+    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &dirty);
 }
 
 void LayerRenderer::paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement,
