@@ -149,6 +149,31 @@ void BM_LayerTreeScrollStep(benchmark::State &state)
 }
 BENCHMARK(BM_LayerTreeScrollStep)->Unit(benchmark::kMillisecond);
 
+// Every tile moved on its own (as a track group moves each segment layer
+// of a scroll), one pixel left and back: the measuring of the frame alone,
+// which marks each tile's old and new place for the repaint.
+void BM_LayerTreeEveryTileMovesMeasure(benchmark::State &state)
+{
+    Tree tree = makeWarmTree();
+    int step = 0;
+    int rectangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double shift = (step++ % 2) ? 1.0 : -1.0;
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        for (const plat::LayerPtr &tile : tree.tiles)
+            tile->setPosition(tile->position() + QPointF(shift, 0));
+        plat::Transaction::commit();
+        state.ResumeTiming();
+        QRegion dirty;
+        plat::LayerRenderer::measureHostedTree(*tree.root, tree.placement, 0, dirty);
+        rectangles = int(dirty.rectCount());
+    }
+    state.counters["dirtyRects"] = rectangles;
+}
+BENCHMARK(BM_LayerTreeEveryTileMovesMeasure)->Unit(benchmark::kMillisecond);
+
 // The same scroll step drawn without caches.
 void BM_LayerTreeScrollStepFromScratch(benchmark::State &state)
 {

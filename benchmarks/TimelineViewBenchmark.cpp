@@ -178,7 +178,9 @@ double percentileOf(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
-template <typename Step> double millisecondsOf(Step &&step)
+// Never inlined: a profiler can count exactly the frames by this function
+// (valgrind --toggle-collect='*millisecondsOf*').
+template <typename Step> [[gnu::noinline]] double millisecondsOf(Step &&step)
 {
     const auto began = std::chrono::steady_clock::now();
     step();

@@ -313,6 +313,62 @@ TEST_F(LayerRenderCacheTest, GroupsAreComposedOnceUntilSomethingOfThemChanges)
     }
 }
 
+// A frame that moves many layers one by one (not as one subtree) marks
+// exactly their old and new places, whatever order the layers sit in and
+// however they overlap, and nothing of the layers left alone.
+TEST_F(LayerRenderCacheTest, ManyLayersChangedAtOnceMarkExactlyTheirOldAndNewPlaces)
+{
+    struct Case
+    {
+        const char *name;
+        int count;
+        double step; // horizontal move of each moved layer
+        int every; // every nth layer stays
+    };
+    for (const Case &c : {Case {"apart", 60, 3.0, 5}, Case {"overlapping", 400, 1.5, 7}, Case {"one", 1, 20.0, 2},
+                          Case {"wide moves", 300, 90.0, 4}}) {
+        SCOPED_TRACE(c.name);
+        LayerPtr holder;
+        std::vector<LayerPtr> blocks;
+        change([&] {
+            holder = Layer::layer();
+            holder->setFrame(QRectF(0, 0, 240, 120));
+            // Scattered rows, some past the edges, in no order.
+            for (int i = 0; i < c.count; ++i) {
+                LayerPtr block = Layer::layer();
+                const int k = (i * 37) % std::max(1, c.count);
+                block->setFrame(QRectF(-20 + (k * 13) % 260, 4 + (k * 7) % 100, 6 + k % 9, 5 + k % 4));
+                block->setBackgroundColor(Qt::blue);
+                holder->addSublayer(block);
+                blocks.push_back(block);
+            }
+            root->addSublayer(holder);
+        });
+        QRegion dirty;
+        LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+
+        QRegion expected;
+        change([&] {
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                if ((int(i) + 1) % c.every == 0)
+                    continue;
+                expected += blocks[i]->rendererCache().deviceRect.toAlignedRect();
+                blocks[i]->setPosition(blocks[i]->position() + QPointF(c.step, 0));
+            }
+        });
+        dirty = QRegion();
+        LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if ((int(i) + 1) % c.every != 0)
+                expected += blocks[i]->rendererCache().deviceRect.toAlignedRect();
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_TRUE((dirty ^ expected).isEmpty()) << "marked " << dirty.rectCount() << " rectangles";
+        change([&] { holder->removeFromSuperlayer(); });
+        dirty = QRegion();
+        LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    }
+}
+
 TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
 {
     LayerPtr group, leaf, other;
