@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
+#include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
@@ -414,9 +415,19 @@ QString BasicSegment::uid() const
 
 void BasicSegment::setUid(const QString &uid)
 {
-    std::lock_guard lock(m_bagLock);
-    m_uid = uid;
-    noteContentChanged();
+    bool changed = false;
+    {
+        std::lock_guard lock(m_bagLock);
+        changed = m_uid != uid;
+        m_uid = uid;
+        noteContentChanged();
+    }
+    // The owning group finds its members by uid (outside the bag lock: the
+    // model lock comes first).
+    if (changed) {
+        if (const auto group = owningGroup())
+            group->memberIdentifiersChanged();
+    }
 }
 
 QString BasicSegment::readableUID() const

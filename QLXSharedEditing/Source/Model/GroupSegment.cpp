@@ -342,6 +342,13 @@ GroupSegment::SegmentPtr GroupSegment::findSegmentWithUID(const QString &uid) co
     return m_uidIndex.value(uid);
 }
 
+bool GroupSegment::memberUidsAreDistinct() const
+{
+    ModelLockGuard lock;
+    ensureIndexesLocked();
+    return std::size_t(m_uidIndex.size()) == m_allSegments.size() && !m_uidIndex.contains(QString());
+}
+
 void GroupSegment::invalidateIndexesLocked()
 {
     m_selectionFound.reset();

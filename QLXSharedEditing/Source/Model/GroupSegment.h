@@ -135,6 +135,10 @@ public:
         plat::MediaTimeRange target;
         plat::MediaTimeRange source;
         SegmentPtr state;
+        // The member the record was taken from (compared, never followed: it
+        // may be gone). A restore pairs a member with the record taken from
+        // it, when their uids agree, without looking the uid up.
+        const BasicSegment *takenFrom = nullptr;
     };
     // The record of a copy standing for itself (the copy's own ranges).
     static SnapshotRecord recordOfCopy(const SegmentPtr &copy);
@@ -206,6 +210,9 @@ public:
     bool groupOwnsSegment(const SegmentPtr &segment) const;
     SegmentPtr findSegmentWithUID(const QString &uid) const;
     static SegmentPtr findSegmentWithUID(const QString &uid, const SegmentList &within);
+    // Whether no two members share a uid and none lacks one, as the uid
+    // index (kept as members come and go) knows them.
+    bool memberUidsAreDistinct() const;
     // A member with the uid, else one inside the nested groups (null if none).
     SegmentPtr findSegmentWithUIDAtAnyDepth(const QString &uid);
 

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <numeric>
 #include <typeindex>
 
 namespace {
@@ -268,8 +270,8 @@ std::vector<GroupSegment::SnapshotRecord> GroupSegment::recordsForUndoSnapshot(c
             wholeCopies = true;
         }
         state->noteHeldBySnapshot();
-        records[i] = {state->uid(), typeid(*state),           state->zOrder(),
-                      target,       state->sourceTimeRange(), std::move(state)};
+        records[i] = {state->uid(),     typeid(*state), state->zOrder(), target, state->sourceTimeRange(),
+                      std::move(state), member.get()};
     }
     if (wholeCopies) {
         SegmentList copies;
@@ -337,6 +339,243 @@ QString holdLabel(const char *method, int line, const char *text)
     return plat::format("%s:%d (%s) - %@", __FILE__, line, method, QString::fromLatin1(text));
 }
 
+constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+
+// The join of a snapshot's records and the members on uid: the record each
+// member takes (kNoRecord: the member leaves), whether a record has a member
+// (else it comes back), and each record's rank in the member order the
+// snapshot describes (the place of the last record of its uid).
+struct RecordJoin
+{
+    std::vector<std::size_t> recordOfMember;
+    std::vector<char> recordHasMember;
+    std::vector<std::size_t> rankOfRecord;
+};
+
+// The uid a member is joined on: its present record's, read with its state.
+QString joinedUid(const BasicSegment &member, const GroupSegment::SnapshotRecord &present)
+{
+    return present.state ? present.uid : member.uid();
+}
+
+// Joins these members and these records on uid: the last record of a uid
+// wins; a member takes it when of its class; a record has a member when the
+// last member of its uid that stays is of its class.
+void joinOnUid(const GroupSegment::SegmentList &members, const std::vector<GroupSegment::SnapshotRecord> &present,
+               const std::vector<GroupSegment::SnapshotRecord> &wanted, const std::vector<std::size_t> &someMembers,
+               const std::vector<std::size_t> &someRecords, RecordJoin &join)
+{
+    QHash<QString, std::size_t> wantedByUid;
+    wantedByUid.reserve(qsizetype(someRecords.size()));
+    for (const std::size_t r : someRecords)
+        wantedByUid.insert(wanted[r].uid, r);
+    for (const std::size_t r : someRecords)
+        join.rankOfRecord[r] = wantedByUid.value(wanted[r].uid);
+    QHash<QString, const BasicSegment *> keptByUid;
+    keptByUid.reserve(qsizetype(someMembers.size()));
+    for (const std::size_t m : someMembers) {
+        const QString uid = joinedUid(*members[m], present[m]);
+        const auto found = wantedByUid.constFind(uid);
+        if (found == wantedByUid.cend() || !sameClass(*members[m], wanted[found.value()]))
+            continue;
+        join.recordOfMember[m] = found.value();
+        keptByUid.insert(uid, members[m].get());
+    }
+    for (const std::size_t r : someRecords) {
+        const auto member = keptByUid.constFind(wanted[r].uid);
+        if (member != keptByUid.cend() && sameClass(*member.value(), wanted[r]))
+            join.recordHasMember[r] = 1;
+    }
+}
+
+// The same join, found mostly without looking uids up: each member is paired
+// with the record taken from it when their uids agree (the same state, or
+// equal uids) and their classes do; only the members and records left over
+// are joined on uid. That is the whole join when no uid is shared on either
+// side and no uid left over names a paired member; false (nothing decided)
+// otherwise.
+bool joinByTakenFrom(const GroupSegment &group, const GroupSegment::SegmentList &members,
+                     const std::vector<GroupSegment::SnapshotRecord> &present,
+                     const std::vector<GroupSegment::SnapshotRecord> &wanted, RecordJoin &join)
+{
+    if (!group.memberUidsAreDistinct())
+        return false;
+    // The records are in the member order of their snapshot, so the next
+    // record is most often the one taken from the next member; a few records
+    // on (the members an edit removed) is the next most often.
+    constexpr std::size_t kLookAhead = 64;
+    std::size_t next = 0;
+    std::optional<QHash<const BasicSegment *, std::size_t>> byTakenFrom;
+    const auto recordTakenFrom = [&](const BasicSegment *member) {
+        for (std::size_t r = next; r < wanted.size() && r < next + kLookAhead; ++r) {
+            if (wanted[r].takenFrom == member)
+                return r;
+        }
+        if (!byTakenFrom) {
+            byTakenFrom.emplace();
+            byTakenFrom->reserve(qsizetype(wanted.size()));
+            for (std::size_t r = 0; r < wanted.size(); ++r) {
+                if (wanted[r].takenFrom)
+                    byTakenFrom->insert(wanted[r].takenFrom, r);
+            }
+        }
+        return byTakenFrom->value(member, kNoRecord);
+    };
+    std::vector<char> paired(wanted.size());
+    std::vector<std::size_t> restMembers;
+    // Whether every record before `next` is paired: a member met after the
+    // last record then has none taken from it.
+    bool inOrder = true;
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const BasicSegment *member = members[m].get();
+        const GroupSegment::SnapshotRecord &now = present[m];
+        const std::size_t r = inOrder && next == wanted.size() ? kNoRecord : recordTakenFrom(member);
+        if (r == kNoRecord || paired[r] || !sameClass(*member, wanted[r])
+            || !((now.state && now.state == wanted[r].state) || joinedUid(*member, now) == wanted[r].uid)) {
+            restMembers.push_back(m);
+            continue;
+        }
+        paired[r] = 1;
+        join.recordOfMember[m] = r;
+        join.recordHasMember[r] = 1;
+        join.rankOfRecord[r] = r;
+        if (r != next)
+            inOrder = false;
+        next = std::max(next, r + 1);
+    }
+    std::vector<std::size_t> restRecords;
+    for (std::size_t r = 0; r < wanted.size(); ++r) {
+        if (!paired[r])
+            restRecords.push_back(r);
+    }
+    // A uid left over that names a paired member would join that member
+    // again: only the whole join decides then.
+    std::vector<const BasicSegment *> leftOver;
+    leftOver.reserve(restMembers.size());
+    for (const std::size_t m : restMembers)
+        leftOver.push_back(members[m].get());
+    std::sort(leftOver.begin(), leftOver.end());
+    const auto namesAPairedMember = [&](const QString &uid, const BasicSegment *self) {
+        const GroupSegment::SegmentPtr named = group.findSegmentWithUID(uid);
+        return named && named.get() != self && !std::binary_search(leftOver.begin(), leftOver.end(), named.get());
+    };
+    for (const std::size_t r : restRecords) {
+        if (namesAPairedMember(wanted[r].uid, nullptr))
+            return false;
+    }
+    for (const std::size_t m : restMembers) {
+        if (namesAPairedMember(joinedUid(*members[m], present[m]), members[m].get()))
+            return false;
+    }
+    joinOnUid(members, present, wanted, restMembers, restRecords, join);
+    return true;
+}
+
+RecordJoin joinRecordsAndMembers(const GroupSegment &group, const GroupSegment::SegmentList &members,
+                                 const std::vector<GroupSegment::SnapshotRecord> &present,
+                                 const std::vector<GroupSegment::SnapshotRecord> &wanted)
+{
+    const auto fresh = [&] {
+        return RecordJoin {std::vector<std::size_t>(members.size(), kNoRecord), std::vector<char>(wanted.size()),
+                           std::vector<std::size_t>(wanted.size(), kNoRecord)};
+    };
+    RecordJoin join = fresh();
+    if (joinByTakenFrom(group, members, present, wanted, join))
+        return join;
+    join = fresh();
+    std::vector<std::size_t> allMembers(members.size());
+    std::iota(allMembers.begin(), allMembers.end(), std::size_t(0));
+    std::vector<std::size_t> allRecords(wanted.size());
+    std::iota(allRecords.begin(), allRecords.end(), std::size_t(0));
+    joinOnUid(members, present, wanted, allMembers, allRecords, join);
+    return join;
+}
+
+// The places of the re-inserted segments among the group's segments now
+// (the members that stayed, then the re-inserted ones): each segment's place
+// in the records' order, as placeMembersAt() takes them (the last first).
+std::vector<std::pair<std::size_t, GroupSegment::SegmentPtr>> placesOfReinserted(
+    const GroupSegment::SegmentList &now, const GroupSegment::SegmentList &members, const RecordJoin &join,
+    const GroupSegment::SegmentList &toAdd, const std::vector<std::size_t> &rankOfAdded,
+    const std::vector<GroupSegment::SnapshotRecord> &wanted)
+{
+    // The members that stayed and the re-inserted segments are met in their
+    // order; another segment (or one out of order) is looked up.
+    std::size_t nextMember = 0;
+    std::size_t nextAdded = 0;
+    std::optional<QHash<const BasicSegment *, std::size_t>> rankByPointer;
+    std::optional<QHash<QString, std::size_t>> rankByUid;
+    const auto rankOf = [&](const GroupSegment::SegmentPtr &segment) {
+        while (nextMember < members.size() && join.recordOfMember[nextMember] == kNoRecord)
+            ++nextMember;
+        if (nextMember < members.size() && members[nextMember] == segment)
+            return join.recordOfMember[nextMember++];
+        if (nextAdded < toAdd.size() && toAdd[nextAdded] == segment)
+            return rankOfAdded[nextAdded++];
+        if (!rankByPointer) {
+            rankByPointer.emplace();
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                if (join.recordOfMember[m] != kNoRecord)
+                    rankByPointer->insert(members[m].get(), join.recordOfMember[m]);
+            }
+            for (std::size_t a = 0; a < toAdd.size(); ++a)
+                rankByPointer->insert(toAdd[a].get(), rankOfAdded[a]);
+        }
+        if (const auto found = rankByPointer->constFind(segment.get()); found != rankByPointer->cend())
+            return found.value();
+        // A segment the restore did not bring: ranked by its uid.
+        if (!rankByUid) {
+            rankByUid.emplace();
+            for (std::size_t r = 0; r < wanted.size(); ++r)
+                rankByUid->insert(wanted[r].uid, r);
+        }
+        return rankByUid->value(segment->uid(), wanted.size());
+    };
+    std::vector<std::pair<const BasicSegment *, GroupSegment::SegmentPtr>> added;
+    added.reserve(toAdd.size());
+    for (const GroupSegment::SegmentPtr &segment : toAdd)
+        added.emplace_back(segment.get(), segment);
+    std::sort(added.begin(), added.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // A segment's key is its rank, then its place now (the records' order
+    // keeps the present order among equal ranks). A re-inserted segment's
+    // place is the number of segments of a lower key, counted in one pass:
+    // each segment counts for the re-inserted ones of higher keys.
+    using Key = std::pair<std::size_t, std::size_t>;
+    std::vector<Key> keys;
+    keys.reserve(now.size());
+    struct Reinserted
+    {
+        Key key;
+        GroupSegment::SegmentPtr segment;
+    };
+    std::vector<Reinserted> reinserted;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        keys.emplace_back(rankOf(now[i]), i);
+        const auto found = std::lower_bound(
+            added.begin(), added.end(), now[i].get(),
+            [](const auto &entry, const BasicSegment *key) { return entry.first < key; });
+        if (found != added.end() && found->first == now[i].get())
+            reinserted.push_back({keys.back(), found->second});
+    }
+    std::sort(reinserted.begin(), reinserted.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+    std::vector<std::size_t> counted(reinserted.size() + 1);
+    for (const Key &key : keys) {
+        const auto higher = std::upper_bound(reinserted.begin(), reinserted.end(), key,
+                                             [](const Key &k, const Reinserted &entry) { return k < entry.key; });
+        ++counted[std::size_t(higher - reinserted.begin())];
+    }
+    std::vector<std::pair<std::size_t, GroupSegment::SegmentPtr>> places;
+    places.reserve(reinserted.size());
+    std::size_t place = 0;
+    for (std::size_t j = 0; j < reinserted.size(); ++j) {
+        place += counted[j];
+        places.emplace_back(place, reinserted[j].segment);
+    }
+    // Placed from the first place on (placeMembersAt() takes them last first).
+    std::reverse(places.begin(), places.end());
+    return places;
+}
+
 } // namespace
 
 bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, const SnapshotPreparation &preparation,
@@ -350,36 +589,25 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     if (!snapshot.complete)
         return cannotCopy();
     // The present records, one for each member: what tells the members the
-    // snapshot already describes, and what puts the group back if the
-    // restore fails.
+    // snapshot already describes, what puts the group back if the restore
+    // fails, and the records of the snapshot of the present.
     const SegmentList members = segments();
-    const std::vector<SnapshotRecord> presentRecords = recordsForUndoSnapshot(members);
+    std::vector<SnapshotRecord> presentRecords = recordsForUndoSnapshot(members);
     UndoSnapshot present;
-    if (presentOut || preparation) {
-        // The snapshot of the present takes these records rather than
-        // walking the members again.
+    if (presentOut || preparation)
         present = prepareUndoState(preparation, false, {QStringLiteral("projectSegments")});
-        present.records.reserve(presentRecords.size());
-        for (const SnapshotRecord &record : presentRecords) {
-            if (record.state)
-                present.records.push_back(record);
-        }
-        present.complete = present.records.size() == presentRecords.size();
-    }
 
-    // One join on uid. The snapshot's records by uid (the last of a uid
-    // wins); a member with no record of its class leaves, a member whose
-    // record holds its present state and range is left alone, the others
-    // take their record; a record no member of its class matches comes back.
+    // One join on uid (see RecordJoin): a member with no record of its class
+    // leaves, a member whose record holds its present state and range is
+    // left alone, the others take their record; a record no member of its
+    // class matches comes back.
     const std::vector<SnapshotRecord> &wanted = snapshot.records;
-    QHash<QString, std::size_t> wantedByUid;
-    wantedByUid.reserve(qsizetype(wanted.size()));
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (wanted[i].uid.isEmpty())
+    for (const SnapshotRecord &record : wanted) {
+        if (record.uid.isEmpty())
             throw plat::Exception(QStringLiteral("No UID"),
                                   QStringLiteral("Trying to create a segment lookup with no UID."));
-        wantedByUid.insert(wanted[i].uid, i);
     }
+    const RecordJoin join = joinRecordsAndMembers(*this, members, presentRecords, wanted);
     struct Restore
     {
         SegmentPtr member;
@@ -389,20 +617,15 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
     std::vector<Restore> toRestore;
     SegmentList toDelete;
     SegmentList kept;
-    QHash<QString, const BasicSegment *> keptByUid;
-    keptByUid.reserve(qsizetype(members.size()));
     for (std::size_t m = 0; m < members.size(); ++m) {
         const SegmentPtr &member = members[m];
-        const SnapshotRecord &now = presentRecords[m];
-        const QString uid = now.state ? now.uid : member->uid();
-        const auto found = wantedByUid.constFind(uid);
-        if (found == wantedByUid.cend() || !sameClass(*member, wanted[found.value()])) {
+        if (join.recordOfMember[m] == kNoRecord) {
             toDelete.push_back(member);
             continue;
         }
-        const SnapshotRecord &record = wanted[found.value()];
+        const SnapshotRecord &now = presentRecords[m];
+        const SnapshotRecord &record = wanted[join.recordOfMember[m]];
         kept.push_back(member);
-        keptByUid.insert(uid, member.get());
         if (now.state == record.state && now.target == record.target)
             continue; // the record holds the member as it is
         // A member that could not be copied could not be put back.
@@ -411,15 +634,17 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         toRestore.push_back({member, &record, &now});
     }
     SegmentList toAdd;
-    for (const SnapshotRecord &record : wanted) {
-        const auto member = keptByUid.constFind(record.uid);
-        if ((member != keptByUid.cend() && sameClass(*member.value(), record))
-            || isKindOf(record.state, QStringLiteral("DraggedTransitionSegment")))
+    // The rank of each segment of toAdd (see RecordJoin).
+    std::vector<std::size_t> rankOfAdded;
+    for (std::size_t r = 0; r < wanted.size(); ++r) {
+        const SnapshotRecord &record = wanted[r];
+        if (join.recordHasMember[r] || isKindOf(record.state, QStringLiteral("DraggedTransitionSegment")))
             continue;
         SegmentPtr segment = memberFromRecord(record);
         if (!segment)
             return cannotCopy();
         toAdd.push_back(std::move(segment));
+        rankOfAdded.push_back(join.rankOfRecord[r]);
     }
 
     // The assets come first: a restore that cannot have them changes nothing.
@@ -525,26 +750,7 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         }
         // The members re-inserted go back to their places among the others,
         // in the records' order (the others keep theirs).
-        const SegmentList now = segments();
-        std::vector<std::pair<std::size_t, const BasicSegment *>> ranked;
-        ranked.reserve(now.size());
-        for (const SegmentPtr &segment : now) {
-            const auto found = wantedByUid.constFind(segment->uid());
-            ranked.emplace_back(found == wantedByUid.cend() ? wanted.size() : found.value(), segment.get());
-        }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        QHash<const BasicSegment *, std::size_t> placeOf;
-        placeOf.reserve(qsizetype(ranked.size()));
-        for (std::size_t i = 0; i < ranked.size(); ++i)
-            placeOf.insert(ranked[i].second, i);
-        std::vector<std::pair<std::size_t, SegmentPtr>> places;
-        for (const SegmentPtr &segment : toAdd) {
-            if (const auto place = placeOf.constFind(segment.get()); place != placeOf.cend())
-                places.emplace_back(place.value(), segment);
-        }
-        // Placed from the first place on (placeMembersAt() takes them last first).
-        std::sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        placeMembersAt(places);
+        placeMembersAt(placesOfReinserted(segments(), members, join, toAdd, rankOfAdded, wanted));
     }
     // Collections compare by identity, so only two empty lists are equal.
     const CollectionList wantedCollections = snapshot.collections.value_or(CollectionList());
@@ -557,8 +763,15 @@ bool GroupSegment::performUndoUsingPreviousState(const UndoSnapshot &snapshot, c
         createSegmentCollectionsFrom(wantedCollections, true);
     }
     performUndoUsingPreviousStateLastStep(snapshot);
-    if (presentOut)
+    if (presentOut) {
+        // The snapshot of the present takes the present records rather than
+        // walking the members again.
+        const std::size_t count = presentRecords.size();
+        std::erase_if(presentRecords, [](const SnapshotRecord &record) { return !record.state; });
+        present.complete = presentRecords.size() == count;
+        present.records = std::move(presentRecords);
         *presentOut = std::move(present);
+    }
     if (completion)
         completion(toAdd, toDelete);
     return true;

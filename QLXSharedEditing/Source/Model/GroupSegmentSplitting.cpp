@@ -251,7 +251,7 @@ void GroupSegment::undoSplit(const UndoSnapshot &state)
     present.segmentsToAdd.clear();
     if (auto manager = undoManager()) {
         std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        manager->registerUndo(this, [weakSelf, present] {
+        manager->registerUndo(this, [weakSelf, present = std::move(present)] {
             if (auto self = weakSelf.lock())
                 self->undoSplit(present);
         });

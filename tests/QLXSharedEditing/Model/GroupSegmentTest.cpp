@@ -600,12 +600,13 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
                 ASSERT_EQ(group->verifySegment(tested, z, {}), walk(tested, z)) << "step " << step << " z " << z;
         }
     }
-    // A uid changed behind the group's back is still found.
+    // A member whose uid changes tells its group: it is found under the new
+    // uid at once, and no longer under the old one.
+    const QString oldUid = members[0]->uid();
     members[0]->setUid(QStringLiteral("renamed"));
     if (members[0]->owningGroup()) {
-        EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), nullptr); // not told yet
-        group->memberIdentifiersChanged();
         EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), members[0]);
+        EXPECT_EQ(group->findSegmentWithUID(oldUid), nullptr);
     }
 }
 
@@ -1671,4 +1672,158 @@ TEST_F(GroupSegmentModelTest, ARestoreTouchesOnlyTheMembersThatDifferFromTheirRe
     const auto after = group->prepareUndoState();
     for (std::size_t i = 0; i < before.records.size(); ++i)
         EXPECT_EQ(after.records[i].state, before.records[i].state) << before.records[i].uid.toStdString();
+}
+
+// A restore pairs most members with the records taken from them, without
+// looking uids up; that must come to what the join on uid alone gives,
+// whatever happened to the members' uids and objects since. Each case runs
+// on two equal groups: one restores the snapshot as taken, the other the
+// same snapshot with no record naming the member it was taken from (the
+// join on uid alone). Both must end with the same members in the same
+// order (the same objects where members stayed), the same values and the
+// same announcements, after the undo and after the redo.
+TEST_F(GroupSegmentModelTest, PairingMembersWithTheirRecordsGivesWhatTheJoinOnUidGives)
+{
+    using Step = std::function<void(const GroupSegmentPtr &)>;
+    auto member = [](const GroupSegmentPtr &group, const char *uid) {
+        return group->findSegmentWithUID(QString::fromLatin1(uid));
+    };
+    struct Case
+    {
+        const char *name;
+        Step beforeSnapshot;
+        Step edit;
+        std::function<void(GroupSegment::UndoSnapshot &)> alterSnapshot;
+    };
+    const Case cases[] = {
+        {"delete, add and move",
+         {},
+         [&](const GroupSegmentPtr &g) {
+             g->removeSegment(member(g, "B"));
+             ASSERT_TRUE(g->addSegment(makeFixtureSegment({"D", 2, 0, 3})));
+             ASSERT_TRUE(member(g, "C")->setTargetTimeRange(secondsRange(7, 11)));
+         },
+         {}},
+        {"a member replaced by another object of its uid",
+         {},
+         [&](const GroupSegmentPtr &g) {
+             g->removeSegment(member(g, "B"));
+             auto other = makeFixtureSegment({"B", 2, 0, 3});
+             other->setOpacity(0.5f);
+             ASSERT_TRUE(g->addSegment(other));
+         },
+         {}},
+        {"a member's uid changed",
+         {},
+         [&](const GroupSegmentPtr &g) { member(g, "B")->setUid(QStringLiteral("B2")); },
+         {}},
+        {"a member given another member's uid",
+         {},
+         [&](const GroupSegmentPtr &g) { member(g, "B")->setUid(QStringLiteral("A")); },
+         {}},
+        {"two members sharing a uid in the snapshot",
+         [&](const GroupSegmentPtr &g) { member(g, "B")->setUid(QStringLiteral("A")); },
+         [&](const GroupSegmentPtr &g) { ASSERT_TRUE(member(g, "C")->setTargetTimeRange(secondsRange(7, 11))); },
+         {}},
+        {"a member moved in the member list and changed",
+         {},
+         [&](const GroupSegmentPtr &g) {
+             auto a = member(g, "A");
+             g->removeSegment(a);
+             a->setOpacity(0.25f);
+             ASSERT_TRUE(g->addSegment(a));
+         },
+         {}},
+        {"records naming each other's members (their addresses taken again)",
+         {},
+         [&](const GroupSegmentPtr &g) {
+             ASSERT_TRUE(member(g, "A")->setTargetTimeRange(secondsRange(0, 3)));
+             ASSERT_TRUE(member(g, "C")->setTargetTimeRange(secondsRange(3, 5)));
+         },
+         [](GroupSegment::UndoSnapshot &s) { std::swap(s.records[0].takenFrom, s.records[2].takenFrom); }},
+        {"a member's uid twice in the snapshot",
+         {},
+         [&](const GroupSegmentPtr &g) { ASSERT_TRUE(member(g, "B")->setTargetTimeRange(secondsRange(5, 8))); },
+         [](GroupSegment::UndoSnapshot &s) {
+             s.records.push_back(GroupSegment::recordOfCopy(makeFixtureSegment({"B", 1, 10, 12})));
+         }},
+    };
+    // The group's members in order: which object each is (one of the
+    // members before the snapshot, one the edit brought, or another), its
+    // archive, and what its range and opacity observers heard.
+    struct Observed
+    {
+        GroupSegmentPtr group;
+        std::vector<BasicSegment *> known;
+        std::vector<plat::ObservationToken> tokens;
+        std::map<QString, QStringList> heard;
+
+        void know()
+        {
+            for (const auto &segment : group->segments()) {
+                if (std::find(known.begin(), known.end(), segment.get()) == known.end())
+                    known.push_back(segment.get());
+                for (const QString &key : {kSegmentTargetTimeRange, kSegmentOpacityKey}) {
+                    std::weak_ptr<BasicSegment> weak = segment;
+                    tokens.push_back(segment->observe(key, plat::ObservingOption::New,
+                                                      [this, weak, key](const plat::KeyValueChange &) {
+                                                          if (auto observed = weak.lock())
+                                                              heard[observed->uid()].append(key);
+                                                      }));
+                }
+            }
+        }
+        std::vector<std::string> members() const
+        {
+            std::vector<std::string> out;
+            for (const auto &segment : group->segments()) {
+                const auto found = std::find(known.begin(), known.end(), segment.get());
+                const std::string which = found == known.end() ? "another object"
+                                                               : "object " + std::to_string(found - known.begin());
+                out.push_back(which + ": " + archivetree::of(plat::KeyedArchiver::archivedDataWithRootObject(segment)));
+            }
+            return out;
+        }
+    };
+    const auto withoutTakenFrom = [](GroupSegment::UndoSnapshot snapshot) {
+        for (auto &record : snapshot.records)
+            record.takenFrom = nullptr;
+        return snapshot;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Observed paired;
+        Observed joined;
+        std::vector<GroupSegment::UndoSnapshot> before;
+        for (Observed *side : {&paired, &joined}) {
+            side->group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 4, 8}, {"C", 1, 2, 6}});
+            side->know();
+            if (c.beforeSnapshot)
+                c.beforeSnapshot(side->group);
+            before.push_back(side->group->prepareUndoState());
+            if (c.alterSnapshot)
+                c.alterSnapshot(before.back());
+            c.edit(side->group);
+            side->know();
+            side->heard.clear();
+        }
+        ASSERT_EQ(paired.members(), joined.members());
+        GroupSegment::UndoSnapshot pairedPresent;
+        GroupSegment::UndoSnapshot joinedPresent;
+        const bool pairedRestored = paired.group->performUndoUsingPreviousState(before[0], {}, {}, &pairedPresent);
+        const bool joinedRestored = joined.group->performUndoUsingPreviousState(withoutTakenFrom(before[1]), {}, {},
+                                                                                &joinedPresent);
+        EXPECT_EQ(pairedRestored, joinedRestored);
+        EXPECT_EQ(paired.members(), joined.members());
+        EXPECT_EQ(paired.heard, joined.heard);
+        if (pairedRestored && joinedRestored) {
+            paired.heard.clear();
+            joined.heard.clear();
+            EXPECT_EQ(paired.group->performUndoUsingPreviousState(pairedPresent),
+                      joined.group->performUndoUsingPreviousState(withoutTakenFrom(joinedPresent)));
+            EXPECT_EQ(paired.members(), joined.members());
+            EXPECT_EQ(paired.heard, joined.heard);
+        }
+        EXPECT_EQ(RedrawQueue::defaultRedrawQueue()->coalesceCount(), 0);
+    }
 }
