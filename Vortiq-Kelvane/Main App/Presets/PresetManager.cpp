@@ -326,6 +326,12 @@ void PresetManager::scheduleSave()
     });
 }
 
+void PresetManager::reportSaveFailure(const plat::ErrorPtr &error, const QString &path)
+{
+    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
+    reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), error, path);
+}
+
 plat::EncodedArchive PresetManager::archiveForSaving(const QString &path, plat::ErrorPtr *error)
 {
     m_savePending = false;
@@ -343,8 +349,7 @@ plat::EncodedArchive PresetManager::archiveForSaving(const QString &path, plat::
         archive = plat::EncodedArchive::withRootObject(snapshot, &failure);
     }
     if (archive.isEmpty()) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
-        reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
+        reportSaveFailure(failure, path);
         if (error)
             *error = failure;
     }
@@ -368,8 +373,7 @@ bool PresetManager::savePresets(plat::ErrorPtr *error)
         archive = plat::EncodedArchive(); // freed there too
     });
     if (!saved) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
-        reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure, path);
+        reportSaveFailure(failure, path);
         if (error)
             *error = failure;
         return false;
@@ -403,9 +407,7 @@ bool PresetManager::savePresetsSoon()
             return; // written by an earlier block
         plat::ErrorPtr failure;
         if (!plat::KeyedArchiver::writeArchiveData(next->archive.data(), next->path, &failure)) {
-            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Error saving presets to file");
-            reportProblem(QCoreApplication::translate("PresetManager", "Your presets could not be saved."), failure,
-                          next->path);
+            reportSaveFailure(failure, next->path);
         }
     });
     ++m_saveCount;

@@ -129,6 +129,8 @@ private:
     plat::EncodedArchive archiveForSaving(const QString &path, plat::ErrorPtr *error);
     void watchName(const PresetPtr &preset);
     static void reportProblem(const QString &message, const plat::ErrorPtr &error, const QString &path);
+    // Logs a failed save and tells the user (any thread).
+    static void reportSaveFailure(const plat::ErrorPtr &error, const QString &path);
 
     std::vector<PresetPtr> m_presets;
     PresetPtr m_selectedPreset;
