@@ -84,10 +84,13 @@ vk_add_gtest(NAME PresetTwoScreensTest
   TIMEOUT 120)
 
 # The settings views drawn and compared with the committed pictures under
-# tests/fixtures/presets/views.
+# tests/fixtures/presets/views. The views list the sound server's devices,
+# which other tests add and remove (a longer name widens the simple view):
+# they run alone.
 vk_add_gtest(NAME PresetPicturesTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetPicturesTest.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui
   GUI
+  RUN_SERIAL
   TIMEOUT 120)
