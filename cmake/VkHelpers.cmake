@@ -489,6 +489,26 @@ endfunction()
 # run a line, written by scripts/test-costs) gets that cost: ctest starts the
 # costliest first, so a run does not end waiting for a long test that started
 # last. A test not listed keeps its number of cases as its cost.
+# vk_give_tests_own_folders()
+# Every test of this directory gets a home and XDG folders of its own inside
+# the test services' ones. The test main gives each process and case its own
+# folders, but only once main runs: what the libraries make while they load
+# (the standard settings, made with the logging) has taken its paths by then,
+# and would otherwise share one settings file among all the test processes, so
+# that one process's log levels reached another mid-case. Names are made safe
+# for a path; ctest never runs one test twice at once.
+function(vk_give_tests_own_folders)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    string(REGEX REPLACE "[^A-Za-z0-9._-]" "_" folder "${test}")
+    set(changes)
+    foreach(variable IN ITEMS HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME)
+      list(APPEND changes "${variable}=string_append:/vk-tests/${folder}")
+    endforeach()
+    set_property(TEST "${test}" APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
+  endforeach()
+endfunction()
+
 function(vk_apply_test_costs file)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
   file(STRINGS "${file}" lines REGEX "^[^#]")

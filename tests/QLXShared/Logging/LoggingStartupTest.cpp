@@ -192,4 +192,15 @@ TEST_F(LoggingStartupTest, AChangeMadeJustBeforeQuittingIsSaved)
     EXPECT_EQ(settings.stringForKey(QStringLiteral("lastWords")), QStringLiteral("saved on the way out"));
 }
 
+// The test programs load the logging as well, which opens the standard
+// settings before main gives the process folders of its own. ctest gives
+// every test a home of its own for that (tests/CMakeLists.txt): otherwise
+// all test processes shared one settings file, and one process's log levels
+// and logging switch reached another mid-case.
+TEST(LoggingStartupInTheTests, TheSettingsOpenedAtLoadAreThisTestsOwn)
+{
+    const QString path = plat::UserDefaults::standardUserDefaults().filePath();
+    EXPECT_TRUE(path.contains(QStringLiteral("/vk-tests/LoggingStartupInTheTests/"))) << qPrintable(path);
+}
+
 } // namespace
