@@ -253,6 +253,8 @@ private:
     bool addAudioWriterInput(InputDescriptor &descriptor, const QVariantMap &additionalParameters,
                              plat::ErrorPtr *error);
     bool recordOnWriterQueue(const plat::SampleBufferPtr &buffer, const QString &inputName, plat::ErrorPtr *error);
+    // True, with the writer's own error, once the movie writer has failed.
+    bool writerFailed(plat::ErrorPtr *error) const;
     plat::SampleBufferPtr retimedBuffer(const plat::SampleBufferPtr &buffer, bool firstVideoFrame,
                                         plat::ErrorPtr *error);
     bool drainBuffersFromQueue(const QString &trackName, const plat::AssetWriterInputPtr &input, bool waitForRoom,

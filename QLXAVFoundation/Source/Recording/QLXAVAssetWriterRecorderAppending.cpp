@@ -161,6 +161,10 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
     if (m_hasSampleBufferQueue && !refused && !drainBuffersFromQueue(inputName, input, false, error))
         return false;
     const bool notReady = refused || !input->isReadyForMoreMediaData();
+    // A failed writer's inputs are never ready again: say why, rather than
+    // dropping frames as busy and queueing sound until the queue overflows.
+    if (notReady && !refused && writerFailed(error))
+        return false;
     if (notReady && !isAudio) {
         // A busy video input drops the frame; the caller reports it.
         countLoss(kLossVideoInputBusy, inputName);
@@ -221,13 +225,17 @@ bool QLXAVAssetWriterRecorder::recordOnWriterQueue(const plat::SampleBufferPtr &
         else
             ++m_audioBuffersWritten;
     }
+    return !writerFailed(error);
+}
+
+bool QLXAVAssetWriterRecorder::writerFailed(plat::ErrorPtr *error) const
+{
     const plat::AssetWriterPtr writer = movieWriter();
-    if (writer && writer->status() == plat::AssetWriterStatus::Failed) {
-        ErrorDomain::setErrorCausedBy(
-            error, writer->error(), "Write failed. The movie writer has returned AVAssetWriterStatusFailed. Error: %@",
-            writer->error());
+    if (!writer || writer->status() != plat::AssetWriterStatus::Failed)
         return false;
-    }
+    ErrorDomain::setErrorCausedBy(error, writer->error(),
+                                  "Write failed. The movie writer has returned AVAssetWriterStatusFailed. Error: %@",
+                                  writer->error());
     return true;
 }
 

@@ -504,4 +504,66 @@ TEST_F(QLXAVRecorderWritingTest, AFullDiskEndsWithACompletedMovieAndTheStopSaysS
     EXPECT_GT(movie.track(kTrackNameScreenInput)->decodedFrames, 5);
 }
 
+// Once the writer has failed (here the file may grow no further), its inputs
+// never take anything again: a frame or a sound buffer offered after that is
+// refused with the writer's own reason, not dropped as if the input were busy
+// or queued until the sound queue overflows.
+TEST_F(QLXAVRecorderWritingTest, AfterTheWriterFailsEveryBufferIsRefusedWithItsReason)
+{
+    auto recorder = makeRecorder();
+    ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
+    constexpr rlim_t kLimit = 200 * 1024;
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited {std::min(kLimit, before.rlim_max), before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int frame = 0;
+    plat::ErrorPtr videoError;
+    plat::ErrorPtr audioError;
+    const auto offer = [&] {
+        const std::int64_t first = std::int64_t(frame) * 1600;
+        const bool video = recorder->recordSampleBuffer(videoFrameAt(frame / 30.0), kTrackNameScreenInput, &videoError);
+        const bool audio = recorder->recordSampleBuffer(toneSample(first / kRate, first, 1600, kRate, 2, 440),
+                                                        kTrackNameMicrophone, &audioError);
+        ++frame;
+        return std::make_pair(video, audio);
+    };
+    const auto inputsTakeNoMore = [&] {
+        return !recorder->waitForInputToBeReady(kTrackNameScreenInput, 0)
+               && !recorder->waitForInputToBeReady(kTrackNameMicrophone, 0);
+    };
+    // The sound alone fills the limit within some seconds of recording.
+    bool failed = false;
+    while (frame < 3000 && !failed) {
+        recorder->waitForInputToBeReady(kTrackNameScreenInput, 0.2f);
+        const auto [video, audio] = offer();
+        failed = (!audio && audioError->code() != QLXAVAssetWriterRecorder::kFrameDroppedCode)
+                 || (!video && videoError->code() != QLXAVAssetWriterRecorder::kFrameDroppedCode);
+    }
+    ASSERT_TRUE(failed) << "the file stopped growing";
+    // What the inputs still held when the writer failed is thrown away, and
+    // then they take nothing more.
+    for (int i = 0; i < 20 && !inputsTakeNoMore(); ++i) {
+        offer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(inputsTakeNoMore());
+    const auto [video, audio] = offer();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(video);
+    EXPECT_FALSE(audio) << "no sound is queued for a writer that has failed";
+    for (const plat::ErrorPtr &error : {videoError, audioError}) {
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("no more room")))
+            << error->localizedDescription().toStdString();
+    }
+    EXPECT_EQ(
+        recorder->lostBufferCounts().count({QLXAVAssetWriterRecorder::kLossVideoInputBusy, kTrackNameScreenInput}), 0u);
+    StopOutcomes outcomes;
+    recorder->stopRecordingWhenDoneCall(outcomes.completion());
+    ASSERT_TRUE(outcomes.waitFor(1));
+}
+
 } // namespace
