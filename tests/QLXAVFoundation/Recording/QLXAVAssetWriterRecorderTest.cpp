@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -99,6 +100,34 @@ private:
     std::mutex m_mutex;
     std::map<QString, plat::MediaTime> m_next;
     std::map<QString, double> m_silence;
+};
+
+// A limit on the size of files this process writes, so a movie meets a full
+// "disk" at a known size; a file's growth past it fails (SIGXFSZ ignored).
+// The previous limit and handler come back when it goes.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (getrlimit(RLIMIT_FSIZE, &before) != 0)
+            return;
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited {std::min(bytes, before.rlim_max), before.rlim_max};
+        set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (set)
+            setrlimit(RLIMIT_FSIZE, &before);
+        if (previousHandler != SIG_ERR)
+            std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    rlimit before {};
+    void (*previousHandler)(int) = SIG_ERR;
+    bool set = false;
 };
 
 class QLXAVRecorderWritingTest : public ::testing::Test
@@ -472,12 +501,8 @@ TEST_F(QLXAVRecorderWritingTest, AFullDiskEndsWithACompletedMovieAndTheStopSaysS
     recorder->setVideoPreset(plat::kVideoCodecJPEG);
     ASSERT_TRUE(recorder->addVideoInput(QSizeF(640, 480), kTrackNameScreenInput, 1.0));
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-    constexpr rlim_t kLimit = 400 * 1024;
-    rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limited {std::min(kLimit, before.rlim_max), before.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto limit = std::make_optional<FileSizeLimit>(400 * 1024);
+    ASSERT_TRUE(limit->set);
     int written = 0;
     plat::ErrorPtr error;
     for (int i = 0; i < 600; ++i) {
@@ -488,8 +513,7 @@ TEST_F(QLXAVRecorderWritingTest, AFullDiskEndsWithACompletedMovieAndTheStopSaysS
     StopOutcomes outcomes;
     recorder->stopRecordingWhenDoneCall(outcomes.completion());
     const bool answered = outcomes.waitFor(1);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
+    limit.reset();
     ASSERT_TRUE(answered);
     EXPECT_LT(written, 600) << "the disk filled up";
     EXPECT_TRUE(outcomes.outcomes[0].first) << "the movie was completed";
@@ -512,12 +536,8 @@ TEST_F(QLXAVRecorderWritingTest, AfterTheWriterFailsEveryBufferIsRefusedWithItsR
 {
     auto recorder = makeRecorder();
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-    constexpr rlim_t kLimit = 200 * 1024;
-    rlimit before {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limited {std::min(kLimit, before.rlim_max), before.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto limit = std::make_optional<FileSizeLimit>(200 * 1024);
+    ASSERT_TRUE(limit->set);
     int frame = 0;
     plat::ErrorPtr videoError;
     plat::ErrorPtr audioError;
@@ -550,8 +570,7 @@ TEST_F(QLXAVRecorderWritingTest, AfterTheWriterFailsEveryBufferIsRefusedWithItsR
     }
     ASSERT_TRUE(inputsTakeNoMore());
     const auto [video, audio] = offer();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
+    limit.reset();
     EXPECT_FALSE(video);
     EXPECT_FALSE(audio) << "no sound is queued for a writer that has failed";
     for (const plat::ErrorPtr &error : {videoError, audioError}) {
