@@ -59,24 +59,32 @@ vec4 kernel(vec2 p) {
     return s0(p);
 })";
 
-// Holes of radius t * sqrt(2) * R on a lattice of pitch 2R, turned by the
-// angle about the centre: B in a hole, A elsewhere.
+// Holes on a lattice turned by the angle about the centre, squeezed across
+// the angle by f = R / (R + compression): pitch 2R along the angle and 2Rf
+// across it, each hole an ellipse of half-axes t * sqrt(2) * R and
+// t * sqrt(2) * R * f (so at t = 1 the holes cover every cell, whatever the
+// compression): B in a hole, A elsewhere.
 const char *kMod = R"(
 vec4 kernel(vec2 p) {
     float t = clamp(inputTime, 0.0, 1.0);
     float R = max(inputRadius, 0.01);
+    float f = R / (R + max(inputCompression, 0.0));
     vec2 q = p - inputCenter;
     float c = cos(-inputAngle);
     float s = sin(-inputAngle);
     q = vec2(c * q.x - s * q.y, s * q.x + c * q.y);
+    q.y /= f;
     vec2 cell = q - 2.0 * R * floor(q / (2.0 * R) + 0.5);
     return length(cell) < t * 1.41421356 * R ? s1(p) : s0(p);
 })";
 
 // A rolls off along u = (cos a, sin a): with S0..S1 the extent's range
-// along u and L = S1 - t (S1 - S0 + r), A lies flat where p.u < L, on the
-// cylinder (shaded from 1 down to 0.6) for L <= p.u < L + r, and B shows
-// beyond.
+// along u, the shadow's width W = size * r (0 without a shadow amount) and
+// L = S1 - t (S1 - S0 + r + W), A lies flat where p.u < L, on the cylinder
+// (shaded from 1 down to 0.6) for L <= p.u < L + r, and B shows beyond,
+// under the curl's shadow for e = p.u - L - r < W: black of opacity
+// amount * (1 - e / W) laid over B, only inside the shadow extent when it
+// is not empty.
 const char *kPageCurl = R"(
 vec4 kernel(vec2 p) {
     float t = clamp(inputTime, 0.0, 1.0);
@@ -90,7 +98,9 @@ vec4 kernel(vec2 p) {
     float S0 = min(min(c0, c1), min(c2, c3));
     float S1 = max(max(c0, c1), max(c2, c3));
     float r = max(inputRadius, 0.01);
-    float L = S1 - t * (S1 - S0 + r);
+    float amount = clamp(inputShadowAmount, 0.0, 1.0);
+    float W = amount > 0.0 ? clamp(inputShadowSize, 0.0, 1.0) * r : 0.0;
+    float L = S1 - t * (S1 - S0 + r + W);
     float d = dot(p, u) - L;
     if (d < 0.0)
         return s0(p);
@@ -98,7 +108,14 @@ vec4 kernel(vec2 p) {
         vec4 a = s0(p);
         return vec4(a.rgb * (1.0 - 0.4 * d / r), a.a);
     }
-    return s1(p);
+    vec4 b = s1(p);
+    vec4 x = inputShadowExtent;
+    bool inExtent = x.z <= 0.0 || x.w <= 0.0
+                    || (p.x >= x.x && p.y >= x.y && p.x < x.x + x.z && p.y < x.y + x.w);
+    if (d - r >= W || !inExtent)
+        return b;
+    float k = amount * (1.0 - (d - r) / W);
+    return vec4(b.rgb * (1.0 - k), b.a * (1.0 - k) + k);
 })";
 
 // A ring of width W at radius R = t (d + W) about the centre (d the

@@ -108,37 +108,44 @@ std::optional<Colour> expected(const QString &kind, const Frame &frame, double t
         return at(frame, frame.from, x, y);
     }
     if (kind == QStringLiteral("mod")) {
+        // The lattice squeezed across the angle by f = R / (R + compression).
         const double t = fromOnly ? 1 - time : time;
         const double radius = 150;
         const double angle = 2;
+        const double squeeze = radius / (radius + 300);
         const double qx0 = px - centre.x();
         const double qy0 = py - centre.y();
         const double c = std::cos(-angle);
         const double s = std::sin(-angle);
         const double qx = c * qx0 - s * qy0;
-        const double qy = s * qx0 + c * qy0;
+        const double qy = (s * qx0 + c * qy0) / squeeze;
         const double cx = qx - 2 * radius * std::floor(qx / (2 * radius) + 0.5);
         const double cy = qy - 2 * radius * std::floor(qy / (2 * radius) + 0.5);
         const double hole = t * std::sqrt(2.0) * radius;
         const double distance = std::hypot(cx, cy);
-        if (nearEdge(distance, hole) || nearEdge(std::abs(qx / (2 * radius) - std::floor(qx / (2 * radius))), 0.5, 0.01)
-            || nearEdge(std::abs(qy / (2 * radius) - std::floor(qy / (2 * radius))), 0.5, 0.01))
+        // Across the angle a pixel spans 1 / f of the lattice's units.
+        if (nearEdge(distance, hole, kEdge / squeeze)
+            || nearEdge(std::abs(qx / (2 * radius) - std::floor(qx / (2 * radius))), 0.5, 0.01)
+            || nearEdge(std::abs(qy / (2 * radius) - std::floor(qy / (2 * radius))), 0.5, 0.01 / squeeze))
             return std::nullopt;
         return distance < hole ? at(frame, frame.to, x, y) : at(frame, frame.from, x, y);
     }
     if (kind == QStringLiteral("page_curl")) {
+        // The filter's default shadow: half the radius wide, 0.7 at the curl.
         const Sides sides = sidesOf(frame, toOnly);
         const double t = fromOnly || toOnly ? 1 - time : time;
         const double angle = -3.14 / 3.8;
         const double radius = 100;
+        const double shadowAmount = 0.7;
+        const double shadowWidth = 0.5 * radius;
         const double ux = std::cos(angle);
         const double uy = std::sin(angle);
         const double corners[] = {0, w * ux, h * uy, w * ux + h * uy};
         const double s0 = *std::min_element(std::begin(corners), std::end(corners));
         const double s1 = *std::max_element(std::begin(corners), std::end(corners));
-        const double line = s1 - t * (s1 - s0 + radius);
+        const double line = s1 - t * (s1 - s0 + radius + shadowWidth);
         const double d = px * ux + py * uy - line;
-        if (nearEdge(d, 0) || nearEdge(d, radius))
+        if (nearEdge(d, 0) || nearEdge(d, radius) || nearEdge(d, radius + shadowWidth))
             return std::nullopt;
         if (d < 0)
             return at(frame, sides.input, x, y);
@@ -147,7 +154,11 @@ std::optional<Colour> expected(const QString &kind, const Frame &frame, double t
             const double shade = 1 - 0.4 * d / radius;
             return Colour {a.r * shade, a.g * shade, a.b * shade, a.a};
         }
-        return at(frame, sides.target, x, y);
+        const Colour b = at(frame, sides.target, x, y);
+        if (d >= radius + shadowWidth)
+            return b;
+        const double k = shadowAmount * (1 - (d - radius) / shadowWidth);
+        return Colour {b.r * (1 - k), b.g * (1 - k), b.b * (1 - k), b.a * (1 - k) + k};
     }
     if (kind == QStringLiteral("ripple")) {
         const double t = fromOnly ? 1 - time : time;

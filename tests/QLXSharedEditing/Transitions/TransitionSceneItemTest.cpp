@@ -6,7 +6,8 @@
 // plain drawing once the transition is removed, a transition whose
 // neighbour is gone, the time table (clamping, NaN, curves, a from-only
 // transition reversed), resets on kind, curve and canvas changes, camera
-// order, masks, and the segment's placement left alone.
+// order, masks, the segment's placement left alone, and colour-corrected
+// sides shown converted once.
 #include "tests/QLXSharedEditing/OSG/MediaItems/MediaItemTestScene.h"
 #include "tests/QLXSharedEditing/OSG/OSGSceneViewTestSupport.h"
 
@@ -18,6 +19,8 @@
 #include "QLXSharedEditing/Source/OSG/Transitions/Transitions/TransitionFactory.h"
 #include "QLXSharedEditing/Source/Transitions/TransitionSegment.h"
 
+#include "QLXSharedModern/Colour Correction/ColourProfile.h"
+#include "QLXSharedModern/Colour Correction/ColourSpace.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -70,8 +73,9 @@ public:
         return built;
     }
     bool hasShadow() const override { return false; }
-    bool objectTypeRequiresColourCorrection() const override { return false; }
+    bool objectTypeRequiresColourCorrection() const override { return corrected; }
     TransitionRgb colour = kTransitionRed;
+    bool corrected = false;
 };
 
 class TransitionSceneItemTest : public ::testing::Test
@@ -110,6 +114,7 @@ protected:
                     return OSGMediaItemPtr();
                 auto item = BaseOSGMediaItem::mediaItemForSegment<SolidColourItem>(segment, master, owner, undo);
                 item->colour = found->second;
+                item->corrected = correctedItems;
                 return OSGMediaItemPtr(item);
             });
         controller = scene->osgViewController();
@@ -225,6 +230,7 @@ protected:
     std::shared_ptr<BasicSegment> a;
     std::shared_ptr<BasicSegment> b;
     std::map<QString, TransitionRgb> colours;
+    bool correctedItems = false; // segments' items convert their colours
     std::shared_ptr<OSGBasicScene> scene;
     std::shared_ptr<OSGViewController> controller;
     plat::ErrorPtr error;
@@ -271,6 +277,35 @@ TEST_F(TransitionSceneItemTest, TheSceneDrawsEachKindFromAThroughTheMixToB)
     expectNear(frameAt(4.5, 5.5), mix(kTransitionRed, kTransitionBlue, 0.75),
                "a frame stamped later than the playhead");
     expectNear(frameAt(7), kTransitionBlue, "after the transition");
+}
+
+TEST_F(TransitionSceneItemTest, TheSidesColoursAreConvertedOnceOnTheirWayThroughTheTransition)
+{
+    // The segments' items convert their pictures from the segments' colour
+    // space (SMPTE-C) towards Rec. 709 as they draw, into the transition's
+    // textures too; the transition draws those pictures as they are. So at
+    // its start it shows what A shows alone and at its end what B shows.
+    correctedItems = true;
+    colours[a->uid()] = {200, 60, 30};
+    colours[b->uid()] = {60, 40, 200};
+    for (const auto &segment : {a, b})
+        segment->setColorSpace(ColourSpace::colourSpaceWithProfile(ColourProfile::createSMPTEC()));
+    scene->setCurrentDisplay(std::make_shared<plat::Screen>());
+    scene->setColourCorrectionMode(8);
+    const auto transition = join(a, b, QStringLiteral("crossfade"));
+    const TransitionRgb fromAlone = frameAt(2);
+    const TransitionRgb toAlone = frameAt(8);
+    // The conversion is on: a saturated colour moves.
+    EXPECT_GT(std::abs(fromAlone[0] - 200) + std::abs(fromAlone[1] - 60) + std::abs(fromAlone[2] - 30), 5);
+    EXPECT_GT(std::abs(toAlone[0] - 60) + std::abs(toAlone[1] - 40) + std::abs(toAlone[2] - 200), 5);
+    for (const char *kind : {"crossfade", "fade_to_black"}) {
+        transition->setTransitionType(QString::fromLatin1(kind));
+        expectNear(frameAt(4.0), fromAlone, std::string(kind) + " at the start");
+        expectNear(frameAt(5.99),
+                   mix(kind == std::string("crossfade") ? fromAlone : TransitionRgb {0, 0, 0}, toAlone,
+                       kind == std::string("crossfade") ? 0.995 : 0.99),
+                   std::string(kind) + " at the end");
+    }
 }
 
 namespace {

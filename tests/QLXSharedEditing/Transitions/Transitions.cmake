@@ -43,7 +43,7 @@ vk_add_gtest(NAME TransitionTimelineTest
 # The developer's scene viewer: its event table, off-screen pictures and drops.
 vk_add_gtest(NAME ViewerCocoaTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ViewerCocoaTest.cpp"
-  LIBS QLXSharedEditing
+  LIBS QLXSharedEditingTestbed
   GUI
   LABELS ui x11
   TIMEOUT 120)

@@ -1,6 +1,7 @@
 // The developer's scene viewer on the test X server: what each pointer,
 // wheel and key event sends to the scene graph, the off-screen pictures and
-// their TIFF data, and model files dropped in.
+// their TIFF data, the view drawn on other devices, model files and file
+// addresses dropped in, and views made at a frame in a pixel format.
 #include "QLXSharedEditing/Source/OSG/Transitions/Testbed/ViewerCocoa.h"
 
 #include <QtCore/QMimeData>
@@ -9,6 +10,8 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -20,6 +23,10 @@
 #include <osgGA/EventQueue>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <functional>
 
 namespace {
 
@@ -142,30 +149,125 @@ TEST_F(ViewerCocoaTest, OffscreenPicturesTakeTheSizeFormatAndClearColour)
     EXPECT_EQ(tiff.pixelColor(5, 5), QColor(255, 0, 0));
 }
 
-TEST_F(ViewerCocoaTest, ADroppedModelFileBecomesTheScene)
+TEST_F(ViewerCocoaTest, DroppedFilesAndFileAddressesBecomeTheSceneOthersAreRefused)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    osg::ref_ptr<osg::Geode> model = new osg::Geode();
-    model->setName("dropped box");
-    model->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 1.0f)));
-    const QString path = dir.filePath(QStringLiteral("box.osgt"));
-    ASSERT_TRUE(osgDB::writeNodeFile(*model, path.toStdString()));
+    auto writeModel = [&dir](const char *name) {
+        osg::ref_ptr<osg::Geode> model = new osg::Geode();
+        model->setName(name);
+        model->addDrawable(new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 1.0f)));
+        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".osgt"));
+        EXPECT_TRUE(osgDB::writeNodeFile(*model, path.toStdString()));
+        return path;
+    };
+    const QString first = writeModel("first");
+    const QString second = writeModel("second");
+    const QString missing = dir.filePath(QStringLiteral("missing.osgt"));
 
-    auto *data = new QMimeData();
-    data->setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewer, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewer, &drop);
-    ASSERT_TRUE(viewer->scene());
-    EXPECT_EQ(viewer->scene()->getName(), "dropped box");
-    EXPECT_EQ(viewer->viewer()->getSceneData(), viewer->scene());
-    delete data;
+    struct Case
+    {
+        const char *label;
+        std::function<void(QMimeData &)> fill;
+        bool entered; // the drag is taken (copy)
+        const char *loaded; // the scene's name after the drop; nullptr: refused, the scene stays
+    };
+    const Case cases[] = {
+        {"a file manager's file", [&](QMimeData &d) { d.setUrls({QUrl::fromLocalFile(first)}); }, true, "first"},
+        {"the first of two files",
+         [&](QMimeData &d) {
+             d.setUrls({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
+         },
+         true, "second"},
+        {"a missing file", [&](QMimeData &d) { d.setUrls({QUrl::fromLocalFile(missing)}); }, true, nullptr},
+        {"a remote address in the list",
+         [&](QMimeData &d) { d.setUrls({QUrl(QStringLiteral("https://example.invalid/box.osgt"))}); }, true, nullptr},
+        {"a file address as text", [&](QMimeData &d) { d.setText(QUrl::fromLocalFile(first).toString()); }, true,
+         "first"},
+        {"a missing file's address as text", [&](QMimeData &d) { d.setText(QUrl::fromLocalFile(missing).toString()); },
+         true, nullptr},
+        {"a remote address as text",
+         [&](QMimeData &d) { d.setText(QStringLiteral("https://example.invalid/box.osgt")); }, true, nullptr},
+        {"plain text", [&](QMimeData &d) { d.setText(QStringLiteral("a box")); }, false, nullptr},
+        {"a picture", [&](QMimeData &d) { d.setImageData(QImage(4, 4, QImage::Format_RGB32)); }, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        // Each drop starts from a scene of its own.
+        osg::ref_ptr<osg::Group> before = new osg::Group();
+        before->setName("before");
+        viewer->setScene(before.get());
+        QMimeData data;
+        c.fill(data);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(viewer, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.entered) << c.label;
+        if (c.entered) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction) << c.label;
+        }
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewer, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.loaded != nullptr) << c.label;
+        ASSERT_TRUE(viewer->scene()) << c.label;
+        EXPECT_EQ(viewer->scene()->getName(), c.loaded ? c.loaded : "before") << c.label;
+        EXPECT_EQ(viewer->viewer()->getSceneData(), viewer->scene()) << c.label;
+    }
 
-    // Not loaded: a missing file, a remote address; the scene stays.
-    EXPECT_FALSE(viewer->loadSceneFromURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.osgt")))));
+    // The same rules called directly.
+    EXPECT_TRUE(viewer->loadSceneFromFile(second));
+    EXPECT_FALSE(viewer->loadSceneFromFile(missing));
+    EXPECT_TRUE(viewer->loadSceneFromURL(QUrl::fromLocalFile(first)));
     EXPECT_FALSE(viewer->loadSceneFromURL(QUrl(QStringLiteral("https://example.invalid/box.osgt"))));
-    EXPECT_EQ(viewer->scene()->getName(), "dropped box");
+    EXPECT_EQ(viewer->scene()->getName(), "first");
+}
+
+TEST_F(ViewerCocoaTest, MadeAtAFrameInAPixelFormat)
+{
+    QSurfaceFormat format = ViewerCocoa::basicPixelFormat();
+    format.setStencilBufferSize(8);
+    ViewerCocoa placed(QRect(10, 20, 200, 150), format);
+    EXPECT_EQ(placed.geometry(), QRect(10, 20, 200, 150));
+    EXPECT_EQ(placed.format().stencilBufferSize(), 8);
+    placed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&placed));
+    ASSERT_TRUE(placed.context());
+    EXPECT_GE(placed.context()->format().stencilBufferSize(), 8);
+    EXPECT_EQ(placed.context()->format().swapBehavior(), QSurfaceFormat::DoubleBuffer);
+    // The default view's format: double-buffered, 32 bits of depth asked for.
+    EXPECT_EQ(viewer->format().depthBufferSize(), 32);
+    EXPECT_EQ(viewer->format().swapBehavior(), QSurfaceFormat::DoubleBuffer);
+}
+
+TEST_F(ViewerCocoaTest, DrawnOnAnotherDeviceTheViewShowsItsSceneAndPicturesBecomePixmaps)
+{
+    // Printing and grabbing draw the rendered scene, here its clear colour.
+    viewer->setScene(new osg::Group());
+    viewer->takeBackgroundColorFrom(QColor(0, 200, 40));
+    QImage page(viewer->size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    viewer->render(&page);
+    EXPECT_EQ(page.pixelColor(page.width() / 2, page.height() / 2), QColor(0, 200, 40));
+    EXPECT_EQ(page.pixelColor(2, page.height() - 3), QColor(0, 200, 40));
+    const QImage grabbed = viewer->grab().toImage();
+    EXPECT_EQ(grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2), QColor(0, 200, 40));
+
+    EXPECT_TRUE(ViewerCocoa::imageFromBitmapImageRep(QImage()).isNull());
+    const QImage rep = viewer->renderOpenGLSceneToFramebufferAsFormat(ViewerCocoa::Format::RGBA, 33, 21);
+    const QPixmap pixmap = ViewerCocoa::imageFromBitmapImageRep(rep);
+    EXPECT_EQ(pixmap.size(), QSize(33, 21));
+    EXPECT_EQ(pixmap.toImage().pixelColor(16, 10), QColor(0, 200, 40));
+}
+
+TEST(ViewerCocoaLibrary, TheViewerIsNotInTheInstalledEditingLibrary)
+{
+    // It reads whatever file is dropped on it: only developer programs link
+    // it. The editing library is loaded (this program uses it) but has none
+    // of the viewer's code.
+    void *library = dlopen("libQLXSharedEditing.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_TRUE(library) << dlerror();
+    // The look-up finds what the library does export.
+    EXPECT_TRUE(dlsym(library, "_ZN17TransitionFactory15transitionTypesEv"));
+    EXPECT_FALSE(dlsym(library, "_ZN11ViewerCocoa16basicPixelFormatEv"));
+    EXPECT_FALSE(dlsym(library, "_ZN11ViewerCocoa17loadSceneFromFileERK7QString"));
+    dlclose(library);
 }

@@ -51,8 +51,21 @@ int otherButtonNumber(Qt::MouseButton button)
 ViewerCocoa::ViewerCocoa(QWidget *parent)
     : QOpenGLWidget(parent)
 {
-    plat::GLContext::prepareWidgetContextSharing();
     setFormat(basicPixelFormat());
+    commonInit();
+}
+
+ViewerCocoa::ViewerCocoa(const QRect &frame, const QSurfaceFormat &pixelFormat, QWidget *parent)
+    : QOpenGLWidget(parent)
+{
+    setGeometry(frame);
+    setFormat(pixelFormat);
+    commonInit();
+}
+
+void ViewerCocoa::commonInit()
+{
+    plat::GLContext::prepareWidgetContextSharing();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     m_viewer = new osgViewer::Viewer();
@@ -404,14 +417,33 @@ void ViewerCocoa::startDragAndDropAsSource()
     data->setData(kTIFFType, tiff);
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->setPixmap(QPixmap::fromImage(rgba));
+    drag->setPixmap(imageFromBitmapImageRep(rgba));
     drag->setHotSpot(QPoint(rgba.width() / 2, rgba.height() / 2));
     drag->exec(Qt::CopyAction);
 }
 
+QPixmap ViewerCocoa::imageFromBitmapImageRep(const QImage &rep)
+{
+    return rep.isNull() ? QPixmap() : QPixmap::fromImage(rep);
+}
+
+namespace {
+
+// A file manager's files are local addresses in the URI list; an address
+// dragged on its own (from a browser's address bar, say) comes as text.
+QUrl droppedAddress(const QMimeData *data)
+{
+    if (!data->hasText())
+        return {};
+    const QUrl url(data->text().trimmed(), QUrl::TolerantMode);
+    return url.isValid() && !url.scheme().isEmpty() ? url : QUrl();
+}
+
+} // namespace
+
 void ViewerCocoa::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() != this && event->mimeData()->hasUrls()) {
+    if (event->source() != this && (event->mimeData()->hasUrls() || !droppedAddress(event->mimeData()).isEmpty())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -419,23 +451,54 @@ void ViewerCocoa::dragEnterEvent(QDragEnterEvent *event)
 
 void ViewerCocoa::dropEvent(QDropEvent *event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && loadSceneFromURL(urls.front()))
+    const QMimeData *data = event->mimeData();
+    const QList<QUrl> urls = data->urls();
+    bool loaded = false;
+    if (!urls.isEmpty() && urls.front().isLocalFile())
+        loaded = loadSceneFromFile(urls.front().toLocalFile());
+    else if (!urls.isEmpty())
+        loaded = loadSceneFromURL(urls.front());
+    else if (const QUrl url = droppedAddress(data); !url.isEmpty())
+        loaded = loadSceneFromURL(url);
+    if (loaded)
         event->acceptProposedAction();
+    else
+        event->ignore();
     update();
+}
+
+namespace {
+
+osg::ref_ptr<osg::Node> readModelFile(const QString &path)
+{
+    return osgDB::readRefNodeFile(path.toStdString(), osgDB::Registry::instance()->getOptions());
+}
+
+} // namespace
+
+bool ViewerCocoa::loadSceneFromFile(const QString &path)
+{
+    osg::ref_ptr<osg::Node> node = readModelFile(path);
+    if (!node) {
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "File: %@ failed to load", path);
+        return false;
+    }
+    setScene(node.get());
+    return true;
 }
 
 bool ViewerCocoa::loadSceneFromURL(const QUrl &url)
 {
+    // Only a file is read: the model readers would fetch a remote address
+    // themselves.
     if (!url.isLocalFile()) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "URL: %@ needs to be a file for readNodeFile()", url.toString());
         return false;
     }
     const QString path = url.toLocalFile();
-    osg::ref_ptr<osg::Node> node = osgDB::readRefNodeFile(path.toStdString(),
-                                                          osgDB::Registry::instance()->getOptions());
+    osg::ref_ptr<osg::Node> node = readModelFile(path);
     if (!node) {
-        QLXLog(kQLXLogFlagError, kQLXLogAsync, "File: %@ failed to load", path);
+        QLXLog(kQLXLogFlagError, kQLXLogAsync, "URL: %@ failed to load, %@", url.toString(), path);
         return false;
     }
     setScene(node.get());

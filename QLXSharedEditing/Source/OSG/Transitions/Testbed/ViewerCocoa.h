@@ -4,18 +4,26 @@
 // Nothing in the application makes one. Pointer, wheel and key events go to
 // the embedded viewer's event queue (Control turns a left press into button
 // 3, Alt into button 2; Meta starts a drag of the rendered picture); a local
-// model file dropped in becomes the scene. The scene can be rendered off
-// screen into an image of any size, and copied as TIFF.
+// model file dropped in (a file manager's file, or a file address dragged as
+// text) becomes the scene. The scene can be rendered off screen into an
+// image of any size, and copied as TIFF. Rendered to another paint device
+// (QWidget::render, grab, a printer) the widget draws its framebuffer's
+// picture, which Qt grabs for it.
+//
+// It reads whatever model file is dropped on it, so it is not part of the
+// installed editing library: developer programs (the tests) link it from
+// the QLXSharedEditingTestbed library.
 //
 // Threads: main thread only (a widget); the viewer draws in the widget's
 // context, 60 times a second.
-#include "QLXSharedEditingExport.h"
-
 #include <QtCore/QByteArray>
+#include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
 #include <osg/Node>
@@ -24,7 +32,7 @@
 #include <osgViewer/GraphicsWindow>
 #include <osgViewer/Viewer>
 
-class QLXSHAREDEDITING_EXPORT ViewerCocoa : public QOpenGLWidget
+class ViewerCocoa : public QOpenGLWidget
 {
 public:
     // The pasteboard type of TIFF data.
@@ -37,6 +45,8 @@ public:
     };
 
     explicit ViewerCocoa(QWidget *parent = nullptr);
+    // Placed at the frame, in the pixel format.
+    ViewerCocoa(const QRect &frame, const QSurfaceFormat &pixelFormat, QWidget *parent = nullptr);
     ~ViewerCocoa() override;
 
     // Double-buffered, depth 32 (Qt takes the nearest the server offers).
@@ -72,11 +82,19 @@ public:
     QImage renderOpenGLSceneToFramebuffer();
     QImage renderOpenGLSceneToFramebufferAsFormat(Format format, double width, double height);
     QImage renderOpenGLSceneToFramebufferAsFormat(Format format, double width, double height, const QColor &clear);
+    // A pixmap of the picture's size holding it; null for a null picture.
+    static QPixmap imageFromBitmapImageRep(const QImage &rep);
 
     // Whether a left press was turned into button 3 (Control) or 2 (Alt).
     bool isUsingCtrlClick() const { return m_isUsingCtrlClick; }
     bool isUsingOptionClick() const { return m_isUsingOptionClick; }
-    // Loads a local model file as the scene; false (logged) when it cannot.
+    // A model file read as the scene; false (logged: "File: <path> failed
+    // to load") when it cannot be.
+    bool loadSceneFromFile(const QString &path);
+    // The file an address names read as the scene; false (logged) for an
+    // address that is not a file's ("URL: … needs to be a file for
+    // readNodeFile()") or a file that cannot be read ("URL: <address>
+    // failed to load, <path>").
     bool loadSceneFromURL(const QUrl &url);
 
 protected:
@@ -94,6 +112,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void commonInit();
     void press(QMouseEvent *event, bool doubleClick);
     void startDragAndDropAsSource();
     void resizeViewport();

@@ -71,6 +71,9 @@ public:
     bool isFromToTransition() const; // both sides
 
     // --- Properties ----------------------------------------------------------
+    // The pictures' colour space, kept as given: the textures hold
+    // colours the side items have already converted, so nothing converts
+    // them again here.
     std::shared_ptr<const ColourSpace> colorspace() const { return m_colorspace; }
     QString filterName() const { return m_filterName; }
     void setFilterName(const QString &name) { m_filterName = name; }
