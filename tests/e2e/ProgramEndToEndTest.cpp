@@ -6,8 +6,9 @@
 //      change signal says so, and the movie appears in the videos folder.
 //   3. Three seconds after the movie appeared, Shift+Super+2 stops it: the
 //      status reads 0 again, the movie's "screen" track decodes and lasts
-//      3 s within half a second, and the program's recent-recordings list
-//      names the movie. The finished recording's picture flies into the
+//      3 s within half a second (longer by no more than the program took to
+//      announce the stop on the bus), and the program's recent-recordings
+//      list names the movie. The finished recording's picture flies into the
 //      recent-recordings button (the "Recording Animation" window), and
 //      Shift+Control+Alt+Super+A over the main window plays it again.
 //      Window > Diagnostics > Dump Audio Graph shows the audio graph window
@@ -218,10 +219,16 @@ bool programMovieDecodes(const QString &movie, QString *errors)
         return false;
     }
     // The null muxer's own complaint about frames closer than its time base
-    // is no decoding error.
-    QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    lines.removeIf(
-        [](const QString &line) { return line.contains(QStringLiteral("non monotonically increasing dts")); });
+    // is no decoding error, nor is ffmpeg's count of its repeats.
+    QStringList lines;
+    bool muxerComplaint = false;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts)) {
+        if (line.contains(QStringLiteral("Last message repeated")) && muxerComplaint)
+            continue;
+        muxerComplaint = line.contains(QStringLiteral("non monotonically increasing dts"));
+        if (!muxerComplaint)
+            lines << line;
+    }
     *errors = lines.join('\n');
     return process.exitCode() == 0 && errors->trimmed().isEmpty();
 }
@@ -483,9 +490,27 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
         << "movie " << movie.toStdString() << ", signals " << announced.toStdString() << output();
     EXPECT_EQ(programRecordingStatus(), 2) << output();
 
-    // 3. Stop three seconds after the movie began.
+    // 3. Stop three seconds after the movie began. The program takes the key
+    // on its main loop, which a busy machine delays: its next status change
+    // on the bus says when it took it.
     QThread::msleep(std::max<qint64>(0, 3000 - recordingShown.elapsed()));
+    const qsizetype announcedBeforeStop = announced.size();
+    QElapsedTimer stopPressed;
+    stopPressed.start();
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+2")));
+    static const QRegularExpression nextStatus(QStringLiteral("'recordingStatus': <[013-7]>"));
+    double stopTaken = -1;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            monitor.waitForReadyRead(5);
+            announced += monitor.readAll();
+            if (!QString::fromUtf8(announced.mid(announcedBeforeStop)).contains(nextStatus))
+                return false;
+            stopTaken = double(stopPressed.elapsed()) / 1000.0;
+            return true;
+        },
+        30000))
+        << "no status change after the stop key: " << announced.toStdString() << output();
     ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 30000)) << output();
     // The finished recording flies into the recent-recordings button, and
     // the hint pointing at the list follows two seconds later: Escape closes
@@ -507,8 +532,12 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
                                      [](const ProgramTrack &t) { return t.name == QStringLiteral("screen"); });
     ASSERT_NE(screen, tracks.end()) << "no screen track in " << movie.toStdString();
     EXPECT_EQ(screen->type, QStringLiteral("video"));
-    // Three seconds, within half a second.
-    EXPECT_NEAR(screen->duration, 3.0, 0.5)
+    // Three seconds from the first frame to the stop key, within half a
+    // second; the upper bound also allows the time the program took to
+    // announce the stop (an upper bound on its delay in taking the key).
+    EXPECT_GE(screen->duration, 2.5);
+    EXPECT_LE(screen->duration, 3.5 + stopTaken)
+        << "the program announced the stop " << stopTaken << " s after the key\n"
         << programRun(QStringLiteral("ffprobe"),
                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                        QStringLiteral("packet=stream_index,pts_time"), QStringLiteral("-of"), QStringLiteral("csv"),
