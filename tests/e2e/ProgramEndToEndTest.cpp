@@ -4,17 +4,23 @@
 //   2. Shift+Super+1 pressed through XTest starts a recording: the status
 //      that the program publishes on the session bus reads 2 (recording), its
 //      change signal says so, and the movie appears in the videos folder.
-//   3. Three seconds on, Shift+Super+2 stops it: the status reads 0 again, the
-//      movie's "screen" track decodes and lasts at least 2.5 s and no longer
-//      than from press to press (+0.5 s), and the program's recent-recordings
+//   3. Three seconds after the movie appeared, Shift+Super+2 stops it: the
+//      status reads 0 again, the movie's "screen" track decodes and lasts
+//      3 s within half a second (longer by no more than the program took to
+//      announce the stop on the bus), and the program's recent-recordings
 //      list names the movie. The finished recording's picture flies into the
 //      recent-recordings button (the "Recording Animation" window), and
 //      Shift+Control+Alt+Super+A over the main window plays it again.
-//   4. Advanced mode from the View menu (reached by the keyboard), then Quit
-//      (Ctrl+Q): the program ends with 0 within 10 s, having stored the mode
-//      and the window's frame for it, and one of the three list hints used.
+//      Window > Diagnostics > Dump Audio Graph shows the audio graph window
+//      with the picture of the microphone's sound graph.
+//   4. Advanced mode from the View menu (reached by the keyboard): the window
+//      shows the advanced settings' tab bar in the main window's colours.
+//      Then Quit (Ctrl+Q): the program ends with 0 within 10 s, having stored
+//      the mode and the window's frame for it, and one of the three list
+//      hints used.
 //   5. Quit while recording, answered "Yes": the program stops the recording,
 //      the movie decodes, and the next start lists it.
+// Each time the program ends, nothing it started is left running.
 #include "tests/e2e/E2eDesktopPowerServices.h"
 #include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
@@ -40,7 +46,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,11 +107,63 @@ QList<quint64> programWindows(const QString &title)
     return windows;
 }
 
+bool programRaise(quint64 window)
+{
+    bool ok = false;
+    programRun(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), QString::number(window)}, &ok);
+    return ok;
+}
+
 bool programFocus(quint64 window)
 {
     bool ok = false;
     programRun(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(window)}, &ok);
     return ok;
+}
+
+// The processes whose environment names this home folder: the program and
+// whatever it started (the test's own processes keep the test's home).
+QStringList programProcessesOfHome(const QString &home)
+{
+    const QByteArray wanted = "HOME=" + home.toUtf8();
+    QStringList found;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        entry.fileName().toLongLong(&isProcess);
+        if (!isProcess)
+            continue;
+        QFile environment(entry.filePath() + QStringLiteral("/environ"));
+        if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(wanted))
+            continue;
+        QFile command(entry.filePath() + QStringLiteral("/cmdline"));
+        const QByteArray line = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ') : QByteArray();
+        found << entry.fileName() + QStringLiteral(" ") + QString::fromLocal8Bit(line).trimmed();
+    }
+    return found;
+}
+
+// Whether the picture holds the advanced settings' tab bar as it is drawn in
+// the window the user works in: at least 200 pixels side by side of grey
+// `fill` (also two rows higher) standing on the bar's bottom line of grey
+// `line`. Greys as levels 0 to 1.
+bool programShowsTabBar(const QImage &picture, double fill, double line)
+{
+    const auto grey = [](QRgb pixel, double level) {
+        const int wanted = qRound(level * 255.0);
+        return std::abs(qRed(pixel) - wanted) <= 1 && std::abs(qGreen(pixel) - wanted) <= 1
+               && std::abs(qBlue(pixel) - wanted) <= 1;
+    };
+    for (int y = 3; y < picture.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool bar = grey(picture.pixel(x, y), line) && grey(picture.pixel(x, y - 1), fill)
+                             && grey(picture.pixel(x, y - 3), fill);
+            run = bar ? run + 1 : 0;
+            if (run >= 200)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Every movie under the folder.
@@ -159,10 +219,16 @@ bool programMovieDecodes(const QString &movie, QString *errors)
         return false;
     }
     // The null muxer's own complaint about frames closer than its time base
-    // is no decoding error.
-    QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    lines.removeIf(
-        [](const QString &line) { return line.contains(QStringLiteral("non monotonically increasing dts")); });
+    // is no decoding error, nor is ffmpeg's count of its repeats.
+    QStringList lines;
+    bool muxerComplaint = false;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts)) {
+        if (line.contains(QStringLiteral("Last message repeated")) && muxerComplaint)
+            continue;
+        muxerComplaint = line.contains(QStringLiteral("non monotonically increasing dts"));
+        if (!muxerComplaint)
+            lines << line;
+    }
     *errors = lines.join('\n');
     return process.exitCode() == 0 && errors->trimmed().isEmpty();
 }
@@ -229,6 +295,22 @@ protected:
             << "the program never published its status: " << output();
         m_mainWindow = 0;
         ASSERT_TRUE(vktest::waitUntil([&] { return mainWindow() != 0; }, 20000)) << "no main window: " << output();
+        const QString self = QString::number(program.processId()) + QLatin1Char(' ');
+        ASSERT_TRUE(programProcessesOfHome(home.path()).filter(QRegularExpression('^' + self)).size() == 1)
+            << "the program is not found by its home folder";
+    }
+
+    // Once the program has ended nothing it started is left running.
+    void expectNoProcessLeft()
+    {
+        QStringList left;
+        EXPECT_TRUE(vktest::waitUntil(
+            [&] {
+                left = programProcessesOfHome(home.path());
+                return left.isEmpty();
+            },
+            10000))
+            << "left running after the program ended: " << left.join(QStringLiteral("; ")).toStdString();
     }
 
     // Follows the status object's change signals.
@@ -383,29 +465,52 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     startMovingPicture();
     watchStatusSignals();
     const QStringList before = programMovies(videos());
-    QElapsedTimer recording;
-    recording.start();
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+1")));
-    ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 2; }, 20000))
-        << "status " << programRecordingStatus() << ": " << output();
+    // The status goes to 2 with its change signal, and the movie appears.
+    // The movie's file appears when writing begins; the status reaches the
+    // bus through the program's main loop, which may be seconds late on a
+    // busy machine, so the three seconds count from the file.
+    QByteArray announced;
     QElapsedTimer recordingShown;
-    recordingShown.start();
     QString movie;
     ASSERT_TRUE(vktest::waitUntil(
         [&] {
-            const QStringList now = programMovies(videos());
-            for (const QString &path : now)
-                if (!before.contains(path))
-                    movie = path;
-            return !movie.isEmpty();
+            if (movie.isEmpty()) {
+                for (const QString &path : programMovies(videos()))
+                    if (!before.contains(path))
+                        movie = path;
+                if (!movie.isEmpty())
+                    recordingShown.start();
+            }
+            monitor.waitForReadyRead(5);
+            announced += monitor.readAll();
+            return !movie.isEmpty() && announced.contains("'recordingStatus': <2>");
         },
-        10000))
-        << "no movie appeared under " << videos().toStdString();
+        20000))
+        << "movie " << movie.toStdString() << ", signals " << announced.toStdString() << output();
+    EXPECT_EQ(programRecordingStatus(), 2) << output();
 
-    // 3. Stop three seconds after the status said "recording".
+    // 3. Stop three seconds after the movie began. The program takes the key
+    // on its main loop, which a busy machine delays: its next status change
+    // on the bus says when it took it.
     QThread::msleep(std::max<qint64>(0, 3000 - recordingShown.elapsed()));
-    const double pressToPress = double(recording.elapsed()) / 1000.0;
+    const qsizetype announcedBeforeStop = announced.size();
+    QElapsedTimer stopPressed;
+    stopPressed.start();
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+2")));
+    static const QRegularExpression nextStatus(QStringLiteral("'recordingStatus': <[013-7]>"));
+    double stopTaken = -1;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            monitor.waitForReadyRead(5);
+            announced += monitor.readAll();
+            if (!QString::fromUtf8(announced.mid(announcedBeforeStop)).contains(nextStatus))
+                return false;
+            stopTaken = double(stopPressed.elapsed()) / 1000.0;
+            return true;
+        },
+        30000))
+        << "no status change after the stop key: " << announced.toStdString() << output();
     ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 30000)) << output();
     // The finished recording flies into the recent-recordings button, and
     // the hint pointing at the list follows two seconds later: Escape closes
@@ -417,9 +522,8 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     ASSERT_TRUE(programKey(QStringLiteral("Escape")));
     monitor.kill();
     monitor.waitForFinished(3000);
-    const QString announced = QString::fromUtf8(monitor.readAll());
-    EXPECT_TRUE(announced.contains(QStringLiteral("PropertiesChanged"))
-                && announced.contains(QStringLiteral("'recordingStatus': <2>")))
+    announced += monitor.readAll();
+    EXPECT_TRUE(announced.contains("PropertiesChanged") && announced.contains("'recordingStatus': <0>"))
         << announced.toStdString();
     ASSERT_TRUE(vktest::waitUntil([&] { return listed(movie); }, 20000))
         << "the recent recordings do not name " << movie.toStdString();
@@ -428,10 +532,12 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
                                      [](const ProgramTrack &t) { return t.name == QStringLiteral("screen"); });
     ASSERT_NE(screen, tracks.end()) << "no screen track in " << movie.toStdString();
     EXPECT_EQ(screen->type, QStringLiteral("video"));
-    // Three seconds, less half a second at most; never longer than from
-    // press to press.
+    // Three seconds from the first frame to the stop key, within half a
+    // second; the upper bound also allows the time the program took to
+    // announce the stop (an upper bound on its delay in taking the key).
     EXPECT_GE(screen->duration, 2.5);
-    EXPECT_LE(screen->duration, pressToPress + 0.5)
+    EXPECT_LE(screen->duration, 3.5 + stopTaken)
+        << "the program announced the stop " << stopTaken << " s after the key\n"
         << programRun(QStringLiteral("ffprobe"),
                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                        QStringLiteral("packet=stream_index,pts_time"), QStringLiteral("-of"), QStringLiteral("csv"),
@@ -452,9 +558,50 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
         vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 5000))
         << "the key hook did not animate: " << output();
 
+    // The audio graph from Window > Diagnostics, by the keyboard: Window is
+    // the sixth menu, its first item Recording Window (the Developer Window
+    // is hidden), then Diagnostics, whose fourth item is Dump Audio Graph.
+    // The window shows the picture the dot program drew of the microphone's
+    // sound graph.
+    ASSERT_TRUE(programFocus(window));
+    QThread::msleep(200);
+    for (const char *key :
+         {"alt", "Right", "Right", "Right", "Right", "Right", "Down", "Down", "Right", "Down", "Down", "Down"}) {
+        ASSERT_TRUE(programKey(QString::fromLatin1(key)));
+        QThread::msleep(150);
+    }
+    QThread::msleep(300);
+    ASSERT_TRUE(programKey(QStringLiteral("Return")));
+    QList<quint64> graphs;
+    const bool graphShown = vktest::waitUntil(
+        [&] {
+            graphs = programWindows(QStringLiteral("Audio Graph"));
+            return !graphs.isEmpty();
+        },
+        20000);
+    EXPECT_TRUE(graphShown) << "no audio graph window: " << output();
+    int inked = 0;
+    if (graphShown) {
+        EXPECT_TRUE(vktest::waitUntil(
+            [&] {
+                const QImage graph = QGuiApplication::primaryScreen()->grabWindow(WId(graphs.front())).toImage();
+                inked = 0;
+                for (int y = 0; y < graph.height(); ++y)
+                    for (int x = 0; x < graph.width(); ++x)
+                        if (qGray(graph.pixel(x, y)) < 80)
+                            ++inked;
+                return inked > 200;
+            },
+            20000))
+            << "the audio graph window shows no drawing (" << inked << " dark pixels): " << output();
+    }
+
     // 4. Advanced mode from the View menu, by the keyboard: Alt reaches the
     // menu bar, View is the fifth menu, its first enabled item (Simple Mode
     // is disabled in simple mode) is Advanced Mode.
+    // The graph window stays open and refreshes behind the main window
+    // (a refresh does not bring it to the front again).
+    ASSERT_TRUE(programRaise(window));
     ASSERT_TRUE(programFocus(window));
     QThread::msleep(200);
     for (const char *key : {"alt", "Right", "Right", "Right", "Right", "Down"}) {
@@ -465,10 +612,24 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     ASSERT_TRUE(programKey(QStringLiteral("Return")));
     QThread::msleep(500);
 
+    // The window now shows the advanced settings under their tab bar, in the
+    // colours of the window the user works in: fill 0.88 over a bottom line
+    // of 0.69 (a window in the background would show 0.96 over 0.81).
+    QImage advanced;
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            advanced = QGuiApplication::primaryScreen()->grabWindow(WId(window)).toImage();
+            return programShowsTabBar(advanced, 0.88, 0.69);
+        },
+        10000))
+        << "no tab bar in the main window's colours after Advanced Mode"
+        << (programShowsTabBar(advanced, 0.96, 0.81) ? " (it has the background window's)" : "");
+
     // Quit: exit 0 within 10 s with the frame and the mode stored.
     EXPECT_TRUE(alerts().isEmpty()) << "an alert came while recording: " << output();
     answerAlertsWithTheirDefault();
     EXPECT_EQ(quitWithin(10000), 0) << output();
+    expectNoProcessLeft();
     EXPECT_EQ(storedInteger(QStringLiteral("lastSelectedMode")), 1) << output();
     // One hint shown of three.
     EXPECT_EQ(storedInteger(QStringLiteral("kRecentRecordingsPopoverCount")), 2);
@@ -503,6 +664,7 @@ TEST_F(ProgramEndToEnd, YesToQuitWhileRecordingKeepsTheMovie)
     ASSERT_TRUE(programKey(QStringLiteral("space")));
     ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not quit: " << output();
     EXPECT_EQ(program.exitCode(), 0) << output();
+    expectNoProcessLeft();
     QStringList movies = programMovies(videos());
     for (const QString &old : before)
         movies.removeAll(old);
@@ -521,4 +683,5 @@ TEST_F(ProgramEndToEnd, YesToQuitWhileRecordingKeepsTheMovie)
     launch();
     EXPECT_TRUE(listed(movie)) << output();
     EXPECT_EQ(quitWithin(10000), 0) << output();
+    expectNoProcessLeft();
 }

@@ -231,6 +231,7 @@ void AppDelegate::showMainWindow()
         m_mainWindowController->setWindowWillCloseHandler([this] { mainWindowWillClose(); });
         m_mainWindowController->setFlagsChangedHandler(m_services.mainWindowFlagsChanged);
         m_mainWindowController->setRecentRecordings(m_recent);
+        m_mainWindowController->setRecordingController(m_recording);
         QMenuBar *bar = m_mainWindowController->window()->menuBar();
         for (QMenu *menu : std::as_const(m_menus))
             bar->addMenu(menu);

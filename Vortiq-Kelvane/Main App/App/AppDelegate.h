@@ -55,6 +55,9 @@ class QMenu;
 class QTimer;
 class RecentRecording;
 class VortiqMainWindowController;
+namespace plat {
+class UndoManager;
+}
 
 class VORTIQKELVANEAPP_EXPORT AppDelegate : public GlobalShortcutTarget
 {
@@ -291,9 +294,11 @@ public:
     void showRecentRecordings();
     // The editor's menu item ran (its tag).
     void performEditingMenuCommand(QAction *item);
-    // Undo and Redo of the editor's project.
-    void undoInEditor();
-    void redoInEditor();
+    // Undo and Redo of the current window: the editor's project while the
+    // editor is current, else the live recording project of the main window.
+    std::shared_ptr<plat::UndoManager> currentUndoManager() const;
+    void undoInCurrentWindow();
+    void redoInCurrentWindow();
 
     // --- After a recording (AppDelegateAfterRecording.cpp) -------------------
     // The final actions of the after-recording workflow. The editor and the

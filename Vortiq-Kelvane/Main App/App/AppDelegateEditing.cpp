@@ -163,18 +163,25 @@ void AppDelegate::performEditingMenuCommand(QAction *item)
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "The editor has no command for %@", item->text());
 }
 
-void AppDelegate::undoInEditor()
+std::shared_ptr<plat::UndoManager> AppDelegate::currentUndoManager() const
 {
+    if (isInMainWindowMode())
+        return m_mainWindowController->windowWillReturnUndoManager();
     const auto editor = editingViewController();
-    const auto undo = editor ? editor->specificUndoManager() : nullptr;
+    return editor ? editor->windowWillReturnUndoManager(m_editingWindow ? m_editingWindow->window() : nullptr)
+                  : nullptr;
+}
+
+void AppDelegate::undoInCurrentWindow()
+{
+    const auto undo = currentUndoManager();
     if (undo && undo->canUndo())
         undo->undo();
 }
 
-void AppDelegate::redoInEditor()
+void AppDelegate::redoInCurrentWindow()
 {
-    const auto editor = editingViewController();
-    const auto undo = editor ? editor->specificUndoManager() : nullptr;
+    const auto undo = currentUndoManager();
     if (undo && undo->canRedo())
         undo->redo();
 }
@@ -189,16 +196,16 @@ void AppDelegate::buildEditingMenus(QMenu *edit, QMenu *view)
             item->setShortcut(keys);
         return item;
     };
-    // Undo and Redo work on the editor's project; their titles name the step.
-    QAction *undo = addMenuItem(edit, appEditingTr("Undo"), 0, [this] { undoInEditor(); });
+    // Undo and Redo work on the current window's project: the editor's, or
+    // the live recording project in the main window.
+    QAction *undo = addMenuItem(edit, appEditingTr("Undo"), 0, [this] { undoInCurrentWindow(); });
     undo->setShortcut(QKeySequence::Undo);
     undo->setObjectName(QStringLiteral("editorUndo"));
-    QAction *redo = addMenuItem(edit, appEditingTr("Redo"), 0, [this] { redoInEditor(); });
+    QAction *redo = addMenuItem(edit, appEditingTr("Redo"), 0, [this] { redoInCurrentWindow(); });
     redo->setShortcut(QKeySequence::Redo);
     redo->setObjectName(QStringLiteral("editorRedo"));
     QObject::connect(edit, &QMenu::aboutToShow, edit, [this, undo, redo] {
-        const auto editor = editingViewController();
-        const auto manager = editor ? editor->specificUndoManager() : nullptr;
+        const auto manager = currentUndoManager();
         undo->setEnabled(manager && manager->canUndo());
         redo->setEnabled(manager && manager->canRedo());
     });

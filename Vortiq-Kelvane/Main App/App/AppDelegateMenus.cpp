@@ -219,6 +219,7 @@ void AppDelegate::buildMainMenu()
     addMenuItem(diagnostics, appMenusTr("Re-encode Newest Recording into a New One"), 0,
                 onApp(&KelvaneApp::editFirstRecording));
     addMenuItem(diagnostics, appMenusTr("Toggle Offline"), 0, onApp(&KelvaneApp::toggleOffline));
+    addMenuItem(diagnostics, appMenusTr("Dump Audio Graph"), 0, onApp(&KelvaneApp::dumpAudioGraph));
     addMenuItem(diagnostics, appMenusTr("Dump Scene Graph"), 0, onApp(&KelvaneApp::dumpSceneGraph));
     addMenuItem(diagnostics, appMenusTr("Toggle Desktop Background Replacement"), 0,
                 onApp(&KelvaneApp::toggleReplaceDesktopBackground));

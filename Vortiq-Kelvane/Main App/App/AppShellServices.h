@@ -15,7 +15,8 @@
 class ControlPanelWindowController;
 namespace plat {
 class Observable;
-}
+class UndoManager;
+} // namespace plat
 class KelvaneControlPanelDataSource;
 
 class VORTIQKELVANEAPP_EXPORT AppRecordingController
@@ -55,6 +56,9 @@ public:
     // The control panel's data source, and the panel the recording state goes to.
     virtual std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() = 0;
     virtual void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &panel) = 0;
+    // The undo manager of the live recording project (what the user changes
+    // in the live preview); null while there is no live project.
+    virtual std::shared_ptr<plat::UndoManager> liveProjectUndoManager() const = 0;
 };
 
 class VORTIQKELVANEAPP_EXPORT AppRecentRecordings

@@ -193,6 +193,8 @@ void KelvaneApp::editFirstRecording()
 
 void KelvaneApp::toggleOffline() { RecordingController::sharedController()->toggleOffline(); }
 
+void KelvaneApp::dumpAudioGraph() { RecordingController::sharedController()->showGraphForAudioEngine(2.0f); }
+
 void KelvaneApp::dumpSceneGraph() { RecordingController::sharedController()->dumpSceneGraph(); }
 
 void KelvaneApp::toggleReplaceDesktopBackground()

@@ -72,6 +72,9 @@ public:
     void reencodeLatestRecording();
     void editFirstRecording();
     void toggleOffline();
+    // A window with the picture of the microphone's sound graph, redrawn
+    // twice a second until it is closed.
+    void dumpAudioGraph();
     void dumpSceneGraph();
     void toggleReplaceDesktopBackground();
     void toggleColourCorrection();

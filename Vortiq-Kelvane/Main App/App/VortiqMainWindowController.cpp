@@ -195,6 +195,11 @@ void VortiqMainWindowController::switchToMode(unsigned mode)
     m_mainController->switchToMode(mode);
 }
 
+std::shared_ptr<plat::UndoManager> VortiqMainWindowController::windowWillReturnUndoManager() const
+{
+    return m_recording ? m_recording->liveProjectUndoManager() : nullptr;
+}
+
 void VortiqMainWindowController::saveWindowFrame()
 {
     if (!m_window || !m_mainController->currentController())

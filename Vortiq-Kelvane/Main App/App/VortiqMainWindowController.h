@@ -33,6 +33,7 @@
 #include <memory>
 
 class AppRecentRecordings;
+class AppRecordingController;
 class ProgressButton;
 class QInputEvent;
 class RecentRecordingsController;
@@ -44,7 +45,8 @@ class Overlay;
 }
 namespace plat {
 class Progress;
-}
+class UndoManager;
+} // namespace plat
 
 class VORTIQKELVANEAPP_EXPORT VortiqMainWindowController
 {
@@ -75,6 +77,14 @@ public:
         m_flagsChanged = std::move(handler);
     }
     void switchToMode(unsigned mode);
+    // Undo and Redo while the window is current act on the live recording
+    // project (its edits in the live preview): the recording controller's
+    // undo manager, null without one.
+    void setRecordingController(std::shared_ptr<AppRecordingController> recording)
+    {
+        m_recording = std::move(recording);
+    }
+    std::shared_ptr<plat::UndoManager> windowWillReturnUndoManager() const;
     // Stores the frame of the mode shown.
     void saveWindowFrame();
 
@@ -143,6 +153,7 @@ private:
     std::shared_ptr<ViewController> m_hintController;
     std::function<void()> m_willClose;
     std::shared_ptr<AppRecentRecordings> m_recent;
+    std::shared_ptr<AppRecordingController> m_recording;
     QPointer<QWidget> m_addDialog;
     std::function<void(QInputEvent *event)> m_flagsChanged;
     QPointer<QObject> m_closeWatch;

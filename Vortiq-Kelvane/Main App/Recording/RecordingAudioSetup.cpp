@@ -760,9 +760,12 @@ void RecordingAudioSetup::showGraphForAudioEngine(float refreshesPerSecond)
                         });
                         view->window->installEventFilter(view->closeFilter.get());
                     }
-                    if (!view->window->isVisible())
+                    // Brought to the front only when it comes back: a refresh
+                    // never pulls it over the window the user works in.
+                    if (!view->window->isVisible()) {
                         view->window->show();
-                    view->window->raise();
+                        view->window->raise();
+                    }
                     view->window->showGraph(*picture);
                 });
             });

@@ -435,6 +435,9 @@ public:
                           const SuperQueueSeries::Completion &fence);
     // Writes the live scene graph to a .osg file in the Desktop folder.
     void dumpSceneGraph();
+    // A window with the picture of the microphone's sound graph, redrawn
+    // that many times a second (0 or less: no more redrawing).
+    void showGraphForAudioEngine(float refreshesPerSecond);
     // The timed stop and hint sound armed by the start (none: not armed).
     bool hasPendingStopRecordingMessage() const;
     bool hasPendingHintSoundMessage() const;
@@ -504,6 +507,7 @@ public:
     void stopRecordingForQuit(std::function<void()> done) override;
     std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() override;
     void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &panel) override;
+    std::shared_ptr<plat::UndoManager> liveProjectUndoManager() const override;
     void unregisterControlPanel(const class VortiqControlPanelProtocol *panel);
     // StatusItemRecorder
     plat::Observable &observable() override { return *this; }

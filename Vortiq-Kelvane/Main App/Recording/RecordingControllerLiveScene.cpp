@@ -133,6 +133,13 @@ void RecordingController::selectedSegmentsChanged()
     Serializer::dispatchOnMainIfRequired([window] { window->updatePropertiesWindowWithSelectedObjects(); });
 }
 
+std::shared_ptr<plat::UndoManager> RecordingController::liveProjectUndoManager() const
+{
+    const std::shared_ptr<RecordingSceneAndProject> live = recordingSceneAndProject();
+    const std::shared_ptr<Project> project = live ? live->project() : nullptr;
+    return project ? project->undoManager() : nullptr;
+}
+
 void RecordingController::dumpSceneGraph()
 {
     const std::shared_ptr<OSGProjectScene> scene = recordingSceneAndProject() ? recordingSceneAndProject()->scene()

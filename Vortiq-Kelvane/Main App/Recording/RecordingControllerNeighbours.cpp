@@ -61,6 +61,12 @@ void RecordingController::turnOffAudioPlaythrough()
         m_audioSetup->turnOffAudioPlaythrough();
 }
 
+void RecordingController::showGraphForAudioEngine(float refreshesPerSecond)
+{
+    if (m_audioSetup)
+        m_audioSetup->showGraphForAudioEngine(refreshesPerSecond);
+}
+
 std::shared_ptr<RecentRecording> RecordingController::makeRecentRecording(const QString &moviePath)
 {
     // The recording keeps a copy of the preset it was made with; it is

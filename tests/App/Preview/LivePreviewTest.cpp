@@ -233,6 +233,7 @@ TEST_F(LivePreviewTest, DeletingOverlaysSwitchesThePresetOffWithUndo)
     ASSERT_TRUE(project);
     const auto undo = project->undoManager();
     ASSERT_TRUE(undo);
+    EXPECT_EQ(controller->liveProjectUndoManager(), undo) << "the main window's Undo reaches these steps";
     undo->removeAllActions();
 
     // Nothing that can be deleted selected: no step.

@@ -4,11 +4,13 @@
 // the panel's visibility and level monitoring, the sync series a setting
 // change starts (or, for the watermark's text and while one waits, does
 // not), the shortcuts the key-press builder ignores, the switch to another
-// selected preset, a preset without a screen after a screen change, and the
-// developer statistics window over a running recording.
+// selected preset, a preset without a screen after a screen change, the
+// developer statistics window over a running recording, and the audio
+// graph window.
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
+#include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingController.h"
 #include "Recording/RecordingControllerControlPanel.h"
 #include "Recording/SuperQueueSeries.h"
@@ -20,6 +22,7 @@
 #include "QLXSharedEditing/Source/Visualization/KeypressStringConstuctor.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/DOTGraph/DOTGraphWindowController.h"
 
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -29,6 +32,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QWidget>
 
@@ -340,4 +344,35 @@ TEST_F(PresetObservation, TheDeveloperWindowShowsARunningRecordingAndDeletesOnly
     const auto after = window->sortedSegments();
     EXPECT_EQ(after.size(), before - 1);
     EXPECT_EQ(std::find(after.begin(), after.end(), chosen.front()), after.end());
+}
+
+// The audio graph diagnostic: the controller's microphone graph drawn in a
+// window twice a second until the window is closed.
+TEST_F(PresetObservation, TheAudioGraphWindowShowsTheMicrophoneGraphUntilClosed)
+{
+    ASSERT_TRUE(controller->audioSetup());
+    EXPECT_FALSE(controller->audioSetup()->graphRefreshInterval());
+    controller->showGraphForAudioEngine(2.0f);
+    ASSERT_TRUE(controller->audioSetup()->graphRefreshInterval());
+    EXPECT_DOUBLE_EQ(*controller->audioSetup()->graphRefreshInterval(), 0.5);
+
+    // The picture comes from the dot program, off the main thread.
+    DOTGraphWindowController *window = nullptr;
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            for (QWidget *shown : QApplication::topLevelWidgets())
+                if (auto *graph = qobject_cast<DOTGraphWindowController *>(shown);
+                    graph && graph->isVisible() && !graph->imageView()->pixmap().isNull())
+                    window = graph;
+            return window != nullptr;
+        },
+        30000))
+        << "no graph window with a picture";
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Audio Graph"));
+    EXPECT_GT(window->imageView()->pixmap().width(), 20);
+
+    window->close();
+    EXPECT_TRUE(vktest::waitUntil([&] { return !controller->audioSetup()->graphRefreshInterval(); }, 5000))
+        << "closing the window stops the refreshes";
 }

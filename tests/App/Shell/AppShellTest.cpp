@@ -16,6 +16,7 @@
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/HotKeys/HotKeyCenter.h"
 
@@ -35,6 +36,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -70,7 +73,9 @@ public:
     void resetMetadataRecorder() override {}
     std::shared_ptr<KelvaneControlPanelDataSource> controlPanelDataSource() override { return nullptr; }
     void registerControlPanel(const std::shared_ptr<ControlPanelWindowController> &) override {}
+    std::shared_ptr<plat::UndoManager> liveProjectUndoManager() const override { return liveUndo; }
 
+    std::shared_ptr<plat::UndoManager> liveUndo;
     bool recording = false;
     bool scheduled = false;
     int status = 0; // 0 idle, 1 starting, 2 running, 3 paused
@@ -636,6 +641,63 @@ TEST_F(AppShellTest, AMenuShortcutIsLiveOnlyWithoutItsHotKey)
     EXPECT_FALSE(start->shortcut().isEmpty());
     plat::UserDefaults::standardUserDefaults().setBool(true, kShortcutsEnabled);
     EXPECT_TRUE(vktest::waitUntil([&] { return start->shortcutContext() == Qt::WidgetShortcut; }, 5000));
+}
+
+// Undo and Redo of the Edit menu while the main window is current act on the
+// live recording project (its edits in the live preview); without a live
+// project they are off and do nothing.
+TEST_F(AppShellTest, UndoInTheMainWindowActsOnTheLiveProject)
+{
+    delegate->applicationDidFinishLaunching();
+    VortiqMainWindowController *window = delegate->mainWindowController();
+    ASSERT_TRUE(window && window->isWindowVisible());
+    QMenu *edit = nullptr;
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
+    for (QAction *bar : window->window()->menuBar()->actions())
+        if (QMenu *menu = bar->menu())
+            for (QAction *item : menu->actions()) {
+                if (item->objectName() == QStringLiteral("editorUndo"))
+                    undo = item, edit = menu;
+                if (item->objectName() == QStringLiteral("editorRedo"))
+                    redo = item;
+            }
+    ASSERT_TRUE(edit && undo && redo) << "Undo and Redo are in the main window's Edit menu";
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+
+    // No live project: both off, and triggering them changes nothing.
+    Q_EMIT edit->aboutToShow();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    undo->trigger();
+    redo->trigger();
+
+    // A step taken in the live preview.
+    recording->liveUndo = std::make_shared<plat::UndoManager>();
+    plat::UndoManager &live = *recording->liveUndo;
+    live.setGroupsByEvent(false);
+    int watermarks = 1;
+    std::function<void(int)> setWatermarks = [&](int value) {
+        const int old = watermarks;
+        live.registerUndo(&watermarks, [&, old] { setWatermarks(old); });
+        watermarks = value;
+    };
+    live.beginUndoGrouping();
+    setWatermarks(0);
+    live.endUndoGrouping();
+    live.setActionName(QStringLiteral("Delete Text Watermark"));
+    EXPECT_EQ(window->windowWillReturnUndoManager(), recording->liveUndo);
+
+    Q_EMIT edit->aboutToShow();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(watermarks, 1) << "Undo in the main window takes back the live preview's step";
+    Q_EMIT edit->aboutToShow();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(watermarks, 0);
 }
 
 TEST(AppFoldersTest, FoldersAreMadeWithTheirParents)
