@@ -22,7 +22,10 @@
 // again after a scrub over the whole project (the items made stay, so the
 // map holds them all). Peer: a plain scan of the 10,000 time ranges for the
 // ones at the time. Reported: median and 99th percentile per step against
-// the 16.7 ms frame, items in the scene and peak memory.
+// the 16.7 ms frame, items in the scene, and memory: resident memory held by
+// the scene (its items, graph and drawing set-up) fresh and after the scrub,
+// the memory each item made by the scrub adds, beside the memory the project
+// model of the 10,000 segments takes (its peer), and the peak.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
@@ -314,6 +317,7 @@ void BM_ScenePlayheadStep(benchmark::State &state)
     constexpr int kSegments = 10000;
     constexpr int kSteps = 300;
     benchResetPeakMemory();
+    const double baseMB = benchResidentMegabytes();
     const auto project = sceneFrameProject(QSizeF(1280, 720));
     GroupSegment::SegmentList segments;
     std::vector<MediaTimeRange> ranges;
@@ -329,6 +333,7 @@ void BM_ScenePlayheadStep(benchmark::State &state)
         state.SkipWithError("the shapes could not be added");
         return;
     }
+    const double modelMB = benchResidentMegabytes();
     plat::ErrorPtr error;
     auto scene = OSGProjectScene::initWithProject(project, nullptr, &error);
     if (!scene || !scene->setOffline(true, &error)) {
@@ -353,14 +358,17 @@ void BM_ScenePlayheadStep(benchmark::State &state)
     };
     std::vector<double> fresh, scrubbed, peer;
     int itemsFresh = 0, itemsScrubbed = 0;
+    double freshMB = 0, scrubbedMB = 0;
     for (auto _ : state) {
         steps(fresh);
         itemsFresh = int(scene->safeCopyOfItems().size());
+        freshMB = benchResidentMegabytes();
         // A scrub over the whole project, a step per second.
         for (int second = 0; second <= int(kSegments * 0.2) + 2; ++second)
             scene->synchronizeWithOpenSceneGraphAtTime(MediaTime::makeWithSeconds(second, 600));
         steps(scrubbed);
         itemsScrubbed = int(scene->safeCopyOfItems().size());
+        scrubbedMB = benchResidentMegabytes();
         for (int i = 0; i < kSteps; ++i) {
             const MediaTime at = MediaTime::makeWithSeconds(start + i * kFrameSeconds, 600);
             const auto begin = std::chrono::steady_clock::now();
@@ -380,6 +388,12 @@ void BM_ScenePlayheadStep(benchmark::State &state)
     state.counters["peer_scan_p99_ms"] = sceneFramePercentile(peer, 0.99);
     state.counters["items_fresh"] = itemsFresh;
     state.counters["items_scrubbed"] = itemsScrubbed;
+    state.counters["model_MB"] = modelMB - baseMB;
+    state.counters["model_KB_per_segment"] = 1024.0 * (modelMB - baseMB) / kSegments;
+    state.counters["scene_fresh_MB"] = freshMB - modelMB;
+    state.counters["scene_scrubbed_MB"] = scrubbedMB - modelMB;
+    if (itemsScrubbed > itemsFresh)
+        state.counters["KB_per_scrubbed_item"] = 1024.0 * (scrubbedMB - freshMB) / (itemsScrubbed - itemsFresh);
     state.counters["peak_MB"] = benchPeakMegabytes();
 }
 

@@ -37,6 +37,7 @@
 #include <osgManipulator/Dragger>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -146,7 +147,14 @@ public:
     void preloadMediaForSegment(const SegmentPtr &segment);
     void preloadAllMediaObjects(PreloadHandler handler);
     void forceFullOSGSyncrhonize();
+    // Moves every visible player forward to `time` and waits for all of
+    // them; a wait longer than the forward-only time-out fails with an
+    // error, and the players still moving write nothing into the caller.
+    // The time-out is longer than the players' own waits.
+    static constexpr std::chrono::seconds kForwardOnlyTimeout {20};
     bool setForwardOnlyPlayedPositionOnPlayerLayers(const plat::MediaTime &time, plat::ErrorPtr *error = nullptr);
+    std::chrono::seconds forwardOnlyTimeout() const { return std::chrono::seconds(m_forwardOnlyTimeoutSeconds.load()); }
+    void setForwardOnlyTimeout(std::chrono::seconds timeout) { m_forwardOnlyTimeoutSeconds = timeout.count(); }
     bool toggleEncodingModeOnPlayerLayers(plat::ErrorPtr *error = nullptr);
     bool prepareAllPlayersForEncoding(const plat::MediaTime &time, plat::ErrorPtr *error = nullptr);
     void finishedEncodingOnAllPlayers();
@@ -335,6 +343,7 @@ private:
     std::atomic<bool> m_forcedSyncForwardOnlyMode {false};
     std::atomic<bool> m_forceRepaintOnSegmentChange {true};
     std::atomic<bool> m_projectCleanedUp {false};
+    std::atomic<std::chrono::seconds::rep> m_forwardOnlyTimeoutSeconds {kForwardOnlyTimeout.count()};
 
     // Sound rebuilds: one queue, at most one rebuild queued behind the
     // running one.

@@ -13,6 +13,7 @@
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/Format.h"
 
 #include <cstdio>
@@ -190,12 +191,25 @@ void OSGProjectScene::updateExistingAVAudioMixAssumingNoChangeToComposition()
             return;
         if (!scene->m_audioCancelled) {
             plat::ErrorPtr error;
-            if (!converter->avComposition(&error)) {
+            std::shared_ptr<plat::Composition> composition;
+            std::shared_ptr<plat::AudioMix> mix;
+            // The converter raises when the project's media cannot be had:
+            // the update fails like a refused composition, and the count of
+            // pending work below still drops (the tear-down waits for it).
+            try {
+                composition = converter->avComposition(&error);
+                if (composition)
+                    mix = converter->audioMix(&error);
+            } catch (const plat::Exception &exception) {
+                ErrorDomain::setErrorCausedByException(&error, exception);
+                composition.reset();
+            }
+            if (!composition) {
                 if (!error)
                     ErrorDomain::setError(
                         &error, "No composition returned from the AVF converter, but no error returned either");
                 Project::presentError(error);
-            } else if (const std::shared_ptr<plat::AudioMix> mix = converter->audioMix(&error)) {
+            } else if (mix) {
                 QLXLogInArea(kLoggingAVFAudio, kQLXLogFlagInfo, kQLXLogAsync, "New mix: %@",
                              QString::number(qulonglong(mix->inputParameters.size())));
                 Serializer::asyncOnMain([weakSelf, mix] {

@@ -40,10 +40,6 @@ QString scenePlayersTime(const MediaTime &time, int decimals = 5)
     return StringCMTimeAdditions::niceStringForCMTime(time, decimals);
 }
 
-// A forward-only move that takes longer than this is reported as failed
-// (the players' own waits are shorter).
-constexpr std::chrono::seconds kForwardOnlyTimeout {20};
-
 // The clock as a preroll group sees it.
 class ScenePrerollClock : public PrerollPlayer
 {
@@ -422,11 +418,12 @@ bool OSGProjectScene::setForwardOnlyPlayedPositionOnPlayerLayers(const MediaTime
         time);
     // The tasks share only `outcome`: a wait that times out leaves nothing
     // behind that writes into this frame.
-    if (!group->wait(kForwardOnlyTimeout)) {
+    const std::chrono::seconds timeout = forwardOnlyTimeout();
+    if (!group->wait(timeout)) {
         std::lock_guard lock(outcome->mutex);
         outcome->failed = true;
         ErrorDomain::setError(error, "The players did not reach %@ within %d seconds", scenePlayersTime(time, 4),
-                              int(kForwardOnlyTimeout.count()));
+                              int(timeout.count()));
         return false;
     }
     QLXLogInArea(kLoggingOSGSynchronization, kQLXLogFlagVerbose, kQLXLogAsync,

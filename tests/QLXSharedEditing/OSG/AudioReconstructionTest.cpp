@@ -1,7 +1,8 @@
 // A project scene's sound rebuilt from its media: after an edit the clock's
 // new item, exported and decoded again with FFmpeg, holds the movie's tone
 // where the edit put it; a cancelled rebuild, also one cancelled while it
-// waits for a busy main thread, changes nothing and writes nothing.
+// waits for a busy main thread, changes nothing and writes nothing; a
+// rebuild or mix update whose converter raises ends as a shown error.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
@@ -12,6 +13,7 @@
 #include "QLXSharedModern/ZephroGeometry/ZephroRect.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
+#include "Platform/Foundation/Exception.h"
 #include "Platform/Media/Playback/ExportSession.h"
 #include "Platform/Media/Playback/Player.h"
 #include "Platform/Media/Playback/PlayerItem.h"
@@ -28,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using plat::MediaTime;
@@ -56,6 +60,20 @@ std::map<QString, qint64> reconstructionFiles(const QStringList &folders)
     }
     return files;
 }
+
+// A segment whose conversion to real time raises while `raising` is set.
+// Only the sound converter asks a segment for it, on the rebuild's thread.
+class RaisingSoundSegment : public AudioVisualSegment
+{
+public:
+    MediaTimeRange convertTimeRangeToRealtime(const MediaTimeRange &range) const override
+    {
+        if (raising)
+            throw plat::Exception(QStringLiteral("NoMedia"), QStringLiteral("The segment's media went away"));
+        return AudioVisualSegment::convertTimeRangeToRealtime(range);
+    }
+    static inline std::atomic<bool> raising {false};
+};
 
 // A 3 s movie with a 440 Hz tone as the one segment of a project, at 0 s.
 class AudioReconstructionTest : public ::testing::Test
@@ -207,4 +225,91 @@ TEST_F(AudioReconstructionTest, ACancelledRebuildKeepsTheClocksItemAndWritesNoth
     scene.reset();
     vktest::waitUntil([] { return false; }, 300);
     EXPECT_EQ(reconstructionFiles(watched), filesBefore) << "a rebuild writes no file";
+}
+
+TEST_F(AudioReconstructionTest, ARebuildOrMixUpdateWhoseConverterRaisesEndsAsAShownErrorAndLaterRebuildsRun)
+{
+    std::mutex presentedMutex;
+    std::vector<plat::ErrorPtr> presented;
+    Project::setErrorPresenter([&](const plat::ErrorPtr &shown) {
+        std::lock_guard lock(presentedMutex);
+        presented.push_back(shown);
+    });
+    struct PresenterReset
+    {
+        ~PresenterReset() { Project::setErrorPresenter(nullptr); }
+    } presenterReset;
+    const auto raising = AssetSegment::segmentWithAsset<RaisingSoundSegment>(
+        asset, MediaTimeRange::make(MediaTime::zero(), reconstructionSeconds(3)),
+        MediaTimeRange::make(reconstructionSeconds(3), reconstructionSeconds(3)));
+    raising->setSize(ZephroSize::sizeWithPoints(QSizeF(160, 32), 1.0));
+    const int rebuildsBefore = scene->audioReconstructionCount();
+    project->addSegment(raising);
+    ASSERT_TRUE(vktest::waitUntil([&] { return scene->audioReconstructionCount() > rebuildsBefore; }, 10000));
+    settle();
+    const int rebuilds = scene->audioReconstructionCount();
+    const plat::PlayerItemPtr before = scene->avplayer()->currentItem();
+
+    RaisingSoundSegment::raising = true;
+    scene->forceReconstructionOfAudio();
+    // Waited for on a thread of its own: a rebuild left counted as pending
+    // would hold the wait (and the scene's close) for ever.
+    auto idle = std::make_shared<std::promise<void>>();
+    std::future<void> waited = idle->get_future();
+    std::thread([scene = scene, idle] {
+        scene->waitForAudioReconstructions();
+        idle->set_value();
+    }).detach();
+    const std::future_status status = waited.wait_for(std::chrono::seconds(30));
+    RaisingSoundSegment::raising = false;
+    ASSERT_EQ(status, std::future_status::ready) << "the rebuild that raised is still counted as pending";
+    EXPECT_EQ(scene->audioReconstructionCount(), rebuilds) << "the failed rebuild is not counted";
+
+    // The failure is shown to the user on the main queue; the clock keeps
+    // its item.
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(presentedMutex);
+            return !presented.empty();
+        },
+        10000));
+    vktest::waitUntil([] { return false; }, 300);
+    {
+        std::lock_guard lock(presentedMutex);
+        EXPECT_EQ(presented.size(), 1u);
+        ASSERT_TRUE(presented.front());
+        EXPECT_EQ(presented.front()->localizedFailureReason(), QStringLiteral("The segment's media went away"))
+            << presented.front()->localizedDescription().toStdString();
+    }
+    EXPECT_EQ(scene->avplayer()->currentItem(), before);
+
+    // A mix update (no rebuild) whose converter raises ends the same way.
+    RaisingSoundSegment::raising = true;
+    scene->updateExistingAVAudioMixAssumingNoChangeToComposition();
+    auto mixIdle = std::make_shared<std::promise<void>>();
+    std::future<void> mixWaited = mixIdle->get_future();
+    std::thread([scene = scene, mixIdle] {
+        scene->waitForAudioReconstructions();
+        mixIdle->set_value();
+    }).detach();
+    const std::future_status mixStatus = mixWaited.wait_for(std::chrono::seconds(30));
+    RaisingSoundSegment::raising = false;
+    ASSERT_EQ(mixStatus, std::future_status::ready) << "the mix update that raised is still counted as pending";
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(presentedMutex);
+            return presented.size() >= 2;
+        },
+        10000));
+    {
+        std::lock_guard lock(presentedMutex);
+        ASSERT_TRUE(presented.back());
+        EXPECT_EQ(presented.back()->localizedFailureReason(), QStringLiteral("The segment's media went away"));
+    }
+
+    // The next rebuild runs in full.
+    scene->forceReconstructionOfAudio();
+    settle();
+    EXPECT_EQ(scene->audioReconstructionCount(), rebuilds + 1);
+    EXPECT_NE(scene->avplayer()->currentItem(), before);
 }

@@ -32,6 +32,7 @@
 #include "QLXSharedModern/Vector/QLXVector3.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVFPlayer.h"
 #include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
+#include "QLXSharedEditing/Source/OSG/Video/QLXPlayerFactory.h"
 
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
@@ -55,6 +56,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -614,6 +616,7 @@ protected:
             MediaTimeRange::make(MediaTime::zero(), projectSceneSeconds(6)));
         segment->setSize(ZephroSize::sizeWithPoints(QSizeF(160, 32), 1.0));
         project->addSegment(segment);
+        beforeTheSceneIsMade();
         scene = OSGProjectScene::initWithProject(project, nullptr, &error);
         ASSERT_TRUE(scene->osgViewController()) << projectSceneText(error);
         scene->makeOSGViewVisibleInstantly();
@@ -633,6 +636,7 @@ protected:
     }
 
     UserInterfaceState &state() { return *project->uiState(); }
+    virtual void beforeTheSceneIsMade() {}
 
     // The 6 s movie the project shows, at `path`.
     // The scene view in a window of 160 x 32, so that the items draw the
@@ -1224,6 +1228,166 @@ TEST_F(OSGProjectScenePlaybackTest, AnEncodeMovesThePlayersFrameByFrameAndReadsB
         EXPECT_EQ(shown[i], int(31 + i)) << "buffer " << i;
     scene->encodingCompleted();
     EXPECT_FALSE(scene->segmentRenderTracking());
+}
+
+namespace {
+
+// Forward moves that wait until the test lets them go, and how many started
+// and ended.
+struct ForwardMoveGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int started = 0;
+    int ended = 0;
+
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool waitForEnded(int count, std::chrono::seconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return ended >= count; });
+    }
+};
+
+// A video player whose forward moves are held by the gate; everything else
+// answers at once.
+class HeldForwardPlayer : public AVFPlayer
+{
+public:
+    HeldForwardPlayer(const std::shared_ptr<BasicSegment> &owner, std::shared_ptr<ForwardMoveGate> gate)
+        : m_segment(owner)
+        , m_gate(std::move(gate))
+    {}
+    bool syncForwardToTime(const MediaTime &, plat::ErrorPtr *) override
+    {
+        std::unique_lock lock(m_gate->mutex);
+        ++m_gate->started;
+        m_gate->changed.notify_all();
+        m_gate->changed.wait(lock, [&] { return m_gate->released; });
+        ++m_gate->ended;
+        m_gate->changed.notify_all();
+        return true;
+    }
+    bool scrubToTime(const MediaTime &) override { return true; }
+    plat::SampleBufferPtr lookupFrameForTime(const MediaTime &, const MediaTime &) override { return nullptr; }
+    plat::SampleBufferPtr frameForTime(const MediaTime &, const MediaTime &) override { return nullptr; }
+    bool isTimeVisibleInSourceTimeRange(const MediaTime &) const override { return true; }
+    void playerBeingReturnedToPool() override {}
+    void playerOutOfRange() override {}
+    void freeResourcesAfterItemRemovedFromOSGGraph() override {}
+    bool prepareForEncoding(const MediaTime &, const MediaTime &, plat::ErrorPtr *) override { return true; }
+    void finishedEncoding(bool) override {}
+    void addNotificationTarget(const std::shared_ptr<NotificationTarget> &) override {}
+    void removeNotificationTarget(const std::shared_ptr<NotificationTarget> &) override {}
+    bool isCompatibleWith(const std::shared_ptr<BasicSegment> &other) const override
+    {
+        return other == m_segment.lock();
+    }
+    std::shared_ptr<BasicSegment> replaceExistingSegmentWith(const std::shared_ptr<BasicSegment> &other) override
+    {
+        auto previous = m_segment.lock();
+        m_segment = other;
+        return previous;
+    }
+    MediaTime mapPlayheadTimeToSegmentSourceTimeIncludingTransitions(const MediaTime &t) const override { return t; }
+    bool recreatePlayersIfAssetHasChanged(const std::shared_ptr<Asset> &, plat::ErrorPtr *) override { return true; }
+    void owningItemHiddenFromRenderer() override {}
+    void cacheFirstFrame(const MediaTime &) override {}
+    QSizeF trackDimensions() const override { return {160, 32}; }
+    MediaTime lastScrubbedTime() const override { return MediaTime::zero(); }
+    bool performDrawTimeValidation() const override { return false; }
+    void setPerformDrawTimeValidation(bool) override {}
+    float playbackRate() const override { return 0; }
+    void setPlaybackRate(float) override {}
+    std::shared_ptr<BasicSegment> segment() const override { return m_segment.lock(); }
+    MediaTime expectedFrameDuration() const override { return MediaTime::make(1, 30); }
+    void setExpectedFrameDuration(const MediaTime &) override {}
+    QString trackDescription() const override { return {}; }
+
+private:
+    std::weak_ptr<BasicSegment> m_segment;
+    std::shared_ptr<ForwardMoveGate> m_gate;
+};
+
+// The project's movie shown by a held player.
+class OSGProjectSceneForwardMoveTest : public OSGProjectScenePlaybackTest
+{
+protected:
+    void beforeTheSceneIsMade() override
+    {
+        QLXPlayerFactory::defaultFactory().setPlayerMaker([gate = gate](const std::shared_ptr<BasicSegment> &owner,
+                                                                        const plat::MediaAssetTrackPtr &,
+                                                                        plat::ErrorPtr *) -> AVFPlayerPtr {
+            return std::make_shared<HeldForwardPlayer>(owner, gate);
+        });
+    }
+    void TearDown() override
+    {
+        gate->release();
+        OSGProjectScenePlaybackTest::TearDown();
+        QLXPlayerFactory::defaultFactory().setPlayerMaker(nullptr);
+    }
+
+    const std::shared_ptr<ForwardMoveGate> gate = std::make_shared<ForwardMoveGate>();
+};
+
+} // namespace
+
+TEST_F(OSGProjectSceneForwardMoveTest, AMoveThatNeverEndsFailsAfterItsTimeOutAndTheNextMoveStillRuns)
+{
+    ASSERT_TRUE(std::dynamic_pointer_cast<HeldForwardPlayer>(item->player()));
+    EXPECT_EQ(scene->forwardOnlyTimeout(), std::chrono::seconds(20)) << "the program's own time-out";
+    scene->setForwardOnlyTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(scene->setOffline(true, &error)) << projectSceneText(error);
+    ASSERT_TRUE(scene->prepareForEncoding(projectSceneSeconds(1), QSizeF(160, 32), &error)) << projectSceneText(error);
+
+    // The move runs on a thread of its own, so that one that never ends
+    // fails this test instead of holding it.
+    struct Outcome
+    {
+        bool moved = true;
+        plat::ErrorPtr error;
+        double seconds = 0;
+    };
+    std::future<Outcome> move = std::async(std::launch::async, [this] {
+        Outcome outcome;
+        QElapsedTimer timer;
+        timer.start();
+        outcome.moved = scene->setForwardOnlyPlayedPositionOnPlayerLayers(MediaTime::make(31, 30), &outcome.error);
+        outcome.seconds = double(timer.elapsed()) / 1000.0;
+        return outcome;
+    });
+    const std::future_status status = move.wait_for(std::chrono::seconds(60));
+    gate->release();
+    ASSERT_EQ(status, std::future_status::ready) << "the move waited for the held player past its time-out";
+    const Outcome outcome = move.get();
+    EXPECT_FALSE(outcome.moved);
+    EXPECT_GE(outcome.seconds, 0.9) << "it waited for the time-out first";
+    ASSERT_TRUE(outcome.error);
+    const QString text = outcome.error->localizedDescription();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The players did not reach "))
+                && text.endsWith(QStringLiteral(" within 1 seconds")))
+        << text.toStdString();
+    {
+        std::lock_guard lock(gate->mutex);
+        EXPECT_EQ(gate->started, 1) << "the visible player was asked to move";
+    }
+
+    // The held move ends after its caller gave up; the next move (the gate
+    // now open) succeeds.
+    ASSERT_TRUE(gate->waitForEnded(1, std::chrono::seconds(30)));
+    plat::ErrorPtr nextError;
+    EXPECT_TRUE(scene->setForwardOnlyPlayedPositionOnPlayerLayers(MediaTime::make(32, 30), &nextError))
+        << projectSceneText(nextError);
+    EXPECT_FALSE(nextError);
+    EXPECT_TRUE(gate->waitForEnded(2, std::chrono::seconds(30)));
+    scene->encodingCompleted();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 #include "tests/support/VkTest.h"
 
 #include <QtTest/QTest>
@@ -274,6 +275,20 @@ TEST_F(OSGViewControllerTest, DraggingThePictureMovesThePanZoomPosition)
     controller().endEditingOfPanZoom();
     controller().editPanZoomWithPositionAndScale(value);
     EXPECT_NE(controller().originalPositionAndScaleCopy(), original);
+
+    // Each drag step is written to the log for diagnosis only: nothing at
+    // the warning and error levels, however long the drag.
+    {
+        FoundationLogCapture warnings(kQLXLogLevelWarnings, kQLXLogLevelWarnings);
+        for (int step = 0; step < 5; ++step)
+            handler(1, QPointF(10, 10), QPointF(12 + step, 10));
+        EXPECT_EQ(warnings.count(QStringLiteral("Changing POS")), 0);
+    }
+    {
+        FoundationLogCapture verbose;
+        handler(1, QPointF(10, 10), QPointF(20, 10));
+        EXPECT_EQ(verbose.count(QStringLiteral("Changing POS")), 1) << "the step's line at the verbose level";
+    }
     controller().cancelContextUI();
     EXPECT_FALSE(fixture->host->pixelOffsetDragHandler());
 }
