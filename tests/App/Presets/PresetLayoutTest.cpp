@@ -2,9 +2,12 @@
 // the distances between the controls' frames (spacing 8, inset 20, indent
 // 8, fixed widths), each within one point, as tables of edges.
 #include "Presets/Preset.h"
+#include "Presets/Views/AdvancedAudioViewController.h"
+#include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
+#include "Presets/Views/VisualisationSettingsViewController.h"
 
 #include "tests/support/VkTest.h"
 
@@ -29,8 +32,10 @@ namespace {
 
 enum class Edge { Left, Right, Top, Bottom, Width, Height };
 
+enum Bound { Exactly, AtLeast, AtMost };
+
 // edge(a) - edge(b) is `points`, within one point; without b, edge(a) is
-// `points` (for Width and Height). `atLeast` makes it a lower bound.
+// `points` (for Width and Height). `bound` makes it a lower or upper bound.
 struct Gap
 {
     const char *what;
@@ -39,7 +44,7 @@ struct Gap
     QWidget *b;
     Edge bEdge;
     int points;
-    bool atLeast = false;
+    Bound bound = Exactly;
 };
 
 int edgeOf(QWidget *widget, Edge edge, QWidget *view)
@@ -62,11 +67,21 @@ void expectGaps(QWidget *view, const std::vector<Gap> &gaps)
         SCOPED_TRACE(gap.what);
         ASSERT_TRUE(gap.a);
         const int measured = edgeOf(gap.a, gap.aEdge, view) - (gap.b ? edgeOf(gap.b, gap.bEdge, view) : 0);
-        if (gap.atLeast)
-            EXPECT_GE(measured, gap.points - 1) << gap.what;
-        else
-            EXPECT_LE(std::abs(measured - gap.points), 1) << gap.what << ": " << measured << " points";
+        switch (gap.bound) {
+        case AtLeast: EXPECT_GE(measured, gap.points - 1) << gap.what << ": " << measured << " points"; break;
+        case AtMost: EXPECT_LE(measured, gap.points + 1) << gap.what << ": " << measured << " points"; break;
+        case Exactly: EXPECT_LE(std::abs(measured - gap.points), 1) << gap.what << ": " << measured << " points"; break;
+        }
     }
+}
+
+// The label of the section whose text is `text`.
+QWidget *labelWithText(QWidget *section, const QString &text)
+{
+    for (QLabel *label : section->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
 }
 
 // The heading of a section: its first widget.
@@ -90,8 +105,7 @@ protected:
         Preset::setClockForTesting(nullptr);
         PresetViewShell::shared() = PresetViewShell {};
     }
-    template<typename Controller>
-    static void show(Controller &controller, const PresetPtr &preset, QSize size)
+    template <typename Controller> static void show(Controller &controller, const PresetPtr &preset, QSize size)
     {
         controller.setRepresentedObject(QVariant::fromValue(preset));
         controller.view()->resize(size);
@@ -147,8 +161,8 @@ TEST_F(PresetLayout, TheTimerTabPlacesItsControlsAsSpecified)
             {"the start section 8 below the top", c.startRecordingSection, E::Top, view, E::Top, 8},
             {"the stop section right below the start section", c.stopRecordingSection, E::Top, c.startRecordingSection,
              E::Bottom, 0},
-            {"the sections share their leading edge", c.stopRecordingSection, E::Left, c.startRecordingSection,
-             E::Left, 0},
+            {"the sections share their leading edge", c.stopRecordingSection, E::Left, c.startRecordingSection, E::Left,
+             0},
             {"the sections share their trailing edge", c.stopRecordingSection, E::Right, c.startRecordingSection,
              E::Right, 0},
             // Start.
@@ -162,7 +176,7 @@ TEST_F(PresetLayout, TheTimerTabPlacesItsControlsAsSpecified)
              c.startRecordingOnRecordRadioButton, E::Bottom, 10},
             {"after-time field 40 wide", c.startRecordingAfterTimeTextField, E::Width, nullptr, E::Width, 40},
             {"after-time field 8 after the radio", c.startRecordingAfterTimeTextField, E::Left,
-             c.startRecordingAfterTimeRadioButton, E::Right, 8, true},
+             c.startRecordingAfterTimeRadioButton, E::Right, 8, AtLeast},
             {"after-time pop-up 8 after the field", c.startRecordingAfterTimePopup, E::Left,
              c.startRecordingAfterTimeTextField, E::Right, 8},
             {"after-time field level with the pop-up's bottom", c.startRecordingAfterTimeTextField, E::Bottom,
@@ -171,7 +185,7 @@ TEST_F(PresetLayout, TheTimerTabPlacesItsControlsAsSpecified)
             {"time picker 8 below the field", c.startRecordingAtTimeTimePicker, E::Top,
              c.startRecordingAfterTimeTextField, E::Bottom, 8},
             {"time picker 8 after the radio", c.startRecordingAtTimeTimePicker, E::Left,
-             c.startRecordingAtTimeRadioButton, E::Right, 8, true},
+             c.startRecordingAtTimeRadioButton, E::Right, 8, AtLeast},
             {"field and picker share their leading edge", c.startRecordingAtTimeTimePicker, E::Left,
              c.startRecordingAfterTimeTextField, E::Left, 0},
             {"day pop-up 8 after the picker", c.startRecordingAtTimeDayPopup, E::Left, c.startRecordingAtTimeTimePicker,
@@ -183,8 +197,8 @@ TEST_F(PresetLayout, TheTimerTabPlacesItsControlsAsSpecified)
             {"stop heading 8 below the section's top", stopHeading, E::Top, c.stopRecordingSection, E::Top, 8},
             {"stop heading 20 from the leading edge", stopHeading, E::Left, c.stopRecordingSection, E::Left, 20},
             {"manual radio indented 8", c.stopRecordingOnlyManuallyRadioButton, E::Left, stopHeading, E::Left, 8},
-            {"manual radio 8 below the heading", c.stopRecordingOnlyManuallyRadioButton, E::Top, stopHeading,
-             E::Bottom, 8},
+            {"manual radio 8 below the heading", c.stopRecordingOnlyManuallyRadioButton, E::Top, stopHeading, E::Bottom,
+             8},
             {"stop after-time field 10 below the manual radio", c.stopRecordingAfterTimeTextField, E::Top,
              c.stopRecordingOnlyManuallyRadioButton, E::Bottom, 10},
             {"stop after-time field 40 wide", c.stopRecordingAfterTimeTextField, E::Width, nullptr, E::Width, 40},
@@ -205,8 +219,7 @@ TEST_F(PresetLayout, TheTimerTabPlacesItsControlsAsSpecified)
             {"seconds field 8 below the check box", c.secondsBeforeTextField, E::Top, c.playHintSoundCheckbox,
              E::Bottom, 8},
             {"seconds field 40 wide", c.secondsBeforeTextField, E::Width, nullptr, E::Width, 40},
-            {"seconds field 8 after its caption", c.secondsBeforeTextField, E::Left, c.secondsBeforeLabel, E::Right,
-             8},
+            {"seconds field 8 after its caption", c.secondsBeforeTextField, E::Left, c.secondsBeforeLabel, E::Right, 8},
             {"sound pop-up 8 below the field", c.hintSoundPopup, E::Top, c.secondsBeforeTextField, E::Bottom, 8},
             {"sound pop-up 8 after its caption", c.hintSoundPopup, E::Left, c.hintSoundLabel, E::Right, 8},
             {"field and pop-up share their leading edge", c.hintSoundPopup, E::Left, c.secondsBeforeTextField, E::Left,
@@ -214,35 +227,36 @@ TEST_F(PresetLayout, TheTimerTabPlacesItsControlsAsSpecified)
         };
         if (state.timeWarnings) {
             gaps.insert(gaps.end(), {
-                {"start warning 8 below the picker", c.startRecordingWarningLabel, E::Top,
-                 c.startRecordingAtTimeTimePicker, E::Bottom, 8},
-                {"start warning 20 right of the at-time radio", c.startRecordingWarningLabel, E::Left,
-                 c.startRecordingAtTimeRadioButton, E::Left, 20},
-                {"countdown check box 8 below the start warning", c.showCountdownTimerCheckbox, E::Top,
-                 c.startRecordingWarningLabel, E::Bottom, 8},
-                {"stop warning 8 below the picker", c.stopRecordingWarningLabel, E::Top, c.stopRecordingAtTimeTimePicker,
-                 E::Bottom, 8},
-                {"stop warning 20 right of the at-time radio", c.stopRecordingWarningLabel, E::Left,
-                 c.stopRecordingAtTimeRadioButton, E::Left, 20},
-                {"hint check box 8 below the stop warning", c.playHintSoundCheckbox, E::Top,
-                 c.stopRecordingWarningLabel, E::Bottom, 8},
-            });
+                                        {"start warning 8 below the picker", c.startRecordingWarningLabel, E::Top,
+                                         c.startRecordingAtTimeTimePicker, E::Bottom, 8},
+                                        {"start warning 20 right of the at-time radio", c.startRecordingWarningLabel,
+                                         E::Left, c.startRecordingAtTimeRadioButton, E::Left, 20},
+                                        {"countdown check box 8 below the start warning", c.showCountdownTimerCheckbox,
+                                         E::Top, c.startRecordingWarningLabel, E::Bottom, 8},
+                                        {"stop warning 8 below the picker", c.stopRecordingWarningLabel, E::Top,
+                                         c.stopRecordingAtTimeTimePicker, E::Bottom, 8},
+                                        {"stop warning 20 right of the at-time radio", c.stopRecordingWarningLabel,
+                                         E::Left, c.stopRecordingAtTimeRadioButton, E::Left, 20},
+                                        {"hint check box 8 below the stop warning", c.playHintSoundCheckbox, E::Top,
+                                         c.stopRecordingWarningLabel, E::Bottom, 8},
+                                    });
         } else {
             gaps.insert(gaps.end(), {
-                {"countdown check box 8 below the picker", c.showCountdownTimerCheckbox, E::Top,
-                 c.startRecordingAtTimeTimePicker, E::Bottom, 8},
-                {"hint check box 8 below the stop picker", c.playHintSoundCheckbox, E::Top,
-                 c.stopRecordingAtTimeTimePicker, E::Bottom, 8},
-            });
+                                        {"countdown check box 8 below the picker", c.showCountdownTimerCheckbox, E::Top,
+                                         c.startRecordingAtTimeTimePicker, E::Bottom, 8},
+                                        {"hint check box 8 below the stop picker", c.playHintSoundCheckbox, E::Top,
+                                         c.stopRecordingAtTimeTimePicker, E::Bottom, 8},
+                                    });
         }
         if (state.hintWarning) {
-            gaps.insert(gaps.end(), {
-                {"hint warning 8 below the sound pop-up", c.hintSoundWarningLabel, E::Top, c.hintSoundPopup, E::Bottom,
-                 8},
-                {"hint warning indented 8", c.hintSoundWarningLabel, E::Left, stopHeading, E::Left, 8},
-                {"hint warning 8 above the section's bottom", c.stopRecordingSection, E::Bottom, c.hintSoundWarningLabel,
-                 E::Bottom, 8},
-            });
+            gaps.insert(gaps.end(),
+                        {
+                            {"hint warning 8 below the sound pop-up", c.hintSoundWarningLabel, E::Top, c.hintSoundPopup,
+                             E::Bottom, 8},
+                            {"hint warning indented 8", c.hintSoundWarningLabel, E::Left, stopHeading, E::Left, 8},
+                            {"hint warning 8 above the section's bottom", c.stopRecordingSection, E::Bottom,
+                             c.hintSoundWarningLabel, E::Bottom, 8},
+                        });
         } else {
             gaps.push_back({"the stop section ends 8 below the sound pop-up", c.stopRecordingSection, E::Bottom,
                             c.hintSoundPopup, E::Bottom, 8});
@@ -303,103 +317,111 @@ TEST_F(PresetLayout, TheSimpleViewPlacesItsControlsAsSpecified)
             gaps.push_back({"a heading 8 below its section's top", heading, E::Top, section, E::Top, 8});
             gaps.push_back({"a heading 20 from its section's leading edge", heading, E::Left, section, E::Left, 20});
         }
-        gaps.insert(gaps.end(), {
-            // Video.
-            {"display radio indented 8", c.recordFromDisplayRadioButton, E::Left, c.screenHeading, E::Left, 8},
-            {"display radio 8 below the heading", c.recordFromDisplayRadioButton, E::Top, c.screenHeading, E::Bottom,
-             8},
-            {"area caption 20 right of the radio", c.chooseAreaLabel, E::Left, c.recordFromDisplayRadioButton, E::Left,
-             20},
-            {"full-screen button 8 after the caption", c.selectFullScreenButton, E::Left, c.chooseAreaLabel, E::Right,
-             8},
-            {"window button 8 after full screen", c.selectApplicationWindowButton, E::Left, c.selectFullScreenButton,
-             E::Right, 8},
-            {"area button 8 after window", c.selectAreaButton, E::Left, c.selectApplicationWindowButton, E::Right, 8},
-            {"area button 20 from the trailing edge", c.videoSection, E::Right, c.selectAreaButton, E::Right, 20},
-            {"area row 8 below the radio", c.selectFullScreenButton, E::Top, c.recordFromDisplayRadioButton, E::Bottom,
-             8},
-            {"camera row 8 below the area row", c.selectCameraPopup, E::Top, c.selectFullScreenButton, E::Bottom, 8},
-            {"camera check box no further left than the caption", c.recordCameraCheckbox, E::Left, c.chooseAreaLabel,
-             E::Left, 0, true},
-            {"iOS row 20 below the camera row", c.iosDevicesPopup, E::Top, c.selectCameraPopup, E::Bottom, 20},
-            {"iOS radio indented 8", c.recordiOSRadioButton, E::Left, c.screenHeading, E::Left, 8},
-            {"cable hint under the iOS pop-up", c.lightningCableLabel, E::Left, c.iosDevicesPopup, E::Left, 0},
-            {"cable hint 8 below the iOS pop-up", c.lightningCableLabel, E::Top, c.iosDevicesPopup, E::Bottom, 8},
-            {"cable hint at least 20 from the trailing edge", c.videoSection, E::Right, c.lightningCableLabel, E::Right,
-             20, true},
-            {"cable hint 8 above the section's bottom", c.videoSection, E::Bottom, c.lightningCableLabel, E::Bottom, 8},
-            // Audio.
-            {"application check box indented 8", c.recordApplicationAudioCheckbox, E::Left, c.audioHeading, E::Left, 8},
-            {"application slider at least 100 wide", c.applicationAudioVolumeSlider, E::Width, nullptr, E::Width, 100,
-             true},
-            {"application meter 100 wide", c.applicationAudioLevelsView, E::Width, nullptr, E::Width, 100},
-            {"application meter 8 after the slider", c.applicationAudioLevelsView, E::Left,
-             c.applicationAudioVolumeSlider, E::Right, 8},
-            {"input check box indented 8", c.recordInputDeviceCheckbox, E::Left, c.audioHeading, E::Left, 8},
-            {"input pop-up 8 after the check box", c.selectInputDevicePopup, E::Left, c.recordInputDeviceCheckbox,
-             E::Right, 8, true},
-            {"volume slider under the input pop-up", c.inputDeviceVolumeSlider, E::Left, c.selectInputDevicePopup,
-             E::Left, 0},
-            {"volume caption 8 before the slider", c.inputDeviceVolumeSlider, E::Left, c.inputDeviceVolumeLabel,
-             E::Right, 8},
-            {"input slider at least 100 wide", c.inputDeviceVolumeSlider, E::Width, nullptr, E::Width, 100, true},
-            {"input meter 100 wide", c.inputDeviceLevelsView, E::Width, nullptr, E::Width, 100},
-            {"input meter 8 after the slider", c.inputDeviceLevelsView, E::Left, c.inputDeviceVolumeSlider, E::Right,
-             8},
-            {"input row 8 below the application row", c.selectInputDevicePopup, E::Top, c.applicationAudioLevelsView,
-             E::Bottom, 8},
-            {"volume row 8 below the input row", c.inputDeviceLevelsView, E::Top, c.selectInputDevicePopup, E::Bottom,
-             8},
-            // Output.
-            {"destination caption indented 8", c.recordingDestinationLabel, E::Left, c.outputHeading, E::Left, 8},
-            {"destination 8 after its caption", c.recordingDestination, E::Left, c.recordingDestinationLabel, E::Right,
-             8},
-            {"change button 8 after the destination", c.changeRecordingDestinationButton, E::Left,
-             c.recordingDestination, E::Right, 8},
-            {"destination row 8 below the heading", c.changeRecordingDestinationButton, E::Top, c.outputHeading,
-             E::Bottom, 8},
-            {"after-recording caption indented 8", c.postRecordingActionLabel, E::Left, c.outputHeading, E::Left, 8},
-            {"after-recording pop-up 8 after its caption", c.postRecordingActionPopup, E::Left,
-             c.postRecordingActionLabel, E::Right, 8},
-            {"after-recording row 8 below the destination row", c.postRecordingActionPopup, E::Top,
-             c.changeRecordingDestinationButton, E::Bottom, 8},
-            {"after-recording pop-up 8 above the section's bottom", c.outputSection, E::Bottom,
-             c.postRecordingActionPopup, E::Bottom, 8},
-            // Summary.
-            {"summary indented 8", c.recordingSummaryLabel, E::Left, c.summaryHeading, E::Left, 8},
-            {"show-area button 8 below the heading", c.showAreaButton, E::Top, c.summaryHeading, E::Bottom, 8},
-            {"show-area button 8 above the section's bottom", c.summarySection, E::Bottom, c.showAreaButton, E::Bottom,
-             8},
-            {"show-area button at least 8 after the summary", c.showAreaButton, E::Left, c.recordingSummaryLabel,
-             E::Right, 8, true},
-        });
+        gaps.insert(
+            gaps.end(),
+            {
+                // Video.
+                {"display radio indented 8", c.recordFromDisplayRadioButton, E::Left, c.screenHeading, E::Left, 8},
+                {"display radio 8 below the heading", c.recordFromDisplayRadioButton, E::Top, c.screenHeading,
+                 E::Bottom, 8},
+                {"area caption 20 right of the radio", c.chooseAreaLabel, E::Left, c.recordFromDisplayRadioButton,
+                 E::Left, 20},
+                {"full-screen button 8 after the caption", c.selectFullScreenButton, E::Left, c.chooseAreaLabel,
+                 E::Right, 8},
+                {"window button 8 after full screen", c.selectApplicationWindowButton, E::Left,
+                 c.selectFullScreenButton, E::Right, 8},
+                {"area button 8 after window", c.selectAreaButton, E::Left, c.selectApplicationWindowButton, E::Right,
+                 8},
+                {"area button 20 from the trailing edge", c.videoSection, E::Right, c.selectAreaButton, E::Right, 20},
+                {"area row 8 below the radio", c.selectFullScreenButton, E::Top, c.recordFromDisplayRadioButton,
+                 E::Bottom, 8},
+                {"camera row 8 below the area row", c.selectCameraPopup, E::Top, c.selectFullScreenButton, E::Bottom,
+                 8},
+                {"camera check box no further left than the caption", c.recordCameraCheckbox, E::Left,
+                 c.chooseAreaLabel, E::Left, 0, AtLeast},
+                {"iOS row 20 below the camera row", c.iosDevicesPopup, E::Top, c.selectCameraPopup, E::Bottom, 20},
+                {"iOS radio indented 8", c.recordiOSRadioButton, E::Left, c.screenHeading, E::Left, 8},
+                {"cable hint under the iOS pop-up", c.lightningCableLabel, E::Left, c.iosDevicesPopup, E::Left, 0},
+                {"cable hint 8 below the iOS pop-up", c.lightningCableLabel, E::Top, c.iosDevicesPopup, E::Bottom, 8},
+                {"cable hint at least 20 from the trailing edge", c.videoSection, E::Right, c.lightningCableLabel,
+                 E::Right, 20, AtLeast},
+                {"cable hint 8 above the section's bottom", c.videoSection, E::Bottom, c.lightningCableLabel, E::Bottom,
+                 8},
+                // Audio.
+                {"application check box indented 8", c.recordApplicationAudioCheckbox, E::Left, c.audioHeading, E::Left,
+                 8},
+                {"application slider at least 100 wide", c.applicationAudioVolumeSlider, E::Width, nullptr, E::Width,
+                 100, AtLeast},
+                {"application meter 100 wide", c.applicationAudioLevelsView, E::Width, nullptr, E::Width, 100},
+                {"application meter 8 after the slider", c.applicationAudioLevelsView, E::Left,
+                 c.applicationAudioVolumeSlider, E::Right, 8},
+                {"input check box indented 8", c.recordInputDeviceCheckbox, E::Left, c.audioHeading, E::Left, 8},
+                {"input pop-up 8 after the check box", c.selectInputDevicePopup, E::Left, c.recordInputDeviceCheckbox,
+                 E::Right, 8, AtLeast},
+                {"volume slider under the input pop-up", c.inputDeviceVolumeSlider, E::Left, c.selectInputDevicePopup,
+                 E::Left, 0},
+                {"volume caption 8 before the slider", c.inputDeviceVolumeSlider, E::Left, c.inputDeviceVolumeLabel,
+                 E::Right, 8},
+                {"input slider at least 100 wide", c.inputDeviceVolumeSlider, E::Width, nullptr, E::Width, 100,
+                 AtLeast},
+                {"input meter 100 wide", c.inputDeviceLevelsView, E::Width, nullptr, E::Width, 100},
+                {"input meter 8 after the slider", c.inputDeviceLevelsView, E::Left, c.inputDeviceVolumeSlider,
+                 E::Right, 8},
+                {"input row 8 below the application row", c.selectInputDevicePopup, E::Top,
+                 c.applicationAudioLevelsView, E::Bottom, 8},
+                {"volume row 8 below the input row", c.inputDeviceLevelsView, E::Top, c.selectInputDevicePopup,
+                 E::Bottom, 8},
+                // Output.
+                {"destination caption indented 8", c.recordingDestinationLabel, E::Left, c.outputHeading, E::Left, 8},
+                {"destination 8 after its caption", c.recordingDestination, E::Left, c.recordingDestinationLabel,
+                 E::Right, 8},
+                {"change button 8 after the destination", c.changeRecordingDestinationButton, E::Left,
+                 c.recordingDestination, E::Right, 8},
+                {"destination row 8 below the heading", c.changeRecordingDestinationButton, E::Top, c.outputHeading,
+                 E::Bottom, 8},
+                {"after-recording caption indented 8", c.postRecordingActionLabel, E::Left, c.outputHeading, E::Left,
+                 8},
+                {"after-recording pop-up 8 after its caption", c.postRecordingActionPopup, E::Left,
+                 c.postRecordingActionLabel, E::Right, 8},
+                {"after-recording row 8 below the destination row", c.postRecordingActionPopup, E::Top,
+                 c.changeRecordingDestinationButton, E::Bottom, 8},
+                {"after-recording pop-up 8 above the section's bottom", c.outputSection, E::Bottom,
+                 c.postRecordingActionPopup, E::Bottom, 8},
+                // Summary.
+                {"summary indented 8", c.recordingSummaryLabel, E::Left, c.summaryHeading, E::Left, 8},
+                {"show-area button 8 below the heading", c.showAreaButton, E::Top, c.summaryHeading, E::Bottom, 8},
+                {"show-area button 8 above the section's bottom", c.summarySection, E::Bottom, c.showAreaButton,
+                 E::Bottom, 8},
+                {"show-area button at least 8 after the summary", c.showAreaButton, E::Left, c.recordingSummaryLabel,
+                 E::Right, 8, AtLeast},
+            });
         // The no-audio warning, then the invitation to install the sound
         // capture when it shows.
         if (warningOpen)
             gaps.insert(gaps.end(), {
-                {"warning 8 below the input meter", c.noAudioWarningLabel, E::Top, c.inputDeviceLevelsView, E::Bottom,
-                 8},
-                {"warning under the input check box", c.noAudioWarningLabel, E::Left, c.recordInputDeviceCheckbox,
-                 E::Left, 0},
-            });
+                                        {"warning 8 below the input meter", c.noAudioWarningLabel, E::Top,
+                                         c.inputDeviceLevelsView, E::Bottom, 8},
+                                        {"warning under the input check box", c.noAudioWarningLabel, E::Left,
+                                         c.recordInputDeviceCheckbox, E::Left, 0},
+                                    });
         QWidget *above = warningOpen ? static_cast<QWidget *>(c.noAudioWarningLabel)
                                      : static_cast<QWidget *>(c.inputDeviceLevelsView);
         if (controller.soundInstallationControlsShown()) {
             gaps.insert(gaps.end(), {
-                {"install text 8 below what is above it", c.downloadVortiqAudioCaptureLabel, E::Top, above, E::Bottom,
-                 8},
-                {"install text 20 from the leading edge", c.downloadVortiqAudioCaptureLabel, E::Left, c.audioSection,
-                 E::Left, 20},
-                {"install text 20 from the trailing edge", c.audioSection, E::Right, c.downloadVortiqAudioCaptureLabel,
-                 E::Right, 20},
-                {"install button 8 below the text", c.downloadVortiqAudioCaptureButton, E::Top,
-                 c.downloadVortiqAudioCaptureLabel, E::Bottom, 8},
-                {"install button 8 above the section's bottom", c.audioSection, E::Bottom,
-                 c.downloadVortiqAudioCaptureButton, E::Bottom, 8},
-            });
+                                        {"install text 8 below what is above it", c.downloadVortiqAudioCaptureLabel,
+                                         E::Top, above, E::Bottom, 8},
+                                        {"install text 20 from the leading edge", c.downloadVortiqAudioCaptureLabel,
+                                         E::Left, c.audioSection, E::Left, 20},
+                                        {"install text 20 from the trailing edge", c.audioSection, E::Right,
+                                         c.downloadVortiqAudioCaptureLabel, E::Right, 20},
+                                        {"install button 8 below the text", c.downloadVortiqAudioCaptureButton, E::Top,
+                                         c.downloadVortiqAudioCaptureLabel, E::Bottom, 8},
+                                        {"install button 8 above the section's bottom", c.audioSection, E::Bottom,
+                                         c.downloadVortiqAudioCaptureButton, E::Bottom, 8},
+                                    });
         } else {
-            gaps.push_back({"the audio section ends 8 below what is last in it", c.audioSection, E::Bottom, above,
-                            E::Bottom, 8});
+            gaps.push_back(
+                {"the audio section ends 8 below what is last in it", c.audioSection, E::Bottom, above, E::Bottom, 8});
         }
         expectGaps(view, gaps);
         if (controller.soundInstallationControlsShown()) {
@@ -410,6 +432,305 @@ TEST_F(PresetLayout, TheSimpleViewPlacesItsControlsAsSpecified)
             EXPECT_LE(std::abs(text.center().x() - button.center().x()), 1) << "the install button is centred";
         }
     }
+}
+
+TEST_F(PresetLayout, TheOutputTabPlacesItsControlsAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Layout"));
+    const auto tab = std::make_shared<AdvancedOutputViewController>();
+    ASSERT_NO_FATAL_FAILURE(show(*tab, preset, QSize(640, 760)));
+    const auto &c = tab->controls();
+    QWidget *view = tab->view();
+    using E = Edge;
+    std::vector<Gap> gaps {
+        {"the output-file section at least 8 below the top", c.outputFileSection, E::Top, view, E::Top, 8, AtLeast},
+        {"video right below output file", c.videoFormatSection, E::Top, c.outputFileSection, E::Bottom, 0},
+        {"audio right below video", c.audioFormatSection, E::Top, c.videoFormatSection, E::Bottom, 0},
+    };
+    const std::pair<QWidget *, QStringList> sections[] = {
+        {c.outputFileSection, {"Destination:", "File name:", "Format:"}},
+        {c.videoFormatSection, {"Codec:", "Frame rate:", "Size:", "Quality:"}},
+        {c.audioFormatSection, {"Audio format:", "Channels:"}},
+    };
+    QWidget *firstCaption = labelWithText(c.outputFileSection, QStringLiteral("Destination:"));
+    ASSERT_TRUE(firstCaption);
+    for (const auto &[section, captions] : sections) {
+        QWidget *heading = headingOf(section);
+        gaps.push_back({"the sections share their leading edge", section, E::Left, c.outputFileSection, E::Left, 0});
+        gaps.push_back({"the sections share their trailing edge", section, E::Right, c.outputFileSection, E::Right, 0});
+        gaps.push_back({"a heading 8 below its section's top", heading, E::Top, section, E::Top, 8});
+        gaps.push_back({"a heading 20 from its section's leading edge", heading, E::Left, section, E::Left, 20});
+        for (const QString &caption : captions) {
+            QWidget *label = labelWithText(section, caption);
+            ASSERT_TRUE(label) << caption.toStdString();
+            gaps.push_back({"the row labels share their trailing edge", label, E::Right, firstCaption, E::Right, 0});
+            gaps.push_back(
+                {"a row label no further left than the indent", label, E::Left, heading, E::Left, 0, AtLeast});
+        }
+    }
+    gaps.insert(
+        gaps.end(),
+        {
+            // Output file.
+            {"destination 8 right of its label", c.outputFilePathLabel, E::Left, firstCaption, E::Right, 8},
+            {"destination at most 400 wide", c.outputFilePathLabel, E::Width, nullptr, E::Width, 400, AtMost},
+            {"file name at most 400 wide", c.outputFileNamePathLabel, E::Width, nullptr, E::Width, 400, AtMost},
+            {"change button 8 right of the destination", c.changeOutputFileDestinationButton, E::Left,
+             c.outputFilePathLabel, E::Right, 8},
+            {"configure button 8 right of the file name", c.configureOutputFileNameButton, E::Left,
+             c.outputFileNamePathLabel, E::Right, 8},
+            {"the two buttons share their leading edge", c.configureOutputFileNameButton, E::Left,
+             c.changeOutputFileDestinationButton, E::Left, 0},
+            {"the two buttons share their trailing edge", c.configureOutputFileNameButton, E::Right,
+             c.changeOutputFileDestinationButton, E::Right, 0},
+            {"the buttons at least 20 from the trailing edge", c.outputFileSection, E::Right,
+             c.changeOutputFileDestinationButton, E::Right, 20, AtLeast},
+            {"file-name row 8 below the destination row", c.configureOutputFileNameButton, E::Top,
+             c.changeOutputFileDestinationButton, E::Bottom, 8},
+            {"MPEG-4 8 right of QuickTime", c.outputContainerMPEG4, E::Left, c.outputContainerQuicktime, E::Right, 8},
+            {"QuickTime 8 right of its label", c.outputContainerQuicktime, E::Left, firstCaption, E::Right, 8},
+            {"the section keeps 8 below its last row", c.outputFileSection, E::Bottom, c.outputContainerQuicktime,
+             E::Bottom, 8},
+            // Video format.
+            {"codec pop-up 8 right of its label", c.selectVideoCodecPopup, E::Left, firstCaption, E::Right, 8},
+            {"frame-rate pop-up under the codec pop-up", c.selectVideoFrameRatePopup, E::Left, c.selectVideoCodecPopup,
+             E::Left, 0},
+            {"frame-rate pop-up as wide as the codec pop-up", c.selectVideoFrameRatePopup, E::Right,
+             c.selectVideoCodecPopup, E::Right, 0},
+            {"size pop-up under the codec pop-up", c.selectVideoSizePopup, E::Left, c.selectVideoCodecPopup, E::Left,
+             0},
+            {"size pop-up as wide as the codec pop-up", c.selectVideoSizePopup, E::Right, c.selectVideoCodecPopup,
+             E::Right, 0},
+            {"quality slider under the codec pop-up", c.videoQualitySlider, E::Left, c.selectVideoCodecPopup, E::Left,
+             0},
+            {"quality slider as wide as the codec pop-up", c.videoQualitySlider, E::Right, c.selectVideoCodecPopup,
+             E::Right, 0},
+            {"quality slider 200 wide", c.videoQualitySlider, E::Width, nullptr, E::Width, 200},
+            {"frame-rate row 8 below the codec row", c.selectVideoFrameRatePopup, E::Top, c.selectVideoCodecPopup,
+             E::Bottom, 8},
+            {"custom rate field 40 wide", c.customVideoFrameRateTextField, E::Width, nullptr, E::Width, 40},
+            {"custom rate field level with the pop-up's bottom", c.customVideoFrameRateTextField, E::Bottom,
+             c.selectVideoFrameRatePopup, E::Bottom, 0},
+            {"custom rate field right of the pop-up", c.customVideoFrameRateTextField, E::Left,
+             c.selectVideoFrameRatePopup, E::Right, 8},
+            {"custom frequency at least 8 right of the field", c.selectCustomVideoFrameRatePopup, E::Left,
+             c.customVideoFrameRateTextField, E::Right, 8, AtLeast},
+            {"size row 8 below the frame-rate row (no description)", c.selectVideoSizePopup, E::Top,
+             c.selectVideoFrameRatePopup, E::Bottom, 8},
+            {"retina check box under the pop-ups", c.retinaIfAvailable, E::Left, c.selectVideoCodecPopup, E::Left, 0},
+            {"retina check box 8 below the size row", c.retinaIfAvailable, E::Top, c.selectVideoSizePopup, E::Bottom,
+             8},
+            {"re-encoding check box under the pop-ups", c.automaticReencoding, E::Left, c.selectVideoCodecPopup,
+             E::Left, 0},
+            {"re-encoding check box 8 below retina", c.automaticReencoding, E::Top, c.retinaIfAvailable, E::Bottom, 8},
+            {"quality slider 8 below re-encoding", c.videoQualitySlider, E::Top, c.automaticReencoding, E::Bottom, 8,
+             AtLeast},
+            {"quality description on the slider's leading edge", c.videoQualityDescriptionLabel, E::Left,
+             c.videoQualitySlider, E::Left, 0},
+            {"quality description 8 above the section's bottom", c.videoFormatSection, E::Bottom,
+             c.videoQualityDescriptionLabel, E::Bottom, 8},
+            // Audio format.
+            {"format pop-up 8 right of its label", c.selectAudioFormatPopup, E::Left, firstCaption, E::Right, 8},
+            {"bit-rate pop-up 8 right of the format pop-up", c.selectAudioBitratePopup, E::Left,
+             c.selectAudioFormatPopup, E::Right, 8},
+            {"sample-rate pop-up 8 right of the bit-rate pop-up", c.selectAudioSampleRatePopup, E::Left,
+             c.selectAudioBitratePopup, E::Right, 8},
+            {"channels pop-up 8 right of its label", c.selectAudioFormatChannelsPopup, E::Left, firstCaption, E::Right,
+             8},
+            {"merge check box on the format pop-up's leading edge", c.mergeAudioTracksCheckbox, E::Left,
+             c.selectAudioFormatPopup, E::Left, 0},
+            {"channels pop-up at least 20 from the trailing edge", c.audioFormatSection, E::Right,
+             c.selectAudioFormatChannelsPopup, E::Right, 20, AtLeast},
+        });
+    expectGaps(view, gaps);
+}
+
+TEST_F(PresetLayout, TheAudioTabPlacesItsControlsAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Layout"));
+    preset->setCaptureFromDisplay(true);
+    const auto tab = std::make_shared<AdvancedAudioViewController>();
+    tab->setAudioDeviceSwitcher(nullptr); // the invitation to install shows
+    ASSERT_NO_FATAL_FAILURE(show(*tab, preset, QSize(640, 760)));
+    ASSERT_TRUE(vktest::waitUntil([&] { return tab->soundInstallationControlsShown(); }));
+    vktest::spinEventLoop(100);
+    const auto &c = tab->controls();
+    QWidget *view = tab->view();
+    using E = Edge;
+    std::vector<Gap> gaps {
+        {"the application section 8 below the top", c.applicationAudioSection, E::Top, view, E::Top, 8},
+        {"input right below application", c.inputDeviceSection, E::Top, c.applicationAudioSection, E::Bottom, 0},
+        {"filters right below input", c.filtersSection, E::Top, c.inputDeviceSection, E::Bottom, 0},
+    };
+    for (QWidget *section : {c.applicationAudioSection.data(), c.inputDeviceSection.data(), c.filtersSection.data()}) {
+        QWidget *heading = headingOf(section);
+        gaps.push_back(
+            {"the sections share their leading edge", section, E::Left, c.applicationAudioSection, E::Left, 0});
+        gaps.push_back(
+            {"the sections share their trailing edge", section, E::Right, c.applicationAudioSection, E::Right, 0});
+        gaps.push_back({"a heading 8 below its section's top", heading, E::Top, section, E::Top, 8});
+        gaps.push_back({"a heading 20 from its section's leading edge", heading, E::Left, section, E::Left, 20});
+    }
+    QWidget *applicationHeading = headingOf(c.applicationAudioSection);
+    QWidget *inputHeading = headingOf(c.inputDeviceSection);
+    QWidget *filtersHeading = headingOf(c.filtersSection);
+    gaps.insert(
+        gaps.end(),
+        {
+            // Application audio.
+            {"record check box indented 8", c.recordApplicationAudioCheckbox, E::Left, applicationHeading, E::Left, 8},
+            {"record check box 8 below the heading", c.recordApplicationAudioCheckbox, E::Top, applicationHeading,
+             E::Bottom, 8, AtLeast},
+            {"slider 8 after the check box", c.applicationAudioVolumeSlider, E::Left, c.recordApplicationAudioCheckbox,
+             E::Right, 8},
+            {"slider 100 wide", c.applicationAudioVolumeSlider, E::Width, nullptr, E::Width, 100},
+            {"meter 8 after the slider", c.applicationAudioLevelsView, E::Left, c.applicationAudioVolumeSlider,
+             E::Right, 8},
+            {"meter 100 wide", c.applicationAudioLevelsView, E::Width, nullptr, E::Width, 100},
+            {"monitor check box indented 8", c.monitorApplicationAudioCheckbox, E::Left, applicationHeading, E::Left,
+             8},
+            {"monitor row 8 below the record row", c.monitorApplicationAudioCheckbox, E::Top,
+             c.recordApplicationAudioCheckbox, E::Bottom, 8, AtLeast},
+            {"install text 20 below the monitor check box", c.downloadVortiqAudioCaptureLabel, E::Top,
+             c.monitorApplicationAudioCheckbox, E::Bottom, 20},
+            {"install text 20 from the leading edge", c.downloadVortiqAudioCaptureLabel, E::Left,
+             c.applicationAudioSection, E::Left, 20},
+            {"install text 20 from the trailing edge", c.applicationAudioSection, E::Right,
+             c.downloadVortiqAudioCaptureLabel, E::Right, 20},
+            {"install button 8 below the text", c.downloadVortiqAudioCaptureButton, E::Top,
+             c.downloadVortiqAudioCaptureLabel, E::Bottom, 8},
+            {"install button 8 above the section's bottom", c.applicationAudioSection, E::Bottom,
+             c.downloadVortiqAudioCaptureButton, E::Bottom, 8},
+            // Filters.
+            {"dynamics check box indented 8", c.dynamicsCheckbox, E::Left, filtersHeading, E::Left, 8},
+            {"dynamics row 8 below the heading", c.configureDynamicsButton, E::Top, filtersHeading, E::Bottom, 8},
+            {"compressor row 8 below", c.configureCompressorButton, E::Top, c.configureDynamicsButton, E::Bottom, 8},
+            {"equaliser row 8 below", c.configureGraphicEQButton, E::Top, c.configureCompressorButton, E::Bottom, 8},
+            {"check boxes share their trailing edge (compressor)", c.compressorCheckbox, E::Right, c.dynamicsCheckbox,
+             E::Right, 0},
+            {"check boxes share their trailing edge (equaliser)", c.graphicEQCheckbox, E::Right, c.dynamicsCheckbox,
+             E::Right, 0},
+            {"dynamics button 8 after its check box", c.configureDynamicsButton, E::Left, c.dynamicsCheckbox, E::Right,
+             8},
+            {"compressor button 8 after its check box", c.configureCompressorButton, E::Left, c.compressorCheckbox,
+             E::Right, 8},
+            {"equaliser button 8 after its check box", c.configureGraphicEQButton, E::Left, c.graphicEQCheckbox,
+             E::Right, 8},
+        });
+    if (c.inputDeviceRows->isVisible()) {
+        gaps.insert(
+            gaps.end(),
+            {
+                {"input check box indented 8", c.recordInputDeviceCheckbox, E::Left, inputHeading, E::Left, 8},
+                {"device pop-up 8 after the check box", c.selectInputDevicePopup, E::Left, c.recordInputDeviceCheckbox,
+                 E::Right, 8},
+                {"channels button 8 after the pop-up", c.configureChannelsButton, E::Left, c.selectInputDevicePopup,
+                 E::Right, 8},
+                {"channels button at least 20 from the trailing edge", c.inputDeviceSection, E::Right,
+                 c.configureChannelsButton, E::Right, 20, AtLeast},
+                {"volume caption ends with the check box", c.inputDeviceVolumeLabel, E::Right,
+                 c.recordInputDeviceCheckbox, E::Right, 0},
+                {"volume slider under the pop-up", c.inputDeviceVolumeSlider, E::Left, c.selectInputDevicePopup,
+                 E::Left, 0},
+                {"volume slider 100 wide", c.inputDeviceVolumeSlider, E::Width, nullptr, E::Width, 100},
+                {"input meter 8 after the slider", c.inputDeviceLevelsView, E::Left, c.inputDeviceVolumeSlider,
+                 E::Right, 8},
+                {"input meter 100 wide", c.inputDeviceLevelsView, E::Width, nullptr, E::Width, 100},
+                {"monitor input indented 8", c.monitorInputDeviceCheckbox, E::Left, inputHeading, E::Left, 8},
+                {"the input rows 8 below the heading", c.selectInputDevicePopup, E::Top, inputHeading, E::Bottom, 8},
+                {"the section ends 8 below the monitor check box", c.inputDeviceSection, E::Bottom,
+                 c.monitorInputDeviceCheckbox, E::Bottom, 8},
+            });
+    } else {
+        gaps.insert(gaps.end(), {
+                                    {"no-device text 8 below the heading", c.noInputDevicesConnectedLabel, E::Top,
+                                     inputHeading, E::Bottom, 8},
+                                    {"no-device text 20 from the leading edge", c.noInputDevicesConnectedLabel, E::Left,
+                                     c.inputDeviceSection, E::Left, 20},
+                                    {"no-device text at least 8 above the bottom", c.inputDeviceSection, E::Bottom,
+                                     c.noInputDevicesConnectedLabel, E::Bottom, 8, AtLeast},
+                                });
+    }
+    expectGaps(view, gaps);
+}
+
+TEST_F(PresetLayout, TheVisualisationSettingsPlaceTheirControlsAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Layout"));
+    const auto settings = std::make_shared<VisualisationSettingsViewController>();
+    ASSERT_NO_FATAL_FAILURE(show(*settings, preset, QSize(480, 640)));
+    const auto &c = settings->controls();
+    QWidget *view = settings->view();
+    QWidget *mouse = labelWithText(view, QStringLiteral("Mouse"));
+    QWidget *keyboard = labelWithText(view, QStringLiteral("Keyboard"));
+    QWidget *watermarks = labelWithText(view, QStringLiteral("Watermarks"));
+    ASSERT_TRUE(mouse && keyboard && watermarks);
+    using E = Edge;
+    std::vector<Gap> gaps {
+        {"the mouse heading at the top", mouse, E::Top, view, E::Top, 0},
+        {"pointer row indented 8", c.showMousePointerCheckbox, E::Left, mouse, E::Left, 8},
+        {"pointer row 8 below the heading", c.showMousePointerCheckbox, E::Top, mouse, E::Bottom, 8},
+        {"animation row 11 below the pointer row", c.mouseClickAnimationColorWell, E::Top, c.showMousePointerCheckbox,
+         E::Bottom, 11},
+        {"animation check box indented 8", c.animateMouseClicksCheckbox, E::Left, mouse, E::Left, 8},
+        {"animation pop-up 8 right of the check box", c.mouseClickAnimationPopup, E::Left, c.animateMouseClicksCheckbox,
+         E::Right, 8},
+        {"colour well 8 right of the pop-up", c.mouseClickAnimationColorWell, E::Left, c.mouseClickAnimationPopup,
+         E::Right, 8},
+        {"colour well 50 wide", c.mouseClickAnimationColorWell, E::Width, nullptr, E::Width, 50},
+        {"colour well 24 high", c.mouseClickAnimationColorWell, E::Height, nullptr, E::Height, 24},
+        {"colour well at least 8 from the trailing edge", view, E::Right, c.mouseClickAnimationColorWell, E::Right, 8,
+         AtLeast},
+        {"click-name row 11 below the animation row", c.showClickNameCheckbox, E::Top, c.mouseClickAnimationColorWell,
+         E::Bottom, 11},
+        {"click-count row 11 below", c.showNumberClicksCheckbox, E::Top, c.showClickNameCheckbox, E::Bottom, 11},
+        {"modifier row 11 below", c.showClickModifiersCheckbox, E::Top, c.showNumberClicksCheckbox, E::Bottom, 11},
+        {"keys-near-pointer row 11 below", c.showKeypressesNearMouseCheckbox, E::Top, c.showClickModifiersCheckbox,
+         E::Bottom, 11},
+        {"click-sound row 11 below", c.makeSoundOnClickCheckbox, E::Top, c.showKeypressesNearMouseCheckbox, E::Bottom,
+         11},
+        {"keyboard heading 20 below the click-sound row", keyboard, E::Top, c.makeSoundOnClickCheckbox, E::Bottom, 20},
+        {"key-presses check box 8 below the heading", c.visualiseKeyPressesCheckbox, E::Top, keyboard, E::Bottom, 8},
+        {"key-presses check box indented 8", c.visualiseKeyPressesCheckbox, E::Left, keyboard, E::Left, 8},
+        {"all keys indented 8 further", c.allKeysRadioButton, E::Left, c.visualiseKeyPressesCheckbox, E::Left, 8},
+        {"all keys 8 below", c.allKeysRadioButton, E::Top, c.visualiseKeyPressesCheckbox, E::Bottom, 8},
+        {"last key indented as all keys", c.lastKeyOnlyRadioButton, E::Left, c.allKeysRadioButton, E::Left, 0},
+        {"last key 8 below", c.lastKeyOnlyRadioButton, E::Top, c.allKeysRadioButton, E::Bottom, 8},
+        {"upper case indented as all keys", c.forceToUppercaseCheckbox, E::Left, c.allKeysRadioButton, E::Left, 0},
+        {"upper case 8 below", c.forceToUppercaseCheckbox, E::Top, c.lastKeyOnlyRadioButton, E::Bottom, 8},
+        {"duplicates indented as all keys", c.removeDuplicateKeypressesCheckbox, E::Left, c.allKeysRadioButton, E::Left,
+         0},
+        {"duplicates 8 below", c.removeDuplicateKeypressesCheckbox, E::Top, c.forceToUppercaseCheckbox, E::Bottom, 8},
+        {"watermarks heading 20 below the duplicates row", watermarks, E::Top, c.removeDuplicateKeypressesCheckbox,
+         E::Bottom, 20},
+        {"text row 8 below the heading", c.watermarkTextTextfield, E::Top, watermarks, E::Bottom, 8},
+        {"text check box indented 8", c.useTextWatermarkCheckbox, E::Left, watermarks, E::Left, 8},
+        {"text field 8 right of its check box", c.watermarkTextTextfield, E::Left, c.useTextWatermarkCheckbox, E::Right,
+         8},
+        {"text field at least 200 wide", c.watermarkTextTextfield, E::Width, nullptr, E::Width, 200, AtLeast},
+        {"image check box indented 8", c.useImageWatermarkCheckbox, E::Left, watermarks, E::Left, 8},
+        {"image and text check boxes share their trailing edge", c.useImageWatermarkCheckbox, E::Right,
+         c.useTextWatermarkCheckbox, E::Right, 0},
+        {"choose button 8 below the text field", c.chooseWatermarkImageButton, E::Top, c.watermarkTextTextfield,
+         E::Bottom, 8},
+        {"choose button 8 right of the image check box", c.chooseWatermarkImageButton, E::Left,
+         c.useImageWatermarkCheckbox, E::Right, 8},
+        {"choose button within the trailing edge", view, E::Right, c.chooseWatermarkImageButton, E::Right, 0, AtLeast},
+        {"image description indented 20 from the image check box", c.watermarkImageDescription, E::Left,
+         c.useImageWatermarkCheckbox, E::Left, 20},
+        {"image description 8 below the image row", c.watermarkImageDescription, E::Top, c.chooseWatermarkImageButton,
+         E::Bottom, 8},
+        {"timestamp 8 below the description", c.useTimestampWatermarkCheckbox, E::Top, c.watermarkImageDescription,
+         E::Bottom, 8},
+        {"timestamp aligned with the image check box", c.useTimestampWatermarkCheckbox, E::Left,
+         c.useImageWatermarkCheckbox, E::Left, 0},
+        {"timestamp at least 8 above the bottom", view, E::Bottom, c.useTimestampWatermarkCheckbox, E::Bottom, 8,
+         AtLeast},
+    };
+    expectGaps(view, gaps);
 }
 
 } // namespace

@@ -253,6 +253,11 @@ void AdvancedOutputViewController::buildControls()
     c.videoQualitySlider = new QSlider(Qt::Horizontal);
     c.videoQualitySlider->setRange(0, 100);
     c.videoQualitySlider->setFixedWidth(kQualitySliderWidth);
+    // The codec, frame-rate and size pop-ups share both edges with the
+    // quality slider.
+    for (QComboBox *popup :
+         {c.selectVideoCodecPopup.data(), c.selectVideoFrameRatePopup.data(), c.selectVideoSizePopup.data()})
+        popup->setFixedWidth(kQualitySliderWidth);
     quality->addWidget(c.videoQualitySlider);
     quality->addStretch(1);
     c.videoQualityDescriptionLabel = new QLabel;
