@@ -5,6 +5,7 @@
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
+#include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
 #include "Presets/Views/VisualisationSettingsViewController.h"
@@ -730,6 +731,133 @@ TEST_F(PresetLayout, TheVisualisationSettingsPlaceTheirControlsAsSpecified)
         {"timestamp at least 8 above the bottom", view, E::Bottom, c.useTimestampWatermarkCheckbox, E::Bottom, 8,
          AtLeast},
     };
+    expectGaps(view, gaps);
+}
+
+TEST_F(PresetLayout, TheVideoTabPlacesItsControlsAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Layout"));
+    preset->setSelectedAreaIsFullscreen(false);
+    preset->setSelectedArea(QRectF(0, 0, 1280, 720));
+    const auto tab = std::make_shared<AdvancedVideoViewController>();
+    ASSERT_NO_FATAL_FAILURE(show(*tab, preset, QSize(640, 760)));
+    const auto &c = tab->controls();
+    QWidget *view = tab->view();
+    using E = Edge;
+    std::vector<Gap> gaps {
+        {"the screen section 8 below the top", c.screenSection, E::Top, view, E::Top, 8},
+        {"options right below screen", c.captureOptionsSection, E::Top, c.screenSection, E::Bottom, 0},
+        {"desktop right below options", c.desktopSection, E::Top, c.captureOptionsSection, E::Bottom, 0},
+        {"summary right below desktop", c.summarySection, E::Top, c.desktopSection, E::Bottom, 0},
+    };
+    for (QWidget *section :
+         {c.screenSection.data(), c.captureOptionsSection.data(), c.desktopSection.data(), c.summarySection.data()}) {
+        QWidget *heading = headingOf(section);
+        gaps.push_back({"the sections share their leading edge", section, E::Left, c.screenSection, E::Left, 0});
+        gaps.push_back({"the sections share their trailing edge", section, E::Right, c.screenSection, E::Right, 0});
+        gaps.push_back({"a heading 8 below its section's top", heading, E::Top, section, E::Top, 8});
+        gaps.push_back({"a heading 20 from its section's leading edge", heading, E::Left, section, E::Left, 20});
+    }
+    QWidget *screen = headingOf(c.screenSection);
+    QWidget *options = headingOf(c.captureOptionsSection);
+    QWidget *desktop = headingOf(c.desktopSection);
+    QWidget *summary = headingOf(c.summarySection);
+    gaps.insert(
+        gaps.end(),
+        {
+            // Screen.
+            {"display radio indented 8", c.recordFromDisplayRadioButton, E::Left, screen, E::Left, 8},
+            {"display radio 8 below the heading", c.recordFromDisplayRadioButton, E::Top, screen, E::Bottom, 8},
+            {"area caption 20 in from the radio", c.chooseAreaLabel, E::Left, c.recordFromDisplayRadioButton, E::Left,
+             20},
+            {"full-screen button 8 after the caption", c.selectFullScreenButton, E::Left, c.chooseAreaLabel, E::Right,
+             8},
+            {"window button 8 after full screen", c.selectApplicationWindowButton, E::Left, c.selectFullScreenButton,
+             E::Right, 8},
+            {"area button 8 after window", c.selectAreaButton, E::Left, c.selectApplicationWindowButton, E::Right, 8},
+            {"area button at least 20 from the trailing edge", c.screenSection, E::Right, c.selectAreaButton, E::Right,
+             20, AtLeast},
+            {"area row 8 below the radio", c.selectFullScreenButton, E::Top, c.recordFromDisplayRadioButton, E::Bottom,
+             8},
+            {"camera pop-up in the value column", c.selectCameraPopup, E::Left, c.selectFullScreenButton, E::Left, 0},
+            {"camera check box ends 8 before the value column", c.selectCameraPopup, E::Left, c.recordCameraCheckbox,
+             E::Right, 8},
+            {"camera row 8 below the area row", c.selectCameraPopup, E::Top, c.selectFullScreenButton, E::Bottom, 8},
+            {"shortcuts start at the camera pop-up", c.cameraShortcutFullButton, E::Left, c.selectCameraPopup, E::Left,
+             0},
+            {"picture-in-picture 8 after full", c.cameraShortcutPIPButton, E::Left, c.cameraShortcutFullButton,
+             E::Right, 8},
+            {"hidden 8 after picture-in-picture", c.cameraShortcutHiddenButton, E::Left, c.cameraShortcutPIPButton,
+             E::Right, 8},
+            {"shortcut row 8 below the camera row", c.cameraShortcutFullButton, E::Top, c.selectCameraPopup, E::Bottom,
+             8},
+            {"iOS radio indented 8", c.recordiOSRadioButton, E::Left, screen, E::Left, 8},
+            {"iOS pop-up 8 after the radio", c.iosDevicesPopup, E::Left, c.recordiOSRadioButton, E::Right, 8},
+            {"iOS pop-up in the value column", c.iosDevicesPopup, E::Left, c.selectFullScreenButton, E::Left, 0},
+            {"camera and iOS pop-ups share their trailing edge", c.iosDevicesPopup, E::Right, c.selectCameraPopup,
+             E::Right, 0},
+            {"iOS row 8 below the shortcut row", c.iosDevicesPopup, E::Top, c.cameraShortcutFullButton, E::Bottom, 8},
+            {"cable hint at the iOS pop-up's leading edge", c.lightningCableLabel, E::Left, c.iosDevicesPopup, E::Left,
+             0},
+            {"cable hint 8 below the iOS row", c.lightningCableLabel, E::Top, c.iosDevicesPopup, E::Bottom, 8},
+            {"cable hint 8 above the section's bottom", c.screenSection, E::Bottom, c.lightningCableLabel, E::Bottom,
+             8},
+            // Capture options.
+            {"frame-rate caption indented 8", c.captureFrameRateLabel, E::Left, options, E::Left, 8},
+            {"frame-rate pop-up 8 after its caption", c.selectCaptureFrameRatePopup, E::Left, c.captureFrameRateLabel,
+             E::Right, 8},
+            {"frame-rate pop-up in the value column", c.selectCaptureFrameRatePopup, E::Left, c.selectFullScreenButton,
+             E::Left, 0},
+            {"frame-rate row 8 below the heading", c.selectCaptureFrameRatePopup, E::Top, options, E::Bottom, 8},
+            {"custom rate field 40 wide", c.customCaptureFrameRateTextField, E::Width, nullptr, E::Width, 40},
+            {"custom rate field 8 after the pop-up", c.customCaptureFrameRateTextField, E::Left,
+             c.selectCaptureFrameRatePopup, E::Right, 8},
+            {"custom rate field level with the pop-up's bottom", c.customCaptureFrameRateTextField, E::Bottom,
+             c.selectCaptureFrameRatePopup, E::Bottom, 0},
+            {"frequency pop-up 8 after the field", c.selectCustomCaptureFrameRatePopup, E::Left,
+             c.customCaptureFrameRateTextField, E::Right, 8},
+            {"frequency pop-up at least 20 from the trailing edge", c.captureOptionsSection, E::Right,
+             c.selectCustomCaptureFrameRatePopup, E::Right, 20, AtLeast},
+            {"the options end 8 below the frame-rate row (warning closed)", c.captureOptionsSection, E::Bottom,
+             c.selectCaptureFrameRatePopup, E::Bottom, 8},
+            // Desktop.
+            {"none radio indented 8", c.changeDesktopBackgroundToNone, E::Left, desktop, E::Left, 8},
+            {"none radio 8 below the heading", c.changeDesktopBackgroundToNone, E::Top, desktop, E::Bottom, 8},
+            {"colour radio indented 8", c.changeDesktopBackgroundToSolidColor, E::Left, desktop, E::Left, 8},
+            {"colour well 50 wide", c.changeDesktopBackgroundToSolidColorColorWell, E::Width, nullptr, E::Width, 50},
+            {"colour well 24 high", c.changeDesktopBackgroundToSolidColorColorWell, E::Height, nullptr, E::Height, 24},
+            {"colour row 8 below the none radio", c.changeDesktopBackgroundToSolidColorColorWell, E::Top,
+             c.changeDesktopBackgroundToNone, E::Bottom, 8},
+            {"picture radio indented 8", c.changeDesktopBackgroundToImageCheckbox, E::Left, desktop, E::Left, 8},
+            {"choose button 8 after the picture radio", c.selectImageButton, E::Left,
+             c.changeDesktopBackgroundToImageCheckbox, E::Right, 8},
+            {"colour well and choose button share their leading edge", c.changeDesktopBackgroundToSolidColorColorWell,
+             E::Left, c.selectImageButton, E::Left, 0},
+            {"picture row 8 below the colour row", c.selectImageButton, E::Top,
+             c.changeDesktopBackgroundToSolidColorColorWell, E::Bottom, 8},
+            {"picture name 20 in from the picture radio", c.desktopBackgroundImageLabel, E::Left,
+             c.changeDesktopBackgroundToImageCheckbox, E::Left, 20},
+            {"picture name 8 below the picture row", c.desktopBackgroundImageLabel, E::Top, c.selectImageButton,
+             E::Bottom, 8},
+            {"hide-icons check box indented 8", c.hideDesktopIconsCheckbox, E::Left, desktop, E::Left, 8},
+            {"hide-icons 8 below the picture name", c.hideDesktopIconsCheckbox, E::Top, c.desktopBackgroundImageLabel,
+             E::Bottom, 8},
+            {"minimise check box indented 8", c.minimizeWindowsCheckbox, E::Left, desktop, E::Left, 8},
+            {"minimise 8 below hide-icons", c.minimizeWindowsCheckbox, E::Top, c.hideDesktopIconsCheckbox, E::Bottom,
+             8},
+            {"minimise 8 above the section's bottom", c.desktopSection, E::Bottom, c.minimizeWindowsCheckbox, E::Bottom,
+             8},
+            // Summary.
+            {"summary indented 8", c.recordingSummaryLabel, E::Left, summary, E::Left, 8},
+            {"summary 8 below the heading", c.recordingSummaryLabel, E::Top, summary, E::Bottom, 8, AtLeast},
+            {"summary 8 above the section's bottom", c.summarySection, E::Bottom, c.recordingSummaryLabel, E::Bottom, 8,
+             AtLeast},
+            {"show-area button at least 8 after the summary", c.showAreaButton, E::Left, c.recordingSummaryLabel,
+             E::Right, 8, AtLeast},
+            {"show-area button lined up with the area button", c.showAreaButton, E::Left, c.selectAreaButton, E::Left,
+             0},
+        });
     expectGaps(view, gaps);
 }
 
