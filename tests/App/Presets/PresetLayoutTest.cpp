@@ -4,6 +4,7 @@
 #include "Presets/Preset.h"
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
+#include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
 #include "Presets/Views/PresetViewServices.h"
@@ -859,6 +860,83 @@ TEST_F(PresetLayout, TheVideoTabPlacesItsControlsAsSpecified)
              0},
         });
     expectGaps(view, gaps);
+}
+
+TEST_F(PresetLayout, TheSharingTabPlacesItsControlsAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    PresetViewShell::shared().videoSharingServices = [] { return QStringList {QStringLiteral("Mail")}; };
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Layout"));
+    const auto tab = std::make_shared<AdvancedSharingViewController>();
+    ASSERT_NO_FATAL_FAILURE(show(*tab, preset, QSize(640, 760)));
+    const auto &c = tab->controls();
+    QWidget *view = tab->view();
+    QWidget *heading = headingOf(c.sharingSection);
+    ASSERT_TRUE(heading);
+    using E = Edge;
+    const std::vector<Gap> gaps {
+        {"the section 8 below the top", c.sharingSection, E::Top, view, E::Top, 8},
+        {"the section no wider than the view (leading)", c.sharingSection, E::Left, view, E::Left, 0, AtLeast},
+        {"the section no wider than the view (trailing)", view, E::Right, c.sharingSection, E::Right, 0, AtLeast},
+        {"heading 20 from the leading edge", heading, E::Left, c.sharingSection, E::Left, 20},
+        {"heading 8 below the section's top", heading, E::Top, c.sharingSection, E::Top, 8},
+        {"after-recording label indented 8", c.afterRecordingLabel, E::Left, heading, E::Left, 8},
+        {"after-recording label 8 below the heading", c.afterRecordingLabel, E::Top, heading, E::Bottom, 8},
+        {"choice 0 indented 8 from the label", c.doNothingAfterRecordRadioButton, E::Left, c.afterRecordingLabel,
+         E::Left, 8},
+        {"choice 0 8 below the label", c.doNothingAfterRecordRadioButton, E::Top, c.afterRecordingLabel, E::Bottom, 8},
+        {"choice 1 8 below choice 0", c.enterEditingModeAfterRecordRadioButton, E::Top,
+         c.doNothingAfterRecordRadioButton, E::Bottom, 8},
+        {"application pop-up 8 below choice 1", c.selectEditingAppPopup, E::Top,
+         c.enterEditingModeAfterRecordRadioButton, E::Bottom, 8},
+        {"sharing chooser 8 below the application pop-up", c.shareToServicesPopup, E::Top, c.selectEditingAppPopup,
+         E::Bottom, 8},
+        {"the radio buttons share their leading edge (1)", c.enterEditingModeAfterRecordRadioButton, E::Left,
+         c.doNothingAfterRecordRadioButton, E::Left, 0},
+        {"the radio buttons share their leading edge (2)", c.openWithAppAfterRecordRadioButton, E::Left,
+         c.doNothingAfterRecordRadioButton, E::Left, 0},
+        {"the radio buttons share their leading edge (3)", c.shareToServicesAfterRecordRadioButton, E::Left,
+         c.doNothingAfterRecordRadioButton, E::Left, 0},
+        {"the radio buttons share their trailing edge (1)", c.enterEditingModeAfterRecordRadioButton, E::Right,
+         c.doNothingAfterRecordRadioButton, E::Right, 0},
+        {"the radio buttons share their trailing edge (2)", c.openWithAppAfterRecordRadioButton, E::Right,
+         c.doNothingAfterRecordRadioButton, E::Right, 0},
+        {"the radio buttons share their trailing edge (3)", c.shareToServicesAfterRecordRadioButton, E::Right,
+         c.doNothingAfterRecordRadioButton, E::Right, 0},
+        {"the pop-ups share their leading edge", c.shareToServicesPopup, E::Left, c.selectEditingAppPopup, E::Left, 0},
+        {"the pop-ups share their trailing edge", c.shareToServicesPopup, E::Right, c.selectEditingAppPopup, E::Right,
+         0},
+        {"application pop-up at least 8 after choice 2", c.selectEditingAppPopup, E::Left,
+         c.openWithAppAfterRecordRadioButton, E::Right, 8, AtLeast},
+        {"sharing chooser at least 8 after choice 3", c.shareToServicesPopup, E::Left,
+         c.shareToServicesAfterRecordRadioButton, E::Right, 8, AtLeast},
+        {"application pop-up at least 20 from the trailing edge", c.sharingSection, E::Right, c.selectEditingAppPopup,
+         E::Right, 20, AtLeast},
+        {"accounts label indented 8", c.configureInternetAccountsLabel, E::Left, heading, E::Left, 8},
+        {"accounts label 460 wide", c.configureInternetAccountsLabel, E::Width, nullptr, E::Width, 460},
+        {"accounts label 20 below the sharing chooser", c.configureInternetAccountsLabel, E::Top,
+         c.shareToServicesPopup, E::Bottom, 20},
+        {"accounts button indented 8", c.configureInternetAccountsButton, E::Left, heading, E::Left, 8},
+        {"accounts button 8 below its label", c.configureInternetAccountsButton, E::Top,
+         c.configureInternetAccountsLabel, E::Bottom, 8},
+        {"share-menu label indented 8", c.configureShareMenuLabel, E::Left, heading, E::Left, 8},
+        {"share-menu label 460 wide", c.configureShareMenuLabel, E::Width, nullptr, E::Width, 460},
+        {"share-menu label 20 below the accounts button", c.configureShareMenuLabel, E::Top,
+         c.configureInternetAccountsButton, E::Bottom, 20},
+        {"share-menu button indented 8", c.configureShareMenuButton, E::Left, heading, E::Left, 8},
+        {"share-menu button 8 below its label", c.configureShareMenuButton, E::Top, c.configureShareMenuLabel,
+         E::Bottom, 8},
+        {"share-menu button 8 above the section's bottom", c.sharingSection, E::Bottom, c.configureShareMenuButton,
+         E::Bottom, 8},
+        {"the labels at least 20 from the trailing edge", c.sharingSection, E::Right, c.configureShareMenuLabel,
+         E::Right, 20, AtLeast},
+    };
+    expectGaps(view, gaps);
+    if (c.sharingSection) {
+        const int left = c.sharingSection->mapTo(view, QPoint()).x();
+        const int right = view->width() - (left + c.sharingSection->width());
+        EXPECT_LE(std::abs(left - right), 1) << "the section is centred";
+    }
 }
 
 } // namespace
