@@ -2,11 +2,16 @@
 // the distances between the controls' frames (spacing 8, inset 20, indent
 // 8, fixed widths), each within one point, as tables of edges.
 #include "Presets/Preset.h"
+#include "Presets/PresetAudioMapping.h"
+
+#include "Platform/Audio/Format/AudioChannelLayout.h"
+#include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
 #include "Presets/Views/AdvancedAudioViewController.h"
 #include "Presets/Views/AdvancedOutputViewController.h"
 #include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
+#include "Presets/Views/AudioMappingViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
 #include "Presets/Views/VisualisationSettingsViewController.h"
@@ -937,6 +942,56 @@ TEST_F(PresetLayout, TheSharingTabPlacesItsControlsAsSpecified)
         const int right = view->width() - (left + c.sharingSection->width());
         EXPECT_LE(std::abs(left - right), 1) << "the section is centred";
     }
+}
+
+TEST_F(PresetLayout, TheChannelMappingViewPlacesItsRowsAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    const auto mapping = PresetAudioMapping::mappingForEncodingLayout(
+        QLXAudioChannelLayout::channelLayoutUsingTag(plat::audio::kChannelLayoutTagStereo), 2);
+    ASSERT_TRUE(mapping);
+    const auto mappingView = std::make_shared<AudioMappingViewController>();
+    mappingView->view()->resize(600, 300);
+    mappingView->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mappingView->view()));
+    mappingView->setRepresentedObject(plat::variantFromObject(mapping));
+    ASSERT_TRUE(vktest::waitUntil([&] { return mappingView->stackedRowViews().size() == 2; }));
+    vktest::spinEventLoop(200);
+    QWidget *view = mappingView->view();
+    QWidget *label = mappingView->outputLayoutLabel();
+    const QList<QWidget *> rowViews = mappingView->stackedRowViews();
+    using E = Edge;
+    std::vector<Gap> gaps {
+        {"layout label 20 from the top", label, E::Top, view, E::Top, 20},
+        {"layout label 20 from the leading edge", label, E::Left, view, E::Left, 20},
+        {"layout label 20 from the trailing edge", view, E::Right, label, E::Right, 20},
+        {"the rows 8 below the label", rowViews.first(), E::Top, label, E::Bottom, 8},
+    };
+    for (QWidget *row : rowViews) {
+        gaps.push_back({"a row 20 from the leading edge", row, E::Left, view, E::Left, 20});
+        gaps.push_back({"a row 20 from the trailing edge", view, E::Right, row, E::Right, 20});
+    }
+    for (const auto &row : mappingView->rows()) {
+        gaps.insert(
+            gaps.end(),
+            {
+                {"mute check box at the row's leading edge", row->muteCheckbox(), E::Left, row->view(), E::Left, 0},
+                {"channel name 8 after the check box", row->labelLabel(), E::Left, row->muteCheckbox(), E::Right, 8},
+                {"volume slider at least 8 after the name", row->volumeSlider(), E::Left, row->labelLabel(), E::Right,
+                 8, AtLeast},
+                {"volume slider 100 wide", row->volumeSlider(), E::Width, nullptr, E::Width, 100},
+                {"level meter 8 after the slider", row->levelsIndicator(), E::Left, row->volumeSlider(), E::Right, 8},
+                {"level meter 100 wide", row->levelsIndicator(), E::Width, nullptr, E::Width, 100},
+                {"destination 8 after the meter", row->selectDestinationChannelPopup(), E::Left, row->levelsIndicator(),
+                 E::Right, 8},
+                {"destination at the row's trailing edge", row->view(), E::Right, row->selectDestinationChannelPopup(),
+                 E::Right, 0},
+                {"destination at the row's top", row->selectDestinationChannelPopup(), E::Top, row->view(), E::Top, 0},
+                {"destination at the row's bottom", row->view(), E::Bottom, row->selectDestinationChannelPopup(),
+                 E::Bottom, 0},
+            });
+    }
+    expectGaps(view, gaps);
 }
 
 } // namespace
