@@ -11,6 +11,7 @@
 #include "Presets/Views/AdvancedSharingViewController.h"
 #include "Presets/Views/AdvancedTimerViewController.h"
 #include "Presets/Views/AdvancedVideoViewController.h"
+#include "Presets/Views/AdvancedVisualisationViewController.h"
 #include "Presets/Views/AudioMappingViewController.h"
 #include "Presets/Views/PresetViewServices.h"
 #include "Presets/Views/SimpleViewController.h"
@@ -991,6 +992,43 @@ TEST_F(PresetLayout, TheChannelMappingViewPlacesItsRowsAsSpecified)
                  E::Bottom, 0},
             });
     }
+    expectGaps(view, gaps);
+}
+
+TEST_F(PresetLayout, TheVisualsTabPlacesItsSettingsAndThePreviewAsSpecified)
+{
+    VK_REQUIRE_DISPLAY();
+    std::shared_ptr<PreviewViewHost> host;
+    PresetViewShell::shared().previewDocked = [] { return false; };
+    PresetViewShell::shared().setPreviewViewHost = [&](const std::shared_ptr<PreviewViewHost> &h) { host = h; };
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Layout"));
+    const auto tab = std::make_shared<AdvancedVisualisationViewController>();
+    ASSERT_NO_FATAL_FAILURE(show(*tab, preset, QSize(900, 700)));
+    ASSERT_TRUE(vktest::waitUntil([&] { return host != nullptr; }));
+    host->previewWillJoinView();
+    ASSERT_TRUE(vktest::waitUntil([&] { return tab->layoutContainer()->width() >= 320; }));
+    vktest::spinEventLoop(200);
+    QWidget *view = tab->view();
+    QWidget *settings = tab->settingsViewController()->view();
+    QWidget *container = tab->layoutContainer();
+    QWidget *preview = tab->layoutView();
+    using E = Edge;
+    const std::vector<Gap> gaps {
+        {"settings 20 from the leading edge", settings, E::Left, container->parentWidget(), E::Left, 20},
+        {"settings 20 from the top", settings, E::Top, container->parentWidget(), E::Top, 20},
+        {"settings 20 from the bottom", container->parentWidget(), E::Bottom, settings, E::Bottom, 20},
+        {"preview part 20 after the settings", container, E::Left, settings, E::Right, 20},
+        {"preview part 20 from the trailing edge", container->parentWidget(), E::Right, container, E::Right, 20},
+        {"preview part at the top", container, E::Top, container->parentWidget(), E::Top, 0},
+        {"preview part at the bottom", container->parentWidget(), E::Bottom, container, E::Bottom, 0},
+        {"preview part at least 180 high", container, E::Height, nullptr, E::Height, 180, AtLeast},
+        {"preview part at least 320 wide when docked", container, E::Width, nullptr, E::Width, 320, AtLeast},
+        {"preview 20 below the part's top", preview, E::Top, container, E::Top, 20},
+        {"preview at the part's leading edge", preview, E::Left, container, E::Left, 0},
+        {"preview at the part's trailing edge", container, E::Right, preview, E::Right, 0},
+        {"preview at the part's bottom", container, E::Bottom, preview, E::Bottom, 0},
+        {"the settings and preview fill the tab's width", view, E::Right, container->parentWidget(), E::Right, 0},
+    };
     expectGaps(view, gaps);
 }
 
