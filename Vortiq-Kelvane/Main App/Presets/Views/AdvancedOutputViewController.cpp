@@ -419,7 +419,9 @@ void AdvancedOutputViewController::reloadAudioPopups()
     }
     const auto layout = shown->outputAudioChannelLayout();
     for (const auto &available : shown->availableOutputAudioChannelLayouts()) {
-        c.selectAudioFormatChannelsPopup->addItem(available->description());
+        // The layout's name ("Stereo (L R)"); its text form is for logs.
+        c.selectAudioFormatChannelsPopup->addItem(available->layoutTagName().isEmpty() ? available->description()
+                                                                                       : available->layoutTagName());
         if (layout && available->isEqual(*layout))
             c.selectAudioFormatChannelsPopup->setCurrentIndex(c.selectAudioFormatChannelsPopup->count() - 1);
     }
