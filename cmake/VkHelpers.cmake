@@ -25,6 +25,15 @@ endif()
 if(VK_LINKER)
   add_link_options(-fuse-ld=${VK_LINKER})
 endif()
+# mold 1.x can place a program's thread-local data (.tbss alone) a page past
+# the end of its code, so the read-only-after-relocation range starts on a
+# page that no segment maps and the loader stops ("cannot apply additional
+# memory protection after relocation"), depending on the code's size. Each
+# segment starting on a page of its own keeps the range inside the mapped
+# segments.
+if(VK_LINKER STREQUAL "mold")
+  add_link_options(LINKER:-z,separate-loadable-segments)
+endif()
 
 # Warnings, language level, hidden symbols and include roots for our own code.
 # Includes are spelled from the repository root:

@@ -5,6 +5,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace vktest {
 
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
@@ -41,5 +46,34 @@ bool xrandr(const QStringList &arguments)
 }
 
 QString fixturePath(const QString &relative) { return QStringLiteral(VK_FIXTURES_DIR "/") + relative; }
+
+void dropPermissionOverrideOnStart(QProcess &process)
+{
+    // Runs in the child between fork and exec: system calls only. Root's
+    // program gets every capability of the bounding set at exec, so they
+    // leave that set; the inheritable and ambient sets could bring them back.
+    process.setChildProcessModifier([] {
+        const int dropped[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+        for (const int capability : dropped) {
+            if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && ::geteuid() == 0) {
+                static const char message[] = "cannot give up the permission override (no CAP_SETPCAP)\n";
+                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+                ::_exit(kPermissionOverrideKept);
+            }
+        }
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] {};
+        if (::syscall(SYS_capget, &header, sets) == 0) {
+            for (const int capability : dropped) {
+                auto &set = sets[CAP_TO_INDEX(capability)];
+                set.effective &= ~CAP_TO_MASK(capability);
+                set.permitted &= ~CAP_TO_MASK(capability);
+                set.inheritable &= ~CAP_TO_MASK(capability);
+            }
+            ::syscall(SYS_capset, &header, sets);
+        }
+    });
+}
 
 } // namespace vktest

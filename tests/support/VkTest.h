@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QProcess;
+
 namespace vktest {
 
 // Runs the main event loop until pred() holds or timeoutMs passes; returns
@@ -27,6 +29,16 @@ bool xrandr(const QStringList &arguments);
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString &relative);
+
+// Root passes every permission check of the file system (through its
+// capabilities CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), so a folder
+// without write permission stops nothing in a test run as root. A process
+// started by `process` after this call runs without those two capabilities,
+// in all of its threads, and the permission bits hold for it as for a user.
+// Nothing changes for a test not run as root. When root cannot give them up
+// (no CAP_SETPCAP), the child ends at once with kPermissionOverrideKept.
+constexpr int kPermissionOverrideKept = 121;
+void dropPermissionOverrideOnStart(QProcess &process);
 
 } // namespace vktest
 

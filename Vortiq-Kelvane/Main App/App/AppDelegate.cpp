@@ -27,6 +27,7 @@
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
@@ -174,6 +175,20 @@ void AppDelegate::applicationDidFinishLaunching()
     stepRan(kStepHotKeys);
     m_launchTime = QDateTime::currentDateTime();
     stepRan(kStepLaunchTime);
+    // What goes wrong with the presets file (an unreadable file kept aside,
+    // a save that failed) is shown as it comes; the same problem again while
+    // one is shown adds no second alert.
+    m_presetProblems = plat::NotificationCenter::defaultCenter().addObserver(
+        kPresetManagerProblemNotification, {}, [this](const plat::Notification &notification) {
+            if (m_showingPresetProblem)
+                return;
+            m_showingPresetProblem = true;
+            const QVariantMap info = notification.userInfo();
+            const auto error = info.value(QStringLiteral("error")).value<plat::ErrorPtr>();
+            m_alertRunner(info.value(QStringLiteral("message")).toString(),
+                          error ? error->localizedDescription() : QString(), {appDelegateTr(QStringLiteral("OK"))});
+            m_showingPresetProblem = false;
+        });
     PresetManager::sharedManager();
     stepRan(kStepPresets);
     if (m_services.recentRecordings)

@@ -390,6 +390,9 @@ private:
     bool m_mainWindowMode = false;
     int m_lastRequestedTab = -1;
     std::vector<plat::ObservationToken> m_menuTokens;
+    // Problems with the presets file, shown to the user as they come.
+    plat::ObservationToken m_presetProblems;
+    bool m_showingPresetProblem = false;
     std::shared_ptr<bool> m_alive;
     AfterRecordingActions m_afterRecording;
     std::shared_ptr<ProgressSheetController> m_afterRecordingSheet;

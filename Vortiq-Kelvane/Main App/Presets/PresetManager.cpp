@@ -137,30 +137,48 @@ void PresetManager::reportProblem(const QString &message, const plat::ErrorPtr &
     plat::DispatchQueue::main()->async(post);
 }
 
+bool PresetManager::keepDamagedFileAside(const QString &path, const plat::ErrorPtr &error)
+{
+    const QString aside = path + QStringLiteral(".damaged-")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = aside;
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = aside + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, kept))
+        return false;
+    reportProblem(QCoreApplication::translate("PresetManager",
+                                              "Your presets could not be read. The file was kept as %1 and "
+                                              "the built-in presets were restored.")
+                      .arg(QFileInfo(kept).fileName()),
+                  error, kept);
+    return true;
+}
+
 std::shared_ptr<PresetManager> PresetManager::makeSharedManager()
 {
     std::shared_ptr<PresetManager> manager;
+    QString unkeptDamagedFile;
     const QString path = presetsFile();
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         plat::ErrorPtr error;
         manager = managerFromFile(path, &error);
         if (!manager && error) {
-            // Never overwrite what the user made: keep the unreadable file aside.
-            const QString aside = path + QStringLiteral(".damaged-")
-                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-            QString kept = aside;
-            for (int n = 2; QFileInfo::exists(kept); ++n)
-                kept = aside + QStringLiteral("-%1").arg(n);
-            QFile::rename(path, kept);
-            reportProblem(QCoreApplication::translate("PresetManager",
-                                                      "Your presets could not be read. The file was kept as %1 and "
-                                                      "the built-in presets were restored.")
-                              .arg(QFileInfo(kept).fileName()),
-                          error, kept);
+            // Never overwrite what the user made: keep the unreadable file
+            // aside. A folder that refuses it (read-only) leaves the file
+            // where it is, and no save replaces it until it is kept aside.
+            if (!keepDamagedFileAside(path, error)) {
+                unkeptDamagedFile = path;
+                reportProblem(QCoreApplication::translate("PresetManager",
+                                                          "Your presets could not be read, and the file could not be "
+                                                          "kept aside: it was left as it was. The built-in presets "
+                                                          "are used."),
+                              error, path);
+            }
         }
     }
     if (!manager)
         manager = std::make_shared<PresetManager>();
+    manager->m_unkeptDamagedFile = unkeptDamagedFile;
     if (manager->m_presets.empty()) {
         manager->addBuiltInPresets();
         const PresetPtr first = manager->m_presets.empty() ? nullptr : manager->m_presets.front();
@@ -337,7 +355,17 @@ plat::EncodedArchive PresetManager::archiveForSaving(const QString &path, plat::
     m_savePending = false;
     plat::ErrorPtr failure;
     plat::EncodedArchive archive;
-    if (path.isEmpty()) {
+    if (!m_unkeptDamagedFile.isEmpty()) {
+        if (!QFileInfo::exists(m_unkeptDamagedFile) || keepDamagedFileAside(m_unkeptDamagedFile, nullptr))
+            m_unkeptDamagedFile.clear();
+        else
+            failure = plat::Error::make(
+                kClassName, 3,
+                QStringLiteral("The unreadable presets file %1 could not be kept aside.").arg(m_unkeptDamagedFile));
+    }
+    if (failure) {
+        // Nothing is written over the unreadable file.
+    } else if (path.isEmpty()) {
         failure = plat::Error::make(kClassName, 2, QStringLiteral("The support folder cannot be made."));
     } else {
         // Archived from a snapshot owned here: the manager itself may be a

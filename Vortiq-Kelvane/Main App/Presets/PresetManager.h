@@ -28,6 +28,8 @@
 // A presets file that cannot be read is moved aside as
 // "presets.damaged-<yyyyMMdd-HHmmss>" (never overwritten), the user is told
 // through the same notification, and the built-in presets take its place.
+// When its folder refuses the move (read-only), the file stays, the user is
+// told so, and no save writes over it until a later save has moved it aside.
 //
 // Owned by: the main thread (the list has no lock). The shared manager is
 // made under a lock, so two first calls get one manager.
@@ -129,6 +131,9 @@ private:
     plat::EncodedArchive archiveForSaving(const QString &path, plat::ErrorPtr *error);
     void watchName(const PresetPtr &preset);
     static void reportProblem(const QString &message, const plat::ErrorPtr &error, const QString &path);
+    // Renames an unreadable presets file to "<path>.damaged-<time>" and
+    // tells the user; false when the folder refuses it.
+    static bool keepDamagedFileAside(const QString &path, const plat::ErrorPtr &error);
     // Logs a failed save and tells the user (any thread).
     static void reportSaveFailure(const plat::ErrorPtr &error, const QString &path);
 
@@ -139,4 +144,7 @@ private:
     std::vector<plat::ObservationToken> m_nameObservations;
     bool m_savePending = false;
     int m_saveCount = 0;
+    // An unreadable presets file that could not be kept aside at launch:
+    // every save first tries again, and writes nothing while it fails.
+    QString m_unkeptDamagedFile;
 };

@@ -15,9 +15,11 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 
@@ -26,6 +28,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -438,4 +442,151 @@ TEST_F(PresetManagerFixture, AWriteThatFailsOnTheWriterTellsTheUser)
     EXPECT_TRUE(vktest::waitUntil([&] { return !m_messages.isEmpty(); }));
     EXPECT_EQ(m_messages.value(0), QStringLiteral("Your presets could not be saved."));
     EXPECT_TRUE(QFileInfo(file + QStringLiteral("/inside")).isDir());
+}
+
+// A support folder the user cannot write to: what it holds stays as it was
+// (an unreadable file too, which no later save writes over until it can be
+// kept aside), the presets work in memory, every failed save tells the
+// user, and once the folder can be written again the next save writes them.
+// Root passes the permission checks, so the body runs in a second process of
+// this program started without that power.
+TEST_F(PresetManagerFixture, AReadOnlyFolderKeepsWhatItHoldsAndEveryFailedSaveTellsTheUser)
+{
+    VK_REQUIRE_DISPLAY();
+    static const char kSecondProcess[] = "VK_PRESETS_READ_ONLY_FOLDER_PROCESS";
+    if (!qEnvironmentVariableIsSet(kSecondProcess)) {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kSecondProcess), QStringLiteral("1"));
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        vktest::dropPermissionOverrideOnStart(second);
+        second.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=PresetManagerFixture."
+                                     "AReadOnlyFolderKeepsWhatItHoldsAndEveryFailedSaveTellsTheUser")});
+        ASSERT_TRUE(second.waitForFinished(150000)) << "the second process did not end";
+        const QByteArray said = second.readAll();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+        return;
+    }
+
+    const QString folder = PresetFolders::vortiqApplicationSupportPath();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString file = QDir(folder).filePath(QStringLiteral("presets"));
+    const auto setWritable = [&](bool writable) {
+        return ::chmod(QFile::encodeName(folder).constData(), writable ? 0755 : 0555) == 0;
+    };
+    const auto restore = qScopeGuard([&] { setWritable(true); });
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto listing = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    const QString couldNotSave = QStringLiteral("Your presets could not be saved.");
+    const QByteArray garbage = QByteArray("bplist00") + QByteArray(200, '\x7f');
+    const QStringList builtIns {"Full size", "1080p", "720p", "4K", "Screencast", "Timelapse", "Share to YouTube"};
+
+    enum class Holds { Presets, Nothing, DamagedFile };
+    struct Case
+    {
+        const char *what;
+        Holds holds;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"a presets file", Holds::Presets, {"A", "B", "C"}},
+        {"nothing (first launch)", Holds::Nothing, builtIns},
+        {"a damaged presets file", Holds::DamagedFile, builtIns},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PresetManager::resetSharedManagerForTesting();
+        ASSERT_TRUE(setWritable(true));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.holds == Holds::Presets) {
+            auto written = managerOf({"A", "B", "C"});
+            ASSERT_TRUE(written->savePresets());
+        } else if (c.holds == Holds::DamagedFile) {
+            QFile damaged(file);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write(garbage);
+        }
+        PresetManager::waitForPendingWrites();
+        vktest::spinEventLoop(50);
+        m_messages.clear();
+        const QStringList entriesBefore = listing();
+        const QByteArray fileBefore = bytesOf(file);
+
+        ASSERT_TRUE(setWritable(false));
+        {
+            QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+            ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder can still be written";
+        }
+
+        // Launch: what the folder held is read, or the built-ins come.
+        PresetManager &manager = PresetManager::sharedManager();
+        EXPECT_EQ(namesOf(manager), c.names);
+        ASSERT_TRUE(manager.selectedPreset());
+        EXPECT_EQ(manager.selectedPreset()->name(), c.names.first());
+        PresetManager::waitForPendingWrites();
+        vktest::spinEventLoop(100);
+        switch (c.holds) {
+        case Holds::Presets:
+            EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
+            break;
+        case Holds::Nothing:
+            ASSERT_FALSE(m_messages.isEmpty());
+            EXPECT_EQ(m_messages.first(), couldNotSave);
+            break;
+        case Holds::DamagedFile:
+            ASSERT_GE(m_messages.size(), 2);
+            EXPECT_TRUE(m_messages.first().startsWith(QStringLiteral("Your presets could not be read, and the file "
+                                                                     "could not be kept aside")))
+                << m_messages.first().toStdString();
+            EXPECT_EQ(m_messages.last(), couldNotSave);
+            break;
+        }
+        // A new selection (written at once) and a rename (written soon after).
+        m_messages.clear();
+        manager.setSelectedPreset(manager.presets()[1]);
+        plat::ErrorPtr error;
+        EXPECT_FALSE(manager.savePresets(&error));
+        EXPECT_TRUE(error);
+        manager.presets()[0]->setName(QStringLiteral("Renamed"));
+        const auto messagesBeforeRename = m_messages.size();
+        EXPECT_TRUE(vktest::waitUntil([&] {
+            PresetManager::waitForPendingWrites();
+            return m_messages.size() > messagesBeforeRename && m_messages.size() >= 3;
+        }));
+        for (const QString &message : std::as_const(m_messages))
+            EXPECT_EQ(message, couldNotSave);
+        EXPECT_EQ(listing(), entriesBefore);
+        EXPECT_EQ(bytesOf(file), fileBefore);
+        EXPECT_EQ(manager.selectedPreset(), manager.presets()[1]);
+
+        // Writable again: the next save writes the presets as they are now,
+        // after keeping an unreadable file aside.
+        ASSERT_TRUE(setWritable(true));
+        m_messages.clear();
+        ASSERT_TRUE(manager.savePresets());
+        const auto read = PresetManager::managerFromFile(file);
+        ASSERT_TRUE(read);
+        QStringList names = c.names;
+        names[0] = QStringLiteral("Renamed");
+        EXPECT_EQ(namesOf(*read), names);
+        EXPECT_EQ(read->selectedPreset()->name(), names[1]);
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("presets.damaged-*")}, QDir::Files);
+        if (c.holds == Holds::DamagedFile) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(bytesOf(QDir(folder).filePath(kept.first())), garbage);
+            EXPECT_TRUE(vktest::waitUntil([&] { return !m_messages.isEmpty(); }));
+            EXPECT_TRUE(m_messages.value(0).contains(kept.first())) << m_messages.value(0).toStdString();
+        } else {
+            EXPECT_TRUE(kept.isEmpty());
+        }
+        PresetManager::waitForPendingWrites();
+    }
 }

@@ -118,6 +118,13 @@ TEST_F(OutputTab, BitRatesFollowTheFormatAndTheChannelLayout)
                 return i;
         return -1;
     }();
+    // The pop-up names the layouts.
+    ASSERT_EQ(c.selectAudioFormatChannelsPopup->count(), int(layouts.size()));
+    for (int i = 0; i < int(layouts.size()); ++i) {
+        EXPECT_FALSE(layouts[std::size_t(i)]->layoutTagName().isEmpty());
+        EXPECT_EQ(c.selectAudioFormatChannelsPopup->itemText(i).toStdString(),
+                  layouts[std::size_t(i)]->layoutTagName().toStdString());
+    }
     c.selectAudioFormatChannelsPopup->setCurrentIndex(sixAt);
     emit c.selectAudioFormatChannelsPopup->activated(sixAt);
     EXPECT_EQ(preset->outputAudioChannelLayout()->channels(), 6u);

@@ -6,11 +6,13 @@ vk_add_gtest(NAME PresetArchiveTest
   LABELS unit x11
   TIMEOUT 120)
 
+# One case runs a second process of the program, without root's power to
+# pass the permission checks.
 vk_add_gtest(NAME PresetManagerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetManagerTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit x11
-  TIMEOUT 120)
+  TIMEOUT 240)
 
 vk_add_gtest(NAME PresetDerivedTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetDerivedTest.cpp"
@@ -93,4 +95,13 @@ vk_add_gtest(NAME PresetPicturesTest
   LABELS unit ui
   GUI
   RUN_SERIAL
+  TIMEOUT 120)
+
+# Where the settings views put their controls: the distances between their
+# frames, measured on the X server.
+vk_add_gtest(NAME PresetLayoutTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetLayoutTest.cpp"
+  LIBS VortiqKelvaneApp Qt6::Test
+  LABELS unit ui
+  GUI
   TIMEOUT 120)

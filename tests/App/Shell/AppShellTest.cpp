@@ -25,6 +25,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QAction>
 #include <QtGui/QWindow>
@@ -187,6 +188,31 @@ TEST_F(AppShellTest, LaunchRunsEveryStepInOrderOnce)
     EXPECT_EQ(delegate->mainWindowController(), window);
     EXPECT_EQ(updateConnects, 1);
     EXPECT_EQ(previewSetups, 1);
+}
+
+// An unreadable presets file found at launch is kept aside and the user is
+// told where, once.
+TEST_F(AppShellTest, ADamagedPresetsFileAtLaunchIsShownToTheUserOnce)
+{
+    const QString file = PresetManager::presetsFile();
+    ASSERT_FALSE(file.isEmpty());
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("bplist00") + QByteArray(200, '\x7f'));
+    }
+    alerts.clear();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !alerts.empty(); }, 5000));
+    vktest::spinEventLoop(200);
+    const QStringList kept =
+        QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("presets.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].message.startsWith(QStringLiteral("Your presets could not be read.")))
+        << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains(kept.first())) << alerts[0].message.toStdString();
+    EXPECT_EQ(alerts[0].buttons, QStringList {QStringLiteral("OK")});
 }
 
 TEST_F(AppShellTest, OpenedMoviesJoinTheRecentRecordingsOnceWithOneAlert)

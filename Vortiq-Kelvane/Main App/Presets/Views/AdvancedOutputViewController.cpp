@@ -253,6 +253,11 @@ void AdvancedOutputViewController::buildControls()
     c.videoQualitySlider = new QSlider(Qt::Horizontal);
     c.videoQualitySlider->setRange(0, 100);
     c.videoQualitySlider->setFixedWidth(kQualitySliderWidth);
+    // The codec, frame-rate and size pop-ups share both edges with the
+    // quality slider.
+    for (QComboBox *popup :
+         {c.selectVideoCodecPopup.data(), c.selectVideoFrameRatePopup.data(), c.selectVideoSizePopup.data()})
+        popup->setFixedWidth(kQualitySliderWidth);
     quality->addWidget(c.videoQualitySlider);
     quality->addStretch(1);
     c.videoQualityDescriptionLabel = new QLabel;
@@ -414,7 +419,9 @@ void AdvancedOutputViewController::reloadAudioPopups()
     }
     const auto layout = shown->outputAudioChannelLayout();
     for (const auto &available : shown->availableOutputAudioChannelLayouts()) {
-        c.selectAudioFormatChannelsPopup->addItem(available->description());
+        // The layout's name ("Stereo (L R)"); its text form is for logs.
+        c.selectAudioFormatChannelsPopup->addItem(available->layoutTagName().isEmpty() ? available->description()
+                                                                                       : available->layoutTagName());
         if (layout && available->isEqual(*layout))
             c.selectAudioFormatChannelsPopup->setCurrentIndex(c.selectAudioFormatChannelsPopup->count() - 1);
     }

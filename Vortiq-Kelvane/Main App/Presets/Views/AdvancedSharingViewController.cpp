@@ -54,8 +54,10 @@ void AdvancedSharingViewController::loadView()
     heading->setFont(bold);
     rows->addWidget(heading);
     c.afterRecordingLabel = new QLabel(sharingText("After recording:"));
-    c.afterRecordingLabel->setContentsMargins(kSharingIndent, 0, 0, 0);
-    rows->addWidget(c.afterRecordingLabel);
+    auto *afterRecording = new QHBoxLayout;
+    afterRecording->setContentsMargins(kSharingIndent, 0, 0, 0);
+    afterRecording->addWidget(c.afterRecordingLabel);
+    rows->addLayout(afterRecording);
     auto *choices = new QGridLayout;
     choices->setContentsMargins(2 * kSharingIndent, 0, 0, 0);
     choices->setHorizontalSpacing(kSharingSpacing);

@@ -54,6 +54,29 @@ QHBoxLayout *timerRow(QVBoxLayout *rows, int indent = kTimerIndent)
     return row;
 }
 
+// The after-time and at-time rows of a section: the radio buttons in one
+// column, then the value controls, the duration field and the time picker
+// sharing their leading edge.
+QGridLayout *timerTimeRows(QVBoxLayout *rows)
+{
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(kTimerIndent, 0, 0, 0);
+    grid->setHorizontalSpacing(kTimerSpacing);
+    grid->setVerticalSpacing(kTimerSpacing);
+    grid->setColumnStretch(1, 1);
+    rows->addLayout(grid);
+    return grid;
+}
+
+QHBoxLayout *timerValues(QGridLayout *grid, int row, QWidget *radio)
+{
+    auto *values = new QHBoxLayout;
+    values->setSpacing(kTimerSpacing);
+    grid->addWidget(radio, row, 0);
+    grid->addLayout(values, row, 1);
+    return values;
+}
+
 // A time picker bound to a stored date and time: it shows and edits the
 // time of day; the date part of the stored value is kept.
 void bindTimePicker(PresetObjectController &controller, QTimeEdit *picker, const QString &keyPath)
@@ -113,21 +136,20 @@ void AdvancedTimerViewController::buildControls()
     c.startRecordingOnRecordRadioButton = new QRadioButton(timerText("When the record button is pressed"));
     timerRow(start)->addWidget(c.startRecordingOnRecordRadioButton);
     start->addSpacing(2);
-    QHBoxLayout *startAfter = timerRow(start);
+    QGridLayout *startTimes = timerTimeRows(start);
     c.startRecordingAfterTimeRadioButton = new QRadioButton(timerText("After"));
     c.startRecordingAfterTimeTextField = new QLineEdit;
     c.startRecordingAfterTimeTextField->setFixedWidth(kTimerFieldWidth);
     c.startRecordingAfterTimePopup = new QComboBox;
-    startAfter->addWidget(c.startRecordingAfterTimeRadioButton);
+    QHBoxLayout *startAfter = timerValues(startTimes, 0, c.startRecordingAfterTimeRadioButton);
     startAfter->addWidget(c.startRecordingAfterTimeTextField, 0, Qt::AlignBottom);
     startAfter->addWidget(c.startRecordingAfterTimePopup);
     startAfter->addStretch(1);
-    QHBoxLayout *startAt = timerRow(start);
     c.startRecordingAtTimeRadioButton = new QRadioButton(timerText("At"));
     c.startRecordingAtTimeTimePicker = new QTimeEdit;
     c.startRecordingAtTimeTimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     c.startRecordingAtTimeDayPopup = new QComboBox;
-    startAt->addWidget(c.startRecordingAtTimeRadioButton);
+    QHBoxLayout *startAt = timerValues(startTimes, 1, c.startRecordingAtTimeRadioButton);
     startAt->addWidget(c.startRecordingAtTimeTimePicker);
     startAt->addWidget(c.startRecordingAtTimeDayPopup);
     startAt->addStretch(1);
@@ -143,21 +165,20 @@ void AdvancedTimerViewController::buildControls()
     c.stopRecordingOnlyManuallyRadioButton = new QRadioButton(timerText("Only by hand"));
     timerRow(stop)->addWidget(c.stopRecordingOnlyManuallyRadioButton);
     stop->addSpacing(2);
-    QHBoxLayout *stopAfter = timerRow(stop);
+    QGridLayout *stopTimes = timerTimeRows(stop);
     c.stopRecordingAfterTimeRadioButton = new QRadioButton(timerText("After"));
     c.stopRecordingAfterTimeTextField = new QLineEdit;
     c.stopRecordingAfterTimeTextField->setFixedWidth(kTimerFieldWidth);
     c.stopRecordingAfterTimePopup = new QComboBox;
-    stopAfter->addWidget(c.stopRecordingAfterTimeRadioButton);
+    QHBoxLayout *stopAfter = timerValues(stopTimes, 0, c.stopRecordingAfterTimeRadioButton);
     stopAfter->addWidget(c.stopRecordingAfterTimeTextField);
     stopAfter->addWidget(c.stopRecordingAfterTimePopup);
     stopAfter->addStretch(1);
-    QHBoxLayout *stopAt = timerRow(stop);
     c.stopRecordingAtTimeRadioButton = new QRadioButton(timerText("At"));
     c.stopRecordingAtTimeTimePicker = new QTimeEdit;
     c.stopRecordingAtTimeTimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     c.stopRecordingAtTimeDayPopup = new QComboBox;
-    stopAt->addWidget(c.stopRecordingAtTimeRadioButton);
+    QHBoxLayout *stopAt = timerValues(stopTimes, 1, c.stopRecordingAtTimeRadioButton);
     stopAt->addWidget(c.stopRecordingAtTimeTimePicker);
     stopAt->addWidget(c.stopRecordingAtTimeDayPopup);
     stopAt->addStretch(1);
@@ -175,9 +196,13 @@ void AdvancedTimerViewController::buildControls()
     c.secondsBeforeTextField->setFixedWidth(kTimerFieldWidth);
     c.hintSoundLabel = new QLabel(timerText("Sound:"));
     c.hintSoundPopup = new QComboBox;
-    hint->addWidget(c.secondsBeforeLabel, 0, 0, Qt::AlignRight);
+    // The captions share their leading and trailing edges, their text
+    // against the values.
+    for (QLabel *caption : {c.secondsBeforeLabel.data(), c.hintSoundLabel.data()})
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hint->addWidget(c.secondsBeforeLabel, 0, 0);
     hint->addWidget(c.secondsBeforeTextField, 0, 1, Qt::AlignLeft);
-    hint->addWidget(c.hintSoundLabel, 1, 0, Qt::AlignRight);
+    hint->addWidget(c.hintSoundLabel, 1, 0);
     hint->addWidget(c.hintSoundPopup, 1, 1, Qt::AlignLeft);
     hint->setColumnStretch(2, 1);
     stop->addLayout(hint);

@@ -28,6 +28,8 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kVideoSpacing = static_cast<int>(UIConstants::kStandardSpacing);
@@ -186,31 +188,62 @@ void AdvancedVideoViewController::buildControls()
     column->setContentsMargins(0, kVideoSpacing, 0, 0);
     column->setSpacing(0);
 
-    QWidget *section = nullptr;
-    QVBoxLayout *screen = videoSection(section, QStringLiteral("screenSection"), videoText("Screen"), column);
-    c.screenSection = section;
     c.recordFromDisplayRadioButton = new QRadioButton(videoText("Record from display"));
-    videoRow(screen)->addWidget(c.recordFromDisplayRadioButton);
-    QHBoxLayout *area = videoRow(screen, kVideoIndent + kVideoInset);
     c.chooseAreaLabel = new QLabel(videoText("Record:"));
     c.chooseAreaLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    area->addWidget(c.chooseAreaLabel, 1);
     c.selectFullScreenButton = new QPushButton(videoText("Full Screen"));
     c.selectApplicationWindowButton = new QPushButton(videoText("Window"));
     c.selectAreaButton = new QPushButton(videoText("Area"));
+    c.recordCameraCheckbox = new QCheckBox(videoText("Record camera"));
+    c.recordCameraCheckbox->setLayoutDirection(Qt::RightToLeft);
+    c.selectCameraPopup = new QComboBox;
+    c.recordiOSRadioButton = new QRadioButton(videoText("Record from iOS device"));
+    c.iosDevicesPopup = new QComboBox;
+    c.captureFrameRateLabel = new QLabel(videoText("Frame rate:"));
+    c.captureFrameRateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // The value column: the full-screen button, the camera, iOS and capture
+    // frame-rate pop-ups share its leading edge, 8 after the widest of what
+    // stands before them (the area caption starts 20 in).
+    const int labels = std::max({c.recordiOSRadioButton->sizeHint().width(), c.recordCameraCheckbox->sizeHint().width(),
+                                 c.chooseAreaLabel->sizeHint().width() + kVideoInset,
+                                 c.captureFrameRateLabel->sizeHint().width()});
+    const auto valueGrid = [labels](QVBoxLayout *rows) {
+        auto *grid = new QGridLayout;
+        grid->setContentsMargins(kVideoIndent, 0, 0, 0);
+        grid->setHorizontalSpacing(kVideoSpacing);
+        grid->setVerticalSpacing(kVideoSpacing);
+        grid->setColumnMinimumWidth(0, labels);
+        grid->setColumnStretch(1, 1);
+        rows->addLayout(grid);
+        return grid;
+    };
+    const auto valueRow = [](QGridLayout *grid, int row) {
+        auto *values = new QHBoxLayout;
+        values->setSpacing(kVideoSpacing);
+        grid->addLayout(values, row, 1);
+        return values;
+    };
+
+    QWidget *section = nullptr;
+    QVBoxLayout *screen = videoSection(section, QStringLiteral("screenSection"), videoText("Screen"), column);
+    c.screenSection = section;
+    QGridLayout *screenGrid = valueGrid(screen);
+    screenGrid->addWidget(c.recordFromDisplayRadioButton, 0, 0, 1, 2);
+    auto *caption = new QHBoxLayout;
+    caption->setContentsMargins(kVideoInset, 0, 0, 0);
+    caption->addWidget(c.chooseAreaLabel);
+    screenGrid->addLayout(caption, 1, 0);
+    QHBoxLayout *area = valueRow(screenGrid, 1);
     for (QPushButton *button :
          {c.selectFullScreenButton.data(), c.selectApplicationWindowButton.data(), c.selectAreaButton.data()}) {
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         area->addWidget(button);
     }
-    QHBoxLayout *camera = videoRow(screen);
-    c.recordCameraCheckbox = new QCheckBox(videoText("Record camera"));
-    c.recordCameraCheckbox->setLayoutDirection(Qt::RightToLeft);
-    c.selectCameraPopup = new QComboBox;
-    camera->addWidget(c.recordCameraCheckbox);
-    camera->addWidget(c.selectCameraPopup, 1);
-    QHBoxLayout *shortcuts = videoRow(screen);
-    shortcuts->addStretch(1);
+    area->addStretch(1);
+    screenGrid->addWidget(c.recordCameraCheckbox, 2, 0, Qt::AlignRight | Qt::AlignAbsolute);
+    screenGrid->addWidget(c.selectCameraPopup, 2, 1);
+    QHBoxLayout *shortcuts = valueRow(screenGrid, 3);
     QFont small = view()->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     c.cameraShortcutFullButton = new QPushButton;
@@ -222,27 +255,24 @@ void AdvancedVideoViewController::buildControls()
         button->setFlat(true);
         shortcuts->addWidget(button);
     }
-    QHBoxLayout *ios = videoRow(screen);
-    c.recordiOSRadioButton = new QRadioButton(videoText("Record from iOS device"));
-    c.iosDevicesPopup = new QComboBox;
-    ios->addWidget(c.recordiOSRadioButton);
-    ios->addWidget(c.iosDevicesPopup, 1);
+    shortcuts->addStretch(1);
+    screenGrid->addWidget(c.recordiOSRadioButton, 4, 0, Qt::AlignLeft);
+    screenGrid->addWidget(c.iosDevicesPopup, 4, 1);
     c.lightningCableLabel = new QLabel(videoText("Connect the device with its cable to record its screen."));
     c.lightningCableLabel->setWordWrap(true);
-    videoRow(screen)->addWidget(c.lightningCableLabel);
+    screenGrid->addWidget(c.lightningCableLabel, 5, 1);
 
     QVBoxLayout *options = videoSection(section, QStringLiteral("captureOptionsSection"), videoText("Capture Options"),
                                         column);
     c.captureOptionsSection = section;
-    QHBoxLayout *rate = videoRow(options);
-    c.captureFrameRateLabel = new QLabel(videoText("Frame rate:"));
-    c.captureFrameRateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QGridLayout *optionsGrid = valueGrid(options);
     c.selectCaptureFrameRatePopup = new QComboBox;
     c.customCaptureFrameRateTextField = new QLineEdit;
     c.customCaptureFrameRateTextField->setFixedWidth(kVideoCustomRateWidth);
     c.customCaptureFrameRateTextField->setValidator(new QIntValidator(1, 9999, c.customCaptureFrameRateTextField));
     c.selectCustomCaptureFrameRatePopup = new QComboBox;
-    rate->addWidget(c.captureFrameRateLabel);
+    optionsGrid->addWidget(c.captureFrameRateLabel, 0, 0);
+    QHBoxLayout *rate = valueRow(optionsGrid, 0);
     rate->addWidget(c.selectCaptureFrameRatePopup);
     rate->addWidget(c.customCaptureFrameRateTextField, 0, Qt::AlignBottom);
     rate->addWidget(c.selectCustomCaptureFrameRatePopup);
@@ -250,25 +280,28 @@ void AdvancedVideoViewController::buildControls()
     c.noAudioWarningLabel = new QLabel(
         videoText("No audio is recorded while the output frame rate differs from the capture frame rate."));
     c.noAudioWarningLabel->setWordWrap(true);
-    videoRow(options)->addWidget(c.noAudioWarningLabel);
+    optionsGrid->addWidget(c.noAudioWarningLabel, 1, 0, 1, 2);
 
     QVBoxLayout *desktop = videoSection(section, QStringLiteral("desktopSection"), videoText("Desktop"), column);
     c.desktopSection = section;
+    // The colour well and the choose button share their leading edge.
+    auto *backgrounds = new QGridLayout;
+    backgrounds->setContentsMargins(kVideoIndent, 0, 0, 0);
+    backgrounds->setHorizontalSpacing(kVideoSpacing);
+    backgrounds->setVerticalSpacing(kVideoSpacing);
+    backgrounds->setColumnStretch(1, 1);
+    desktop->addLayout(backgrounds);
     c.changeDesktopBackgroundToNone = new QRadioButton(videoText("Leave the desktop background"));
-    videoRow(desktop)->addWidget(c.changeDesktopBackgroundToNone);
-    QHBoxLayout *colour = videoRow(desktop);
+    backgrounds->addWidget(c.changeDesktopBackgroundToNone, 0, 0, 1, 2);
     c.changeDesktopBackgroundToSolidColor = new QRadioButton(videoText("Replace it by a colour"));
     c.changeDesktopBackgroundToSolidColorColorWell = new QPushButton;
     c.changeDesktopBackgroundToSolidColorColorWell->setFixedSize(50, 24);
-    colour->addWidget(c.changeDesktopBackgroundToSolidColor, 0, Qt::AlignVCenter);
-    colour->addWidget(c.changeDesktopBackgroundToSolidColorColorWell, 0, Qt::AlignVCenter);
-    colour->addStretch(1);
-    QHBoxLayout *picture = videoRow(desktop);
+    backgrounds->addWidget(c.changeDesktopBackgroundToSolidColor, 1, 0);
+    backgrounds->addWidget(c.changeDesktopBackgroundToSolidColorColorWell, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
     c.changeDesktopBackgroundToImageCheckbox = new QRadioButton(videoText("Replace it by a picture"));
     c.selectImageButton = new QPushButton(videoText("Choose…"));
-    picture->addWidget(c.changeDesktopBackgroundToImageCheckbox);
-    picture->addWidget(c.selectImageButton);
-    picture->addStretch(1);
+    backgrounds->addWidget(c.changeDesktopBackgroundToImageCheckbox, 2, 0);
+    backgrounds->addWidget(c.selectImageButton, 2, 1, Qt::AlignLeft);
     c.desktopBackgroundImageLabel = new QLabel;
     videoRow(desktop, kVideoIndent + kVideoInset)->addWidget(c.desktopBackgroundImageLabel);
     c.hideDesktopIconsCheckbox = new QCheckBox(videoText("Hide desktop icons"));
@@ -283,14 +316,22 @@ void AdvancedVideoViewController::buildControls()
     captureModes->addButton(c.recordFromDisplayRadioButton);
     captureModes->addButton(c.recordiOSRadioButton);
 
+    // The show-area button lines up with the area button of the screen
+    // section: the summary takes the room up to it.
     QVBoxLayout *summary = videoSection(section, QStringLiteral("summarySection"), videoText("Summary"), column);
     c.summarySection = section;
-    QHBoxLayout *summaryRow = videoRow(summary);
+    auto *summaryRow = new QGridLayout;
+    summaryRow->setContentsMargins(kVideoIndent, 0, 0, 0);
+    summaryRow->setHorizontalSpacing(kVideoSpacing);
+    summaryRow->setColumnMinimumWidth(0, labels + kVideoSpacing + c.selectFullScreenButton->sizeHint().width()
+                                             + kVideoSpacing + c.selectApplicationWindowButton->sizeHint().width());
+    summaryRow->setColumnStretch(2, 1);
+    summary->addLayout(summaryRow);
     c.recordingSummaryLabel = new QLabel;
     c.recordingSummaryLabel->setWordWrap(true);
     c.showAreaButton = new QPushButton(videoText("Show Area"));
-    summaryRow->addWidget(c.recordingSummaryLabel, 1);
-    summaryRow->addWidget(c.showAreaButton);
+    summaryRow->addWidget(c.recordingSummaryLabel, 0, 0);
+    summaryRow->addWidget(c.showAreaButton, 0, 1);
     column->addStretch(1);
 }
 

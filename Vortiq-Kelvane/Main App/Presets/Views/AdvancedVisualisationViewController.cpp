@@ -61,9 +61,14 @@ void AdvancedVisualisationViewController::loadView()
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("AdvancedVisuals"));
     auto *columns = new QHBoxLayout(view);
-    columns->setContentsMargins(kVisualsInset, kVisualsInset, kVisualsInset, kVisualsInset);
+    // The settings keep the inset all round; the preview's part reaches the
+    // top and the bottom (the preview itself starts the inset down).
+    columns->setContentsMargins(kVisualsInset, 0, kVisualsInset, 0);
     columns->setSpacing(kVisualsInset);
-    columns->addWidget(m_settings->view(), 0);
+    auto *settingsColumn = new QVBoxLayout;
+    settingsColumn->setContentsMargins(0, kVisualsInset, 0, kVisualsInset);
+    settingsColumn->addWidget(m_settings->view());
+    columns->addLayout(settingsColumn, 0);
     m_layoutContainer = new QWidget;
     m_layoutContainer->setObjectName(QStringLiteral("layoutContainer"));
     m_layoutContainer->setMinimumHeight(kLayoutMinimumHeight);

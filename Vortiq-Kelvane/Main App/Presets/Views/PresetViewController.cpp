@@ -181,7 +181,16 @@ void PresetViewController::closeWarningNow(QWidget *warning)
         return;
     opacityEffectOf(warning)->setOpacity(0.0);
     warning->setProperty(kWarningOpenProperty, false);
+    closeWarningRoom(warning);
+}
+
+// A closed warning leaves its layout, and the spacing towards it goes with
+// it: its neighbour takes its place.
+void PresetViewController::closeWarningRoom(QWidget *warning)
+{
     warning->setMaximumHeight(0);
+    warning->resize(warning->width(), 0);
+    warning->hide();
 }
 
 void PresetViewController::setWarningShown(QWidget *warning, bool shown)
@@ -191,15 +200,24 @@ void PresetViewController::setWarningShown(QWidget *warning, bool shown)
     QGraphicsOpacityEffect *effect = opacityEffectOf(warning);
     const bool wasOpen = warning->property(kWarningOpenProperty).toBool();
     warning->setProperty(kWarningOpenProperty, shown);
-    const int openHeight = openHeightOf(warning);
-    const int targetHeight = shown ? openHeight : 0;
-    if (!m_shown || !warning->isVisible()) {
+    const QWidget *parent = warning->parentWidget();
+    if (!m_shown || !parent || !parent->isVisible()) {
         effect->setOpacity(shown ? 1.0 : 0.0);
-        warning->setMaximumHeight(shown ? QWIDGETSIZE_MAX : 0);
+        if (shown) {
+            warning->setMaximumHeight(QWIDGETSIZE_MAX);
+            warning->show();
+        } else {
+            closeWarningRoom(warning);
+        }
         return;
     }
     if (wasOpen == shown && qFuzzyCompare(effect->opacity(), shown ? 1.0 : 0.0))
         return;
+    if (shown && warning->isHidden()) {
+        warning->setMaximumHeight(0);
+        warning->show();
+    }
+    const int openHeight = openHeightOf(warning);
     auto *fade = new QPropertyAnimation(effect, "opacity", warning);
     fade->setDuration(kWarningAnimationMs);
     fade->setEndValue(shown ? 1.0 : 0.0);
@@ -207,11 +225,15 @@ void PresetViewController::setWarningShown(QWidget *warning, bool shown)
     auto *slide = new QPropertyAnimation(warning, "maximumHeight", warning);
     slide->setDuration(kWarningAnimationMs);
     slide->setStartValue(std::min(warning->height(), openHeight));
-    slide->setEndValue(targetHeight);
+    slide->setEndValue(shown ? openHeight : 0);
     const QPointer<QWidget> guarded = warning;
     QObject::connect(slide, &QPropertyAnimation::finished, warning, [guarded, shown] {
-        if (guarded && shown)
+        if (!guarded || guarded->property(kWarningOpenProperty).toBool() != shown)
+            return; // another change came meanwhile
+        if (shown)
             guarded->setMaximumHeight(QWIDGETSIZE_MAX);
+        else
+            closeWarningRoom(guarded);
     });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }

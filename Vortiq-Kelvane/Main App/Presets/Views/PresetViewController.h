@@ -20,7 +20,8 @@
 // pass on each change (on the main queue); its updateViewConstraints()
 // then opens or closes each warning with setWarningShown(): the warning
 // fades to opacity 1 or 0 while its room opens (the standard spacing
-// towards its neighbour) or closes (it slides away by its own height).
+// towards its neighbour) or closes (it slides away by its own height, and
+// then leaves the layout with the spacing towards it).
 //
 // Threads: the main thread.
 #include "VortiqKelvaneAppExport.h"
@@ -80,6 +81,8 @@ protected:
     const plat::PropertyTable *propertyTable() const override;
     // Hides a warning at once (opacity 0, no room).
     static void closeWarningNow(QWidget *warning);
+    // Takes a closed warning out of its layout.
+    static void closeWarningRoom(QWidget *warning);
 
 private:
     void startWarningObservation();

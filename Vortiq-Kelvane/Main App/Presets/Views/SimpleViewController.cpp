@@ -122,23 +122,29 @@ void SimpleViewController::buildControls()
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         areaRow->addWidget(button);
     }
+    // The camera check box starts no further left than the area caption.
     QHBoxLayout *cameraRow = indentedRow(video);
+    cameraRow->setContentsMargins(kIndent + kInset, 0, 0, 0);
     c.recordCameraCheckbox = new QCheckBox(tr("Record camera"));
     c.recordCameraCheckbox->setLayoutDirection(Qt::RightToLeft);
     c.selectCameraPopup = new QComboBox;
     cameraRow->addWidget(c.recordCameraCheckbox);
     cameraRow->addWidget(c.selectCameraPopup, 1);
     video->addSpacing(kInset - kSpacing);
-    QHBoxLayout *iosRow = indentedRow(video);
+    // The cable hint under the iOS pop-up, starting where it starts.
+    auto *iosRows = new QGridLayout;
+    iosRows->setContentsMargins(kIndent, 0, 0, 0);
+    iosRows->setHorizontalSpacing(kSpacing);
+    iosRows->setVerticalSpacing(kSpacing);
+    iosRows->setColumnStretch(1, 1);
+    video->addLayout(iosRows);
     c.recordiOSRadioButton = new QRadioButton(tr("Record from iOS device"));
     c.iosDevicesPopup = new QComboBox;
-    iosRow->addWidget(c.recordiOSRadioButton);
-    iosRow->addWidget(c.iosDevicesPopup, 1);
+    iosRows->addWidget(c.recordiOSRadioButton, 0, 0);
+    iosRows->addWidget(c.iosDevicesPopup, 0, 1);
     c.lightningCableLabel = new QLabel(tr("Connect the device with its cable to record its screen."));
     c.lightningCableLabel->setWordWrap(true);
-    QHBoxLayout *cableRow = indentedRow(video);
-    cableRow->addStretch(0);
-    cableRow->addWidget(c.lightningCableLabel, 1);
+    iosRows->addWidget(c.lightningCableLabel, 1, 1);
 
     // Sound.
     c.audioSection = newSection(QStringLiteral("audioSection"), column);

@@ -12,6 +12,7 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -114,18 +115,23 @@ void VisualisationSettingsViewController::loadView()
 
     rows->addSpacing(kVisualInset - kVisualSpacing);
     rows->addWidget(visualHeading(visualText("Watermarks")));
-    QHBoxLayout *text = visualRow(rows, kVisualIndent);
+    // The text and image check boxes share both edges; the text field and
+    // the choose button start 8 after them.
+    auto *marks = new QGridLayout;
+    marks->setContentsMargins(kVisualIndent, 0, 0, 0);
+    marks->setHorizontalSpacing(kVisualSpacing);
+    marks->setVerticalSpacing(kVisualSpacing);
+    marks->setColumnStretch(1, 1);
+    rows->addLayout(marks);
     c.useTextWatermarkCheckbox = new QCheckBox(visualText("Text"));
     c.watermarkTextTextfield = new QLineEdit;
     c.watermarkTextTextfield->setMinimumWidth(kWatermarkFieldWidth);
-    text->addWidget(c.useTextWatermarkCheckbox);
-    text->addWidget(c.watermarkTextTextfield, 1);
-    QHBoxLayout *image = visualRow(rows, kVisualIndent);
+    marks->addWidget(c.useTextWatermarkCheckbox, 0, 0);
+    marks->addWidget(c.watermarkTextTextfield, 0, 1);
     c.useImageWatermarkCheckbox = new QCheckBox(visualText("Image"));
     c.chooseWatermarkImageButton = new QPushButton(visualText("Choose…"));
-    image->addWidget(c.useImageWatermarkCheckbox);
-    image->addWidget(c.chooseWatermarkImageButton);
-    image->addStretch(1);
+    marks->addWidget(c.useImageWatermarkCheckbox, 1, 0);
+    marks->addWidget(c.chooseWatermarkImageButton, 1, 1, Qt::AlignLeft);
     c.watermarkImageDescription = new QLabel;
     visualRow(rows, kVisualIndent + kVisualInset)->addWidget(c.watermarkImageDescription);
     c.useTimestampWatermarkCheckbox = new QCheckBox(visualText("Timestamp"));
