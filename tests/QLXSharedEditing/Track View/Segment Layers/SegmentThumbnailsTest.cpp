@@ -189,6 +189,35 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
         spinUntil([&] { return !LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked")); }));
 }
 
+// Moved to a screen of another scale, a locked shape's still and lock badge
+// take that scale's inset at once, where the next pass would put them, and
+// back again.
+TEST_F(SegmentThumbnailsTest, TheStillAndTheLockBadgeFollowAScaleChangeAtOnce)
+{
+    auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
+    shape->setLocked(true);
+    const QRectF frame(-50, 0, 300, 32);
+    const auto layer = place(shape, frame);
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
+    ASSERT_TRUE(still);
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+    pass(*layer, frame, RedrawReasonPtr());
+    const plat::LayerPtr badge = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked"));
+    ASSERT_TRUE(badge);
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        const QRectF stillBefore = still->frame();
+        vktest::offerBackingScale(*stage.root, scale, &stage.host);
+        const QRectF stillNow = still->frame();
+        const QRectF badgeNow = badge->frame();
+        EXPECT_NE(stillNow, stillBefore) << "the inset is one of the scale";
+        pass(*layer, frame, RedrawReasonPtr());
+        EXPECT_EQ(stillNow, still->frame());
+        EXPECT_EQ(badgeNow, badge->frame());
+    }
+}
+
 TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAndReplacedWhileZooming)
 {
     const AssetPtr asset = folder.manager->loadAndWaitForAsset(makeTone());
