@@ -18,12 +18,14 @@
 namespace asset_manager_caches_detail {
 
 template <class Cache>
-std::shared_ptr<Cache> cacheOfTrack(
-    std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>> &map,
-    const plat::MediaAssetTrackPtr &track)
+using CacheMap = std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>>;
+
+// Called with the cache-map mutex held; changes nothing.
+template <class Cache>
+std::shared_ptr<Cache> cacheOfTrack(const CacheMap<Cache> &map, const plat::MediaAssetTrackPtr &track)
 {
-    // Entries of freed tracks go.
-    std::erase_if(map, [](const auto &entry) { return entry.first.expired(); });
+    if (!track)
+        return nullptr;
     for (const auto &[key, cache] : map) {
         if (key.lock() == track)
             return cache;
@@ -31,12 +33,22 @@ std::shared_ptr<Cache> cacheOfTrack(
     return nullptr;
 }
 
+// Called with the cache-map mutex held. Entries of freed tracks and the
+// track's earlier cache go; they are handed back so that the caller lets
+// them go after unlocking (a cache's destruction waits for its own queue).
 template <class Cache>
-void storeCacheOfTrack(std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>> &map,
-                       const plat::MediaAssetTrackPtr &track, const std::shared_ptr<Cache> &cache)
+CacheMap<Cache> storeCacheOfTrack(CacheMap<Cache> &map, const plat::MediaAssetTrackPtr &track,
+                                  const std::shared_ptr<Cache> &cache)
 {
-    std::erase_if(map, [&](const auto &entry) { return entry.first.expired() || entry.first.lock() == track; });
+    CacheMap<Cache> removed;
+    const auto goes = [&](const auto &entry) { return entry.first.expired() || entry.first.lock() == track; };
+    for (auto &entry : map) {
+        if (goes(entry))
+            removed.push_back(std::move(entry));
+    }
+    std::erase_if(map, [](const auto &entry) { return !entry.second; });
     map.emplace_back(track, cache);
+    return removed;
 }
 
 QString trackText(const plat::MediaAssetTrackPtr &track)
@@ -175,8 +187,9 @@ void AssetManager::generateWaveformCacheFor(const AssetPtr &asset)
         QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
                      "Added waveform cache object %@ to the operation queue", cache->description());
         m_serializer->serialize([&] {
+            CacheMap<WaveformCache> removed;
             std::lock_guard lock(m_cacheMapMutex);
-            storeCacheOfTrack(m_latestWaveformCacheMap, track, cache);
+            removed = storeCacheOfTrack(m_latestWaveformCacheMap, track, cache);
         });
     }
 }
@@ -201,8 +214,9 @@ void AssetManager::generateThumbnailCacheFor(const AssetPtr &asset, const plat::
     QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
                  "Added video thumb object %@ to the operation queue", cache->description());
     m_serializer->serialize([&] {
+        CacheMap<VideoThumbnailCache> removed;
         std::lock_guard lock(m_cacheMapMutex);
-        storeCacheOfTrack(m_latestThumbnailCacheMap, track, cache);
+        removed = storeCacheOfTrack(m_latestThumbnailCacheMap, track, cache);
     });
 }
 
