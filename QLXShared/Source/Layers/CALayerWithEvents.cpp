@@ -22,9 +22,9 @@ std::shared_ptr<CALayerWithEvents> CALayerWithEvents::layer() { return std::make
 
 plat::LayerPtr CALayerWithEvents::makeCopy() const { return plat::LayerPtr(new CALayerWithEvents(*this)); }
 
-QPointF CALayerWithEvents::mouseLocationInLayerCoords(const QMouseEvent &event)
+QPointF CALayerWithEvents::mouseLocationInLayer(plat::Layer &layer, const QMouseEvent &event)
 {
-    plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(*this);
+    plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(layer);
     if (!host)
         throw plat::Exception(
             kNoViewExceptionName,
@@ -33,17 +33,41 @@ QPointF CALayerWithEvents::mouseLocationInLayerCoords(const QMouseEvent &event)
     QPointF inHost = event.scenePosition();
     if (QWidget *window = host->window(); window && window != host)
         inHost = host->mapFrom(window, inHost);
-    return host->layerPointFromWidgetPoint(inHost, this);
+    return host->layerPointFromWidgetPoint(inHost, &layer);
+}
+
+bool CALayerWithEvents::eventWithinFrameOfLayer(plat::Layer &layer, const QMouseEvent &event)
+{
+    const QPointF p = mouseLocationInLayer(layer, event);
+    const bool inside = layer.containsPoint(p);
+    plat::LayerPtr super = layer.superlayer();
+    if (!super)
+        return inside;
+    return inside && super->containsPoint(super->convertPointFromLayer(p, &layer));
+}
+
+std::optional<QString> CALayerWithEvents::tooltipOfSublayerAt(const plat::Layer &layer, const QPointF &point)
+{
+    for (const plat::LayerPtr &sublayer : LayerAdditions::safeSublayers(layer)) {
+        auto *events = dynamic_cast<CALayerWithEvents *>(sublayer.get());
+        if (!events)
+            continue;
+        const QRectF f = sublayer->frame();
+        // Minimum edges inside, maximum edges outside.
+        if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom())
+            return events->tooltip();
+    }
+    return std::nullopt;
+}
+
+QPointF CALayerWithEvents::mouseLocationInLayerCoords(const QMouseEvent &event)
+{
+    return mouseLocationInLayer(*this, event);
 }
 
 bool CALayerWithEvents::eventWithinLayerFrame(const QMouseEvent &event)
 {
-    const QPointF p = mouseLocationInLayerCoords(event);
-    const bool inside = containsPoint(p);
-    plat::LayerPtr super = superlayer();
-    if (!super)
-        return inside;
-    return inside && super->containsPoint(super->convertPointFromLayer(p, this));
+    return eventWithinFrameOfLayer(*this, event);
 }
 
 bool CALayerWithEvents::propagate(const LayerEventSelector &selector, const QMouseEvent &event)
@@ -67,15 +91,8 @@ QString CALayerWithEvents::tooltipString() const { return tooltip(); }
 
 QString CALayerWithEvents::toolTipForPoint(const QPointF &point) const
 {
-    for (const plat::LayerPtr &sublayer : LayerAdditions::safeSublayers(*this)) {
-        auto *events = dynamic_cast<CALayerWithEvents *>(sublayer.get());
-        if (!events)
-            continue;
-        const QRectF f = sublayer->frame();
-        // Minimum edges inside, maximum edges outside.
-        if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom())
-            return events->tooltip();
-    }
+    if (std::optional<QString> ofSublayer = tooltipOfSublayerAt(*this, point))
+        return *ofSublayer;
     return tooltipString();
 }
 

@@ -3,6 +3,10 @@
 // answers tool tips for points. Mouse positions are found through the
 // widget that shows the layer's tree (plat::LayerHostWidget).
 //
+// The location, hit test and tool tip search also exist for any layer, so
+// that other event layers (the timeline's, which take their scale from the
+// window) answer exactly as this one does.
+//
 // Threads: main thread only.
 #include "QLXSharedExport.h"
 #include "QLXShared/Source/Layers/EventAwareLayer.h"
@@ -11,6 +15,8 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 class QLXSHARED_EXPORT CALayerWithEvents : public plat::Layer, public EventAwareLayer
 {
@@ -35,6 +41,19 @@ public:
     bool mouseUp(const QMouseEvent &event) override;
     bool mouseDragged(const QMouseEvent &event) override;
     bool mouseMoved(const QMouseEvent &event) override;
+
+    // The event's position in the layer's coordinates, through the widget
+    // that shows the layer's tree. Throws plat::Exception "NoView" when no
+    // widget shows it.
+    static QPointF mouseLocationInLayer(plat::Layer &layer, const QMouseEvent &event);
+    // The position lies in the layer's bounds and, with a superlayer, also in
+    // the superlayer's bounds. A point on the minimum edges is inside, on the
+    // maximum edges outside. Throws "NoView" as above.
+    static bool eventWithinFrameOfLayer(plat::Layer &layer, const QMouseEvent &event);
+    // The tooltip of the first sublayer of `layer` (in order) that is a
+    // CALayerWithEvents and whose frame holds the point (minimum edges in,
+    // maximum edges out), which may be empty; nothing when none does.
+    static std::optional<QString> tooltipOfSublayerAt(const plat::Layer &layer, const QPointF &pointInLayer);
 
     // The tool tip of this layer; subclasses may compute one.
     virtual QString tooltipString() const;

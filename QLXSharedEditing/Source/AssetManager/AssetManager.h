@@ -17,14 +17,16 @@
 // serializer's queue) and "resolutionInProgress" (on the resolving thread).
 //
 // Threads and locks: the serializer "com.qlx.v3.AssetManager.serial" owns the
-// asset cache and the two cache maps; serialize() is re-entrant, so the
-// manager's operations call each other from inside it. A group resolution
-// runs on it and holds it while each file is waited for (other threads'
-// queries wait meanwhile). The resolution count is atomic; the resolver and
-// the delegates are guarded by m_propertyMutex (a leaf lock). Values load on
-// the background global queue; cache operations run on two single-worker
-// queues. Lock order: serializer queue, then the caches' own queues, then leaf
-// mutexes.
+// asset cache and makes the thumbnail and waveform caches; serialize() is
+// re-entrant, so the manager's operations call each other from inside it. A
+// group resolution runs on it and holds it while each file is waited for
+// (other threads' queries wait meanwhile). The two maps of made caches and the
+// pending requests for caches are guarded by m_cacheMapMutex (a leaf lock), so
+// that drawing can read them without waiting for the serializer. The
+// resolution count is atomic; the resolver and the delegates are guarded by
+// m_propertyMutex (a leaf lock). Values load on the background global queue;
+// cache operations run on two single-worker queues. Lock order: serializer
+// queue, then the caches' own queues, then leaf mutexes.
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetUser.h"
@@ -209,9 +211,20 @@ public:
                                                                      plat::ErrorPtr *error = nullptr);
 
     // --- Thumbnail and waveform caches -----------------------------------
+    // The track's latest cache; without one, a new one is made and started on
+    // the manager's queue (waiting for it): the waveform call answers the new
+    // cache, the thumbnail call null.
     std::shared_ptr<VideoThumbnailCache> videoThumbnailCacheForTrack(const plat::MediaAssetTrackPtr &track,
                                                                      int visualTrackHeight);
     std::shared_ptr<WaveformCache> waveformCacheForTrack(const plat::MediaAssetTrackPtr &track);
+    // The same for drawing, which must never wait for the manager (a group
+    // resolution may hold its queue for seconds): the track's latest cache,
+    // or null while there is none, in which case one is requested on the
+    // manager's queue without waiting (once while a request is pending). Any
+    // thread.
+    std::shared_ptr<VideoThumbnailCache> videoThumbnailCacheForTrackWithoutWaiting(
+        const plat::MediaAssetTrackPtr &track, int visualTrackHeight);
+    std::shared_ptr<WaveformCache> waveformCacheForTrackWithoutWaiting(const plat::MediaAssetTrackPtr &track);
     void generateThumbnailOrWaveformCacheFor(const plat::MediaAssetTrackPtr &track, int visualTrackHeight);
     void generateWaveformCacheFor(const AssetPtr &asset);
     void generateThumbnailCacheFor(const AssetPtr &asset, const plat::MediaAssetTrackPtr &track, int visualTrackHeight);
@@ -314,11 +327,18 @@ private:
     ErrorPresenter m_errorPresenter;
     FreeSpaceQuery m_freeSpaceQuery;
 
-    // Track -> latest cache; weak keys (on m_serializer).
+    // Queues the making of the track's cache on m_serializer unless a request
+    // for the track is pending.
+    void requestCacheWithoutWaiting(const plat::MediaAssetTrackPtr &track, int visualTrackHeight);
+
+    mutable std::mutex m_cacheMapMutex; // leaf: the two maps and the pending requests
+    // Track -> latest cache; weak keys. Written on m_serializer.
     std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<VideoThumbnailCache>>>
         m_latestThumbnailCacheMap;
     std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<WaveformCache>>>
         m_latestWaveformCacheMap;
+    // Tracks whose cache was requested without waiting and not made yet.
+    std::vector<std::weak_ptr<const plat::MediaAssetTrack>> m_pendingCacheRequests;
     std::unique_ptr<CacheOperationQueue> m_waveformOperationQueue;
     std::unique_ptr<CacheOperationQueue> m_videoThumbnailOperationQueue;
 };

@@ -18,12 +18,14 @@
 namespace asset_manager_caches_detail {
 
 template <class Cache>
-std::shared_ptr<Cache> cacheOfTrack(
-    std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>> &map,
-    const plat::MediaAssetTrackPtr &track)
+using CacheMap = std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>>;
+
+// Called with the cache-map mutex held; changes nothing.
+template <class Cache>
+std::shared_ptr<Cache> cacheOfTrack(const CacheMap<Cache> &map, const plat::MediaAssetTrackPtr &track)
 {
-    // Entries of freed tracks go.
-    std::erase_if(map, [](const auto &entry) { return entry.first.expired(); });
+    if (!track)
+        return nullptr;
     for (const auto &[key, cache] : map) {
         if (key.lock() == track)
             return cache;
@@ -31,12 +33,22 @@ std::shared_ptr<Cache> cacheOfTrack(
     return nullptr;
 }
 
+// Called with the cache-map mutex held. Entries of freed tracks and the
+// track's earlier cache go; they are handed back so that the caller lets
+// them go after unlocking (a cache's destruction waits for its own queue).
 template <class Cache>
-void storeCacheOfTrack(std::vector<std::pair<std::weak_ptr<const plat::MediaAssetTrack>, std::shared_ptr<Cache>>> &map,
-                       const plat::MediaAssetTrackPtr &track, const std::shared_ptr<Cache> &cache)
+CacheMap<Cache> storeCacheOfTrack(CacheMap<Cache> &map, const plat::MediaAssetTrackPtr &track,
+                                  const std::shared_ptr<Cache> &cache)
 {
-    std::erase_if(map, [&](const auto &entry) { return entry.first.expired() || entry.first.lock() == track; });
+    CacheMap<Cache> removed;
+    const auto goes = [&](const auto &entry) { return entry.first.expired() || entry.first.lock() == track; };
+    for (auto &entry : map) {
+        if (goes(entry))
+            removed.push_back(std::move(entry));
+    }
+    std::erase_if(map, [](const auto &entry) { return !entry.second; });
     map.emplace_back(track, cache);
+    return removed;
 }
 
 QString trackText(const plat::MediaAssetTrackPtr &track)
@@ -53,7 +65,10 @@ std::shared_ptr<VideoThumbnailCache> AssetManager::videoThumbnailCacheForTrack(c
 {
     std::shared_ptr<VideoThumbnailCache> cache;
     m_serializer->serialize([&] {
-        cache = cacheOfTrack(m_latestThumbnailCacheMap, track);
+        {
+            std::lock_guard lock(m_cacheMapMutex);
+            cache = cacheOfTrack(m_latestThumbnailCacheMap, track);
+        }
         if (!cache)
             generateThumbnailOrWaveformCacheFor(track, visualTrackHeight);
     });
@@ -64,13 +79,81 @@ std::shared_ptr<WaveformCache> AssetManager::waveformCacheForTrack(const plat::M
 {
     std::shared_ptr<WaveformCache> cache;
     m_serializer->serialize([&] {
-        cache = cacheOfTrack(m_latestWaveformCacheMap, track);
+        {
+            std::lock_guard lock(m_cacheMapMutex);
+            cache = cacheOfTrack(m_latestWaveformCacheMap, track);
+        }
         if (cache)
             return;
         generateThumbnailOrWaveformCacheFor(track, 0);
+        std::lock_guard lock(m_cacheMapMutex);
         cache = cacheOfTrack(m_latestWaveformCacheMap, track);
     });
     return cache;
+}
+
+std::shared_ptr<VideoThumbnailCache> AssetManager::videoThumbnailCacheForTrackWithoutWaiting(
+    const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
+{
+    {
+        std::lock_guard lock(m_cacheMapMutex);
+        if (std::shared_ptr<VideoThumbnailCache> cache = cacheOfTrack(m_latestThumbnailCacheMap, track))
+            return cache;
+    }
+    requestCacheWithoutWaiting(track, visualTrackHeight);
+    return nullptr;
+}
+
+std::shared_ptr<WaveformCache> AssetManager::waveformCacheForTrackWithoutWaiting(const plat::MediaAssetTrackPtr &track)
+{
+    {
+        std::lock_guard lock(m_cacheMapMutex);
+        if (std::shared_ptr<WaveformCache> cache = cacheOfTrack(m_latestWaveformCacheMap, track))
+            return cache;
+    }
+    requestCacheWithoutWaiting(track, 0);
+    return nullptr;
+}
+
+void AssetManager::requestCacheWithoutWaiting(const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
+{
+    const std::weak_ptr<AssetManager> weakSelf = weak_from_this();
+    if (!track || weakSelf.expired())
+        return;
+    {
+        std::lock_guard lock(m_cacheMapMutex);
+        std::erase_if(m_pendingCacheRequests, [](const auto &pending) { return pending.expired(); });
+        for (const auto &pending : m_pendingCacheRequests) {
+            if (pending.lock() == track)
+                return;
+        }
+        m_pendingCacheRequests.emplace_back(track);
+    }
+    const std::weak_ptr<const plat::MediaAssetTrack> weakTrack = track;
+    m_serializer->async([weakSelf, weakTrack, visualTrackHeight] {
+        const std::shared_ptr<AssetManager> self = weakSelf.lock();
+        const plat::MediaAssetTrackPtr track = weakTrack.lock();
+        if (!self)
+            return;
+        if (track) {
+            bool made = false;
+            {
+                std::lock_guard lock(self->m_cacheMapMutex);
+                made = track->isAudio() ? cacheOfTrack(self->m_latestWaveformCacheMap, track) != nullptr
+                                        : cacheOfTrack(self->m_latestThumbnailCacheMap, track) != nullptr;
+            }
+            try {
+                if (!made)
+                    self->generateThumbnailOrWaveformCacheFor(track, visualTrackHeight);
+            } catch (const plat::Exception &exception) {
+                QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't make a cache for track %@: %@", trackText(track),
+                       exception.reason());
+            }
+        }
+        std::lock_guard lock(self->m_cacheMapMutex);
+        std::erase_if(self->m_pendingCacheRequests,
+                      [&](const auto &pending) { return pending.expired() || pending.lock() == track; });
+    });
 }
 
 void AssetManager::generateThumbnailOrWaveformCacheFor(const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
@@ -103,7 +186,11 @@ void AssetManager::generateWaveformCacheFor(const AssetPtr &asset)
             key, cache.get(), [cache] { cache->main(); }, [cache] { cache->cancel(); }});
         QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
                      "Added waveform cache object %@ to the operation queue", cache->description());
-        m_serializer->serialize([&] { storeCacheOfTrack(m_latestWaveformCacheMap, track, cache); });
+        m_serializer->serialize([&] {
+            CacheMap<WaveformCache> removed;
+            std::lock_guard lock(m_cacheMapMutex);
+            removed = storeCacheOfTrack(m_latestWaveformCacheMap, track, cache);
+        });
     }
 }
 
@@ -126,7 +213,11 @@ void AssetManager::generateThumbnailCacheFor(const AssetPtr &asset, const plat::
         CacheOperationQueue::Operation {key, cache.get(), [cache] { cache->main(); }, [cache] { cache->cancel(); }});
     QLXLogInArea(kLoggingPersistence, kQLXLogFlagInfo, kQLXLogAsync,
                  "Added video thumb object %@ to the operation queue", cache->description());
-    m_serializer->serialize([&] { storeCacheOfTrack(m_latestThumbnailCacheMap, track, cache); });
+    m_serializer->serialize([&] {
+        CacheMap<VideoThumbnailCache> removed;
+        std::lock_guard lock(m_cacheMapMutex);
+        removed = storeCacheOfTrack(m_latestThumbnailCacheMap, track, cache);
+    });
 }
 
 void AssetManager::cancelWaveformOperationsWith(const QString &key)
@@ -147,6 +238,7 @@ void AssetManager::throwAwayAllThumbnailCaches()
         // Stop the operations first so that none writes a folder being deleted.
         m_videoThumbnailOperationQueue->cancelAllOperations();
         m_waveformOperationQueue->cancelAllOperations();
+        std::lock_guard lock(m_cacheMapMutex);
         for (const auto &[track, cache] : m_latestThumbnailCacheMap)
             thumbnails.push_back(cache);
         for (const auto &[track, cache] : m_latestWaveformCacheMap)

@@ -8,13 +8,10 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 #include "Platform/Foundation/HostClock.h"
-#include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Layers/LayoutConstraint.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QMouseEvent>
-
-const QString LayerWithEvents::kNoViewExceptionName = QStringLiteral("NoView");
 
 LayerWithEvents::LayerWithEvents() = default;
 
@@ -36,25 +33,12 @@ bool LayerWithEvents::mouseMoved(const QMouseEvent &event) { return propagate(mo
 
 QPointF LayerWithEvents::mouseLocationInLayerCoords(const QMouseEvent &event)
 {
-    plat::LayerHostWidget *host = plat::LayerHostWidget::hostOfLayer(*this);
-    if (!host)
-        throw plat::Exception(
-            kNoViewExceptionName,
-            QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
-    QPointF inHost = event.scenePosition();
-    if (QWidget *window = host->window(); window && window != host)
-        inHost = host->mapFrom(window, inHost);
-    return host->layerPointFromWidgetPoint(inHost, this);
+    return CALayerWithEvents::mouseLocationInLayer(*this, event);
 }
 
 bool LayerWithEvents::eventWithinLayerFrame(const QMouseEvent &event)
 {
-    const QPointF point = mouseLocationInLayerCoords(event);
-    const bool inside = containsPoint(point);
-    const plat::LayerPtr super = superlayer();
-    if (!super)
-        return inside;
-    return inside && super->containsPoint(super->convertPointFromLayer(point, this));
+    return CALayerWithEvents::eventWithinFrameOfLayer(*this, event);
 }
 
 bool LayerWithEvents::eventWithinLayerFrameOrOutside(const QMouseEvent &event)
@@ -62,7 +46,7 @@ bool LayerWithEvents::eventWithinLayerFrameOrOutside(const QMouseEvent &event)
     try {
         return eventWithinLayerFrame(event);
     } catch (const plat::Exception &exception) {
-        if (exception.name() != kNoViewExceptionName)
+        if (exception.name() != CALayerWithEvents::kNoViewExceptionName)
             throw;
         return false;
     }
@@ -134,11 +118,8 @@ QString LayerWithEvents::tooltipString() const { return tooltip(); }
 
 QString LayerWithEvents::toolTipForPoint(const QPointF &point) const
 {
-    for (const plat::LayerPtr &sublayer : LayerAdditions::safeSublayers(*this)) {
-        auto *events = dynamic_cast<CALayerWithEvents *>(sublayer.get());
-        if (events && sublayer->frame().contains(point))
-            return events->tooltip();
-    }
+    if (std::optional<QString> ofSublayer = CALayerWithEvents::tooltipOfSublayerAt(*this, point))
+        return *ofSublayer;
     return tooltipString();
 }
 

@@ -5,6 +5,11 @@
 // "toolTipTarget" (the top view's layer); without one they are made but
 // never shown.
 //
+// The mouse location, the hit test and the tooltip search are those of the
+// base library's CALayerWithEvents, so both kinds of event layer answer
+// alike; this one adds the window's scale, the walk into every depth of the
+// tree and the delayed tooltip.
+//
 // Threads: main thread only. The delayed show is a block on the main queue
 // that checks a cancel flag the hide sets, so a hide before the delay ends
 // shows nothing.
@@ -25,8 +30,6 @@ class QLXTextLayer;
 class QLXSHAREDEDITING_EXPORT LayerWithEvents : public ScaleAwareLayer, public EventAwareLayer
 {
 public:
-    // Name and reason of the exception thrown when no widget shows the tree.
-    static const QString kNoViewExceptionName; // "NoView"
     // Seconds before a requested tooltip appears.
     static constexpr double kTooltipDelaySeconds = 1.2;
     // Point size of small control texts (tooltips, button labels).
@@ -42,8 +45,8 @@ public:
     bool mouseMoved(const QMouseEvent &event) override;
     bool propagate(const LayerEventSelector &selector, const QMouseEvent &event);
 
-    // The event's position in this layer; throws plat::Exception "NoView"
-    // when no widget shows the tree.
+    // The event's position in this layer; throws plat::Exception
+    // CALayerWithEvents::kNoViewExceptionName when no widget shows the tree.
     QPointF mouseLocationInLayerCoords(const QMouseEvent &event);
     // Inside the bounds and, with a superlayer, inside the superlayer's too.
     bool eventWithinLayerFrame(const QMouseEvent &event);

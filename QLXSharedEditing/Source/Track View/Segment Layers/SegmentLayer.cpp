@@ -262,11 +262,21 @@ std::optional<plat::AnimationPtr> SegmentLayer::actionForLayer(plat::Layer &, co
 // The host shows the tree at another backing scale: the segment layer (whose
 // scale the blocks it makes later take), the track layer and everything in
 // it take the scale, and the containers are laid out again (they are inset
-// by one device pixel).
+// by one device pixel). The still and the lock badge, whose inset is one of
+// the scale too, are placed again at once rather than at the next pass
+// (while a drag moves the layer, its next step places them).
 bool SegmentLayer::layerShouldInheritContentsScale(plat::Layer &layer, double newScale, QWidget *)
 {
+    const bool changed = contentsScale() != newScale;
     setContentsScale(newScale);
     ScaleAwareLayer::setScaleOnLayer(layer, newScale, true);
+    const auto group = controller();
+    if (changed && &layer == m_trackLayer.get() && m_segment && !m_segment->segmentIsBeingDragged() && group
+        && group->canUpdateThumbnails()) {
+        LayerNoAnimation::beginNoAnimation();
+        updateThumbnails(frame(), RedrawReasonPtr(), true);
+        LayerNoAnimation::endNoAnimation();
+    }
     return true;
 }
 

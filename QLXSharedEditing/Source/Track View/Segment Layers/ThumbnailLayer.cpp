@@ -91,7 +91,7 @@ void ThumbnailLayer::drawAllBlocks(QPainter &painter, const plat::MediaAssetTrac
     const auto owner = segment();
     if (frame().isEmpty() || !manager || !timeMapper || !owner)
         return;
-    const auto cache = manager->waveformCacheForTrack(track);
+    const auto cache = manager->waveformCacheForTrackWithoutWaiting(track);
     if (!cache)
         return;
     const plat::MediaTimeRange range = zeroBasedRange();
@@ -128,7 +128,7 @@ void ThumbnailLayer::drawVideoThumbnailsFromCache(QPainter &painter, const plat:
     if (frame().isEmpty() || !manager || !owner)
         return;
     const int h = int(frame().height());
-    const auto cache = manager->videoThumbnailCacheForTrack(track, h);
+    const auto cache = manager->videoThumbnailCacheForTrackWithoutWaiting(track, h);
     if (!cache)
         return;
     const QSizeF thumbnailSize = cache->thumbnailSize();

@@ -7,6 +7,11 @@
 // It holds no picture of its own beyond its drawn contents and never
 // animates.
 //
+// Drawing never waits for the asset manager: it draws what the caches hold
+// (nothing while a track has no cache yet; the manager is asked for one
+// without waiting, and the segment layer repaints once the cache reports
+// pictures).
+//
 // Threads: main thread (drawing); the caches serialise their own access.
 #include "QLXSharedEditingExport.h"
 

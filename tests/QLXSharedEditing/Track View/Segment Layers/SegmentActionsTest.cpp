@@ -1,12 +1,14 @@
 // The action buttons of a screen recording's segment on the test X server:
 // the row and its buttons, their hit areas under real mouse events, what the
 // toggles change, the row's place in the actions container, and the
-// buttons' press, hover and tooltip behaviour.
+// buttons' press, hover and tooltip behaviour, and the event layers'
+// location, hit test and tooltips beside the base library's.
 #include "tests/QLXSharedEditing/Track View/Segment Layers/SegmentLayerFixture.h"
 
 #include "QLXSharedEditing/Source/AssetManager/Assets/ScreencastAsset.h"
 #include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/Layer Buttons/ButtonLayer.h"
+#include "QLXSharedEditing/Source/Layer Buttons/LayerWithEvents.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
@@ -16,6 +18,7 @@
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 
+#include "QLXShared/Source/Layers/CALayerWithEvents.h"
 #include "QLXShared/Source/Layers/EventAwareLayer.h"
 #include "QLXShared/Source/Layers/LayerAdditions.h"
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
@@ -453,4 +456,80 @@ TEST_F(SegmentActionsTest, AButtonNoWidgetShowsTakesNoEvents)
     EXPECT_EQ(button->state(), 0);
     EXPECT_FALSE(button->isTrackingPress());
     EXPECT_FALSE(acted);
+}
+
+// The timeline's event layers answer the mouse location, the hit test and
+// the tooltip for a point exactly as the base library's event layers do:
+// "NoView" without a widget, minimum edges inside and maximum edges outside,
+// and only the base library's event layers among the sublayers give a
+// tooltip (one without a tooltip gives none rather than the parent's).
+TEST_F(SegmentActionsTest, TimelineEventLayersAnswerAsTheBaseLibrarysEventLayers)
+{
+    const auto check = [](const auto &parent, const char *kind) {
+        SCOPED_TRACE(kind);
+        LayerNoAnimation::beginNoAnimation();
+        auto root = plat::Layer::layer();
+        parent->setFrame(QRectF(10, 10, 60, 60));
+        parent->setTooltip(QStringLiteral("parent"));
+        auto talking = CALayerWithEvents::layer();
+        talking->setFrame(QRectF(0, 0, 20, 20));
+        talking->setTooltip(QStringLiteral("talking"));
+        auto timelineLayer = std::make_shared<LayerWithEvents>();
+        timelineLayer->setFrame(QRectF(20, 0, 20, 20));
+        timelineLayer->setTooltip(QStringLiteral("timeline"));
+        auto silent = CALayerWithEvents::layer();
+        silent->setFrame(QRectF(40, 0, 20, 20));
+        root->addSublayer(parent);
+        parent->addSublayer(talking);
+        parent->addSublayer(timelineLayer);
+        parent->addSublayer(silent);
+        LayerNoAnimation::endNoAnimation();
+
+        const struct
+        {
+            QPointF point;
+            QString tooltip;
+        } tooltips[] = {
+            {{0, 0}, QStringLiteral("talking")},
+            {{19.5, 10}, QStringLiteral("talking")},
+            {{20, 10}, QStringLiteral("parent")},
+            {{30, 10}, QStringLiteral("parent")},
+            {{45, 10}, QString()},
+            {{60, 10}, QStringLiteral("parent")},
+            {{10, 20}, QStringLiteral("parent")},
+        };
+        for (const auto &c : tooltips) {
+            const QString answer = parent->toolTipForPoint(c.point);
+            EXPECT_EQ(answer, c.tooltip) << c.point.x() << "," << c.point.y();
+            EXPECT_EQ(answer.isNull(), c.tooltip.isNull()) << c.point.x() << "," << c.point.y();
+        }
+
+        // The host is 100 points high and y-up: widget (x, 70) is tree
+        // (x, 30), the parent's (x - 10, 20).
+        const auto eventAt = [](double x) {
+            return QMouseEvent(QEvent::MouseMove, QPointF(x, 70), QPointF(x, 70), Qt::NoButton, Qt::NoButton,
+                               Qt::NoModifier);
+        };
+        try {
+            parent->mouseLocationInLayerCoords(eventAt(20));
+            ADD_FAILURE() << "no exception without a host";
+        } catch (const plat::Exception &e) {
+            EXPECT_EQ(e.name(), CALayerWithEvents::kNoViewExceptionName);
+            EXPECT_EQ(e.reason(),
+                      QStringLiteral("Can't find the location of the mouse - the layer is not hosted in a view"));
+        }
+        plat::LayerHostWidget host;
+        host.resize(100, 100);
+        host.setRootLayer(root);
+        EXPECT_EQ(parent->mouseLocationInLayerCoords(eventAt(20)), QPointF(10, 20));
+        const struct
+        {
+            double x;
+            bool within;
+        } hits[] = {{9.5, false}, {10, true}, {69.5, true}, {70, false}};
+        for (const auto &c : hits)
+            EXPECT_EQ(parent->eventWithinLayerFrame(eventAt(c.x)), c.within) << c.x;
+    };
+    check(CALayerWithEvents::layer(), "base library");
+    check(std::make_shared<LayerWithEvents>(), "timeline");
 }

@@ -1,8 +1,9 @@
 // What a segment layer shows inside its block: the still thumbnail (of a
 // shape, and the first frame of a real movie), the lock badge, the waveform
 // blocks of a real tone (1 s of 440 Hz, then 1 s of silence) and how they
-// are reused while scrolling and replaced while zooming, and the frames a
-// video block draws from a real movie.
+// are reused while scrolling and replaced while zooming, the frames a video
+// block draws from a real movie, and that drawing never waits for a busy
+// asset manager.
 #include "tests/QLXSharedEditing/Track View/Segment Layers/SegmentLayerFixture.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
@@ -19,12 +20,16 @@
 #include "tests/QLXSharedEditing/Model/ModelClockFixture.h"
 #include "tests/QLXSharedEditing/Track View/BackingScale.h"
 
+#include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Layers/LayerAdditions.h"
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -60,6 +65,48 @@ public:
             ++forced;
     }
     std::atomic<int> forced {0};
+};
+
+// Holds a serializer's queue on its own thread, as a group resolution holds
+// the asset manager's while it waits for a file, until released or until
+// `limit` has passed.
+class QueueHold
+{
+public:
+    QueueHold(Serializer &serializer, std::chrono::seconds limit)
+    {
+        serializer.async([state = m_state, limit] {
+            std::unique_lock lock(state->mutex);
+            state->holding = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, limit, [&] { return state->released; });
+            state->holding = false;
+        });
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_state->holding; });
+    }
+    ~QueueHold() { release(); }
+    bool holding() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->holding;
+    }
+    void release()
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 class SegmentThumbnailsTest : public ManualModelClockTest
@@ -140,6 +187,35 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
     pass(*layer, QRectF(-50, 0, 300, 32), RedrawReasonPtr());
     EXPECT_TRUE(
         spinUntil([&] { return !LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked")); }));
+}
+
+// Moved to a screen of another scale, a locked shape's still and lock badge
+// take that scale's inset at once, where the next pass would put them, and
+// back again.
+TEST_F(SegmentThumbnailsTest, TheStillAndTheLockBadgeFollowAScaleChangeAtOnce)
+{
+    auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
+    shape->setLocked(true);
+    const QRectF frame(-50, 0, 300, 32);
+    const auto layer = place(shape, frame);
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
+    ASSERT_TRUE(still);
+    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+    pass(*layer, frame, RedrawReasonPtr());
+    const plat::LayerPtr badge = LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked"));
+    ASSERT_TRUE(badge);
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        const QRectF stillBefore = still->frame();
+        vktest::offerBackingScale(*stage.root, scale, &stage.host);
+        const QRectF stillNow = still->frame();
+        const QRectF badgeNow = badge->frame();
+        EXPECT_NE(stillNow, stillBefore) << "the inset is one of the scale";
+        pass(*layer, frame, RedrawReasonPtr());
+        EXPECT_EQ(stillNow, still->frame());
+        EXPECT_EQ(badgeNow, badge->frame());
+    }
 }
 
 TEST_F(SegmentThumbnailsTest, WaveformBlocksOfARealToneAreReusedWhileScrollingAndReplacedWhileZooming)
@@ -419,4 +495,69 @@ TEST_F(SegmentThumbnailsTest, NewWaveformDataRepaintsAtMostOncePerSecond)
         2000);
     EXPECT_EQ(counter->forced.load(), 2);
     RedrawQueue::defaultRedrawQueue()->deregisterObserver(counter.get());
+}
+
+// While the asset manager's queue is held on another thread, the timeline's
+// widget paints at once: the waveform blocks draw the cache that exists, and
+// a video block whose track has no cache yet draws nothing, asks for one
+// without waiting and shows its frames once the manager is free again.
+TEST_F(SegmentThumbnailsTest, APaintNeverWaitsForABusyAssetManager)
+{
+    const AssetPtr tone = folder.manager->loadAndWaitForAsset(makeTone());
+    const AssetPtr movie = folder.manager->loadAndWaitForAsset(
+        makeRecording(folder.inAssets(QStringLiteral("clip.mov"))));
+    ASSERT_TRUE(tone);
+    ASSERT_TRUE(movie);
+    const auto toneSegment = AssetSegment::segmentWithAsset<AudioVisualSegment>(tone, thumbSeconds(0, 2),
+                                                                                thumbSeconds(0, 2));
+    const auto movieSegment = AssetSegment::segmentWithAsset<AudioVisualSegment>(movie, thumbSeconds(0, 2),
+                                                                                 thumbSeconds(0, 2));
+    ASSERT_TRUE(project->addSegment(toneSegment));
+    ASSERT_TRUE(project->addSegment(movieSegment));
+    const auto audio = toneSegment->audioAVAssetTracks().front();
+    ASSERT_FALSE(movieSegment->videoAVAssetTracks().empty());
+    const auto video = movieSegment->videoAVAssetTracks().front();
+
+    // The tone's waveform cache is made before the manager gets busy.
+    const QRectF frame(0, 0, 1024, 32);
+    const auto layer = place(toneSegment, frame);
+    ASSERT_TRUE(folder.manager->waveformCacheForTrack(audio));
+    folder.manager->waveformOperationQueue().waitUntilAllOperationsAreFinished();
+    auto block = ThumbnailLayer::create();
+    block->setSegment(movieSegment);
+    block->setAssociatedTrack(video);
+    block->setMapper(group->timeMapper);
+    block->setAssetManager(folder.manager);
+    block->setMapping({thumbSeconds(0, 2), thumbSeconds(0, 2)});
+    block->setVisualizationRange(thumbSeconds(0, 2));
+    LayerNoAnimation::beginNoAnimation();
+    block->setFrame(QRectF(0, 60, 1024, 32));
+    LayerNoAnimation::endNoAnimation();
+    stage.groupLayer->addSublayer(block);
+    const auto opaqueColumns = [](const QImage &strip) {
+        int columns = 0;
+        for (int x = 0; x < strip.width(); ++x)
+            columns += strip.pixelColor(x, strip.height() / 2).alpha() > 0 ? 1 : 0;
+        return columns;
+    };
+
+    {
+        QueueHold busy(*folder.manager->serializer(), std::chrono::seconds(20));
+        ASSERT_TRUE(busy.holding());
+        pass(*layer, frame, RedrawReason::reasonWithFlags(kRedrawThumbnailsForce));
+        block->setNeedsDisplay();
+        const QImage painted = stage.host.grab().toImage();
+        const QImage strip = block->renderToImage(1.0);
+        EXPECT_TRUE(busy.holding()) << "a paint waited for the asset manager";
+        ASSERT_EQ(painted.height(), 120);
+        EXPECT_GT(brightPixels(painted, 40, 470, 90, 118), 1000) << "the tone's waveform";
+        EXPECT_EQ(opaqueColumns(strip), 0) << "no cache, no frames";
+    }
+
+    // The request made during the paint makes the cache once the manager is free.
+    ASSERT_TRUE(spinUntil(
+        [&] { return folder.manager->videoThumbnailCacheForTrackWithoutWaiting(video, 32) != nullptr; }, 30000));
+    folder.manager->videoThumbnailOperationQueue().waitUntilAllOperationsAreFinished();
+    block->setNeedsDisplay();
+    EXPECT_GT(opaqueColumns(block->renderToImage(1.0)), 500);
 }

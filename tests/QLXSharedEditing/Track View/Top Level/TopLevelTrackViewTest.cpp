@@ -1,12 +1,13 @@
 // The timeline's top view with real events on the test X server: clicks,
-// segment drags through the real drag manager, the rubber band, the undo
-// group of each gesture, wheel swipes and vertical scrolling, pinches, the
-// drag hint, the context menu and drops; and the controller's calls that
-// pass to it.
+// segment drags through the real drag manager (snapping switched on and off
+// during one), the rubber band, the undo group of each gesture, wheel swipes
+// and vertical scrolling, pinches, the drag hint, the context menu and
+// drops; and the controller's calls that pass to it.
 #include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
 #include "tests/QLXSharedEditing/Track View/BackingScale.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
+#include "QLXSharedEditing/Source/Dragging/SegmentDragState.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TimelineMediaDropDestination.h"
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelScrollView.h"
@@ -28,6 +29,8 @@
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +266,77 @@ TEST_F(TopLevelTrackViewTest, SegmentDragIsOneUndoStepAndPutsThePlayheadBack)
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Dragging"));
     undo->undo();
     EXPECT_NEAR(first->targetTimeRangeStart().seconds(), 0, 1e-6);
+}
+
+// Snapping follows its switch all through a drag: with segment snapping on,
+// the dragged start lands exactly on the playhead 4 pixels away (within the
+// 8-pixel threshold); holding Control turns it off, the key alone re-running
+// the step at the pointer, and letting go turns it on again; with snapping
+// switched off Control turns it on. The release keeps the last placement.
+TEST_F(TopLevelTrackViewTest, SnappingFollowsItsSwitchAndControlDuringADrag)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant enabled;
+        bool snapsWithoutControl;
+    } cases[] = {{"switched on", true, true}, {"switched off", false, false}, {"never set", QVariant(), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::UserDefaults::standardUserDefaults().setObject(c.enabled, kSegmentSnappingEnabled);
+        project->unselectAllSegments();
+        state->setPlayheadPosition(seconds(5));
+        click(at(10, 0));
+        ASSERT_TRUE(first->selected());
+        const QPoint near = at(15, 0) - QPoint(4, 0);
+        const auto start = [&] { return first->dragState()->snappedTargetTimeRangeStart().seconds(); };
+        const auto expectSnapped = [&](bool snapped, const char *step) {
+            if (snapped) {
+                EXPECT_NEAR(start(), 5, 1e-9) << step;
+            } else {
+                EXPECT_GT(std::abs(start() - 5), 0.1) << step;
+                EXPECT_NEAR(start(), 5, 0.5) << step;
+            }
+        };
+        // The key's step runs where the pointer is, and other programs on
+        // the X server may move it: the step runs again until the pointer
+        // stayed at the drag's point throughout (a step at a point gives the
+        // same placement however often it runs).
+        const auto changeModifiers = [&](Qt::KeyboardModifiers modifiers, QEvent::Type type) {
+            plat::ModifierFlags::overrideCurrent(plat::ModifierFlags::fromQt(modifiers));
+            QKeyEvent key(type, Qt::Key_Control, modifiers);
+            const QPoint pointer = view->mapToGlobal(near);
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                QCursor::setPos(pointer);
+                if (QCursor::pos() != pointer)
+                    continue;
+                controller->flagsChanged(&key);
+                if (QCursor::pos() == pointer)
+                    return;
+            }
+            ADD_FAILURE() << "the pointer never stayed at the drag's point";
+        };
+
+        press(at(10, 0));
+        dragTo(at(11, 0));
+        ASSERT_TRUE(view->dragManager()->isDragging());
+        dragTo(near);
+        expectSnapped(c.snapsWithoutControl, "moved");
+        changeModifiers(Qt::ControlModifier, QEvent::KeyPress);
+        expectSnapped(!c.snapsWithoutControl, "Control pressed at rest");
+        dragTo(near + QPoint(1, 0));
+        expectSnapped(!c.snapsWithoutControl, "moved with Control held");
+        changeModifiers(Qt::NoModifier, QEvent::KeyRelease);
+        expectSnapped(c.snapsWithoutControl, "Control released at rest");
+        const double placed = start();
+        release(near);
+        settle();
+        EXPECT_NEAR(first->targetTimeRangeStart().seconds(), placed, 1e-9);
+        EXPECT_EQ(undo->groupingLevel(), 0);
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Dragging"));
+        undo->undo();
+        EXPECT_NEAR(first->targetTimeRangeStart().seconds(), 0, 1e-6);
+    }
 }
 
 // The end handle under the press decides between a trim and a move; an
