@@ -620,12 +620,14 @@ protected:
         }
         return numbers;
     }
-    // Seconds from the start of the sound to the first loud sample of each
-    // loud stretch (stretches apart by 50 ms of quiet or more).
+    // Seconds from the start of the movie (not of its sound track, which may
+    // begin later) to the first loud sample of each loud stretch (stretches
+    // apart by 50 ms of quiet or more).
     static std::vector<double> soundOnsets(const QString &path)
     {
-        const QByteArray pcm = encoderToolOutput(
-            "ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
+        const QByteArray pcm = encoderToolOutput("ffmpeg",
+                                                 {"-v", "error", "-i", path, "-vn", "-ac", "1", "-af",
+                                                  "aresample=async=1:first_pts=0", "-ar", "48000", "-f", "f32le", "-"});
         const auto *samples = reinterpret_cast<const float *>(pcm.constData());
         const qsizetype count = pcm.size() / qsizetype(sizeof(float));
         std::vector<double> onsets;
@@ -639,7 +641,7 @@ protected:
         }
         return onsets;
     }
-    // Seconds from the start of the sound to the tone's first loud sample
+    // Seconds from the start of the movie to the tone's first loud sample
     // (-1: none).
     static double toneOnset(const QString &path)
     {
@@ -1181,7 +1183,9 @@ TEST_F(SceneEncoderTest, PartsEndingTogetherMergeOnce)
     const auto audio = encoder->audio();
     ASSERT_TRUE(audio && audio->started.load());
     const std::weak_ptr<HeldPartsEncoder> weakEncoder = encoder;
-    audio->setBeforeReport([weakEncoder] {
+    // The combiner of a merge that began before the sound part reported.
+    std::shared_ptr<AVExportSessionAssetCombiner> early;
+    audio->setBeforeReport([weakEncoder, &early] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
             const auto encoder = weakEncoder.lock();
@@ -1191,6 +1195,8 @@ TEST_F(SceneEncoderTest, PartsEndingTogetherMergeOnce)
         }
         // Let the picture part's end run its course first.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (const auto encoder = weakEncoder.lock())
+            early = encoder->flattener();
     });
     audio->succeed();
     ASSERT_TRUE(waitForEnd(reports));
@@ -1198,6 +1204,8 @@ TEST_F(SceneEncoderTest, PartsEndingTogetherMergeOnce)
     // Room for a second merge to report.
     vktest::spinEventLoop(1500);
     EXPECT_TRUE(encoder->videoCompleted());
+    ASSERT_TRUE(encoder->flattener()) << "the merge began";
+    EXPECT_TRUE(!early || early == encoder->flattener()) << "a second merge followed the first";
     ASSERT_TRUE(reports.success) << encoderText(reports.error);
     EXPECT_EQ(reports.finals, 1);
     EXPECT_EQ(reports.afterFinal, 0);
