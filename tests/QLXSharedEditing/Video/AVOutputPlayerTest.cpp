@@ -38,6 +38,27 @@
 using plat::MediaTime;
 using plat::MediaTimeRange;
 
+// The ThreadSanitizer build of these suites (g++ defines the first macro,
+// clang has the feature).
+#if defined(__SANITIZE_THREAD__)
+#define VK_AVOUTPUTPLAYER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VK_AVOUTPUTPLAYER_TSAN 1
+#endif
+#endif
+
+#if defined(VK_AVOUTPUTPLAYER_TSAN)
+// The logging (our log engine and its spdlog sinks) is not instrumented in
+// that build, while the inline mutex functions it calls may resolve to this
+// program's instrumented copies: the sanitizer then sees one side of the
+// sink's own lock and not the other. Every other report stops the run.
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
+{
+    return "race:spdlog::sinks::base_sink\n";
+}
+#endif
+
 namespace {
 
 MediaTime outSeconds(double s) { return MediaTime::makeWithSeconds(s, 600000); }
@@ -254,9 +275,10 @@ class AVOutputPlayerEncodingThreads : public ::testing::TestWithParam<std::vecto
 } // namespace
 
 // Every segment's player is driven to each output time at once from the
-// global queue, as the scene positions its players for an encode: each one
-// hands over exactly the frame showing at its own source time (or nothing
-// while its segment has not begun).
+// global queue, as the scene positions its players for an encode, while a
+// thread of its own ticks the players' display links, which read ahead as
+// the screen's refresh does: each one hands over exactly the frame showing
+// at its own source time (or nothing while its segment has not begun).
 TEST_P(AVOutputPlayerEncodingThreads, OverlappingSegmentsSyncConcurrentlyOnTheGlobalQueue)
 {
     constexpr double kSeconds = 1.5;
@@ -274,6 +296,29 @@ TEST_P(AVOutputPlayerEncodingThreads, OverlappingSegmentsSyncConcurrentlyOnTheGl
         ASSERT_TRUE(s->player->prepareForEncoding(frame, s->segment->targetTimeRange().start(), &error))
             << (error ? error->localizedDescription().toStdString() : "");
     }
+    std::vector<plat::DisplayLink *> links;
+    for (const auto &s : setups)
+        if (s->link)
+            links.push_back(s->link);
+    ASSERT_EQ(links.size(), setups.size()) << "every player has its display link";
+    std::atomic<bool> stop {false};
+    std::thread ticker([&] {
+        while (!stop.load()) {
+            for (plat::DisplayLink *link : links)
+                link->tick(plat::HostClock::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    struct JoinAtExit
+    {
+        std::atomic<bool> &stop;
+        std::thread &thread;
+        ~JoinAtExit()
+        {
+            stop = true;
+            thread.join();
+        }
+    } joinAtExit {stop, ticker};
     for (int k = 0; k < int(kSeconds * 30); ++k) {
         const MediaTime t = MediaTime::make(k, 30);
         auto group = plat::DispatchGroup::create();
@@ -301,6 +346,7 @@ TEST_P(AVOutputPlayerEncodingThreads, OverlappingSegmentsSyncConcurrentlyOnTheGl
                 << "segment " << i << " at output frame " << k;
         }
     }
+    stop = true;
     for (const auto &s : setups)
         s->player->finishedEncoding(false);
 }
