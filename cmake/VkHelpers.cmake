@@ -453,14 +453,17 @@ function(vk_add_gtest_run name program filter count serial timeout labels locks 
 endfunction()
 
 # vk_add_tsan_gtest(NAME <n> SOURCES <files>... LIBS <libs>...
-#                   [DEFINITIONS <definitions>...] [OPTIONS <compile options>...])
+#                   [DEFINITIONS <definitions>...] [OPTIONS <compile options>...]
+#                   [LABELS <labels>...] [RUNTIME_OPTIONS <sanitizer options>...])
 # A ThreadSanitizer build of some suites: a program of its own whose sources
 # (the suites, the code they exercise compiled in so that every access in it
 # is instrumented, and TestMain.cpp) are built with -fsanitize=thread. Its
-# suites run as "tsan.<suite>" with the labels unit and tsan, and stop at the
-# sanitizer's first report.
+# suites run as "tsan.<suite>" with the labels unit and tsan (or tsan and
+# LABELS), and stop at the sanitizer's first report. RUNTIME_OPTIONS are
+# added to the sanitizer's options (die_after_fork=0 for suites that start
+# programs while their threads run).
 function(vk_add_tsan_gtest)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;DEFINITIONS;OPTIONS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;DEFINITIONS;OPTIONS;LABELS;RUNTIME_OPTIONS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   vk_target_defaults(${A_NAME})
   if(A_DEFINITIONS)
@@ -472,8 +475,14 @@ function(vk_add_tsan_gtest)
   set_target_properties(${A_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   vk_gtest_cases_of(suites cases ${A_SOURCES})
-  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" 300 "unit;tsan" ""
-                           "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  set(labels "unit;tsan")
+  if(A_LABELS)
+    set(labels "tsan;${A_LABELS}")
+  endif()
+  list(JOIN A_RUNTIME_OPTIONS " " extra)
+  string(STRIP "halt_on_error=1 second_deadlock_stack=1 ${extra}" runtime)
+  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" 300 "${labels}" ""
+                           "TSAN_OPTIONS=${runtime}")
 endfunction()
 
 # vk_add_benchmark(NAME <n> SOURCES <files>... [LIBS <libs>...] [GUI])

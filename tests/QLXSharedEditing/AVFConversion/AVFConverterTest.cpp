@@ -1,8 +1,10 @@
 // The audio converter over real sounds: overlapping sound on separate
 // tracks, video tracks recorded but not inserted, silence filling the tail,
-// a segment at double speed, the volume ramps of fades at half volume,
+// the track a segment's sound goes into (never one of another type), a
+// segment at double speed, the volume ramps of fades at half volume,
 // synchronisation after edits, the dump and the movie-type test.
 #include "QLXSharedEditing/Source/AVFConversion/AVFCompositionUtilities.h"
+#include "QLXSharedEditing/Source/AVFConversion/AVFConvertedSegment.h"
 #include "QLXSharedEditing/Source/AVFConversion/AVFConverter.h"
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Assets/Asset.h"
@@ -119,6 +121,72 @@ TEST(AVFConverterTest, OverlappingSoundSpreadsOverTracks)
     EXPECT_TRUE(dump.contains(QStringLiteral("\r\n  - Track 2: ")));
     EXPECT_TRUE(dump.contains(QStringLiteral("\r\n  -- CTSeg 2: ")));
     EXPECT_TRUE(dump.endsWith(QStringLiteral("\r\n")));
+}
+
+TEST(AVFConverterTest, TheTrackForASegmentIsTheFirstOfItsTypeThatNothingOverlaps)
+{
+    using MediaType = plat::MediaAssetTrack::MediaType;
+    ConverterProjectFixture f;
+    ASSERT_TRUE(f.tone);
+    const auto converter = AVFConverter::converterWithMediaGroup(f.group);
+    struct TrackLayout
+    {
+        MediaType type;
+        std::vector<std::pair<double, double>> emptySegments; // start, duration
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<TrackLayout> tracks;
+        std::pair<double, double> target; // the segment's target start, duration
+        int chosen; // the index of the track chosen; -1: a new track
+    };
+    const auto audio = MediaType::Audio;
+    const auto video = MediaType::Video;
+    const Case cases[] = {
+        {"after the track's last segment", {{audio, {{0, 10}}}}, {10, 5}, 0},
+        {"overlapping the track's last segment", {{audio, {{0, 10}}}}, {8, 4}, -1},
+        {"touching a later segment at its start", {{audio, {{5, 3}}}}, {2, 3}, 0},
+        {"inside a gap between segments", {{audio, {{0, 2}, {6, 2}}}}, {2, 4}, 0},
+        {"over an empty segment", {{audio, {{0, 2}, {2, 2}}}}, {3, 0.5}, -1},
+        {"a free track of another type before a busy one", {{video, {}}, {audio, {{0, 10}}}}, {2, 2}, -1},
+        {"only a free track of another type", {{video, {{0, 1}}}}, {2, 2}, -1},
+        {"past a track of another type", {{video, {}}, {audio, {{0, 1}}}}, {2, 1}, 1},
+        {"the earliest free track of the type", {{audio, {{0, 10}}}, {audio, {{0, 1}}}, {audio, {}}}, {5, 1}, 1},
+        {"a track without segments", {{audio, {}}}, {0, 1}, 0},
+        {"no tracks at all", {}, {0, 1}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::Composition composition;
+        for (const TrackLayout &layout : c.tracks) {
+            auto &track = composition.addMutableTrack(layout.type);
+            for (const auto &[start, duration] : layout.emptySegments) {
+                plat::ErrorPtr error;
+                ASSERT_TRUE(track.addEmptySegment(seconds(start, duration), &error))
+                    << (error ? error->localizedDescription().toStdString() : "");
+            }
+        }
+        // The segment stands alone: its target range is its project time.
+        const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+            f.tone, seconds(0, c.target.second), seconds(c.target.first, c.target.second));
+        const auto converted = AVFConvertedSegment::convertedSegmentFor(segment, converter);
+        ASSERT_EQ(converted->targetTimeRange(), seconds(c.target.first, c.target.second));
+        const std::size_t before = composition.tracks().size();
+        const plat::Composition::Track &chosen = AVFCompositionUtilities::findOrCreateSuitableTrackFor(
+            composition, *converted, audio);
+        EXPECT_EQ(chosen.mediaType(), audio);
+        if (c.chosen >= 0) {
+            EXPECT_EQ(composition.tracks().size(), before) << "no track was added";
+            ASSERT_LT(std::size_t(c.chosen), before);
+            EXPECT_EQ(&chosen, composition.tracks()[std::size_t(c.chosen)].get());
+        } else {
+            ASSERT_EQ(composition.tracks().size(), before + 1) << "a track was added";
+            EXPECT_EQ(&chosen, composition.tracks().back().get());
+            EXPECT_EQ(chosen.trackID(), converted->uniqueID()) << "it asks for the segment's unique ID";
+            EXPECT_TRUE(chosen.segments().empty());
+        }
+    }
 }
 
 TEST(AVFConverterTest, SilenceFillsTheTailInChunksHeldSilent)

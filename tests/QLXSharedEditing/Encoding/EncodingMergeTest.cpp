@@ -1,5 +1,6 @@
 // The end of an encode: the file names beside the final movie, the audio
-// creators (the project's mix into M4A, a pass-through file) and the
+// creators (the project's mix into M4A, decoded again: a segment's fades at
+// half volume are heard section by section; a pass-through file) and the
 // combiner that joins video and sound with exactly one final report: a
 // success replaces the placeholder and removes the temporary files, the sound
 // starts at its offset from the encoding range; a failure or a cancel keeps
@@ -10,10 +11,15 @@
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/Model/AssetSegment.h"
+#include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
+#include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
+#include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 
 #include "QLXSharedModern/Publication/ExportOption.h"
 
+#include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/VkTest.h"
@@ -28,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 
 using plat::MediaTime;
@@ -97,6 +105,22 @@ struct MergeFiles
 
 // A project of one segment: a 2 s clip with a 1 kHz tone, in the project's
 // assets. Null (with a test failure) when the clip cannot be made or loaded.
+// The left channel of a file's sound track, decoded.
+std::vector<float> decodedLeft(const QString &path, int trackID)
+{
+    std::vector<float> left;
+    auto reader = plat::AssetReader::audioReader(path, trackID, {});
+    EXPECT_TRUE(reader && reader->startReading());
+    if (!reader)
+        return left;
+    while (auto sample = reader->copyNextSampleBuffer()) {
+        const auto *data = reinterpret_cast<const float *>(sample->audioData().constData());
+        for (std::int64_t i = 0; i < sample->numSamples(); ++i)
+            left.push_back(data[2 * i]);
+    }
+    return left;
+}
+
 std::shared_ptr<GroupSegment> toneProject(const QTemporaryDir &scratch, assetfixtures::ProjectFolder &project)
 {
     const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
@@ -269,6 +293,82 @@ TEST(AudioCreators, PassThroughAndTheProjectsMix)
     creator->_cleanupTemporaryFiles();
     EXPECT_FALSE(QFile::exists(creator->audioURL()));
     EXPECT_EQ(readFile(somebodys), QByteArray("old"));
+}
+
+TEST(AudioCreators, TheProjectsMixIsHeardWithItsFadesAtHalfVolume)
+{
+    // A 2 s tone at volume 0.5, faded in over its first
+    // 0.5 s and out over its last 0.5 s: the mix, decoded again, rises,
+    // holds and falls section by section.
+    const bool transitions = Project::supportsTransitions();
+    Project::setSupportsTransitions(false);
+    struct Restore
+    {
+        bool value;
+        ~Restore() { Project::setSupportsTransitions(value); }
+    } restore {transitions};
+    QTemporaryDir scratch;
+    assetfixtures::ProjectFolder project;
+    const auto tone = numberedclip::make(scratch, "tone.mov", "30", 2.0, 1000);
+    const QString path = project.inAssets(QStringLiteral("tone.mov"));
+    ASSERT_TRUE(QFile::copy(tone.path, path));
+    const AssetPtr asset = project.manager->loadAndWaitForAsset(path);
+    ASSERT_TRUE(asset);
+    auto group = GroupSegment::groupWithTimeRange(MediaTimeRange::zero());
+    const auto segment = AssetSegment::segmentWithAsset<AudioVisualSegment>(
+        asset, MediaTimeRange::make(mergeSeconds(0), mergeSeconds(2)),
+        MediaTimeRange::make(mergeSeconds(0), mergeSeconds(2)));
+    ASSERT_TRUE(group->addSegment(segment, nullptr));
+    segment->setVolume(0.5f);
+    ASSERT_TRUE(segment->volumeEffect() && segment->volumeEffect()->ramp());
+    segment->volumeEffect()->ramp()->setRamp(0.5, 0.0, 1.0, 0.5, 1.0, 0.0);
+
+    auto option = std::make_shared<ExportOption>();
+    option->setVideoExtension(QStringLiteral("mov"));
+    plat::ErrorPtr error;
+    auto creator = AudioCreatorForOSGScene::initWithOSGProject(group, scratch.filePath("Clip.mov"), option, &error);
+    ASSERT_TRUE(creator) << (error ? error->localizedDescription().toStdString() : "");
+    std::atomic<int> finished {0};
+    std::atomic<bool> success {false};
+    creator->beginAudioExport([&](bool ok, plat::ErrorPtr) {
+        success = ok;
+        ++finished;
+    });
+    ASSERT_TRUE(vktest::waitUntil([&] { return finished.load() > 0; }, 30000));
+    ASSERT_TRUE(success.load()) << (creator->audioEncodingError()
+                                        ? creator->audioEncodingError()->localizedDescription().toStdString()
+                                        : "");
+
+    const auto written = plat::MediaAsset::assetWithPath(creator->audioURL());
+    ASSERT_TRUE(written);
+    const auto sounds = written->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Audio);
+    ASSERT_EQ(sounds.size(), 1u);
+    const std::vector<float> left = decodedLeft(creator->audioURL(), sounds.front()->trackID());
+    ASSERT_GE(left.size(), std::size_t(48000 * 1.95));
+    const std::vector<float> source = decodedLeft(tone.path, tone.audio->trackID());
+    ASSERT_GE(source.size(), std::size_t(48000 * 1.95));
+    const double full = unittest::rms(std::vector<float>(source.begin() + 24000, source.begin() + 72000));
+    ASSERT_GT(full, 0.05);
+    std::printf("held level %.4f of the source's\n",
+                unittest::rms(std::vector<float>(left.begin() + 24000, left.begin() + 72000)) / full);
+    auto volumeAt = [](double t) {
+        if (t < 0.5)
+            return t; // 0 to 0.5 over 0.5 s
+        if (t < 1.5)
+            return 0.5;
+        return 0.5 - (t - 1.5); // 0.5 to 0 over 0.5 s
+    };
+    for (int section = 0; section < 19; ++section) {
+        const double from = section / 10.0;
+        const std::vector<float> piece(left.begin() + std::ptrdiff_t(from * 48000),
+                                       left.begin() + std::ptrdiff_t((from + 0.1) * 48000));
+        // The level of a straight ramp from a to b over the section.
+        const double a = volumeAt(from);
+        const double b = volumeAt(from + 0.1 - 1e-9);
+        const double expected = full * std::sqrt((a * a + a * b + b * b) / 3.0);
+        EXPECT_NEAR(unittest::rms(piece), expected, full * 0.03) << "section " << section;
+    }
+    creator->_cleanupTemporaryFiles();
 }
 
 TEST(AudioCreators, ACancelOnceTheMixHasBegunEndsItOnceWithItsErrorAndNoFile)

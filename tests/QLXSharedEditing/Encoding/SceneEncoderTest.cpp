@@ -1,9 +1,11 @@
 // Offline encodes of a project scene into real movies, decoded again with
 // FFmpeg: a clip whose every frame shows its own number (plus one, so that
-// no frame is black) as blocks, with a tone at a known time. The movie must
-// have the format's size, one frame per frame time from 0, each frame the
-// picture of its time (no one-frame shift), and the tone where the project
-// has it, also for a range that starts later. A cancel part-way leaves
+// no frame is black) as blocks, with a tone at a known time and a flash with
+// its click. The movie (.mov and .mp4) must have the format's size, one
+// frame per frame time from 0, each frame the picture of its time (no
+// one-frame shift), the tone where the project has it, and the click within
+// one frame of its flash, also for a range that starts later. Both parts
+// ending at once merge once. A cancel part-way leaves
 // nothing under the final name or beside it and ends with one report;
 // failures are reported as failures, once, with an error (also a sound
 // part that fails inside the start); a writer that stops taking frames
@@ -35,6 +37,7 @@
 #include "tests/support/VkTest.h"
 
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include <QtCore/QCoreApplication>
@@ -44,6 +47,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +55,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using plat::MediaTime;
@@ -63,6 +69,11 @@ namespace {
 constexpr int kClipWidth = 160;
 constexpr int kClipHeight = 32;
 constexpr double kToneStart = 1.0;
+// Frame 45 of the clip (1.5 s) flashes its top rows white; a click (10 ms of
+// 3 kHz) sounds at the same time.
+constexpr int kFlashFrame = 45;
+constexpr double kClickStart = 1.5;
+constexpr int kFlashRows = 4;
 
 MediaTime encoderSeconds(double s) { return MediaTime::makeWithSeconds(s, 600); }
 
@@ -326,6 +337,13 @@ public:
         std::lock_guard lock(m_mutex);
         m_observer = std::move(observer);
     }
+    // Runs on the ending thread once the part reports itself completed and
+    // before it tells the encoder.
+    void setBeforeReport(std::function<void()> beforeReport)
+    {
+        std::lock_guard lock(m_mutex);
+        m_beforeReport = std::move(beforeReport);
+    }
     // Joins the thread the end ran on.
     void waitForEnd()
     {
@@ -347,12 +365,14 @@ private:
         if (!m_handler || m_ended)
             return;
         m_ended = true;
-        m_ender = std::thread([handler = m_handler, success, error, this] {
+        m_ender = std::thread([handler = m_handler, beforeReport = m_beforeReport, success, error, this] {
             {
                 std::lock_guard lock(m_mutex);
                 m_error = error;
             }
             m_completed = true;
+            if (beforeReport)
+                beforeReport();
             handler(success, error);
         });
     }
@@ -362,6 +382,7 @@ private:
     mutable std::mutex m_mutex;
     CompletionHandler m_handler; // m_mutex
     ProgressObserver m_observer; // m_mutex
+    std::function<void()> m_beforeReport; // m_mutex
     plat::ErrorPtr m_error; // m_mutex
     std::thread m_ender; // m_mutex
     bool m_ended = false; // m_mutex
@@ -482,7 +503,8 @@ protected:
     {
         VK_REQUIRE_DISPLAY();
         OSGHostView::registerSceneViewInterface();
-        // Frame N shows N + 1; the sound is a 1 kHz tone from 1.0 s to 1.3 s.
+        // Frame N shows N + 1; the sound is a 1 kHz tone from 1.0 s to 1.3 s
+        // and a click at 1.5 s.
         const QString clip = scratch.filePath(QStringLiteral("numbered.mov"));
         ASSERT_TRUE(ffmpegcommand::runOrFail(
             QStringList {"-f", "lavfi", "-i",
@@ -490,10 +512,7 @@ protected:
                              .arg(kClipWidth)
                              .arg(kClipHeight)
                              .arg(clipPicture()),
-                         "-f", "lavfi", "-i",
-                         "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*"
-                         "1000*t),0)'"
-                         ":s=48000:d=2",
+                         "-f", "lavfi", "-i", QStringLiteral("aevalsrc=exprs='%1|%1':s=48000:d=2").arg(clipSound()),
                          "-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a",
                          "pcm_s16le"}
             + clipTags() + QStringList {clip}));
@@ -520,10 +539,22 @@ protected:
         ASSERT_TRUE(scene->setOffline(true, &error)) << encoderText(error);
         finalPath = output.filePath(QStringLiteral("Clip.mov"));
     }
-    // The clip's picture (a geq expression): frame N shows N + 1 as blocks.
+    // The clip's picture (a geq expression): frame N shows N + 1 as blocks;
+    // the top rows are black but in the flash frame.
     virtual QString clipPicture() const
     {
-        return QStringLiteral("lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128");
+        return QStringLiteral("lum='if(lt(Y,%1),if(eq(N,%2),235,16),16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2))'"
+                              ":cb=128:cr=128")
+            .arg(kFlashRows)
+            .arg(kFlashFrame);
+    }
+    // The clip's sound (an aevalsrc expression of t): the tone and the click.
+    static QString clipSound()
+    {
+        return QStringLiteral("if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)"
+                              "+if(between(t,%1,%2),0.8*sin(2*PI*3000*t),0)")
+            .arg(kClickStart)
+            .arg(kClickStart + 0.01);
     }
 
     // Colour tags of the clip (ffmpeg arguments); none by default.
@@ -589,18 +620,52 @@ protected:
         }
         return numbers;
     }
-    // Seconds from the start of the sound to the tone's first loud sample
+    // Seconds from the start of the movie (not of its sound track, which may
+    // begin later) to the first loud sample of each loud stretch (stretches
+    // apart by 50 ms of quiet or more).
+    static std::vector<double> soundOnsets(const QString &path)
+    {
+        const QByteArray pcm = encoderToolOutput("ffmpeg",
+                                                 {"-v", "error", "-i", path, "-vn", "-ac", "1", "-af",
+                                                  "aresample=async=1:first_pts=0", "-ar", "48000", "-f", "f32le", "-"});
+        const auto *samples = reinterpret_cast<const float *>(pcm.constData());
+        const qsizetype count = pcm.size() / qsizetype(sizeof(float));
+        std::vector<double> onsets;
+        qsizetype lastLoud = -48000;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (std::fabs(samples[i]) <= 0.1f)
+                continue;
+            if (i - lastLoud > 48000 / 20)
+                onsets.push_back(double(i) / 48000.0);
+            lastLoud = i;
+        }
+        return onsets;
+    }
+    // Seconds from the start of the movie to the tone's first loud sample
     // (-1: none).
     static double toneOnset(const QString &path)
     {
-        const QByteArray pcm = encoderToolOutput(
-            "ffmpeg", {"-v", "error", "-i", path, "-vn", "-ac", "1", "-ar", "48000", "-f", "f32le", "-"});
-        const auto *samples = reinterpret_cast<const float *>(pcm.constData());
-        const qsizetype count = pcm.size() / qsizetype(sizeof(float));
-        for (qsizetype i = 0; i < count; ++i)
-            if (std::fabs(samples[i]) > 0.1f)
-                return double(i) / 48000.0;
-        return -1.0;
+        const std::vector<double> onsets = soundOnsets(path);
+        return onsets.empty() ? -1.0 : onsets.front();
+    }
+    // The indexes of the frames whose top rows flash white.
+    static std::vector<int> flashFrames(const QString &path)
+    {
+        std::vector<int> flashes;
+        const QByteArray gray = encoderToolOutput(
+            "ffmpeg", {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+        const int frameBytes = kClipWidth * kClipHeight;
+        for (int offset = 0, frame = 0; offset + frameBytes <= gray.size(); offset += frameBytes, ++frame) {
+            // The middle of the band, away from the edge the scaler blurs.
+            const auto *row = reinterpret_cast<const unsigned char *>(gray.constData() + offset
+                                                                      + kClipWidth * (kFlashRows / 2));
+            int bright = 0;
+            for (int x = 0; x < kClipWidth; ++x)
+                bright += row[x] > 170 ? 1 : 0;
+            if (bright > kClipWidth * 9 / 10)
+                flashes.push_back(frame);
+        }
+        return flashes;
     }
     static QString probe(const QString &path, const QString &entries, const QString &stream = QStringLiteral("v:0"))
     {
@@ -647,11 +712,12 @@ void expectOneTimelyCancelAnswer(AudioAndVideoOSGSceneEncoder &encoder)
 
 } // namespace
 
-TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
+TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureTheToneStaysInPlaceAndTheClickMeetsItsFlash)
 {
     struct Case
     {
         const char *name;
+        const char *file; // .mov or .mp4, in that container
         double rangeStart; // < 0: the whole project
         double rangeSeconds;
         double fps;
@@ -660,22 +726,29 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
         bool renderOnMain; // the main queue renders (else the encoder's worker)
     };
     const Case cases[] = {
-        {"whole project at 30 fps", -1, 0, 30.0, 60, 1, false},
-        {"from 1 s on, rendered on the main queue", 1.0, 1.0, 30.0, 30, 31, true},
-        {"29.97 fps by rate", 0.0, 0.9, 29.97, 27, 1, false},
+        {"whole project at 30 fps", "Clip.mov", -1, 0, 30.0, 60, 1, false},
+        {"whole project at 30 fps into MPEG-4", "Clip.mp4", -1, 0, 30.0, 60, 1, false},
+        {"from 1 s on, rendered on the main queue", "Clip.mov", 1.0, 1.0, 30.0, 30, 31, true},
+        {"from 1 s on into MPEG-4", "Clip.mp4", 1.0, 1.0, 30.0, 30, 31, false},
+        {"29.97 fps by rate", "Clip.mov", 0.0, 0.9, 29.97, 27, 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(finalPath);
+        const QString moviePath = output.filePath(QString::fromUtf8(c.file));
+        const bool mpeg4 = moviePath.endsWith(QStringLiteral(".mp4"));
+        QFile::remove(moviePath);
         auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
         EncodeReports reports;
         const MediaTimeRange range = c.rangeStart < 0 ? MediaTimeRange::invalid()
                                                       : MediaTimeRange::make(encoderSeconds(c.rangeStart),
                                                                              encoderSeconds(c.rangeSeconds));
+        const auto option = format(c.fps);
+        if (mpeg4)
+            option->setAvExportSessionOutputFileType(plat::kFileTypeMPEG4);
         if (c.renderOnMain)
-            encoder->encodeSceneTo(finalPath, format(c.fps), range, reports.handler());
+            encoder->encodeSceneTo(moviePath, option, range, reports.handler());
         else
-            encoder->encodeSceneTo(finalPath, nullptr, format(c.fps), range, reports.handler());
+            encoder->encodeSceneTo(moviePath, nullptr, option, range, reports.handler());
         ASSERT_TRUE(waitForEnd(reports));
         vktest::spinEventLoop(300);
         ASSERT_TRUE(reports.success) << encoderText(reports.error);
@@ -688,17 +761,23 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
             EXPECT_TRUE(value >= 0.0 && value <= 1.0 + 1e-9) << value;
         EXPECT_NEAR(reports.progress.back(), 1.0, 1e-6);
         EXPECT_FALSE(scene->encoding());
-        EXPECT_EQ(filesBesideFinal(), QStringList {QStringLiteral("Clip.mov")}) << "temporary files are gone";
+        EXPECT_EQ(filesBesideFinal(), QStringList {QString::fromUtf8(c.file)}) << "temporary files are gone";
+        // An MPEG-4 file, not a QuickTime movie under another name.
+        EXPECT_EQ(
+            QString::fromUtf8(encoderToolOutput("ffprobe", {"-v", "error", "-show_entries", "format_tags=major_brand",
+                                                            "-of", "csv=p=0", moviePath}))
+                .trimmed(),
+            mpeg4 ? QStringLiteral("isom") : QStringLiteral("qt"));
         if (c.fps != 30.0) {
             EXPECT_EQ(encoder->encodingFrameDuration().timescale(), 29970);
         }
 
-        EXPECT_EQ(probe(finalPath, "stream=width,height"), QStringLiteral("%1,%2").arg(kClipWidth).arg(kClipHeight));
-        const std::vector<double> times = frameTimes(finalPath);
+        EXPECT_EQ(probe(moviePath, "stream=width,height"), QStringLiteral("%1,%2").arg(kClipWidth).arg(kClipHeight));
+        const std::vector<double> times = frameTimes(moviePath);
         ASSERT_EQ(int(times.size()), c.frames);
         for (int i = 0; i < c.frames; ++i)
             EXPECT_NEAR(times[i], i / c.fps, 0.002) << "frame " << i;
-        const std::vector<int> numbers = frameNumbers(finalPath);
+        const std::vector<int> numbers = frameNumbers(moviePath);
         ASSERT_EQ(int(numbers.size()), c.frames);
         for (int i = 0; i < c.frames; ++i) {
             // The source frame shown at output time i / fps (30 fps source).
@@ -708,11 +787,30 @@ TEST_F(SceneEncoderTest, EachFrameTimeGetsItsOwnPictureAndTheToneStaysInPlace)
         // The tone starts 1.0 s into the project: at its offset from the
         // range's start in the movie.
         const double expectedTone = kToneStart - std::max(0.0, c.rangeStart);
-        if (expectedTone < (c.rangeStart < 0 ? 2.0 : c.rangeSeconds)) {
-            EXPECT_NEAR(toneOnset(finalPath), expectedTone, 1.0 / 30.0) << "within one frame";
+        const double rangeSeconds = c.rangeStart < 0 ? 2.0 : c.rangeSeconds;
+        const std::vector<double> onsets = soundOnsets(moviePath);
+        if (expectedTone < rangeSeconds) {
+            ASSERT_FALSE(onsets.empty()) << "the tone is missing";
+            EXPECT_NEAR(onsets.front(), expectedTone, 1.0 / 30.0) << "within one frame";
         } else {
-            EXPECT_LT(toneOnset(finalPath), 0.0) << "no tone inside the range";
+            EXPECT_TRUE(onsets.empty()) << "no tone inside the range";
         }
+        // The flash shows in exactly one frame, and its click sounds within
+        // one frame of it.
+        const double expectedClick = kClickStart - std::max(0.0, c.rangeStart);
+        const std::vector<int> flashes = flashFrames(moviePath);
+        if (expectedClick < rangeSeconds) {
+            ASSERT_EQ(flashes.size(), 1u) << "one flash";
+            EXPECT_EQ(flashes.front(), int(std::lround(expectedClick * c.fps))) << "the flash at its time";
+            ASSERT_EQ(onsets.size(), 2u) << "the tone and the click";
+            const double flashSeconds = times[std::size_t(flashes.front())];
+            std::printf("%s: flash at %.4f s, click at %.4f s\n", c.name, flashSeconds, onsets.back());
+            EXPECT_NEAR(onsets.back(), flashSeconds, 1.0 / c.fps) << "the click within one frame of its flash";
+            EXPECT_NEAR(onsets.back(), expectedClick, 1.0 / c.fps);
+        } else {
+            EXPECT_TRUE(flashes.empty()) << "no flash inside the range";
+        }
+        QFile::remove(moviePath);
     }
 }
 
@@ -1069,6 +1167,103 @@ TEST_F(SceneEncoderTest, ACancelDuringTheMergeEndsItOnceAndLeavesNoPartialMovie)
             QFile::remove(finalPath);
         }
     }
+}
+
+TEST_F(SceneEncoderTest, PartsEndingTogetherMergeOnce)
+{
+    // The sound part counts itself completed, then waits until the pictures
+    // are done before it tells the encoder: the picture part's end then
+    // finds the sound completed, yet the sound's own end is still to come.
+    // The end is decided once: one merge, one final report.
+    const QString sound = makeSound();
+    ASSERT_FALSE(sound.isEmpty());
+    auto encoder = std::make_shared<HeldPartsEncoder>(scene, sound, -1);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    const auto audio = encoder->audio();
+    ASSERT_TRUE(audio && audio->started.load());
+    const std::weak_ptr<HeldPartsEncoder> weakEncoder = encoder;
+    // The combiner of a merge that began before the sound part reported.
+    std::shared_ptr<AVExportSessionAssetCombiner> early;
+    audio->setBeforeReport([weakEncoder, &early] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto encoder = weakEncoder.lock();
+            if (!encoder || encoder->videoCompleted())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Let the picture part's end run its course first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (const auto encoder = weakEncoder.lock())
+            early = encoder->flattener();
+    });
+    audio->succeed();
+    ASSERT_TRUE(waitForEnd(reports));
+    audio->waitForEnd();
+    // Room for a second merge to report.
+    vktest::spinEventLoop(1500);
+    EXPECT_TRUE(encoder->videoCompleted());
+    ASSERT_TRUE(encoder->flattener()) << "the merge began";
+    EXPECT_TRUE(!early || early == encoder->flattener()) << "a second merge followed the first";
+    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+    EXPECT_EQ(reports.finals, 1);
+    EXPECT_EQ(reports.afterFinal, 0);
+    EXPECT_EQ(filesBesideFinal(), QStringList {QStringLiteral("Clip.mov")});
+    EXPECT_EQ(frameTimes(finalPath).size(), 60u);
+}
+
+TEST_F(SceneEncoderTest, SavedDebugFramesLeaveTheFolderAsTheUserHadIt)
+{
+    // With the debugging default on, each read-back picture is saved as
+    // "<pass>-<project>-encode.png" in ~/Desktop/OSGEncoding; what the user
+    // kept there (and pictures of an earlier encode) stays.
+    const QString folderPath = QDir::home().filePath(QStringLiteral("Desktop/OSGEncoding"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    const QDir dumps(folderPath);
+    const QString notes = dumps.filePath(QStringLiteral("notes.txt"));
+    const QString earlier = dumps.filePath(QStringLiteral("7-Earlier Project-encode.png"));
+    for (const QString &path : {notes, earlier}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    ASSERT_TRUE(dumps.mkdir(QStringLiteral("kept")));
+    project->setName(QStringLiteral("Dumped"));
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, kDebuggingSaveEncodedPixelBuffers);
+    auto encoder = AudioAndVideoOSGSceneEncoder::sceneEncoderWith(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    const bool ended = waitForEnd(reports);
+    defaults.removeObjectForKey(kDebuggingSaveEncodedPixelBuffers);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+    EXPECT_EQ(frameTimes(finalPath).size(), 60u);
+
+    for (const QString &path : {notes, earlier}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString() << " was removed";
+        EXPECT_EQ(file.readAll(), QByteArray("the user's own"));
+    }
+    EXPECT_TRUE(dumps.exists(QStringLiteral("kept")));
+    const QStringList saved = dumps.entryList({QStringLiteral("*-Dumped-encode.png")}, QDir::Files);
+    EXPECT_GE(saved.size(), 60) << "a picture for every frame written";
+    // The picture saved for each pass is the scene's, at its size; the
+    // pictures of the frames written show their numbers.
+    std::set<int> numbers;
+    for (const QString &name : saved) {
+        const QImage image(dumps.filePath(name));
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_EQ(image.size(), QSize(kClipWidth, kClipHeight)) << name.toStdString();
+        int number = 0;
+        for (int bit = 0; bit < 10; ++bit)
+            if (qGray(image.pixel((2 * bit + 1) * kClipWidth / 20, kClipHeight / 2)) > 170)
+                number |= 1 << bit;
+        numbers.insert(number);
+    }
+    for (int number = 1; number <= 60; ++number)
+        EXPECT_TRUE(numbers.count(number)) << "no saved picture shows frame " << number;
 }
 
 TEST_F(SceneEncoderTest, TheProgressWeighsRenderingMixingAndMergingAsThreeQuartersAndAQuarter)

@@ -1,9 +1,10 @@
 // The segment video player over movies whose frames show their own number
 // (25, 29.97, 30 and 60 fps): while encoding, each output time at 30 frames
 // per second gets exactly the frame showing at its source time (a trimmed
-// source, double speed, two players at once); requests outside the segment
-// answer false without an error; interactive scrubs seek once per new source
-// time and hand the frames a display link pulls to the targets.
+// source, double speed, the players of two and of four overlapping segments
+// at once); requests outside the segment answer false without an error;
+// interactive scrubs seek once per new source time and hand the frames a
+// display link pulls to the targets.
 #include "QLXSharedEditing/Source/OSG/Video/AVOutputPlayer.h"
 
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
@@ -36,6 +37,27 @@
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
+
+// The ThreadSanitizer build of these suites (g++ defines the first macro,
+// clang has the feature).
+#if defined(__SANITIZE_THREAD__)
+#define VK_AVOUTPUTPLAYER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VK_AVOUTPUTPLAYER_TSAN 1
+#endif
+#endif
+
+#if defined(VK_AVOUTPUTPLAYER_TSAN)
+// The logging (our log engine and its spdlog sinks) is not instrumented in
+// that build, while the inline mutex functions it calls may resolve to this
+// program's instrumented copies: the sanitizer then sees one side of the
+// sink's own lock and not the other. Every other report stops the run.
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
+{
+    return "race:spdlog::sinks::base_sink\n";
+}
+#endif
 
 namespace {
 
@@ -229,32 +251,114 @@ TEST(AVOutputPlayerEncodingFailures, AReaderFailingMidWayEndsTheEncodeWithItsErr
     s.player->finishedEncoding(false);
 }
 
-TEST(AVOutputPlayerEncodingThreads, TwoPlayersSyncConcurrentlyOnTheGlobalQueue)
+namespace {
+
+// One of several segments that overlap in the project: its clip's rate, the
+// source range it plays and where it starts in the project.
+struct OverlappingSegment
 {
-    PlayerSetup a("30", MediaTimeRange::make(outSeconds(0.5), outSeconds(1.5)),
-                  MediaTimeRange::make(MediaTime::zero(), outSeconds(1.5)));
-    PlayerSetup b("25", MediaTimeRange::make(outSeconds(2.0), outSeconds(1.5)),
-                  MediaTimeRange::make(MediaTime::zero(), outSeconds(1.5)));
-    ASSERT_TRUE(a.player && b.player);
+    const char *rate;
+    double fps;
+    double sourceStart;
+    double targetStart;
+    double speed; // source seconds per target second
+};
+
+void PrintTo(const OverlappingSegment &o, std::ostream *os)
+{
+    *os << o.rate << " fps, source from " << o.sourceStart << " s at " << o.targetStart << " s, speed " << o.speed;
+}
+
+class AVOutputPlayerEncodingThreads : public ::testing::TestWithParam<std::vector<OverlappingSegment>>
+{};
+
+} // namespace
+
+// Every segment's player is driven to each output time at once from the
+// global queue, as the scene positions its players for an encode, while a
+// thread of its own ticks the players' display links, which read ahead as
+// the screen's refresh does: each one hands over exactly the frame showing
+// at its own source time (or nothing while its segment has not begun).
+TEST_P(AVOutputPlayerEncodingThreads, OverlappingSegmentsSyncConcurrentlyOnTheGlobalQueue)
+{
+    constexpr double kSeconds = 1.5;
+    std::vector<std::unique_ptr<PlayerSetup>> setups;
+    for (const OverlappingSegment &o : GetParam()) {
+        const double target = kSeconds - o.targetStart;
+        setups.push_back(std::make_unique<PlayerSetup>(
+            o.rate, MediaTimeRange::make(outSeconds(o.sourceStart), outSeconds(target * o.speed)),
+            MediaTimeRange::make(outSeconds(o.targetStart), outSeconds(target))));
+        ASSERT_TRUE(setups.back()->player);
+    }
     const MediaTime frame = MediaTime::make(1, 30);
-    ASSERT_TRUE(a.player->prepareForEncoding(frame, MediaTime::zero()));
-    ASSERT_TRUE(b.player->prepareForEncoding(frame, MediaTime::zero()));
-    for (int k = 0; k < 45; ++k) {
+    for (const auto &s : setups) {
+        plat::ErrorPtr error;
+        ASSERT_TRUE(s->player->prepareForEncoding(frame, s->segment->targetTimeRange().start(), &error))
+            << (error ? error->localizedDescription().toStdString() : "");
+    }
+    std::vector<plat::DisplayLink *> links;
+    for (const auto &s : setups)
+        if (s->link)
+            links.push_back(s->link);
+    ASSERT_EQ(links.size(), setups.size()) << "every player has its display link";
+    std::atomic<bool> stop {false};
+    std::thread ticker([&] {
+        while (!stop.load()) {
+            for (plat::DisplayLink *link : links)
+                link->tick(plat::HostClock::now());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    struct JoinAtExit
+    {
+        std::atomic<bool> &stop;
+        std::thread &thread;
+        ~JoinAtExit()
+        {
+            stop = true;
+            thread.join();
+        }
+    } joinAtExit {stop, ticker};
+    for (int k = 0; k < int(kSeconds * 30); ++k) {
         const MediaTime t = MediaTime::make(k, 30);
         auto group = plat::DispatchGroup::create();
         std::atomic<int> failures {0};
-        for (AVOutputPlayer *player : {a.player.get(), b.player.get()}) {
+        for (std::size_t i = 0; i < setups.size(); ++i) {
+            const OverlappingSegment &o = GetParam()[i];
+            if (k / 30.0 < o.targetStart - 1e-9)
+                continue; // not begun: the scene leaves its player alone
+            AVOutputPlayer *player = setups[i]->player.get();
             group->async(plat::DispatchQueue::global(), [player, t, &failures] {
                 if (!player->syncForwardToTime(t))
                     ++failures;
             });
         }
         ASSERT_TRUE(group->wait(std::chrono::seconds(20))) << "synchronisation " << k << " never ended";
-        ASSERT_EQ(failures.load(), 0);
-        ASSERT_EQ(a.target->last(), 15 + k);
-        ASSERT_EQ(b.target->last(), int(std::floor((2.0 + k / 30.0) * 25 + 1e-6)));
+        ASSERT_EQ(failures.load(), 0) << "output frame " << k;
+        for (std::size_t i = 0; i < setups.size(); ++i) {
+            const OverlappingSegment &o = GetParam()[i];
+            if (k / 30.0 < o.targetStart - 1e-9) {
+                EXPECT_EQ(setups[i]->target->count(), 0u) << "segment " << i << " at output frame " << k;
+                continue;
+            }
+            const double sourceTime = o.sourceStart + (k / 30.0 - o.targetStart) * o.speed;
+            ASSERT_EQ(setups[i]->target->last(), int(std::floor(sourceTime * o.fps + 1e-6)))
+                << "segment " << i << " at output frame " << k;
+        }
     }
+    stop = true;
+    for (const auto &s : setups)
+        s->player->finishedEncoding(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, AVOutputPlayerEncodingThreads,
+    ::testing::Values(std::vector<OverlappingSegment> {{"30", 30.0, 0.5, 0.0, 1.0}, {"25", 25.0, 2.0, 0.0, 1.0}},
+                      std::vector<OverlappingSegment> {{"30", 30.0, 0.5, 0.0, 1.0},
+                                                       {"25", 25.0, 2.0, 0.0, 1.0},
+                                                       {"30000/1001", 30000.0 / 1001, 1.0, 0.5, 1.0},
+                                                       {"60", 60.0, 0.2, 0.25, 2.0}}),
+    [](const auto &info) { return std::to_string(info.param.size()) + "Segments"; });
 
 TEST(AVOutputPlayerInteractive, ScrubsSeekOncePerSourceTimeAndTheLinkHandsOverFrames)
 {

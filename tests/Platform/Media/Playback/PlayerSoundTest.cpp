@@ -1,8 +1,8 @@
 // The sound of compositions: the renderer places each segment at its target
 // time with the source's own samples, applies the mix's ramps (RMS per
 // section) and leaves gaps silent; a player plays it to the null sink
-// "speakers", its time follows what the sink's monitor hears, and a new mix
-// applies while it plays.
+// "speakers", its time follows what the sink's monitor hears, the mix's ramp
+// is heard section by section, and a new mix applies while it plays.
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/Playback/CompositionAudioRenderer.h"
 #include "Platform/Media/Playback/Player.h"
@@ -199,6 +199,104 @@ TEST(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
     std::printf("level after the new mix: %.3f of before\n", ratio);
     EXPECT_NEAR(ratio, 0.25, 0.05);
     EXPECT_NEAR(unittest::estimateFrequency(soft, kSoundRate), 1000.0, 10.0);
+}
+
+TEST(PlayerSound, TheSpeakersPlayTheRampSectionBySection)
+{
+    // Silence for 0.5 s, then the tone: 0.3 s at full volume, a ramp down to
+    // 0.2 over 1 s, 0.2 held to the end. The monitor's recording, measured
+    // from the tone's onset, has each tenth of a second at the ramp's level
+    // there (relative to the full-volume start).
+    VK_REQUIRE_PULSE();
+    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
+    ASSERT_TRUE(clip.audio);
+    auto composition = std::make_shared<Composition>();
+    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
+    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(2.5)), *clip.asset, *clip.audio, at(0.5)));
+    auto mix = std::make_shared<AudioMix>();
+    AudioMixInputParameters parameters(track.trackID());
+    parameters.setVolume(1.0f, MediaTime::zero());
+    parameters.setVolumeRamp(1.0f, 0.2f, MediaTimeRange::make(at(0.8), at(1.0)));
+    mix->inputParameters.push_back(parameters);
+    auto item = PlayerItem::playerItemWithComposition(composition);
+    item->setAudioMix(mix);
+    auto player = Player::playerWithPlayerItem(item);
+    player->setAudioOutputSinkName("speakers");
+
+    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
+    int error = 0;
+    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
+                                       nullptr, &attributes, &error);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
+    std::atomic<bool> stop {false};
+    std::atomic<bool> heardTone {false};
+    std::vector<float> heard;
+    std::thread listener([&] {
+        std::vector<float> block(std::size_t(kSoundRate / 200));
+        while (!stop) {
+            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error) < 0)
+                return;
+            heard.insert(heard.end(), block.begin(), block.end());
+            if (std::any_of(block.begin(), block.end(), [](float v) { return std::abs(v) > 0.02f; }))
+                heardTone = true;
+        }
+    });
+    std::atomic<int> prerolled {-1};
+    player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 10000));
+    player->play();
+    ASSERT_TRUE(vktest::waitUntil([&] { return heardTone.load(); }, 15000)) << "the tone never reached the speakers";
+    // The tone is 2.5 s long; wait until it has been heard whole.
+    ASSERT_TRUE(vktest::waitUntil([&] { return player->currentTime().seconds() >= 2.95; }, 20000));
+    vktest::spinEventLoop(300);
+    stop = true;
+    listener.join();
+    pa_simple_free(monitor);
+    player->pause();
+
+    // From the onset, without the silences of a starved stream (the server
+    // plays silence and the sound resumes after it, late but whole): a run
+    // of a millisecond or more of exact zeros is no 1 kHz tone's.
+    const auto onset = std::find_if(heard.begin(), heard.end(), [](float v) { return std::abs(v) > 0.02f; });
+    ASSERT_NE(onset, heard.end());
+    std::vector<float> tone;
+    std::size_t holes = 0;
+    for (auto i = onset; i != heard.end() && tone.size() < std::size_t(2.0 * kSoundRate);) {
+        auto run = i;
+        while (run != heard.end() && *run == 0.0f)
+            ++run;
+        if (run - i >= std::ptrdiff_t(kSoundRate / 1000)) {
+            holes += std::size_t(run - i);
+            i = run;
+            continue;
+        }
+        tone.insert(tone.end(), i, run == heard.end() ? run : run + 1);
+        i = run == heard.end() ? run : run + 1;
+    }
+    std::printf("%.3f s of starved silence left out\n", double(holes) / kSoundRate);
+    ASSERT_GE(tone.size(), std::size_t(2.0 * kSoundRate));
+    const double full = unittest::rms(slice(tone, 0.0, 0.3));
+    ASSERT_GT(full, 0.02);
+    auto volumeAt = [](double t) { // seconds from the onset
+        if (t < 0.3)
+            return 1.0;
+        if (t < 1.3)
+            return 1.0 - 0.8 * (t - 0.3);
+        return 0.2;
+    };
+    for (int section = 0; section < 20; ++section) {
+        const double from = section / 10.0;
+        const double a = volumeAt(from);
+        const double b = volumeAt(from + 0.1 - 1e-9);
+        const double expected = full * std::sqrt((a * a + a * b + b * b) / 3.0);
+        EXPECT_NEAR(unittest::rms(slice(tone, from, from + 0.1)), expected, full * 0.05) << "section " << section;
+    }
 }
 
 TEST(CompositionAudioRenderer, ADoubleSpeedSegmentKeepsItsPitch)
