@@ -25,6 +25,11 @@ endif()
 if(VK_LINKER)
   add_link_options(-fuse-ld=${VK_LINKER})
 endif()
+# A program or library records only the libraries it uses. Debian's g++ links
+# so by itself, clang does not: a clang-built program loaded some 60 more
+# libraries at every start (245 against 181), and the dynamic loader searched
+# them all.
+add_link_options(-Wl,--as-needed)
 
 # Whether a target is compiled by g++: the build's compiler is, or the target
 # is one that vk_add_tsan_gtest hands to g++ under another compiler (its
