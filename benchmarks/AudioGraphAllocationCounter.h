@@ -5,6 +5,11 @@
 // shared libraries (FFmpeg, soxr, Qt) count as well as ours.
 //
 // For benchmark programs only (one definition per program).
+//
+// The replacements are exported from the program whatever the build's
+// default visibility: hidden (as clang makes them under -fvisibility=hidden),
+// they would take only the program's own calls, and the libraries' would go
+// on to the C library uncounted.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -46,23 +51,25 @@ private:
 
 } // namespace allocationcounter
 
+#define VK_ALLOCATION_COUNTER_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
-void *malloc(std::size_t size)
+VK_ALLOCATION_COUNTER_EXPORT void *malloc(std::size_t size)
 {
     allocationcounter::count();
     return __libc_malloc(size);
 }
-void *calloc(std::size_t count, std::size_t size)
+VK_ALLOCATION_COUNTER_EXPORT void *calloc(std::size_t count, std::size_t size)
 {
     allocationcounter::count();
     return __libc_calloc(count, size);
 }
-void *realloc(void *pointer, std::size_t size)
+VK_ALLOCATION_COUNTER_EXPORT void *realloc(void *pointer, std::size_t size)
 {
     allocationcounter::count();
     return __libc_realloc(pointer, size);
 }
-int posix_memalign(void **result, std::size_t alignment, std::size_t size)
+VK_ALLOCATION_COUNTER_EXPORT int posix_memalign(void **result, std::size_t alignment, std::size_t size)
 {
     allocationcounter::count();
     void *pointer = __libc_memalign(alignment, size);
@@ -71,15 +78,15 @@ int posix_memalign(void **result, std::size_t alignment, std::size_t size)
     *result = pointer;
     return 0;
 }
-void *aligned_alloc(std::size_t alignment, std::size_t size)
+VK_ALLOCATION_COUNTER_EXPORT void *aligned_alloc(std::size_t alignment, std::size_t size)
 {
     allocationcounter::count();
     return __libc_memalign(alignment, size);
 }
-void *memalign(std::size_t alignment, std::size_t size)
+VK_ALLOCATION_COUNTER_EXPORT void *memalign(std::size_t alignment, std::size_t size)
 {
     allocationcounter::count();
     return __libc_memalign(alignment, size);
 }
-void free(void *pointer) { __libc_free(pointer); }
+VK_ALLOCATION_COUNTER_EXPORT void free(void *pointer) { __libc_free(pointer); }
 }

@@ -34,6 +34,16 @@ endif()
 if(VK_LINKER STREQUAL "mold")
   add_link_options(LINKER:-z,separate-loadable-segments)
 endif()
+# A program or library records only the libraries it uses. Debian's g++ links
+# so by itself, clang does not: a clang-built program loaded some 60 more
+# libraries at every start (245 against 181), and the dynamic loader searched
+# them all.
+add_link_options(-Wl,--as-needed)
+
+# Whether a target is compiled by g++: the build's compiler is, or the target
+# is one that vk_add_tsan_gtest hands to g++ under another compiler (its
+# VK_BUILT_BY_GXX property). A generator expression, for per-compiler flags.
+set(VK_TARGET_IS_GNU "$<OR:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:VK_BUILT_BY_GXX>>>")
 
 # Warnings, language level, hidden symbols and include roots for our own code.
 # Includes are spelled from the repository root:
@@ -45,11 +55,12 @@ function(vk_target_defaults target)
     $<$<BOOL:${VK_WERROR}>:-Werror>
     # In a unity unit every file is an included one, and g++ then warns of
     # each class with a member of a file-local type, which is sound.
-    $<$<AND:$<BOOL:${VK_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>
+    $<$<AND:$<BOOL:${VK_UNITY_BUILD}>,${VK_TARGET_IS_GNU}>:-Wno-subobject-linkage>
     # clang's -Wall goes further than g++'s in two places the code means what
     # it says: a typeid of a dereferenced smart pointer (evaluated on purpose)
     # and a scene-graph dragger's own setupDefaultGeometry beside its base's.
-    $<$<CXX_COMPILER_ID:Clang>:-Wno-potentially-evaluated-expression -Wno-overloaded-virtual>)
+    $<$<AND:$<CXX_COMPILER_ID:Clang>,$<NOT:${VK_TARGET_IS_GNU}>>:-Wno-potentially-evaluated-expression
+                                                                -Wno-overloaded-virtual>)
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
@@ -452,19 +463,43 @@ function(vk_add_gtest_run name program filter count serial timeout labels locks 
   endif()
 endfunction()
 
+# The compiler of the thread-sanitizer programs: g++ whatever the build's
+# compiler is. clang 14's (and 16's) sanitizer runtime aborts in a child
+# process started the way Qt starts one (clone with a shared address space,
+# tsan_rtl.cpp:234 "!thr->slot"), so a sanitized test that starts a process
+# cannot run under it.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(VK_TSAN_CXX NAMES g++ DOC "g++ for the thread-sanitizer test programs")
+endif()
+
 # vk_add_tsan_gtest(NAME <n> SOURCES <files>... LIBS <libs>...
 #                   [DEFINITIONS <definitions>...] [OPTIONS <compile options>...]
 #                   [LABELS <labels>...] [RUNTIME_OPTIONS <sanitizer options>...])
 # A ThreadSanitizer build of some suites: a program of its own whose sources
 # (the suites, the code they exercise compiled in so that every access in it
-# is instrumented, and TestMain.cpp) are built with -fsanitize=thread. Its
-# suites run as "tsan.<suite>" with the labels unit and tsan (or tsan and
-# LABELS), and stop at the sanitizer's first report. RUNTIME_OPTIONS are
-# added to the sanitizer's options (die_after_fork=0 for suites that start
-# programs while their threads run).
+# is instrumented, and TestMain.cpp) are built with -fsanitize=thread, always
+# by g++ (VK_TSAN_CXX, see above): under another compiler the program's
+# compiling and linking are handed to g++ by a launcher, and its per-compiler
+# flags follow VK_TARGET_IS_GNU. It links the build's own libraries all the
+# same (both compilers use libstdc++). Its suites run as "tsan.<suite>" with
+# the labels unit and tsan (or tsan and LABELS), and stop at the sanitizer's
+# first report. RUNTIME_OPTIONS are added to the sanitizer's options
+# (die_after_fork=0 for suites that start programs while their threads run).
 function(vk_add_tsan_gtest)
   cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;DEFINITIONS;OPTIONS;LABELS;RUNTIME_OPTIONS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT VK_TSAN_CXX)
+      message(FATAL_ERROR "vk_add_tsan_gtest(${A_NAME}): the thread-sanitizer programs need g++ (VK_TSAN_CXX)")
+    endif()
+    set(instead "${PROJECT_SOURCE_DIR}/cmake/run-instead-of-compiler.sh")
+    set(compile ${instead} ${CMAKE_CXX_COMPILER_LAUNCHER} ${VK_TSAN_CXX} --)
+    set(link ${instead} ${VK_TSAN_CXX} --)
+    set_target_properties(${A_NAME} PROPERTIES
+      VK_BUILT_BY_GXX ON
+      CXX_COMPILER_LAUNCHER "${compile}"
+      CXX_LINKER_LAUNCHER "${link}")
+  endif()
   vk_target_defaults(${A_NAME})
   if(A_DEFINITIONS)
     target_compile_definitions(${A_NAME} PRIVATE ${A_DEFINITIONS})

@@ -24,4 +24,4 @@ vk_add_tsan_gtest(NAME AudioRingTsanTest
   DEFINITIONS
     PLATFORMAUDIO_STATIC_DEFINE
     VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-  OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+  OPTIONS -Wno-tsan)
