@@ -2,12 +2,14 @@
 // before and after the read-back is primed, the per-buffer hook's routing by
 // track, and the processed microphone sound's times.
 #include "Presets/Preset.h"
+#include "Recording/CaptureGridTicks.h"
 #include "Recording/RecordingController.h"
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
@@ -23,6 +25,7 @@
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
 
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +74,127 @@ std::shared_ptr<Preset> feedPreset()
     preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
     preset->setSelectedArea(QRectF(0, 0, 320, 240));
     return preset;
+}
+
+// The drawing tick on the grab's grid, on a simulated clock: grabs every
+// period from a grid point, each stamped up to 3/10 of a period late (one
+// now and then missed); the tick repeats at the single-precision interval a
+// timer keeps and is moved as the controller moves it after each tick. From
+// the fourth tick on, each tick composes exactly the one grab delivered
+// since the last (none after a missed grab), at least a quarter period from
+// any grab's stamp, whatever phase the timer started in, also after the
+// grabbing restarted on another grid.
+TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase)
+{
+    using Ticks = plat::HostClock::Ticks;
+    const Ticks period = plat::HostClock::fromSeconds(1.0 / 30.0);
+    const Ticks tickPeriod = plat::HostClock::fromSeconds(double(1.0f / 30.0f));
+    ASSERT_NE(period, tickPeriod) << "the timer's interval is rounded";
+    struct Case
+    {
+        const char *name;
+        double timerStart; // in periods after a grid point
+        double restartShift; // the grabbing restarts this far along its grid (0: never)
+    };
+    const Case cases[] = {
+        {"the timer starts on a grid point", 0.0, 0.0},
+        {"a little after one", 0.05, 0.0},
+        {"half a period after", 0.5, 0.0},
+        {"just before one", 0.97, 0.0},
+        {"the grabbing restarts later on", 0.3, 0.3},
+        {"the grabbing restarts earlier on", 0.8, -0.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureGridTicks grid;
+        // Grab n of 900: its grid point and its stamp (0 when missed), up to
+        // a fifth of a period late, now and then 3/10 of one.
+        Ticks gridOrigin = 1000 * plat::HostClock::kTicksPerSecond;
+        const std::size_t restartAt = c.restartShift != 0.0 ? 400 : 0;
+        std::vector<Ticks> points;
+        std::vector<Ticks> stamps;
+        std::uint32_t jitter = 12345;
+        for (std::size_t n = 0; n < 900; ++n) {
+            if (restartAt != 0 && n == restartAt)
+                gridOrigin = Ticks(std::int64_t(gridOrigin) + std::int64_t(c.restartShift * double(period)));
+            jitter = jitter * 1103515245u + 12345u;
+            const Ticks late = n % 37 == 5 ? period * 3 / 10 : Ticks(jitter >> 8) % (period / 5);
+            points.push_back(gridOrigin + n * period);
+            stamps.push_back(n % 53 == 7 ? 0 : points.back() + late);
+        }
+        // A grab reaches the scene a tenth of a period after its stamp.
+        const auto reachesScene = [&](std::size_t n) { return (stamps[n] != 0 ? stamps[n] : points[n]) + period / 10; };
+        std::size_t nextGrab = 0;
+        Ticks tickAt = points[0] + Ticks(c.timerStart * double(period)) + period / 3;
+        Ticks armedFiring = 0;
+        int tick = 0;
+        int checkedTicks = 0;
+        int ticksAfterRestart = 0;
+        while (nextGrab < stamps.size() && tick < 2000) {
+            std::size_t composed = 0;
+            bool missedOne = false;
+            while (nextGrab < stamps.size() && reachesScene(nextGrab) <= tickAt) {
+                if (stamps[nextGrab] == 0) {
+                    missedOne = true;
+                } else {
+                    grid.noteGrab(stamps[nextGrab], period);
+                    ++composed;
+                }
+                ++nextGrab;
+            }
+            if (restartAt != 0 && nextGrab > restartAt)
+                ++ticksAfterRestart;
+            const bool settled = tick >= 3 && (restartAt == 0 || nextGrab < restartAt || ticksAfterRestart > 6);
+            if (settled && nextGrab > 0 && nextGrab < stamps.size()) {
+                ++checkedTicks;
+                EXPECT_EQ(composed, missedOne ? 0u : 1u) << "tick " << tick << " composed " << composed << " grabs";
+                const auto quarter = std::int64_t(period / 4);
+                EXPECT_GE(std::int64_t(tickAt) - std::int64_t(points[nextGrab - 1]), quarter)
+                    << "tick " << tick << " comes too soon after its grab's grid point";
+                EXPECT_GE(std::int64_t(points[nextGrab]) - std::int64_t(tickAt), quarter)
+                    << "tick " << tick << " comes too close before the next grab's grid point";
+            }
+            // The controller's step after each tick.
+            if (grid.matchesPeriod(tickPeriod) && !(armedFiring != 0 && grid.isTickOnGrid(armedFiring, tickPeriod))) {
+                armedFiring = grid.nextTickAfter(tickAt);
+                ASSERT_GT(armedFiring, tickAt);
+                ASSERT_LE(armedFiring - tickAt, period);
+                tickAt = armedFiring;
+            } else {
+                tickAt += tickPeriod;
+            }
+            ++tick;
+        }
+        EXPECT_GT(checkedTicks, 800);
+    }
+}
+
+TEST(DrawingTickGrid, TheNextTickIsHalfAPeriodAfterAGridPointAndOtherPeriodsAreNotFollowed)
+{
+    using Ticks = plat::HostClock::Ticks;
+    CaptureGridTicks grid;
+    EXPECT_EQ(grid.nextTickAfter(5000), 0u) << "no grid before a grab";
+    EXPECT_FALSE(grid.matchesPeriod(100));
+    grid.noteGrab(10'000, 1000);
+    const std::pair<Ticks, Ticks> nextAfter[] = {
+        {0, 500}, {9'000, 9'500}, {10'000, 10'500}, {10'499, 10'500}, {10'500, 11'500}, {12'345, 12'500},
+    };
+    for (const auto &[now, expected] : nextAfter)
+        EXPECT_EQ(grid.nextTickAfter(now), expected) << "now " << now;
+    EXPECT_TRUE(grid.matchesPeriod(1001));
+    EXPECT_FALSE(grid.matchesPeriod(1002)) << "another rate's timer keeps its own pace";
+    EXPECT_TRUE(grid.isTickOnGrid(20'500, 1000));
+    EXPECT_TRUE(grid.isTickOnGrid(20'625, 1000));
+    EXPECT_FALSE(grid.isTickOnGrid(20'700, 1000));
+    EXPECT_FALSE(grid.isTickOnGrid(20'000, 1000));
+    // A grab one late grab does not move the grid; an earlier one does.
+    grid.noteGrab(11'400, 1000);
+    EXPECT_EQ(grid.nextTickAfter(12'000), 12'500u);
+    grid.noteGrab(11'950, 1000);
+    EXPECT_EQ(grid.nextTickAfter(12'000), 12'450u);
+    // A new period is a new grid.
+    grid.noteGrab(20'100, 400);
+    EXPECT_EQ(grid.nextTickAfter(20'100), 20'300u);
 }
 
 TEST(LiveFrameFeed, RenderActionFlagsAreNamedInOrder)
@@ -367,6 +492,93 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
     }
     EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4, 7, 10, 13}))
         << "every picture of a one-picture tick, the newest of each three";
+}
+
+// The real drawing timer of a recording at 30 frames a second, with grabs of
+// the screen (stamped on a grid of the host clock, a grab's duration its
+// period) arriving through the capture hook: after a tick the timer is moved
+// to fire half a period after the grid's points, its phase taken from the
+// earliest-stamped grabs.
+TEST(LiveFrameFeed, ARecordingsDrawingTickMovesHalfAFrameAfterTheGrabsGrid)
+{
+    using Ticks = plat::HostClock::Ticks;
+    LiveFeedFixture fixture(true);
+    ASSERT_TRUE(fixture.live);
+    fixture.preset->setSelectedVideoCaptureFrameRate(30.0f);
+    auto &controller = *fixture.controller;
+    const auto recorder = std::make_shared<FeedRecorder>();
+    const auto syphon = controller.sampleBufferProcessingSyphon();
+    const plat::MediaTime duration = plat::MediaTime::make(1, 30);
+    const Ticks period = plat::HostClock::fromSeconds(duration.seconds());
+    const Ticks origin = plat::HostClock::now();
+    const auto grab = [&](Ticks n, Ticks late) {
+        plat::SampleBuffer::Timing timing;
+        timing.presentationTimeStamp = plat::captureHostTime(origin + n * period + late);
+        timing.duration = duration;
+        timing.decodeTimeStamp = plat::MediaTime::invalid();
+        bool pass = true;
+        syphon(kTrackNameScreenInput,
+               plat::SampleBuffer::createForImageBuffer(plat::PixelBuffer::create(64, 48, plat::kPixelFormat32BGRA),
+                                                        timing),
+               &pass, *recorder);
+    };
+    // Stamped late (as grabs are, never early), two of them on the grid.
+    grab(0, period / 5);
+    grab(1, 0);
+    grab(2, period / 7);
+    grab(3, 0);
+    grab(4, period / 9);
+
+    controller.setupDrawingTimer(true);
+    ASSERT_TRUE(controller.drawingTimer());
+    EXPECT_EQ(controller.drawingTickGridFiring(), 0u) << "a new timer starts with its own phase";
+    Ticks firing = 0;
+    // A cold software renderer compiles its shaders in the first drawings.
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            firing = controller.drawingTickGridFiring();
+            return firing != 0;
+        },
+        60000))
+        << "the timer was never moved onto the grab's grid";
+    EXPECT_FLOAT_EQ(controller.drawingTimer()->interval(), float(1.0 / 30.0)) << "it keeps the frame rate";
+    ASSERT_GT(firing, origin);
+    EXPECT_EQ((firing - origin) % period, period / 2) << "the tick fires half a period after a grab's grid point";
+}
+
+// Pictures captured while the main thread is busy: the capture queue keeps
+// one waiting picture per item, replacing it, so nothing piles up behind the
+// main thread (no queued block per picture, no picture kept but the newest),
+// and the newest is the one painted once the main thread runs again.
+TEST(LiveFrameFeed, ABusyMainThreadKeepsOnlyTheNewestCapturedPicturePerItem)
+{
+    LiveFeedFixture fixture(false);
+    ASSERT_TRUE(fixture.live);
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 30000));
+    vktest::spinEventLoop(200);
+    const auto recorder = std::make_shared<FeedRecorder>();
+    const auto syphon = fixture.controller->sampleBufferProcessingSyphon();
+    constexpr int kPictures = 40;
+    std::vector<std::weak_ptr<plat::SampleBuffer>> fed;
+    std::thread captureQueue([&] {
+        for (int i = 0; i < kPictures; ++i) {
+            const plat::SampleBufferPtr picture = feedSolidPicture(1 + i % 14,
+                                                                   plat::MediaTime::make(20000 + i * 33, 1000));
+            fed.push_back(picture);
+            bool pass = true;
+            syphon(kTrackNameScreenInput, picture, &pass, *recorder);
+        }
+    });
+    captureQueue.join();
+    int kept = 0;
+    for (const auto &picture : fed)
+        kept += picture.expired() ? 0 : 1;
+    EXPECT_EQ(kept, 1) << "pictures held behind the busy main thread";
+    EXPECT_FALSE(fed.back().expired()) << "the newest waits to be painted";
+    // Once the main thread runs, the newest is handed to its item.
+    const plat::SampleBufferPtr newest = fed.back().lock();
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return newest && fixture.live->screenMediaItem()->bufferToBePainted() == newest; }, 10000));
 }
 
 TEST(LiveFrameFeed, ThePreviewDrawsThirtyTimesASecondAndAllowsNoWriting)

@@ -1,0 +1,75 @@
+#include "Recording/CaptureGridTicks.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kLaterStampsToMove = 3;
+
+} // namespace
+
+std::int64_t CaptureGridTicks::offsetFromGrid(Ticks t) const
+{
+    const auto period = std::int64_t(m_period);
+    std::int64_t offset = (std::int64_t(t) - std::int64_t(m_origin)) % period;
+    if (offset < 0)
+        offset += period;
+    return offset > period / 2 ? offset - period : offset;
+}
+
+void CaptureGridTicks::noteGrab(Ticks grabbedAt, Ticks period)
+{
+    if (period == 0)
+        return;
+    if (!isKnown() || !matchesPeriod(period)) {
+        *this = CaptureGridTicks();
+        m_origin = grabbedAt;
+        m_period = period;
+        return;
+    }
+    const std::int64_t offset = offsetFromGrid(grabbedAt);
+    if (offset <= std::int64_t(m_period / 4)) {
+        m_laterInARow = 0;
+        // The newest grid point (or an earlier phase) keeps the origin near
+        // the stamps, so the period's rounding never adds up.
+        m_origin = offset < 0 ? grabbedAt : grabbedAt - Ticks(offset);
+        return;
+    }
+    if (m_laterInARow == 0 || offset < m_laterEarliestOffset) {
+        m_laterEarliest = grabbedAt;
+        m_laterEarliestOffset = offset;
+    }
+    if (++m_laterInARow >= kLaterStampsToMove) {
+        m_origin = m_laterEarliest;
+        m_laterInARow = 0;
+    }
+}
+
+bool CaptureGridTicks::matchesPeriod(Ticks tickPeriod) const
+{
+    if (!isKnown())
+        return false;
+    const Ticks difference = tickPeriod > m_period ? tickPeriod - m_period : m_period - tickPeriod;
+    return difference <= m_period / 1000;
+}
+
+CaptureGridTicks::Ticks CaptureGridTicks::nextTickAfter(Ticks now) const
+{
+    if (!isKnown())
+        return 0;
+    const std::int64_t period = std::int64_t(m_period);
+    const std::int64_t first = std::int64_t(m_origin) + period / 2;
+    const std::int64_t since = std::int64_t(now) - first;
+    // Whole periods from the first tick to the last one at or before now.
+    std::int64_t periods = since / period;
+    if (since < 0 && since % period != 0)
+        --periods;
+    return Ticks(first + (periods + 1) * period);
+}
+
+bool CaptureGridTicks::isTickOnGrid(Ticks tickAt, Ticks tickPeriod) const
+{
+    if (!matchesPeriod(tickPeriod))
+        return false;
+    return std::llabs(offsetFromGrid(tickAt - m_period / 2)) <= std::int64_t(m_period / 8);
+}

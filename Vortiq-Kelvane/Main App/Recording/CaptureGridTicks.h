@@ -1,0 +1,52 @@
+#pragma once
+// Where the live scene's drawing tick belongs on the screen grab's clock.
+// The screen is grabbed on a fixed grid (the grab thread's start plus whole
+// periods), each grab stamped when it began: at its grid point or a little
+// after, never before. A tick half a period after each grid point therefore
+// composes every grab exactly once, with half a frame to spare either side.
+//
+// The grid is learnt from the grabs' stamps. A stamp earlier in the period
+// than the grid known moves the grid there at once (a stamp is never early);
+// one more than a quarter period later moves it only when three stamps in a
+// row say so (the grabbing restarted on a new grid), to the earliest of them.
+// Times are host-clock ticks (plat::HostClock).
+//
+// Threads: none of its own; its owner serialises the calls.
+#include "VortiqKelvaneAppExport.h"
+
+#include "Platform/Foundation/HostClock.h"
+
+#include <cstdint>
+
+class VORTIQKELVANEAPP_EXPORT CaptureGridTicks
+{
+public:
+    using Ticks = plat::HostClock::Ticks;
+
+    // A grab stamped `grabbedAt` on a grid of `period`; a new period starts
+    // a new grid. A period of 0 is ignored.
+    void noteGrab(Ticks grabbedAt, Ticks period);
+    void reset() { *this = CaptureGridTicks(); }
+
+    bool isKnown() const { return m_period != 0; }
+    Ticks period() const { return m_period; }
+    // Whether a tick repeating every `tickPeriod` keeps to the grid's period
+    // (within a thousandth: a timer's interval is single precision).
+    bool matchesPeriod(Ticks tickPeriod) const;
+    // The first tick time after `now`: a grid point plus half a period. 0
+    // when the grid is not known.
+    Ticks nextTickAfter(Ticks now) const;
+    // Whether a tick due at `tickAt`, repeating every `tickPeriod`, lies
+    // within an eighth of a period of the grid's half-period points.
+    bool isTickOnGrid(Ticks tickAt, Ticks tickPeriod) const;
+
+private:
+    // Where `t` lies from the nearest grid point, in (-period/2, period/2].
+    std::int64_t offsetFromGrid(Ticks t) const;
+
+    Ticks m_origin = 0; // a grid point
+    Ticks m_period = 0;
+    int m_laterInARow = 0;
+    Ticks m_laterEarliest = 0; // the earliest-phased of those later stamps
+    std::int64_t m_laterEarliestOffset = 0;
+};
