@@ -62,6 +62,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace controller_e2e {
 
@@ -423,6 +424,9 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     const double keyAt = movieSecondsNow();
     // The key's pictures are looked at until 1.5 s after it.
     waitUntilSecond(std::max(6.0, keyAt + 1.7));
+    // The drawing ticks half a frame after the screen's grabs.
+    EXPECT_TRUE(vktest::waitUntil([&] { return controller->drawingTickGridFiring() != 0; }, 10000))
+        << "the drawing timer never moved onto the grab's grid";
     const double stopAt = movieSecondsNow();
     menuCommand(AppDelegate::kTagStopRecording);
     ASSERT_TRUE(vktest::waitUntil([&] { return int(manager->numberOfRecentRecordings()) == listed + 1; }, 60000))
@@ -475,11 +479,38 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     EXPECT_LT(video->frameTimes.front(), 1.0 / 30.0) << "the pictures start at 0";
     for (std::size_t i = 1; i < video->frameTimes.size(); ++i)
         ASSERT_GT(video->frameTimes[i], video->frameTimes[i - 1]) << "frame " << i;
-    // Never more pictures than the frame rate (nothing repeated); how close
-    // the count comes to 30 a second is the recording benchmark's figure
-    // (it depends on the machine's load).
-    const double rate = double(video->frameTimes.size()) / video->durationSeconds;
-    EXPECT_LE(rate, 32.0) << video->frameTimes.size() << " frames in " << video->durationSeconds << " s";
+    // Each picture is a grab of its own, carrying the grab's time: the grabs
+    // come on a 1/30 s grid, each stamped when it began (late by the grab
+    // thread's wake-up, never early). So the times lie on that grid (the
+    // grid taken from the earliest-stamped pictures), no two pictures share
+    // a grid step, and there are never more pictures than steps in the
+    // recording. How close the count comes to 30 a second is the recording
+    // benchmark's figure (it depends on the machine's load).
+    const double kFrame = 1.0 / 30.0;
+    double gridOrigin = video->frameTimes.front();
+    for (const double t : video->frameTimes) {
+        const double offset = std::remainder(t - gridOrigin, kFrame);
+        if (offset < 0.0)
+            gridOrigin = t;
+    }
+    std::vector<double> offsets;
+    long previousStep = -1;
+    for (const double t : video->frameTimes) {
+        const double steps = (t - gridOrigin) / kFrame;
+        const long step = std::lround(steps);
+        offsets.push_back(std::fabs(steps - double(step)));
+        EXPECT_GT(step, previousStep) << "two pictures in one grab's step, at " << t << " s";
+        previousStep = step;
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_LT(offsets[offsets.size() / 2], 0.2)
+        << "the pictures' times are not on the grab's grid: the median picture is " << offsets[offsets.size() / 2]
+        << " of a frame off it";
+    const double span = video->frameTimes.back() - video->frameTimes.front();
+    EXPECT_LE(double(video->frameTimes.size()), std::floor(span / kFrame + 0.5) + 1.0)
+        << video->frameTimes.size() << " pictures over " << span << " s";
+    EXPECT_LE(double(video->frameTimes.size()), std::ceil(video->durationSeconds / kFrame))
+        << video->frameTimes.size() << " pictures in " << video->durationSeconds << " s";
 
     // --- Both sounds, by their strongest frequency: each tone in its own
     // track. Within 2 %: after another program has used the server, the
