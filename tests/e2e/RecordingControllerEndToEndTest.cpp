@@ -494,13 +494,13 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
             gridOrigin = t;
     }
     std::vector<double> offsets;
-    long previousStep = -1;
+    std::vector<long> steps;
     for (const double t : video->frameTimes) {
-        const double steps = (t - gridOrigin) / kFrame;
-        const long step = std::lround(steps);
-        offsets.push_back(std::fabs(steps - double(step)));
-        EXPECT_GT(step, previousStep) << "two pictures in one grab's step, at " << t << " s";
-        previousStep = step;
+        const double fromOrigin = (t - gridOrigin) / kFrame;
+        steps.push_back(std::lround(fromOrigin));
+        offsets.push_back(std::fabs(fromOrigin - double(steps.back())));
+        if (steps.size() > 1)
+            EXPECT_GT(steps.back(), steps[steps.size() - 2]) << "two pictures in one grab's step, at " << t << " s";
     }
     std::sort(offsets.begin(), offsets.end());
     EXPECT_LT(offsets[offsets.size() / 2], 0.2)
