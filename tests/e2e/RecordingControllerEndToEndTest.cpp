@@ -499,8 +499,9 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
         const double fromOrigin = (t - gridOrigin) / kFrame;
         steps.push_back(std::lround(fromOrigin));
         offsets.push_back(std::fabs(fromOrigin - double(steps.back())));
-        if (steps.size() > 1)
+        if (steps.size() > 1) {
             EXPECT_GT(steps.back(), steps[steps.size() - 2]) << "two pictures in one grab's step, at " << t << " s";
+        }
     }
     std::sort(offsets.begin(), offsets.end());
     EXPECT_LT(offsets[offsets.size() / 2], 0.2)
