@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kLaterStampsToMove = 3;
+constexpr int kStampsToMove = 3;
 
 } // namespace
 
@@ -27,21 +27,36 @@ void CaptureGridTicks::noteGrab(Ticks grabbedAt, Ticks period)
         m_period = period;
         return;
     }
+    const std::int64_t quarter = std::int64_t(m_period / 4);
     const std::int64_t offset = offsetFromGrid(grabbedAt);
-    if (offset <= std::int64_t(m_period / 4)) {
-        m_laterInARow = 0;
-        // The newest grid point (or an earlier phase) keeps the origin near
-        // the stamps, so the period's rounding never adds up.
+    if (std::llabs(offset) <= quarter) {
+        m_otherPhaseInARow = 0;
+        // An earlier phase moves the grid there; the newest grid point keeps
+        // the origin near the stamps, so the period's rounding never adds up.
         m_origin = offset < 0 ? grabbedAt : grabbedAt - Ticks(offset);
         return;
     }
-    if (m_laterInARow == 0 || offset < m_laterEarliestOffset) {
-        m_laterEarliest = grabbedAt;
-        m_laterEarliestOffset = offset;
+    // A stamp far from the grid: a grab late by more than a quarter period
+    // (even by more than half of one, which looks early), or the first of a
+    // new grid. The earliest-phased of a run decides, measured from the run's
+    // first stamp.
+    if (m_otherPhaseInARow == 0) {
+        m_otherPhaseFirst = grabbedAt;
+        m_otherPhaseEarliest = grabbedAt;
+        m_otherPhaseEarliestOffset = 0;
+    } else {
+        CaptureGridTicks run;
+        run.m_origin = m_otherPhaseFirst;
+        run.m_period = m_period;
+        const std::int64_t fromFirst = run.offsetFromGrid(grabbedAt);
+        if (fromFirst < m_otherPhaseEarliestOffset) {
+            m_otherPhaseEarliest = grabbedAt;
+            m_otherPhaseEarliestOffset = fromFirst;
+        }
     }
-    if (++m_laterInARow >= kLaterStampsToMove) {
-        m_origin = m_laterEarliest;
-        m_laterInARow = 0;
+    if (++m_otherPhaseInARow >= kStampsToMove) {
+        m_origin = m_otherPhaseEarliest;
+        m_otherPhaseInARow = 0;
     }
 }
 

@@ -5,10 +5,12 @@
 // after, never before. A tick half a period after each grid point therefore
 // composes every grab exactly once, with half a frame to spare either side.
 //
-// The grid is learnt from the grabs' stamps. A stamp earlier in the period
-// than the grid known moves the grid there at once (a stamp is never early);
-// one more than a quarter period later moves it only when three stamps in a
-// row say so (the grabbing restarted on a new grid), to the earliest of them.
+// The grid is learnt from the grabs' stamps. A stamp up to a quarter period
+// earlier in the period than the grid known moves the grid there at once (a
+// stamp is never early); one farther from it either way (a grab late by more
+// than a quarter period, even by more than half of one, which looks early)
+// moves it only when three stamps in a row say so (the grabbing restarted on
+// a new grid), to the earliest-phased of them.
 // Times are host-clock ticks (plat::HostClock).
 //
 // Threads: none of its own; its owner serialises the calls.
@@ -46,7 +48,10 @@ private:
 
     Ticks m_origin = 0; // a grid point
     Ticks m_period = 0;
-    int m_laterInARow = 0;
-    Ticks m_laterEarliest = 0; // the earliest-phased of those later stamps
-    std::int64_t m_laterEarliestOffset = 0;
+    // A run of stamps far from the grid: its length, its first stamp and
+    // its earliest-phased one (with its offset from the first).
+    int m_otherPhaseInARow = 0;
+    Ticks m_otherPhaseFirst = 0;
+    Ticks m_otherPhaseEarliest = 0;
+    std::int64_t m_otherPhaseEarliestOffset = 0;
 };

@@ -77,13 +77,15 @@ std::shared_ptr<Preset> feedPreset()
 }
 
 // The drawing tick on the grab's grid, on a simulated clock: grabs every
-// period from a grid point, each stamped up to 3/10 of a period late (one
-// now and then missed); the tick repeats at the single-precision interval a
-// timer keeps and is moved as the controller moves it after each tick. From
-// the fourth tick on, each tick composes exactly the one grab delivered
-// since the last (none after a missed grab), at least a quarter period from
-// any grab's stamp, whatever phase the timer started in, also after the
-// grabbing restarted on another grid.
+// period from a grid point, each stamped up to a fifth of a period late, now
+// and then 3/10 of one, now and then 73/100 of one (seen under load: it looks
+// early), one now and then missed; the tick repeats at the single-precision
+// interval a timer keeps and is moved as the controller moves it after each
+// tick. From the fourth tick on, each tick lies between a quarter and three
+// quarters of a period after a grid point and composes exactly the grab of
+// that point (none when it was missed or comes too late for any tick; with
+// the one before when that one came too late), whatever phase the timer
+// started in, also after the grabbing restarted on another grid.
 TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase)
 {
     using Ticks = plat::HostClock::Ticks;
@@ -107,20 +109,26 @@ TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CaptureGridTicks grid;
-        // Grab n of 900: its grid point and its stamp (0 when missed), up to
-        // a fifth of a period late, now and then 3/10 of one.
+        // Grab n of 900: its grid point, its stamp (0 when missed) and
+        // whether it comes later than a tick half a period on can take it.
         Ticks gridOrigin = 1000 * plat::HostClock::kTicksPerSecond;
         const std::size_t restartAt = c.restartShift != 0.0 ? 400 : 0;
         std::vector<Ticks> points;
         std::vector<Ticks> stamps;
+        std::vector<bool> tooLate;
         std::uint32_t jitter = 12345;
         for (std::size_t n = 0; n < 900; ++n) {
             if (restartAt != 0 && n == restartAt)
                 gridOrigin = Ticks(std::int64_t(gridOrigin) + std::int64_t(c.restartShift * double(period)));
             jitter = jitter * 1103515245u + 12345u;
-            const Ticks late = n % 37 == 5 ? period * 3 / 10 : Ticks(jitter >> 8) % (period / 5);
+            Ticks late = Ticks(jitter >> 8) % (period / 5);
+            if (n % 37 == 5)
+                late = period * 3 / 10;
+            if (n % 41 == 9)
+                late = period * 73 / 100;
             points.push_back(gridOrigin + n * period);
             stamps.push_back(n % 53 == 7 ? 0 : points.back() + late);
+            tooLate.push_back(n % 41 == 9);
         }
         // A grab reaches the scene a tenth of a period after its stamp.
         const auto reachesScene = [&](std::size_t n) { return (stamps[n] != 0 ? stamps[n] : points[n]) + period / 10; };
@@ -129,30 +137,31 @@ TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase
         Ticks armedFiring = 0;
         int tick = 0;
         int checkedTicks = 0;
-        int ticksAfterRestart = 0;
-        while (nextGrab < stamps.size() && tick < 2000) {
-            std::size_t composed = 0;
-            bool missedOne = false;
+        while (nextGrab + 2 < stamps.size() && tick < 2000) {
+            std::vector<std::size_t> composed;
             while (nextGrab < stamps.size() && reachesScene(nextGrab) <= tickAt) {
-                if (stamps[nextGrab] == 0) {
-                    missedOne = true;
-                } else {
+                if (stamps[nextGrab] != 0) {
                     grid.noteGrab(stamps[nextGrab], period);
-                    ++composed;
+                    composed.push_back(nextGrab);
                 }
                 ++nextGrab;
             }
-            if (restartAt != 0 && nextGrab > restartAt)
-                ++ticksAfterRestart;
-            const bool settled = tick >= 3 && (restartAt == 0 || nextGrab < restartAt || ticksAfterRestart > 6);
-            if (settled && nextGrab > 0 && nextGrab < stamps.size()) {
+            // The grid point before this tick.
+            std::size_t k = 0;
+            while (k + 1 < points.size() && points[k + 1] <= tickAt)
+                ++k;
+            const bool settled = tick >= 3 && (restartAt == 0 || k < restartAt || k >= restartAt + 6);
+            if (settled && k > 0) {
                 ++checkedTicks;
-                EXPECT_EQ(composed, missedOne ? 0u : 1u) << "tick " << tick << " composed " << composed << " grabs";
-                const auto quarter = std::int64_t(period / 4);
-                EXPECT_GE(std::int64_t(tickAt) - std::int64_t(points[nextGrab - 1]), quarter)
-                    << "tick " << tick << " comes too soon after its grab's grid point";
-                EXPECT_GE(std::int64_t(points[nextGrab]) - std::int64_t(tickAt), quarter)
-                    << "tick " << tick << " comes too close before the next grab's grid point";
+                std::vector<std::size_t> expected;
+                if (tooLate[k - 1] && stamps[k - 1] != 0)
+                    expected.push_back(k - 1);
+                if (stamps[k] != 0 && !tooLate[k])
+                    expected.push_back(k);
+                EXPECT_EQ(composed, expected) << "tick " << tick << " after grid point " << k;
+                const std::int64_t sincePoint = std::int64_t(tickAt) - std::int64_t(points[k]);
+                EXPECT_GE(sincePoint, std::int64_t(period / 4)) << "tick " << tick << " too soon after its grid point";
+                EXPECT_LE(sincePoint, std::int64_t(period * 3 / 4)) << "tick " << tick << " too close to the next";
             }
             // The controller's step after each tick.
             if (grid.matchesPeriod(tickPeriod) && !(armedFiring != 0 && grid.isTickOnGrid(armedFiring, tickPeriod))) {
