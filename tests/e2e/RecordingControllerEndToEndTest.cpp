@@ -427,6 +427,7 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     // The drawing ticks half a frame after the screen's grabs.
     EXPECT_TRUE(vktest::waitUntil([&] { return controller->drawingTickGridFiring() != 0; }, 10000))
         << "the drawing timer never moved onto the grab's grid";
+    const double tickAt = plat::HostClock::toSeconds(controller->drawingTickGridFiring()) - movieZero;
     const double stopAt = movieSecondsNow();
     menuCommand(AppDelegate::kTagStopRecording);
     ASSERT_TRUE(vktest::waitUntil([&] { return int(manager->numberOfRecentRecordings()) == listed + 1; }, 60000))
@@ -481,32 +482,34 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
         ASSERT_GT(video->frameTimes[i], video->frameTimes[i - 1]) << "frame " << i;
     // Each picture is a grab of its own, carrying the grab's time: the grabs
     // come on a 1/30 s grid, each stamped when it began (late by the grab
-    // thread's wake-up, never early). So the times lie on that grid (the
-    // grid taken from the earliest-stamped pictures), no two pictures share
-    // a grid step, and there are never more pictures than steps in the
+    // thread's wake-up, never early), and the drawing ticks half a frame
+    // after that grid, composing the grabs that came before it. So the times
+    // after the first (the movie starts at 0 with the first picture) lie
+    // from a grid point to just before the tick half a frame on: most of
+    // them (a grab close to half a frame late or later goes to the next
+    // tick; the tick may sit an eighth of a frame off the grid it learnt). A picture shown
+    // twice would carry the same time, which the times' strict increase
+    // rejects; and there are never more pictures than grid steps in the
     // recording. How close the count comes to 30 a second is the recording
     // benchmark's figure (it depends on the machine's load).
     const double kFrame = 1.0 / 30.0;
-    double gridOrigin = video->frameTimes.front();
-    for (const double t : video->frameTimes) {
-        const double offset = std::remainder(t - gridOrigin, kFrame);
-        if (offset < 0.0)
-            gridOrigin = t;
+    const double gridPoint = tickAt - kFrame / 2;
+    std::size_t beforeTheirTick = 0;
+    QStringList phases;
+    for (std::size_t i = 1; i < video->frameTimes.size(); ++i) {
+        // Where in its grid step, in frames, from a little before a grid
+        // point (the tick keeps its phase while it is within an eighth of a
+        // frame of the grid the grabs show).
+        const double phase = std::fmod(std::fmod((video->frameTimes[i] - gridPoint) / kFrame + 0.2, 1.0) + 1.0, 1.0)
+                             - 0.2;
+        phases << QString::number(phase, 'f', 2);
+        if (phase < 0.45)
+            ++beforeTheirTick;
     }
-    std::vector<double> offsets;
-    std::vector<long> steps;
-    for (const double t : video->frameTimes) {
-        const double fromOrigin = (t - gridOrigin) / kFrame;
-        steps.push_back(std::lround(fromOrigin));
-        offsets.push_back(std::fabs(fromOrigin - double(steps.back())));
-        if (steps.size() > 1) {
-            EXPECT_GT(steps.back(), steps[steps.size() - 2]) << "two pictures in one grab's step, at " << t << " s";
-        }
-    }
-    std::sort(offsets.begin(), offsets.end());
-    EXPECT_LT(offsets[offsets.size() / 2], 0.2)
-        << "the pictures' times are not on the grab's grid: the median picture is " << offsets[offsets.size() / 2]
-        << " of a frame off it";
+    EXPECT_GT(2 * beforeTheirTick, video->frameTimes.size() - 1)
+        << "most pictures carry times that are not grabs' before the tick that drew them; where they lie from the "
+           "grab's grid, in frames: "
+        << phases.join(QLatin1Char(' ')).toStdString();
     const double span = video->frameTimes.back() - video->frameTimes.front();
     EXPECT_LE(double(video->frameTimes.size()), std::floor(span / kFrame + 0.5) + 1.0)
         << video->frameTimes.size() << " pictures over " << span << " s";
