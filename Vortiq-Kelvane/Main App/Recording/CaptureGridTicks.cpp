@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kStampsToMove = 3;
+constexpr int kStampsToMove = 6;
 
 } // namespace
 
@@ -31,28 +31,32 @@ void CaptureGridTicks::noteGrab(Ticks grabbedAt, Ticks period)
     const std::int64_t offset = offsetFromGrid(grabbedAt);
     if (std::llabs(offset) <= quarter) {
         m_otherPhaseInARow = 0;
-        // An earlier phase moves the grid there; the newest grid point keeps
-        // the origin near the stamps, so the period's rounding never adds up.
-        m_origin = offset < 0 ? grabbedAt : grabbedAt - Ticks(offset);
+        // The grid follows an earlier stamp a quarter of the way and a later
+        // one a sixteenth: it settles just before the stamps' bulk, and one
+        // stamp out of line (even an early one) moves it little. The newest
+        // grid point keeps the origin near the stamps, so the period's
+        // rounding never adds up.
+        const std::int64_t share = offset < 0 ? offset / 4 : offset / 16;
+        m_origin = Ticks(std::int64_t(grabbedAt) - offset + share);
         return;
     }
     // A stamp far from the grid: a grab late by more than a quarter period
-    // (even by more than half of one, which looks early), or the first of a
-    // new grid. The earliest-phased of a run decides, measured from the run's
-    // first stamp.
-    if (m_otherPhaseInARow == 0) {
+    // (even by more than half of one, which looks early), or one of a new
+    // grid. Only a run of stamps that agree with each other (within an
+    // eighth of a period; late grabs scatter) moves the grid, to the
+    // earliest-phased of them.
+    CaptureGridTicks run;
+    run.m_origin = m_otherPhaseFirst;
+    run.m_period = m_period;
+    const std::int64_t fromFirst = m_otherPhaseInARow > 0 ? run.offsetFromGrid(grabbedAt) : 0;
+    if (m_otherPhaseInARow == 0 || std::llabs(fromFirst) > std::int64_t(m_period / 8)) {
+        m_otherPhaseInARow = 0;
         m_otherPhaseFirst = grabbedAt;
         m_otherPhaseEarliest = grabbedAt;
         m_otherPhaseEarliestOffset = 0;
-    } else {
-        CaptureGridTicks run;
-        run.m_origin = m_otherPhaseFirst;
-        run.m_period = m_period;
-        const std::int64_t fromFirst = run.offsetFromGrid(grabbedAt);
-        if (fromFirst < m_otherPhaseEarliestOffset) {
-            m_otherPhaseEarliest = grabbedAt;
-            m_otherPhaseEarliestOffset = fromFirst;
-        }
+    } else if (fromFirst < m_otherPhaseEarliestOffset) {
+        m_otherPhaseEarliest = grabbedAt;
+        m_otherPhaseEarliestOffset = fromFirst;
     }
     if (++m_otherPhaseInARow >= kStampsToMove) {
         m_origin = m_otherPhaseEarliest;

@@ -2,15 +2,18 @@
 // Where the live scene's drawing tick belongs on the screen grab's clock.
 // The screen is grabbed on a fixed grid (the grab thread's start plus whole
 // periods), each grab stamped when it began: at its grid point or a little
-// after, never before. A tick half a period after each grid point therefore
+// after (rarely a little before). A tick half a period after each grid point therefore
 // composes every grab exactly once, with half a frame to spare either side.
 //
-// The grid is learnt from the grabs' stamps. A stamp up to a quarter period
-// earlier in the period than the grid known moves the grid there at once (a
-// stamp is never early); one farther from it either way (a grab late by more
-// than a quarter period, even by more than half of one, which looks early)
-// moves it only when three stamps in a row say so (the grabbing restarted on
-// a new grid), to the earliest-phased of them.
+// The grid is learnt from the grabs' stamps. A stamp within a quarter
+// period of the grid known moves it a quarter of the way when earlier, a
+// sixteenth when later: the grid settles just before the bulk of the stamps
+// (they are late by the grab thread's wake-up, now and then even a little
+// early), and a stamp out of line moves it little. Stamps farther from it
+// either way (a grab late by more than a quarter period, even by more than
+// half of one, which looks early) move it only when six come in a row that
+// agree with each other within an eighth of a period (the grabbing restarted
+// on a new grid; late grabs scatter), to the earliest-phased of them.
 // Times are host-clock ticks (plat::HostClock).
 //
 // Threads: none of its own; its owner serialises the calls.

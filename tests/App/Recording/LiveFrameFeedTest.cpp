@@ -77,9 +77,10 @@ std::shared_ptr<Preset> feedPreset()
 }
 
 // The drawing tick on the grab's grid, on a simulated clock: grabs every
-// period from a grid point, each stamped up to a fifth of a period late, now
-// and then 3/10 of one, now and then 73/100 of one (seen under load: it looks
-// early), one now and then missed; the tick repeats at the single-precision
+// period from a grid point, each stamped up to a twentieth of a period late
+// (every seventh up to a fifth), now and then 3/10 of one, now and then 73/100 of one (seen under load: it looks
+// early), six in a row late by 0.3 to 0.62 of one, now and then a seventh
+// of one early (seen too), one now and then missed; the tick repeats at the single-precision
 // interval a timer keeps and is moved as the controller moves it after each
 // tick. From the fourth tick on, each tick lies between a quarter and three
 // quarters of a period after a grid point and composes exactly the grab of
@@ -121,14 +122,22 @@ TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase
             if (restartAt != 0 && n == restartAt)
                 gridOrigin = Ticks(std::int64_t(gridOrigin) + std::int64_t(c.restartShift * double(period)));
             jitter = jitter * 1103515245u + 12345u;
-            Ticks late = Ticks(jitter >> 8) % (period / 5);
+            Ticks late = Ticks(jitter >> 8) % (n % 7 == 0 ? period / 5 : period / 20);
             if (n % 37 == 5)
                 late = period * 3 / 10;
             if (n % 41 == 9)
                 late = period * 73 / 100;
             points.push_back(gridOrigin + n * period);
-            stamps.push_back(n % 53 == 7 ? 0 : points.back() + late);
-            tooLate.push_back(n % 41 == 9);
+            // A burst of six grabs late by 0.3 to 0.62 of a period, scattered.
+            static constexpr double kBurst[] = {0.3, 0.6, 0.33, 0.62, 0.36, 0.58};
+            const bool inBurst = n >= 300 && n < 306;
+            if (inBurst)
+                late = Ticks(kBurst[n - 300] * double(period));
+            // Now and then a stamp a seventh of a period early.
+            const bool early = n % 29 == 3 && !inBurst;
+            const Ticks stamp = early ? points.back() - period / 7 : points.back() + late;
+            stamps.push_back(n % 53 == 7 ? 0 : stamp);
+            tooLate.push_back(!early && (n % 41 == 9 || (inBurst && late + period / 10 > period / 2)));
         }
         // A grab reaches the scene a tenth of a period after its stamp.
         const auto reachesScene = [&](std::size_t n) { return (stamps[n] != 0 ? stamps[n] : points[n]) + period / 10; };
@@ -150,7 +159,7 @@ TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase
             std::size_t k = 0;
             while (k + 1 < points.size() && points[k + 1] <= tickAt)
                 ++k;
-            const bool settled = tick >= 3 && (restartAt == 0 || k < restartAt || k >= restartAt + 6);
+            const bool settled = tick >= 3 && (restartAt == 0 || k < restartAt || k >= restartAt + 12);
             if (settled && k > 0) {
                 ++checkedTicks;
                 std::vector<std::size_t> expected;
@@ -196,11 +205,14 @@ TEST(DrawingTickGrid, TheNextTickIsHalfAPeriodAfterAGridPointAndOtherPeriodsAreN
     EXPECT_TRUE(grid.isTickOnGrid(20'625, 1000));
     EXPECT_FALSE(grid.isTickOnGrid(20'700, 1000));
     EXPECT_FALSE(grid.isTickOnGrid(20'000, 1000));
-    // A grab one late grab does not move the grid; an earlier one does.
+    // One grab far off the grid does not move it; an earlier one within a
+    // quarter period moves it a quarter of the way, a later one a sixteenth.
     grid.noteGrab(11'400, 1000);
     EXPECT_EQ(grid.nextTickAfter(12'000), 12'500u);
     grid.noteGrab(11'950, 1000);
-    EXPECT_EQ(grid.nextTickAfter(12'000), 12'450u);
+    EXPECT_EQ(grid.nextTickAfter(12'000), 12'488u);
+    grid.noteGrab(13'148, 1000);
+    EXPECT_EQ(grid.nextTickAfter(13'000), 13'498u);
     // A new period is a new grid.
     grid.noteGrab(20'100, 400);
     EXPECT_EQ(grid.nextTickAfter(20'100), 20'300u);
@@ -506,8 +518,8 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
 // The real drawing timer of a recording at 30 frames a second, with grabs of
 // the screen (stamped on a grid of the host clock, a grab's duration its
 // period) arriving through the capture hook: after a tick the timer is moved
-// to fire half a period after the grid's points, its phase taken from the
-// earliest-stamped grabs.
+// to fire half a period after the grid's points, its phase learnt from the
+// grabs' stamps.
 TEST(LiveFrameFeed, ARecordingsDrawingTickMovesHalfAFrameAfterTheGrabsGrid)
 {
     using Ticks = plat::HostClock::Ticks;
@@ -552,7 +564,11 @@ TEST(LiveFrameFeed, ARecordingsDrawingTickMovesHalfAFrameAfterTheGrabsGrid)
         << "the timer was never moved onto the grab's grid";
     EXPECT_FLOAT_EQ(controller.drawingTimer()->interval(), float(1.0 / 30.0)) << "it keeps the frame rate";
     ASSERT_GT(firing, origin);
-    EXPECT_EQ((firing - origin) % period, period / 2) << "the tick fires half a period after a grab's grid point";
+    // Half a period after the grid, which lies between the grid points and
+    // the latest stamp (it settles just before the bulk of the stamps).
+    const Ticks sincePoint = (firing - origin) % period;
+    EXPECT_GE(sincePoint, period / 2) << "the tick fires before half a period after a grab's grid point";
+    EXPECT_LE(sincePoint, period / 2 + period / 5) << "the tick fires late after half a period";
 }
 
 // Pictures captured while the main thread is busy: the capture queue keeps
