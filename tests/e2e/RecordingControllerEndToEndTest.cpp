@@ -482,16 +482,16 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
         ASSERT_GT(video->frameTimes[i], video->frameTimes[i - 1]) << "frame " << i;
     // Each picture is a grab of its own, carrying the grab's time: the grabs
     // come on a 1/30 s grid, each stamped when it began (late by the grab
-    // thread's wake-up, never early), and the drawing ticks half a frame
-    // after that grid, composing the grabs that came before it. So the times
-    // after the first (the movie starts at 0 with the first picture) lie
-    // from a grid point to just before the tick half a frame on: most of
-    // them (a grab close to half a frame late or later goes to the next
-    // tick; the tick may sit an eighth of a frame off the grid it learnt). A picture shown
-    // twice would carry the same time, which the times' strict increase
-    // rejects; and there are never more pictures than grid steps in the
-    // recording. How close the count comes to 30 a second is the recording
-    // benchmark's figure (it depends on the machine's load).
+    // thread's wake-up, rarely a little early), and the drawing ticks half a
+    // frame after that grid, composing the grabs that came before it. So the
+    // times after the first (the movie starts at 0 with the first picture)
+    // lie from a grid point to just before the tick half a frame on: most of
+    // them (a grab close to half a frame late or later goes to the next tick;
+    // the tick may sit an eighth of a frame off the grid it learnt). A
+    // picture shown twice would carry the same time, which the times' strict
+    // increase rejects; and there are never more pictures than grid steps in
+    // the recording. How close the count comes to 30 a second is the
+    // recording benchmark's figure (it depends on the machine's load).
     const double kFrame = 1.0 / 30.0;
     const double gridPoint = tickAt - kFrame / 2;
     std::size_t beforeTheirTick = 0;
