@@ -50,13 +50,13 @@ void QLXDispatchTimer::setUp(plat::DispatchQueuePtr queue, Handler handler)
     m_timerSource->setEventHandler(m_timeDispatchBlock);
 }
 
-void QLXDispatchTimer::armSource()
+void QLXDispatchTimer::armSource(std::optional<std::chrono::nanoseconds> startDelay)
 {
     // Nanoseconds formed in single precision and truncated, as the interval
     // itself is single precision.
     const float nanosecondsFloat = interval() * 1000000000.0f;
     const auto nanoseconds = std::chrono::nanoseconds(static_cast<std::int64_t>(nanosecondsFloat));
-    m_timerSource->setTimer(nanoseconds, nanoseconds, nanoseconds);
+    m_timerSource->setTimer(startDelay.value_or(nanoseconds), nanoseconds, nanoseconds);
 }
 
 void QLXDispatchTimer::cleanUp()
@@ -95,7 +95,16 @@ void QLXDispatchTimer::setInterval(float intervalSeconds)
     if (!isUsableInterval(intervalSeconds))
         return; // refused and logged by the base
     if (m_timerSource)
-        armSource();
+        armSource(std::nullopt);
+}
+
+void QLXDispatchTimer::setInterval(float intervalSeconds, plat::HostClock::Ticks firstFiring)
+{
+    QLXTimer::setInterval(intervalSeconds);
+    if (!isUsableInterval(intervalSeconds))
+        return;
+    if (m_timerSource)
+        armSource(std::chrono::nanoseconds(static_cast<std::int64_t>(plat::HostClock::ticksUntil(firstFiring))));
 }
 
 QLXDispatchTimer::DispatchBlock QLXDispatchTimer::timeDispatchBlock() const { return m_timeDispatchBlock; }

@@ -29,11 +29,14 @@
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/DispatchTimerSource.h"
+#include "Platform/Foundation/HostClock.h"
 
 #include <QtCore/QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLXSHAREDMODERN_EXPORT QLXDispatchTimer : public QLXTimer, public std::enable_shared_from_this<QLXDispatchTimer>
 {
@@ -67,6 +70,10 @@ public:
     // interval (QLXTimer::isUsableInterval) is refused: the source keeps
     // its schedule.
     void setInterval(float intervalSeconds) override;
+    // As setInterval(), but the source fires first at the host time
+    // `firstFiring` (at once when that has passed) and every interval from
+    // there: the firings keep that phase.
+    void setInterval(float intervalSeconds, plat::HostClock::Ticks firstFiring);
 
     // The event handler made for the source: calls the caller's handler
     // with this timer (held weakly).
@@ -78,7 +85,9 @@ protected:
 
 private:
     void setUp(plat::DispatchQueuePtr queue, Handler handler);
-    void armSource();
+    // Re-arms the source: first after the start delay (one interval
+    // without one), then every interval.
+    void armSource(std::optional<std::chrono::nanoseconds> startDelay);
 
     plat::DispatchTimerSourcePtr m_timerSource;
     DispatchBlock m_timeDispatchBlock;

@@ -62,6 +62,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace controller_e2e {
 
@@ -423,6 +424,10 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     const double keyAt = movieSecondsNow();
     // The key's pictures are looked at until 1.5 s after it.
     waitUntilSecond(std::max(6.0, keyAt + 1.7));
+    // The drawing ticks half a frame after the screen's grabs.
+    EXPECT_TRUE(vktest::waitUntil([&] { return controller->drawingTickGridFiring() != 0; }, 10000))
+        << "the drawing timer never moved onto the grab's grid";
+    const double tickAt = plat::HostClock::toSeconds(controller->drawingTickGridFiring()) - movieZero;
     const double stopAt = movieSecondsNow();
     menuCommand(AppDelegate::kTagStopRecording);
     ASSERT_TRUE(vktest::waitUntil([&] { return int(manager->numberOfRecentRecordings()) == listed + 1; }, 60000))
@@ -475,11 +480,41 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     EXPECT_LT(video->frameTimes.front(), 1.0 / 30.0) << "the pictures start at 0";
     for (std::size_t i = 1; i < video->frameTimes.size(); ++i)
         ASSERT_GT(video->frameTimes[i], video->frameTimes[i - 1]) << "frame " << i;
-    // Never more pictures than the frame rate (nothing repeated); how close
-    // the count comes to 30 a second is the recording benchmark's figure
-    // (it depends on the machine's load).
-    const double rate = double(video->frameTimes.size()) / video->durationSeconds;
-    EXPECT_LE(rate, 32.0) << video->frameTimes.size() << " frames in " << video->durationSeconds << " s";
+    // Each picture is a grab of its own, carrying the grab's time: the grabs
+    // come on a 1/30 s grid, each stamped when it began (late by the grab
+    // thread's wake-up, rarely a little early), and the drawing ticks half a
+    // frame after that grid, composing the grabs that came before it. So the
+    // times after the first (the movie starts at 0 with the first picture)
+    // lie from a grid point to just before the tick half a frame on: most of
+    // them (a grab close to half a frame late or later goes to the next tick;
+    // the tick may sit an eighth of a frame off the grid it learnt). A
+    // picture shown twice would carry the same time, which the times' strict
+    // increase rejects; and there are never more pictures than grid steps in
+    // the recording. How close the count comes to 30 a second is the
+    // recording benchmark's figure (it depends on the machine's load).
+    const double kFrame = 1.0 / 30.0;
+    const double gridPoint = tickAt - kFrame / 2;
+    std::size_t beforeTheirTick = 0;
+    QStringList phases;
+    for (std::size_t i = 1; i < video->frameTimes.size(); ++i) {
+        // Where in its grid step, in frames, from a little before a grid
+        // point (the tick keeps its phase while it is within an eighth of a
+        // frame of the grid the grabs show).
+        const double phase = std::fmod(std::fmod((video->frameTimes[i] - gridPoint) / kFrame + 0.2, 1.0) + 1.0, 1.0)
+                             - 0.2;
+        phases << QString::number(phase, 'f', 2);
+        if (phase < 0.45)
+            ++beforeTheirTick;
+    }
+    EXPECT_GT(2 * beforeTheirTick, video->frameTimes.size() - 1)
+        << "most pictures carry times that are not grabs' before the tick that drew them; where they lie from the "
+           "grab's grid, in frames: "
+        << phases.join(QLatin1Char(' ')).toStdString();
+    const double span = video->frameTimes.back() - video->frameTimes.front();
+    EXPECT_LE(double(video->frameTimes.size()), std::floor(span / kFrame + 0.5) + 1.0)
+        << video->frameTimes.size() << " pictures over " << span << " s";
+    EXPECT_LE(double(video->frameTimes.size()), std::ceil(video->durationSeconds / kFrame))
+        << video->frameTimes.size() << " pictures in " << video->durationSeconds << " s";
 
     // --- Both sounds, by their strongest frequency: each tone in its own
     // track. Within 2 %: after another program has used the server, the

@@ -46,6 +46,7 @@
 
 #include "App/AppShellServices.h"
 #include "MenuBar/StatusItemRecorder.h"
+#include "Recording/CaptureGridTicks.h"
 #include "Recording/SuperQueue.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
@@ -54,6 +55,7 @@
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Media/MediaTime.h"
@@ -460,6 +462,14 @@ public:
     plat::MediaTime getCurrentCMTime() const;
     void setupDrawingTimer(bool offline);
     void drawFrame(bool force);
+    // After a tick (main thread): when the drawing timer repeats at the
+    // screen grab's period, it is moved (at most once per phase change) to
+    // tick half a period after the grab's grid points, so that each grab is
+    // composed exactly once.
+    void keepDrawingTickOnGrabGrid(plat::HostClock::Ticks now);
+    // The first firing the drawing timer was last moved to (0: it keeps the
+    // phase it was started with).
+    plat::HostClock::Ticks drawingTickGridFiring() const { return m_drawingTickGridFiring; }
     plat::SampleBufferPtr lastFrameForIOSDevice(const QString &deviceID) const;
     // Live frames, input overlays and camera:
     void notifyMouseAndKeyboardAnimatorsOfUp();
@@ -719,6 +729,12 @@ private:
     std::atomic<quint64> m_unchangedTicksSkipped {0};
     // Main thread: the captured time the last drawing composed.
     plat::MediaTime m_lastDrawnCaptureTime;
+    // The screen grab's grid, learnt from the grabs' stamps (under
+    // m_liveFrameMutex); the drawing timer the main thread last moved onto
+    // it and that timer's first firing there (main thread).
+    CaptureGridTicks m_grabGrid;
+    std::weak_ptr<QLXDispatchTimer> m_drawingTimerOnGrid;
+    plat::HostClock::Ticks m_drawingTickGridFiring = 0;
     std::shared_ptr<OSGProjectSceneFeedback> m_liveSceneFeedback;
     std::shared_ptr<MouseCursorDataSource> m_liveCursorSource;
 };

@@ -1,7 +1,8 @@
 // The recording controller's drawing timer and frame feed: the timer that
 // draws the live scene (1/30 s for the preview, the preset's capture frame
-// duration for a recording), the per-buffer hook that routes captured media
-// by track, and the microphone graph's encoding tap.
+// duration for a recording; at the grab's period it ticks half a period after
+// each grab), the per-buffer hook that routes captured media by track, and
+// the microphone graph's encoding tap.
 #include "Recording/RecordingController.h"
 
 #include "Presets/Preset.h"
@@ -99,6 +100,8 @@ void RecordingController::setupDrawingTimer(bool offline)
         old->cleanUp();
         setDrawingTimer(nullptr);
     }
+    m_drawingTimerOnGrid.reset();
+    m_drawingTickGridFiring = 0;
     std::weak_ptr<RecordingController> weakSelf = weak_from_this();
     auto timer = QLXDispatchTimer::dispatchTimerWithName(
         kDrawingTimerName, [weakSelf, offline](const std::shared_ptr<QLXDispatchTimer> &firing) {
@@ -119,12 +122,37 @@ void RecordingController::setupDrawingTimer(bool offline)
                 if (const auto live = owner->recordingSceneAndProject())
                     live->updateTimestampValue();
                 owner->drawFrame(offline);
+                owner->keepDrawingTickOnGrabGrid(plat::HostClock::now());
             });
         });
     setDrawingTimer(timer);
     timer->start();
     QLXLogInArea(kLoggingCapture, kQLXLogFlagInfo, kQLXLogAsync, "Setting up drawing at: %.2ffps", 1.0 / interval);
     timer->setInterval(interval);
+}
+
+void RecordingController::keepDrawingTickOnGrabGrid(plat::HostClock::Ticks now)
+{
+    const std::shared_ptr<QLXDispatchTimer> timer = drawingTimer();
+    if (!timer)
+        return;
+    CaptureGridTicks grid;
+    {
+        std::lock_guard lock(m_liveFrameMutex);
+        grid = m_grabGrid;
+    }
+    const float interval = timer->interval();
+    const plat::HostClock::Ticks period = plat::HostClock::fromSeconds(double(interval));
+    // A timer slower or faster than the grab (a slow recording before its
+    // read-back is primed, the preview of another rate) keeps its pace.
+    if (!grid.matchesPeriod(period))
+        return;
+    if (m_drawingTimerOnGrid.lock() == timer && grid.isTickOnGrid(m_drawingTickGridFiring, period))
+        return;
+    const plat::HostClock::Ticks firing = grid.nextTickAfter(now);
+    timer->setInterval(interval, firing);
+    m_drawingTimerOnGrid = timer;
+    m_drawingTickGridFiring = firing;
 }
 
 std::shared_ptr<const QLXAudioStreamBasicDescription> RecordingController::formatForEncoder() const
@@ -202,8 +230,13 @@ void RecordingController::drawFrame(bool force)
         if (frameDuration > 0) {
             QLXLogInArea(kLoggingOSGRender, kQLXLogFlagInfo, kQLXLogAsync,
                          "Readjusting draw time to %.2ffps now that the render PBO is primed", 1.0 / frameDuration);
-            if (const auto &timer = drawingTimer())
+            if (const auto &timer = drawingTimer()) {
                 timer->setInterval(float(frameDuration));
+                // The new interval starts from now: the next tick finds
+                // the grab's grid again.
+                m_drawingTimerOnGrid.reset();
+                m_drawingTickGridFiring = 0;
+            }
         }
         setCanSendFramesToEncoder(true);
     }

@@ -76,6 +76,14 @@ void RecordingController::receiveFrame(const QString &trackName, const plat::Sam
     setLastBufferPresentationTime(presentationTime);
     if (reachedScene && trackName != kTrackNameCamera)
         ++m_capturedSinceDrawing;
+    // The screen's grabs stamp their grid (their duration is the grab's
+    // period): the drawing tick follows it.
+    if (reachedScene && trackName == kTrackNameScreenInput) {
+        const plat::MediaTime period = buffer->duration();
+        if (period.isNumeric() && period > plat::MediaTime::zero() && presentationTime.isNumeric())
+            m_grabGrid.noteGrab(plat::HostClock::Ticks(presentationTime.convertScale(1000000000).value()),
+                                plat::HostClock::fromSeconds(period.seconds()));
+    }
     if (const auto &average = incomingFrameRateAverage())
         average->addValue(1.0);
 }

@@ -2,12 +2,14 @@
 // before and after the read-back is primed, the per-buffer hook's routing by
 // track, and the processed microphone sound's times.
 #include "Presets/Preset.h"
+#include "Recording/CaptureGridTicks.h"
 #include "Recording/RecordingController.h"
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
@@ -23,6 +25,7 @@
 #include "Platform/Audio/Util/AudioPlaneList.h"
 #include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
 
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,6 +74,148 @@ std::shared_ptr<Preset> feedPreset()
     preset->setSelectedScreen(plat::ScreenList::shared().mainScreen());
     preset->setSelectedArea(QRectF(0, 0, 320, 240));
     return preset;
+}
+
+// The drawing tick on the grab's grid, on a simulated clock: grabs every
+// period from a grid point, each stamped up to a twentieth of a period late
+// (every seventh up to a fifth), now and then 3/10 of one, now and then 73/100 of one (seen under load: it looks
+// early), six in a row late by 0.3 to 0.62 of one, now and then a seventh
+// of one early (seen too), one now and then missed; the tick repeats at the single-precision
+// interval a timer keeps and is moved as the controller moves it after each
+// tick. From the fourth tick on, each tick lies between a quarter and three
+// quarters of a period after a grid point and composes exactly the grab of
+// that point (none when it was missed or comes too late for any tick; with
+// the one before when that one came too late), whatever phase the timer
+// started in, also after the grabbing restarted on another grid.
+TEST(DrawingTickGrid, EachGrabIsComposedByExactlyOneTickWhateverTheStartingPhase)
+{
+    using Ticks = plat::HostClock::Ticks;
+    const Ticks period = plat::HostClock::fromSeconds(1.0 / 30.0);
+    const Ticks tickPeriod = plat::HostClock::fromSeconds(double(1.0f / 30.0f));
+    ASSERT_NE(period, tickPeriod) << "the timer's interval is rounded";
+    struct Case
+    {
+        const char *name;
+        double timerStart; // in periods after a grid point
+        double restartShift; // the grabbing restarts this far along its grid (0: never)
+    };
+    const Case cases[] = {
+        {"the timer starts on a grid point", 0.0, 0.0},
+        {"a little after one", 0.05, 0.0},
+        {"half a period after", 0.5, 0.0},
+        {"just before one", 0.97, 0.0},
+        {"the grabbing restarts later on", 0.3, 0.3},
+        {"the grabbing restarts earlier on", 0.8, -0.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureGridTicks grid;
+        // Grab n of 900: its grid point, its stamp (0 when missed) and
+        // whether it comes later than a tick half a period on can take it.
+        Ticks gridOrigin = 1000 * plat::HostClock::kTicksPerSecond;
+        const std::size_t restartAt = c.restartShift != 0.0 ? 400 : 0;
+        std::vector<Ticks> points;
+        std::vector<Ticks> stamps;
+        std::vector<bool> tooLate;
+        std::uint32_t jitter = 12345;
+        for (std::size_t n = 0; n < 900; ++n) {
+            if (restartAt != 0 && n == restartAt)
+                gridOrigin = Ticks(std::int64_t(gridOrigin) + std::int64_t(c.restartShift * double(period)));
+            jitter = jitter * 1103515245u + 12345u;
+            Ticks late = Ticks(jitter >> 8) % (n % 7 == 0 ? period / 5 : period / 20);
+            if (n % 37 == 5)
+                late = period * 3 / 10;
+            if (n % 41 == 9)
+                late = period * 73 / 100;
+            points.push_back(gridOrigin + n * period);
+            // A burst of six grabs late by 0.3 to 0.62 of a period, scattered.
+            static constexpr double kBurst[] = {0.3, 0.6, 0.33, 0.62, 0.36, 0.58};
+            const bool inBurst = n >= 300 && n < 306;
+            if (inBurst)
+                late = Ticks(kBurst[n - 300] * double(period));
+            // Now and then a stamp a seventh of a period early.
+            const bool early = n % 29 == 3 && !inBurst;
+            const Ticks stamp = early ? points.back() - period / 7 : points.back() + late;
+            stamps.push_back(n % 53 == 7 ? 0 : stamp);
+            tooLate.push_back(!early && (n % 41 == 9 || (inBurst && late + period / 10 > period / 2)));
+        }
+        // A grab reaches the scene a tenth of a period after its stamp.
+        const auto reachesScene = [&](std::size_t n) { return (stamps[n] != 0 ? stamps[n] : points[n]) + period / 10; };
+        std::size_t nextGrab = 0;
+        Ticks tickAt = points[0] + Ticks(c.timerStart * double(period)) + period / 3;
+        Ticks armedFiring = 0;
+        int tick = 0;
+        int checkedTicks = 0;
+        while (nextGrab + 2 < stamps.size() && tick < 2000) {
+            std::vector<std::size_t> composed;
+            while (nextGrab < stamps.size() && reachesScene(nextGrab) <= tickAt) {
+                if (stamps[nextGrab] != 0) {
+                    grid.noteGrab(stamps[nextGrab], period);
+                    composed.push_back(nextGrab);
+                }
+                ++nextGrab;
+            }
+            // The grid point before this tick.
+            std::size_t k = 0;
+            while (k + 1 < points.size() && points[k + 1] <= tickAt)
+                ++k;
+            const bool settled = tick >= 3 && (restartAt == 0 || k < restartAt || k >= restartAt + 12);
+            if (settled && k > 0) {
+                ++checkedTicks;
+                std::vector<std::size_t> expected;
+                if (tooLate[k - 1] && stamps[k - 1] != 0)
+                    expected.push_back(k - 1);
+                if (stamps[k] != 0 && !tooLate[k])
+                    expected.push_back(k);
+                EXPECT_EQ(composed, expected) << "tick " << tick << " after grid point " << k;
+                const std::int64_t sincePoint = std::int64_t(tickAt) - std::int64_t(points[k]);
+                EXPECT_GE(sincePoint, std::int64_t(period / 4)) << "tick " << tick << " too soon after its grid point";
+                EXPECT_LE(sincePoint, std::int64_t(period * 3 / 4)) << "tick " << tick << " too close to the next";
+            }
+            // The controller's step after each tick.
+            if (grid.matchesPeriod(tickPeriod) && !(armedFiring != 0 && grid.isTickOnGrid(armedFiring, tickPeriod))) {
+                armedFiring = grid.nextTickAfter(tickAt);
+                ASSERT_GT(armedFiring, tickAt);
+                ASSERT_LE(armedFiring - tickAt, period);
+                tickAt = armedFiring;
+            } else {
+                tickAt += tickPeriod;
+            }
+            ++tick;
+        }
+        EXPECT_GT(checkedTicks, 800);
+    }
+}
+
+TEST(DrawingTickGrid, TheNextTickIsHalfAPeriodAfterAGridPointAndOtherPeriodsAreNotFollowed)
+{
+    using Ticks = plat::HostClock::Ticks;
+    CaptureGridTicks grid;
+    EXPECT_EQ(grid.nextTickAfter(5000), 0u) << "no grid before a grab";
+    EXPECT_FALSE(grid.matchesPeriod(100));
+    grid.noteGrab(10'000, 1000);
+    const std::pair<Ticks, Ticks> nextAfter[] = {
+        {0, 500}, {9'000, 9'500}, {10'000, 10'500}, {10'499, 10'500}, {10'500, 11'500}, {12'345, 12'500},
+    };
+    for (const auto &[now, expected] : nextAfter)
+        EXPECT_EQ(grid.nextTickAfter(now), expected) << "now " << now;
+    EXPECT_TRUE(grid.matchesPeriod(1001));
+    EXPECT_FALSE(grid.matchesPeriod(1002)) << "another rate's timer keeps its own pace";
+    EXPECT_TRUE(grid.isTickOnGrid(20'500, 1000));
+    EXPECT_TRUE(grid.isTickOnGrid(20'625, 1000));
+    EXPECT_FALSE(grid.isTickOnGrid(20'700, 1000));
+    EXPECT_FALSE(grid.isTickOnGrid(20'000, 1000));
+    // One grab far off the grid does not move it; an earlier one within a
+    // quarter period moves it a quarter of the way, a later one a sixteenth.
+    grid.noteGrab(11'400, 1000);
+    EXPECT_EQ(grid.nextTickAfter(12'000), 12'500u);
+    grid.noteGrab(11'950, 1000);
+    EXPECT_EQ(grid.nextTickAfter(12'000), 12'488u);
+    grid.noteGrab(13'148, 1000);
+    EXPECT_EQ(grid.nextTickAfter(13'000), 13'498u);
+    // A new period is a new grid.
+    grid.noteGrab(20'100, 400);
+    EXPECT_EQ(grid.nextTickAfter(20'100), 20'300u);
 }
 
 TEST(LiveFrameFeed, RenderActionFlagsAreNamedInOrder)
@@ -367,6 +513,97 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
     }
     EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4, 7, 10, 13}))
         << "every picture of a one-picture tick, the newest of each three";
+}
+
+// The real drawing timer of a recording at 30 frames a second, with grabs of
+// the screen (stamped on a grid of the host clock, a grab's duration its
+// period) arriving through the capture hook: after a tick the timer is moved
+// to fire half a period after the grid's points, its phase learnt from the
+// grabs' stamps.
+TEST(LiveFrameFeed, ARecordingsDrawingTickMovesHalfAFrameAfterTheGrabsGrid)
+{
+    using Ticks = plat::HostClock::Ticks;
+    LiveFeedFixture fixture(true);
+    ASSERT_TRUE(fixture.live);
+    fixture.preset->setSelectedVideoCaptureFrameRate(30.0f);
+    auto &controller = *fixture.controller;
+    const auto recorder = std::make_shared<FeedRecorder>();
+    const auto syphon = controller.sampleBufferProcessingSyphon();
+    const plat::MediaTime duration = plat::MediaTime::make(1, 30);
+    const Ticks period = plat::HostClock::fromSeconds(duration.seconds());
+    const Ticks origin = plat::HostClock::now();
+    const auto grab = [&](Ticks n, Ticks late) {
+        plat::SampleBuffer::Timing timing;
+        timing.presentationTimeStamp = plat::captureHostTime(origin + n * period + late);
+        timing.duration = duration;
+        timing.decodeTimeStamp = plat::MediaTime::invalid();
+        bool pass = true;
+        syphon(kTrackNameScreenInput,
+               plat::SampleBuffer::createForImageBuffer(plat::PixelBuffer::create(64, 48, plat::kPixelFormat32BGRA),
+                                                        timing),
+               &pass, *recorder);
+    };
+    // Stamped late (as grabs are, never early), two of them on the grid.
+    grab(0, period / 5);
+    grab(1, 0);
+    grab(2, period / 7);
+    grab(3, 0);
+    grab(4, period / 9);
+
+    controller.setupDrawingTimer(true);
+    ASSERT_TRUE(controller.drawingTimer());
+    EXPECT_EQ(controller.drawingTickGridFiring(), 0u) << "a new timer starts with its own phase";
+    Ticks firing = 0;
+    // A cold software renderer compiles its shaders in the first drawings.
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            firing = controller.drawingTickGridFiring();
+            return firing != 0;
+        },
+        60000))
+        << "the timer was never moved onto the grab's grid";
+    EXPECT_FLOAT_EQ(controller.drawingTimer()->interval(), float(1.0 / 30.0)) << "it keeps the frame rate";
+    ASSERT_GT(firing, origin);
+    // Half a period after the grid, which lies between the grid points and
+    // the latest stamp (it settles just before the bulk of the stamps).
+    const Ticks sincePoint = (firing - origin) % period;
+    EXPECT_GE(sincePoint, period / 2) << "the tick fires before half a period after a grab's grid point";
+    EXPECT_LE(sincePoint, period / 2 + period / 5) << "the tick fires late after half a period";
+}
+
+// Pictures captured while the main thread is busy: the capture queue keeps
+// one waiting picture per item, replacing it, so nothing piles up behind the
+// main thread (no queued block per picture, no picture kept but the newest),
+// and the newest is the one painted once the main thread runs again.
+TEST(LiveFrameFeed, ABusyMainThreadKeepsOnlyTheNewestCapturedPicturePerItem)
+{
+    LiveFeedFixture fixture(false);
+    ASSERT_TRUE(fixture.live);
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 30000));
+    vktest::spinEventLoop(200);
+    const auto recorder = std::make_shared<FeedRecorder>();
+    const auto syphon = fixture.controller->sampleBufferProcessingSyphon();
+    constexpr int kPictures = 40;
+    std::vector<std::weak_ptr<plat::SampleBuffer>> fed;
+    std::thread captureQueue([&] {
+        for (int i = 0; i < kPictures; ++i) {
+            const plat::SampleBufferPtr picture = feedSolidPicture(1 + i % 14,
+                                                                   plat::MediaTime::make(20000 + i * 33, 1000));
+            fed.push_back(picture);
+            bool pass = true;
+            syphon(kTrackNameScreenInput, picture, &pass, *recorder);
+        }
+    });
+    captureQueue.join();
+    int kept = 0;
+    for (const auto &picture : fed)
+        kept += picture.expired() ? 0 : 1;
+    EXPECT_EQ(kept, 1) << "pictures held behind the busy main thread";
+    EXPECT_FALSE(fed.back().expired()) << "the newest waits to be painted";
+    // Once the main thread runs, the newest is handed to its item.
+    const plat::SampleBufferPtr newest = fed.back().lock();
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] { return newest && fixture.live->screenMediaItem()->bufferToBePainted() == newest; }, 10000));
 }
 
 TEST(LiveFrameFeed, ThePreviewDrawsThirtyTimesASecondAndAllowsNoWriting)

@@ -14,7 +14,9 @@
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
 
+#include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
@@ -332,6 +334,99 @@ TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
     EXPECT_FALSE(fence.success);
     EXPECT_EQ(fence.error->localizedDescription(),
               QStringLiteral("The recording failed, no destination file path was set (possible AVF failure?)"));
+}
+
+// The capture object fails a recording (a write error) or stops it (its
+// picture source timed out) from its own queues: none of the work happens on
+// that queue; the status, the handlers, the windows and the series are all
+// handled on the main thread.
+TEST_F(ControllerFixture, FailuresAndStopsFromACaptureQueueAreHandledOnTheMainThread)
+{
+    std::atomic<int> statusChanges {0};
+    std::atomic<int> offMain {0};
+    auto token = controller->observe(RecordingController::kRecordingStatusKey, {}, [&](const plat::KeyValueChange &) {
+        ++statusChanges;
+        if (!plat::DispatchQueue::isMainThread())
+            ++offMain;
+    });
+    struct Case
+    {
+        const char *name;
+        qint32 status;
+        std::function<void()> fromCaptureQueue;
+        bool expectSuccess;
+    };
+    const Case cases[] = {
+        {"a write error while recording", RecordingController::kRecordingStatusStarted,
+         [&] {
+             controller->recordingFailed(plat::Error::make(
+                 QStringLiteral("QLXAVF"), 0, QStringLiteral("There was an error writing to the output file.")));
+         },
+         false},
+        {"the picture source timed out while starting", RecordingController::kRecordingStatusStarting,
+         [&] { controller->stopRecording(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        controller->setRecordingPreset(preset);
+        controller->setRecordingStatus(c.status);
+        Outcome done;
+        std::atomic<bool> handlerOffMain {false};
+        controller->setRecordingCompletionHandler(
+            [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
+                ++done.calls;
+                done.success = ok;
+                done.error = e;
+                if (!plat::DispatchQueue::isMainThread())
+                    handlerOffMain = true;
+            });
+        const int changesBefore = statusChanges.load();
+        std::thread captureQueue(c.fromCaptureQueue);
+        captureQueue.join();
+        // The main thread has not run its queue since.
+        EXPECT_EQ(statusChanges.load(), changesBefore) << "the status changed on the capture queue";
+        EXPECT_EQ(done.calls, 0) << "the handler ran on the capture queue";
+        EXPECT_EQ(controller->superQueue()->operationCount(), 0u) << "a series was queued from the capture queue";
+        ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 20000));
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_EQ(done.success, c.expectSuccess);
+        if (!c.expectSuccess) {
+            ASSERT_TRUE(done.error);
+            EXPECT_EQ(done.error->localizedDescription(),
+                      QStringLiteral("There was an error writing to the output file."));
+        }
+        EXPECT_FALSE(handlerOffMain);
+        settle();
+        EXPECT_EQ(controller->recordingStatus(), 0);
+        EXPECT_GT(statusChanges.load(), changesBefore);
+    }
+    EXPECT_EQ(offMain.load(), 0) << "status changes seen off the main thread";
+}
+
+// A failed recording returns to the preview of the preset it recorded: the
+// preset is taken before the clean-up clears it (the return would otherwise
+// fail with "Preset is nil!"), and the controller hears its changes again.
+TEST_F(ControllerFixture, AFailureReturnsToThePreviewOfItsOwnPreset)
+{
+    bool switched = false;
+    controller->switchPresetsAndSyncState(preset, [&](bool ok, const plat::ErrorPtr &) { switched = ok; });
+    settle();
+    ASSERT_TRUE(switched);
+    ASSERT_EQ(controller->recordingPreset(), preset);
+    controller->setRecordingStatus(RecordingController::kRecordingStatusStarted);
+    FoundationLogCapture log;
+    controller->recordingFailed(plat::Error::make(QStringLiteral("QLXAVF"), 0, QStringLiteral("Gone.")));
+    settle();
+    ASSERT_EQ(log.count(QStringLiteral("Tearing down the recording session/state")), 1) << "the log is read";
+    EXPECT_EQ(log.count(QStringLiteral("Preset is nil!")), 0) << "the return to the preview lost its preset";
+    EXPECT_EQ(controller->recordingPreset(), preset);
+
+    // Its settings are heard once more: a change starts one sync.
+    preset->setShowMousePointer(!preset->showMousePointer());
+    EXPECT_TRUE(
+        controller->superQueue()->seriesWithNameIsPendingOrRunning(RecordingController::kSyncCurrentPresetSeries));
+    settle();
 }
 
 TEST_F(ControllerFixture, AnAbortOnTheMainThreadNeverWaitsForTheSeriesThatWaitsForIt)

@@ -141,6 +141,41 @@ TEST(QLXDispatchTimerTest, NewIntervalRestartsTheCount)
     timer->cleanUp();
 }
 
+// A first firing given as a host time: nothing fires before it (a plain new
+// interval would fire one interval after the call), then every interval.
+TEST(QLXDispatchTimerTest, AGivenFirstFiringTimeComesFirstThenEveryInterval)
+{
+    Firings firings;
+    auto queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.timerQueue"));
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.test.phase"), queue,
+                                                         firings.handler());
+    timer->setInterval(0.05f);
+    timer->start();
+    ASSERT_TRUE(waitFor([&] { return firings.count.load() >= 1; }));
+    const Clock::Ticks firstFiring = Clock::now() + Clock::fromMilliseconds(330);
+    timer->setInterval(0.1f, firstFiring);
+    EXPECT_FLOAT_EQ(timer->interval(), 0.1f);
+    const Clock::Ticks changedAt = Clock::now();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(firings.mutex);
+            return !firings.times.empty() && firings.times.back() > firstFiring + Clock::fromMilliseconds(250);
+        },
+        10000));
+    timer->cleanUp();
+    std::lock_guard lock(firings.mutex);
+    int afterTheChange = 0;
+    for (Clock::Ticks t : firings.times) {
+        // One firing of the old schedule may have been under way at the change.
+        if (t <= changedAt + Clock::fromMilliseconds(5))
+            continue;
+        EXPECT_GE(t, firstFiring) << "a firing came " << Clock::toMilliseconds(firstFiring - t)
+                                  << " ms before the first firing time";
+        ++afterTheChange;
+    }
+    EXPECT_GE(afterTheChange, 3) << "it goes on firing every interval";
+}
+
 TEST(QLXDispatchTimerTest, UnusableIntervalsLeaveTheScheduleAlone)
 {
     Firings firings;
