@@ -420,7 +420,10 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     panel.window()->setMinimumWidth(0);
     panel.window()->setMaximumWidth(QWIDGETSIZE_MAX);
     panel.setShowRightHandSide(false);
-    vktest::spinEventLoop(50);
+    // The window takes its new size when the X server has answered: under
+    // load that can be well after the layout.
+    EXPECT_TRUE(vktest::waitUntil([&] { return panel.window()->size() == content.preferredContentSize(); }))
+        << panel.window()->width() << " against " << content.preferredContentSize().width();
     EXPECT_EQ(panelAlpha(content.recordingPropertiesView), 0.0);
     EXPECT_EQ(panelAlpha(content.cameraIcon), 0.0);
     EXPECT_EQ(panelAlpha(content.cameraStatusButtons), 0.0);
@@ -463,6 +466,7 @@ TEST(ControlPanelLayout, GeometryAtSeveralWidthsAndTheLatch)
     panel.window()->setFixedSize(content.preferredContentSize());
     content.layoutContent();
     vktest::spinEventLoop(50);
+    EXPECT_TRUE(vktest::waitUntil([&] { return panel.window()->size() == content.preferredContentSize(); }));
     EXPECT_FALSE(content.horizontalLayoutConstraints().front()->isActive());
     EXPECT_TRUE(content.verticalLayoutConstraints().front()->isActive());
     EXPECT_TRUE(content.rightHandSideConstraints().empty());
