@@ -3,7 +3,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
+
+#include <gtest/gtest.h>
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -74,6 +77,31 @@ void dropPermissionOverrideOnStart(QProcess &process)
             ::syscall(SYS_capset, &header, sets);
         }
     });
+}
+
+bool ranInProcessWithoutPermissionOverride(const char *marker, int timeoutMs)
+{
+    if (qEnvironmentVariableIsSet(marker))
+        return false;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    dropPermissionOverrideOnStart(second);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=%1.%2")
+                      .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+    if (!second.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "the second process did not end";
+        return true;
+    }
+    const QByteArray said = second.readAll();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    return true;
 }
 
 } // namespace vktest

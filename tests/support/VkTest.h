@@ -40,6 +40,14 @@ QString fixturePath(const QString &relative);
 constexpr int kPermissionOverrideKept = 121;
 void dropPermissionOverrideOnStart(QProcess &process);
 
+// For a test whose body needs the permission bits to hold: outside the
+// second process (no `marker` in the environment), runs the current test in
+// a second process of this program with `marker` set and without the
+// permission override, fails the current test unless it passed there (or
+// did not end within timeoutMs), and returns true: the caller returns. In
+// that second process it returns false and the caller runs its body.
+bool ranInProcessWithoutPermissionOverride(const char *marker, int timeoutMs);
+
 } // namespace vktest
 
 // Fails the current test when a service (or a tool the tests need) is

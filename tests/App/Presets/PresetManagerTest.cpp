@@ -15,11 +15,9 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 
@@ -453,24 +451,8 @@ TEST_F(PresetManagerFixture, AWriteThatFailsOnTheWriterTellsTheUser)
 TEST_F(PresetManagerFixture, AReadOnlyFolderKeepsWhatItHoldsAndEveryFailedSaveTellsTheUser)
 {
     VK_REQUIRE_DISPLAY();
-    static const char kSecondProcess[] = "VK_PRESETS_READ_ONLY_FOLDER_PROCESS";
-    if (!qEnvironmentVariableIsSet(kSecondProcess)) {
-        QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kSecondProcess), QStringLiteral("1"));
-        second.setProcessEnvironment(environment);
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        vktest::dropPermissionOverrideOnStart(second);
-        second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=PresetManagerFixture."
-                                     "AReadOnlyFolderKeepsWhatItHoldsAndEveryFailedSaveTellsTheUser")});
-        ASSERT_TRUE(second.waitForFinished(150000)) << "the second process did not end";
-        const QByteArray said = second.readAll();
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    if (vktest::ranInProcessWithoutPermissionOverride("VK_PRESETS_READ_ONLY_FOLDER_PROCESS", 150000))
         return;
-    }
 
     const QString folder = PresetFolders::vortiqApplicationSupportPath();
     ASSERT_FALSE(folder.isEmpty());

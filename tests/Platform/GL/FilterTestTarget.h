@@ -1,6 +1,11 @@
 #pragma once
 // An RGBA8 framebuffer the image filter tests draw into and read back, in
-// the OpenGL context current on the calling thread.
+// the OpenGL context current on the calling thread, and the fixture that
+// gives those tests their context on the test X server.
+#include "Platform/GL/GLContext.h"
+
+#include "tests/support/VkTest.h"
+
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
 
@@ -71,6 +76,23 @@ private:
     GLuint m_framebuffer = 0;
     int m_width = 0;
     int m_height = 0;
+};
+
+// An OpenGL context of its own (not current) and a framebuffer to draw
+// into. A derived SetUp calls this one first and returns when it failed.
+class GLFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_DISPLAY();
+        plat::ErrorPtr error;
+        context = plat::GLContext::create(nullptr, nullptr, &error);
+        ASSERT_TRUE(context) << (error ? error->description().toStdString() : "");
+    }
+
+    plat::GLContextPtr context;
+    FilterTestTarget target;
 };
 
 } // namespace vktest

@@ -91,15 +91,14 @@ QImage patternPicture(const Pattern &pattern, int width, int height)
     return picture;
 }
 
-class ImageFilterBoxBlurTest : public ::testing::Test
+class ImageFilterBoxBlurTest : public vktest::GLFilterTest
 {
 protected:
     void SetUp() override
     {
-        VK_REQUIRE_DISPLAY();
-        plat::ErrorPtr error;
-        context = plat::GLContext::create(nullptr, nullptr, &error);
-        ASSERT_TRUE(context) << (error ? error->description().toStdString() : "");
+        GLFilterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         source = plat::FilterImage::imageWithPicture(patternPicture(blurPattern, kBlurWidth, kBlurHeight));
     }
 
@@ -151,9 +150,7 @@ protected:
         }
     }
 
-    plat::GLContextPtr context;
     plat::FilterImagePtr source;
-    vktest::FilterTestTarget target;
     GLuint callersArray = 0;
 };
 

@@ -40,17 +40,9 @@ std::array<int, 4> samplingPattern(int x, int y)
 
 using Pixel = std::array<double, 4>;
 
-class ImageFilterSamplingTest : public ::testing::Test
+class ImageFilterSamplingTest : public vktest::GLFilterTest
 {
 protected:
-    void SetUp() override
-    {
-        VK_REQUIRE_DISPLAY();
-        plat::ErrorPtr error;
-        context = plat::GLContext::create(nullptr, nullptr, &error);
-        ASSERT_TRUE(context) << (error ? error->description().toStdString() : "");
-    }
-
     void TearDown() override
     {
         if (!context || !QOpenGLContext::currentContext())
@@ -103,9 +95,7 @@ protected:
         return plat::FilterImage::imageWithFilterOutput(QStringLiteral("CIDissolveTransition"), inputs);
     }
 
-    plat::GLContextPtr context;
     GLuint texture = 0;
-    vktest::FilterTestTarget target;
 };
 
 Pixel mixed(const Pixel &a, const Pixel &b, double t)

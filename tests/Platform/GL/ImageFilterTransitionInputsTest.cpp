@@ -33,16 +33,16 @@ using Pixel = std::array<double, 4>; // premultiplied, 0..1
 const Pixel kA {1, 0, 0, 1}; // the from colour
 const Pixel kB {0, 0.5, 1, 1}; // the to colour
 
-class ImageFilterTransitionInputsTest : public ::testing::Test
+class ImageFilterTransitionInputsTest : public vktest::GLFilterTest
 {
 protected:
     void SetUp() override
     {
-        VK_REQUIRE_DISPLAY();
-        plat::ErrorPtr error;
-        context = plat::GLContext::create(nullptr, nullptr, &error);
-        ASSERT_TRUE(context) << (error ? error->description().toStdString() : "");
+        GLFilterTest::SetUp();
+        if (HasFatalFailure())
+            return;
         lock.emplace(context);
+        plat::ErrorPtr error;
         filters = plat::ImageFilterContext::contextForCurrentGLContext(&error);
         ASSERT_TRUE(filters) << (error ? error->description().toStdString() : "");
     }
@@ -95,10 +95,8 @@ protected:
         return toColour;
     }
 
-    plat::GLContextPtr context;
     std::optional<plat::GLContextLock> lock;
     plat::ImageFilterContextPtr filters;
-    vktest::FilterTestTarget target;
 };
 
 bool near(double value, double edge, double margin = 1.5) { return std::abs(value - edge) < margin; }

@@ -11,11 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QStorageInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
@@ -244,23 +242,8 @@ TEST(UtilsFiles, FolderCheckCreatesMissingFoldersButAnswersNo)
 // process of this program started without that power.
 TEST(UtilsFiles, FolderCheckFindsReadOnlyFolders)
 {
-    static const char kSecondProcess[] = "VK_UTILS_READ_ONLY_FOLDER_PROCESS";
-    if (!qEnvironmentVariableIsSet(kSecondProcess)) {
-        QProcess second;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kSecondProcess), QStringLiteral("1"));
-        second.setProcessEnvironment(environment);
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        vktest::dropPermissionOverrideOnStart(second);
-        second.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=UtilsFiles.FolderCheckFindsReadOnlyFolders")});
-        ASSERT_TRUE(second.waitForFinished(120000)) << "the second process did not end";
-        const QByteArray said = second.readAll();
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
-        EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    if (vktest::ranInProcessWithoutPermissionOverride("VK_UTILS_READ_ONLY_FOLDER_PROCESS", 120000))
         return;
-    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath(QStringLiteral("locked"));

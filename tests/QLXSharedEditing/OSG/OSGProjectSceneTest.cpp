@@ -38,6 +38,7 @@
 #include "tests/Platform/Audio/Units/UnitTestSignals.h"
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/QLXSharedEditing/Video/InertPlayer.h"
 #include "tests/support/VkTest.h"
 
 #include <algorithm>
@@ -1257,11 +1258,11 @@ struct ForwardMoveGate
 
 // A video player whose forward moves are held by the gate; everything else
 // answers at once.
-class HeldForwardPlayer : public AVFPlayer
+class HeldForwardPlayer : public InertPlayer
 {
 public:
     HeldForwardPlayer(const std::shared_ptr<BasicSegment> &owner, std::shared_ptr<ForwardMoveGate> gate)
-        : m_segment(owner)
+        : InertPlayer(owner)
         , m_gate(std::move(gate))
     {}
     bool syncForwardToTime(const MediaTime &, plat::ErrorPtr *) override
@@ -1274,44 +1275,8 @@ public:
         m_gate->changed.notify_all();
         return true;
     }
-    bool scrubToTime(const MediaTime &) override { return true; }
-    plat::SampleBufferPtr lookupFrameForTime(const MediaTime &, const MediaTime &) override { return nullptr; }
-    plat::SampleBufferPtr frameForTime(const MediaTime &, const MediaTime &) override { return nullptr; }
-    bool isTimeVisibleInSourceTimeRange(const MediaTime &) const override { return true; }
-    void playerBeingReturnedToPool() override {}
-    void playerOutOfRange() override {}
-    void freeResourcesAfterItemRemovedFromOSGGraph() override {}
-    bool prepareForEncoding(const MediaTime &, const MediaTime &, plat::ErrorPtr *) override { return true; }
-    void finishedEncoding(bool) override {}
-    void addNotificationTarget(const std::shared_ptr<NotificationTarget> &) override {}
-    void removeNotificationTarget(const std::shared_ptr<NotificationTarget> &) override {}
-    bool isCompatibleWith(const std::shared_ptr<BasicSegment> &other) const override
-    {
-        return other == m_segment.lock();
-    }
-    std::shared_ptr<BasicSegment> replaceExistingSegmentWith(const std::shared_ptr<BasicSegment> &other) override
-    {
-        auto previous = m_segment.lock();
-        m_segment = other;
-        return previous;
-    }
-    MediaTime mapPlayheadTimeToSegmentSourceTimeIncludingTransitions(const MediaTime &t) const override { return t; }
-    bool recreatePlayersIfAssetHasChanged(const std::shared_ptr<Asset> &, plat::ErrorPtr *) override { return true; }
-    void owningItemHiddenFromRenderer() override {}
-    void cacheFirstFrame(const MediaTime &) override {}
-    QSizeF trackDimensions() const override { return {160, 32}; }
-    MediaTime lastScrubbedTime() const override { return MediaTime::zero(); }
-    bool performDrawTimeValidation() const override { return false; }
-    void setPerformDrawTimeValidation(bool) override {}
-    float playbackRate() const override { return 0; }
-    void setPlaybackRate(float) override {}
-    std::shared_ptr<BasicSegment> segment() const override { return m_segment.lock(); }
-    MediaTime expectedFrameDuration() const override { return MediaTime::make(1, 30); }
-    void setExpectedFrameDuration(const MediaTime &) override {}
-    QString trackDescription() const override { return {}; }
 
 private:
-    std::weak_ptr<BasicSegment> m_segment;
     std::shared_ptr<ForwardMoveGate> m_gate;
 };
 

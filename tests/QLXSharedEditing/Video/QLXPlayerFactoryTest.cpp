@@ -13,6 +13,7 @@
 
 #include "tests/Platform/Media/Playback/NumberedClip.h"
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
+#include "tests/QLXSharedEditing/Video/InertPlayer.h"
 #include "tests/support/FFmpegCommand.h"
 
 #include "Platform/Foundation/Exception.h"
@@ -29,25 +30,16 @@ using plat::MediaTimeRange;
 
 namespace {
 
-// Compatible with segments of the same asset.
-class CountingPlayer : public AVFPlayer, public NotificationTarget
+// Counts what the pool tells it; compatible with segments of the same asset.
+class CountingPlayer : public InertPlayer, public NotificationTarget
 {
 public:
     explicit CountingPlayer(const std::shared_ptr<BasicSegment> &owner)
-        : bound(owner)
+        : InertPlayer(owner)
     {}
-    bool scrubToTime(const MediaTime &) override { return true; }
-    plat::SampleBufferPtr lookupFrameForTime(const MediaTime &, const MediaTime &) override { return nullptr; }
-    plat::SampleBufferPtr frameForTime(const MediaTime &, const MediaTime &) override { return nullptr; }
-    bool isTimeVisibleInSourceTimeRange(const MediaTime &) const override { return true; }
     void playerBeingReturnedToPool() override { ++returned; }
-    void playerOutOfRange() override {}
     void freeResourcesAfterItemRemovedFromOSGGraph() override { ++freed; }
-    bool prepareForEncoding(const MediaTime &, const MediaTime &, plat::ErrorPtr *) override { return true; }
     void finishedEncoding(bool) override { ++finished; }
-    bool syncForwardToTime(const MediaTime &, plat::ErrorPtr *) override { return true; }
-    void addNotificationTarget(const std::shared_ptr<NotificationTarget> &) override {}
-    void removeNotificationTarget(const std::shared_ptr<NotificationTarget> &) override {}
     bool isCompatibleWith(const std::shared_ptr<BasicSegment> &segment) const override
     {
         const auto mine = std::dynamic_pointer_cast<AssetSegment>(bound.lock());
@@ -57,26 +49,9 @@ public:
     std::shared_ptr<BasicSegment> replaceExistingSegmentWith(const std::shared_ptr<BasicSegment> &segment) override
     {
         ++replaced;
-        auto previous = bound.lock();
-        bound = segment;
-        return previous;
+        return InertPlayer::replaceExistingSegmentWith(segment);
     }
-    MediaTime mapPlayheadTimeToSegmentSourceTimeIncludingTransitions(const MediaTime &t) const override { return t; }
-    bool recreatePlayersIfAssetHasChanged(const std::shared_ptr<Asset> &, plat::ErrorPtr *) override { return true; }
-    void owningItemHiddenFromRenderer() override {}
-    void cacheFirstFrame(const MediaTime &) override {}
-    QSizeF trackDimensions() const override { return {160, 32}; }
-    MediaTime lastScrubbedTime() const override { return MediaTime::zero(); }
-    bool performDrawTimeValidation() const override { return false; }
-    void setPerformDrawTimeValidation(bool) override {}
-    float playbackRate() const override { return 0; }
-    void setPlaybackRate(float) override {}
-    std::shared_ptr<BasicSegment> segment() const override { return bound.lock(); }
-    MediaTime expectedFrameDuration() const override { return MediaTime::make(1, 30); }
-    void setExpectedFrameDuration(const MediaTime &) override {}
-    QString trackDescription() const override { return {}; }
 
-    std::weak_ptr<BasicSegment> bound;
     std::atomic<int> returned {0}, freed {0}, finished {0}, replaced {0};
 };
 

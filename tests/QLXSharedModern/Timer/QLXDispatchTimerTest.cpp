@@ -54,6 +54,22 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
     return true;
 }
 
+// A timer firing into `firings` every `interval` seconds on a serial queue
+// of its own, started; the queue is kept beside it.
+struct QueuedTimer
+{
+    plat::DispatchQueuePtr queue;
+    std::shared_ptr<QLXDispatchTimer> timer;
+};
+QueuedTimer startedOnAQueue(Firings &firings, const QString &name, float interval)
+{
+    auto queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.timerQueue"));
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(name, queue, firings.handler());
+    timer->setInterval(interval);
+    timer->start();
+    return {std::move(queue), std::move(timer)};
+}
+
 TEST(QLXDispatchTimerTest, NeverStartedNeverFires)
 {
     Firings firings;
@@ -114,11 +130,7 @@ TEST(QLXDispatchTimerTest, StopWhenNeverStartedAndCleanUpWhenStopped)
 TEST(QLXDispatchTimerTest, NewIntervalRestartsTheCount)
 {
     Firings firings;
-    auto queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.timerQueue"));
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.test.interval"), queue,
-                                                         firings.handler());
-    timer->setInterval(0.02f);
-    timer->start();
+    const auto [queue, timer] = startedOnAQueue(firings, QStringLiteral("com.qlx.test.interval"), 0.02f);
     ASSERT_TRUE(waitFor([&] { return firings.count.load() >= 2; }));
     const Clock::Ticks changedAt = Clock::now();
     const int countAtChange = firings.count.load();
@@ -146,11 +158,7 @@ TEST(QLXDispatchTimerTest, NewIntervalRestartsTheCount)
 TEST(QLXDispatchTimerTest, AGivenFirstFiringTimeComesFirstThenEveryInterval)
 {
     Firings firings;
-    auto queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.timerQueue"));
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.test.phase"), queue,
-                                                         firings.handler());
-    timer->setInterval(0.05f);
-    timer->start();
+    const auto [queue, timer] = startedOnAQueue(firings, QStringLiteral("com.qlx.test.phase"), 0.05f);
     ASSERT_TRUE(waitFor([&] { return firings.count.load() >= 1; }));
     const Clock::Ticks firstFiring = Clock::now() + Clock::fromMilliseconds(330);
     timer->setInterval(0.1f, firstFiring);
@@ -179,11 +187,7 @@ TEST(QLXDispatchTimerTest, AGivenFirstFiringTimeComesFirstThenEveryInterval)
 TEST(QLXDispatchTimerTest, UnusableIntervalsLeaveTheScheduleAlone)
 {
     Firings firings;
-    auto queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.timerQueue"));
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(QStringLiteral("com.qlx.test.unusable"), queue,
-                                                         firings.handler());
-    timer->setInterval(0.02f);
-    timer->start();
+    const auto [queue, timer] = startedOnAQueue(firings, QStringLiteral("com.qlx.test.unusable"), 0.02f);
     ASSERT_TRUE(waitFor([&] { return firings.count.load() >= 2; }));
     for (const float interval : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
                                  std::numeric_limits<float>::infinity(), 1.0e-12f, 1.0e30f}) {

@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 using namespace plat;
@@ -65,6 +68,128 @@ std::vector<float> sourceSound(const numberedclip::Clip &clip, double from, doub
     }
     return left;
 }
+
+// The sink "speakers" heard through its monitor, 5 ms at a time, on a
+// thread of its own from construction to stop(): every sample heard, and
+// where the tone began (its first sample louder than 0.02) as a host time
+// and as an index into what was heard.
+class SpeakersMonitor
+{
+public:
+    SpeakersMonitor()
+    {
+        const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
+        pa_buffer_attr attributes {};
+        attributes.maxlength = std::uint32_t(-1);
+        attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
+        int error = 0;
+        m_monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec, nullptr,
+                                  &attributes, &error);
+        if (!m_monitor) {
+            m_openError = pa_strerror(error);
+            return;
+        }
+        m_listener = std::thread([this] { listen(); });
+    }
+    ~SpeakersMonitor() { stop(); }
+
+    bool isOpen() const { return m_monitor != nullptr; }
+    const std::string &openError() const { return m_openError; }
+
+    // Ends the listening and closes the monitor; what was heard stays.
+    void stop()
+    {
+        m_stop = true;
+        if (m_listener.joinable())
+            m_listener.join();
+        if (m_monitor)
+            pa_simple_free(m_monitor);
+        m_monitor = nullptr;
+    }
+
+    // 0 until the tone was heard.
+    HostClock::Ticks onset() const { return m_onset.load(); }
+    // -1 until the tone was heard.
+    std::int64_t onsetIndex() const { return m_onsetIndex; }
+    std::size_t heardCount() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heard.size();
+    }
+    // Everything heard; after stop().
+    const std::vector<float> &heard() const { return m_heard; }
+
+private:
+    void listen()
+    {
+        std::vector<float> block(std::size_t(kSoundRate / 200));
+        int error = 0;
+        while (!m_stop) {
+            if (pa_simple_read(m_monitor, block.data(), block.size() * sizeof(float), &error) < 0)
+                return;
+            const HostClock::Ticks now = HostClock::now();
+            std::lock_guard lock(m_mutex);
+            if (m_onset.load() == 0) {
+                for (std::size_t i = 0; i < block.size(); ++i) {
+                    if (std::abs(block[i]) > 0.02f) {
+                        // The thread always waits in the read, so a block arrives
+                        // as the sink renders it: its last sample is now. (The
+                        // record stream's latency figure counts the silence
+                        // buffered before the tone and would move the onset
+                        // back by as much.)
+                        m_onsetIndex = std::int64_t(m_heard.size() + i);
+                        m_onset = now - HostClock::fromSeconds(double(block.size() - i) / kSoundRate);
+                        break;
+                    }
+                }
+            }
+            m_heard.insert(m_heard.end(), block.begin(), block.end());
+        }
+    }
+
+    pa_simple *m_monitor = nullptr;
+    std::string m_openError;
+    std::thread m_listener;
+    std::atomic<bool> m_stop {false};
+    std::atomic<HostClock::Ticks> m_onset {0};
+    std::atomic<std::int64_t> m_onsetIndex {-1};
+    mutable std::mutex m_mutex;
+    std::vector<float> m_heard;
+};
+
+// The PulseAudio server with "speakers" not muted, a 3 s movie of a 1 kHz
+// tone, and an empty composition with one sound track.
+class SpeakersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VK_REQUIRE_PULSE();
+        ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
+        clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
+        ASSERT_TRUE(clip.audio);
+        composition = std::make_shared<Composition>();
+        track = &composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
+    }
+
+    // Prerolls the player at the rate: whether the preroll finished, or -1
+    // when it did not answer within 10 s.
+    static int preroll(Player &player, float rate)
+    {
+        const auto prerolled = std::make_shared<std::atomic<int>>(-1);
+        player.prerollAtRate(rate, [prerolled](bool finished) { *prerolled = finished; });
+        vktest::waitUntil([&] { return prerolled->load() >= 0; }, 10000);
+        return prerolled->load();
+    }
+
+    QTemporaryDir folder;
+    numberedclip::Clip clip;
+    std::shared_ptr<Composition> composition;
+    Composition::Track *track = nullptr;
+};
+
+class PlayerSound : public SpeakersTest
+{};
 
 } // namespace
 
@@ -117,80 +242,38 @@ TEST(CompositionAudioRenderer, PlacesSegmentsAtTheirOffsetsAndAppliesRamps)
         EXPECT_NEAR(again[i], source[std::size_t(0.5 * kSoundRate) + i], 1e-4);
 }
 
-TEST(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
+TEST_F(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
 {
-    VK_REQUIRE_PULSE();
-    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
-    QTemporaryDir folder;
-    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
-    ASSERT_TRUE(clip.audio);
     // Silence for 0.5 s, then the tone.
-    auto composition = std::make_shared<Composition>();
-    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
-    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
-    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(2.5)), *clip.asset, *clip.audio, at(0.5)));
+    ASSERT_TRUE(track->addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
+    ASSERT_TRUE(track->placeTimeRange(MediaTimeRange::make(at(0), at(2.5)), *clip.asset, *clip.audio, at(0.5)));
     auto item = PlayerItem::playerItemWithComposition(composition);
     auto player = Player::playerWithPlayerItem(item);
     player->setAudioOutputSinkName("speakers");
 
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
-    pa_buffer_attr attributes {};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
-    int error = 0;
-    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
-                                       nullptr, &attributes, &error);
-    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
-
-    // The monitor on a thread: the host time at which the tone starts.
-    std::atomic<bool> stop {false};
-    std::atomic<HostClock::Ticks> onset {0};
-    std::vector<float> heard;
-    std::thread listener([&] {
-        std::vector<float> block(std::size_t(kSoundRate / 200));
-        while (!stop) {
-            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error) < 0)
-                return;
-            const HostClock::Ticks now = HostClock::now();
-            heard.insert(heard.end(), block.begin(), block.end());
-            if (onset.load() == 0) {
-                for (std::size_t i = 0; i < block.size(); ++i) {
-                    if (std::abs(block[i]) > 0.02f) {
-                        // The thread always waits in the read, so a block arrives
-                        // as the sink renders it: its last sample is now. (The
-                        // record stream's latency figure counts the silence
-                        // buffered before the tone and would move the onset
-                        // back by as much.)
-                        const double back = double(block.size() - i) / kSoundRate;
-                        onset = now - HostClock::fromSeconds(back);
-                        break;
-                    }
-                }
-            }
-        }
-    });
-    std::atomic<int> prerolled {-1};
-    player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
-    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 10000));
-    EXPECT_EQ(prerolled.load(), 1);
+    SpeakersMonitor monitor;
+    ASSERT_TRUE(monitor.isOpen()) << monitor.openError();
+    const int prerolled = preroll(*player, 1.0f);
+    ASSERT_GE(prerolled, 0) << "the preroll never finished";
+    EXPECT_EQ(prerolled, 1);
     player->play();
-    ASSERT_TRUE(vktest::waitUntil([&] { return onset.load() != 0; }, 15000)) << "the tone never reached the speakers";
-    const double atOnset = player->itemTimeForHostTime(onset.load()).seconds();
+    ASSERT_TRUE(vktest::waitUntil([&] { return monitor.onset() != 0; }, 15000))
+        << "the tone never reached the speakers";
+    const double atOnset = player->itemTimeForHostTime(monitor.onset()).seconds();
     std::printf("player time when the monitor heard the tone start: %.4f s (the tone starts at 0.5 s)\n", atOnset);
     EXPECT_NEAR(atOnset, 0.5, 0.020);
     vktest::spinEventLoop(400);
     // A quieter mix while playing.
     auto quieter = std::make_shared<AudioMix>();
-    AudioMixInputParameters parameters(track.trackID());
+    AudioMixInputParameters parameters(track->trackID());
     parameters.setVolume(0.25f, MediaTime::zero());
     quieter->inputParameters.push_back(parameters);
-    const std::size_t before = heard.size();
+    const std::size_t before = monitor.heardCount();
     item->setAudioMix(quieter);
     vktest::spinEventLoop(1000);
-    stop = true;
-    listener.join();
-    pa_simple_free(monitor);
+    monitor.stop();
     player->pause();
+    const std::vector<float> &heard = monitor.heard();
     ASSERT_GT(heard.size(), before + std::size_t(kSoundRate * 0.9));
     const std::vector<float> loud(heard.begin() + std::ptrdiff_t(before - std::size_t(kSoundRate * 0.2)),
                                   heard.begin() + std::ptrdiff_t(before));
@@ -201,23 +284,16 @@ TEST(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
     EXPECT_NEAR(unittest::estimateFrequency(soft, kSoundRate), 1000.0, 10.0);
 }
 
-TEST(PlayerSound, TheSpeakersPlayTheRampSectionBySection)
+TEST_F(PlayerSound, TheSpeakersPlayTheRampSectionBySection)
 {
     // Silence for 0.5 s, then the tone: 0.3 s at full volume, a ramp down to
     // 0.2 over 1 s, 0.2 held to the end. The monitor's recording, measured
     // from the tone's onset, has each tenth of a second at the ramp's level
     // there (relative to the full-volume start).
-    VK_REQUIRE_PULSE();
-    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
-    QTemporaryDir folder;
-    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
-    ASSERT_TRUE(clip.audio);
-    auto composition = std::make_shared<Composition>();
-    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
-    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
-    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(2.5)), *clip.asset, *clip.audio, at(0.5)));
+    ASSERT_TRUE(track->addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
+    ASSERT_TRUE(track->placeTimeRange(MediaTimeRange::make(at(0), at(2.5)), *clip.asset, *clip.audio, at(0.5)));
     auto mix = std::make_shared<AudioMix>();
-    AudioMixInputParameters parameters(track.trackID());
+    AudioMixInputParameters parameters(track->trackID());
     parameters.setVolume(1.0f, MediaTime::zero());
     parameters.setVolumeRamp(1.0f, 0.2f, MediaTimeRange::make(at(0.8), at(1.0)));
     mix->inputParameters.push_back(parameters);
@@ -226,39 +302,18 @@ TEST(PlayerSound, TheSpeakersPlayTheRampSectionBySection)
     auto player = Player::playerWithPlayerItem(item);
     player->setAudioOutputSinkName("speakers");
 
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
-    pa_buffer_attr attributes {};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
-    int error = 0;
-    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
-                                       nullptr, &attributes, &error);
-    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
-    std::atomic<bool> stop {false};
-    std::atomic<bool> heardTone {false};
-    std::vector<float> heard;
-    std::thread listener([&] {
-        std::vector<float> block(std::size_t(kSoundRate / 200));
-        while (!stop) {
-            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error) < 0)
-                return;
-            heard.insert(heard.end(), block.begin(), block.end());
-            if (std::any_of(block.begin(), block.end(), [](float v) { return std::abs(v) > 0.02f; }))
-                heardTone = true;
-        }
-    });
-    std::atomic<int> prerolled {-1};
-    player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
-    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 10000));
+    SpeakersMonitor monitor;
+    ASSERT_TRUE(monitor.isOpen()) << monitor.openError();
+    ASSERT_GE(preroll(*player, 1.0f), 0) << "the preroll never finished";
     player->play();
-    ASSERT_TRUE(vktest::waitUntil([&] { return heardTone.load(); }, 15000)) << "the tone never reached the speakers";
+    ASSERT_TRUE(vktest::waitUntil([&] { return monitor.onset() != 0; }, 15000))
+        << "the tone never reached the speakers";
     // The tone is 2.5 s long; wait until it has been heard whole.
     ASSERT_TRUE(vktest::waitUntil([&] { return player->currentTime().seconds() >= 2.95; }, 20000));
     vktest::spinEventLoop(300);
-    stop = true;
-    listener.join();
-    pa_simple_free(monitor);
+    monitor.stop();
     player->pause();
+    const std::vector<float> &heard = monitor.heard();
 
     // From the onset, without the silences of a starved stream (the server
     // plays silence and the sound resumes after it, late but whole): a run
@@ -335,7 +390,7 @@ double powerAt(const std::vector<float> &samples, double hz)
            / double(samples.size());
 }
 
-class PlayerSoundRates : public ::testing::TestWithParam<float>
+class PlayerSoundRates : public SpeakersTest, public ::testing::WithParamInterface<float>
 {};
 
 } // namespace
@@ -346,65 +401,30 @@ class PlayerSoundRates : public ::testing::TestWithParam<float>
 // is the tone's item time.
 TEST_P(PlayerSoundRates, TheSoundIsStretchedToTheRateWithItsPitchKept)
 {
-    VK_REQUIRE_PULSE();
     const float rate = GetParam();
-    ASSERT_EQ(pulsetest::sinkMute(QStringLiteral("speakers")), QStringLiteral("no"));
-    QTemporaryDir folder;
-    const auto clip = numberedclip::make(folder, "tone.mov", "30", 3.0, 1000);
-    ASSERT_TRUE(clip.audio);
     // Silence for 0.5 s, the tone for 1 s, silence to 2 s.
-    auto composition = std::make_shared<Composition>();
-    auto &track = composition->addMutableTrack(MediaAssetTrack::MediaType::Audio);
-    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
-    ASSERT_TRUE(track.placeTimeRange(MediaTimeRange::make(at(0), at(1.0)), *clip.asset, *clip.audio, at(0.5)));
-    ASSERT_TRUE(track.addEmptySegment(MediaTimeRange::make(at(1.5), at(0.5))));
+    ASSERT_TRUE(track->addEmptySegment(MediaTimeRange::make(at(0), at(0.5))));
+    ASSERT_TRUE(track->placeTimeRange(MediaTimeRange::make(at(0), at(1.0)), *clip.asset, *clip.audio, at(0.5)));
+    ASSERT_TRUE(track->addEmptySegment(MediaTimeRange::make(at(1.5), at(0.5))));
     auto item = PlayerItem::playerItemWithComposition(composition);
     auto player = Player::playerWithPlayerItem(item);
     player->setAudioOutputSinkName("speakers");
 
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32LE, quint32(kSoundRate), 1};
-    pa_buffer_attr attributes {};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(kSoundRate / 200 * sizeof(float)); // 5 ms
-    int error = 0;
-    pa_simple *monitor = pa_simple_new(nullptr, "vk-tests", PA_STREAM_RECORD, "speakers.monitor", "monitor", &spec,
-                                       nullptr, &attributes, &error);
-    ASSERT_NE(monitor, nullptr) << pa_strerror(error);
-    std::atomic<bool> stop {false};
-    std::atomic<HostClock::Ticks> onset {0};
-    std::atomic<std::int64_t> onsetIndex {-1};
-    std::vector<float> heard;
-    std::thread listener([&] {
-        std::vector<float> block(std::size_t(kSoundRate / 200));
-        while (!stop) {
-            if (pa_simple_read(monitor, block.data(), block.size() * sizeof(float), &error) < 0)
-                return;
-            const HostClock::Ticks now = HostClock::now();
-            if (onset.load() == 0) {
-                for (std::size_t i = 0; i < block.size(); ++i) {
-                    if (std::abs(block[i]) > 0.02f) {
-                        onset = now - HostClock::fromSeconds(double(block.size() - i) / kSoundRate);
-                        onsetIndex = std::int64_t(heard.size() + i);
-                        break;
-                    }
-                }
-            }
-            heard.insert(heard.end(), block.begin(), block.end());
-        }
-    });
-    std::atomic<int> prerolled {-1};
-    player->prerollAtRate(rate, [&](bool finished) { prerolled = finished; });
-    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 10000));
-    EXPECT_EQ(prerolled.load(), 1);
+    SpeakersMonitor monitor;
+    ASSERT_TRUE(monitor.isOpen()) << monitor.openError();
+    const int prerolled = preroll(*player, rate);
+    ASSERT_GE(prerolled, 0) << "the preroll never finished";
+    EXPECT_EQ(prerolled, 1);
     player->setRate(rate);
-    ASSERT_TRUE(vktest::waitUntil([&] { return onset.load() != 0; }, 15000)) << "the tone never reached the speakers";
-    const double atOnset = player->itemTimeForHostTime(onset.load()).seconds();
+    ASSERT_TRUE(vktest::waitUntil([&] { return monitor.onset() != 0; }, 15000))
+        << "the tone never reached the speakers";
+    const double atOnset = player->itemTimeForHostTime(monitor.onset()).seconds();
     // Until the tone has been heard whole and the silence after it.
     vktest::spinEventLoop(int(1000.0 / rate) + 400);
-    stop = true;
-    listener.join();
-    pa_simple_free(monitor);
+    monitor.stop();
     player->pause();
+    const std::vector<float> &heard = monitor.heard();
+    const std::int64_t onsetIndex = monitor.onsetIndex();
 
     std::printf("rate %.2f: player time when the tone was heard: %.4f s (it starts at 0.5 s)\n", rate, atOnset);
     EXPECT_NEAR(atOnset, 0.5, 0.020 * std::max(1.0f, rate));
@@ -412,24 +432,24 @@ TEST_P(PlayerSoundRates, TheSoundIsStretchedToTheRateWithItsPitchKept)
     // less the silences of a playback stream the machine starved (the
     // server plays silence and the sound resumes after it, late but whole):
     // milliseconds without a loud sample do not count.
-    std::int64_t last = onsetIndex.load();
-    for (std::int64_t i = onsetIndex.load(); i < std::int64_t(heard.size()); ++i)
+    std::int64_t last = onsetIndex;
+    for (std::int64_t i = onsetIndex; i < std::int64_t(heard.size()); ++i)
         if (std::abs(heard[std::size_t(i)]) > 0.02f)
             last = i;
     const std::int64_t millisecond = std::int64_t(kSoundRate / 1000);
     std::int64_t silentPieces = 0;
-    for (std::int64_t piece = onsetIndex.load(); piece + millisecond <= last; piece += millisecond) {
+    for (std::int64_t piece = onsetIndex; piece + millisecond <= last; piece += millisecond) {
         const auto begin = heard.begin() + std::ptrdiff_t(piece);
         if (std::none_of(begin, begin + std::ptrdiff_t(millisecond), [](float v) { return std::abs(v) > 0.02f; }))
             ++silentPieces;
     }
-    const double lasted = double(last - onsetIndex.load() - silentPieces * millisecond) / kSoundRate;
+    const double lasted = double(last - onsetIndex - silentPieces * millisecond) / kSoundRate;
     std::printf("rate %.2f: the 1 s tone lasted %.3f s (%lld ms of starved silence left out)\n", rate, lasted,
                 static_cast<long long>(silentPieces));
     EXPECT_NEAR(lasted, 1.0 / rate, 0.05);
     EXPECT_LT(silentPieces, 250) << "a quarter of a second of holes in the tone is no starved stream's";
     // The pitch, in the middle of the tone.
-    const std::int64_t middle = onsetIndex.load() + std::int64_t(0.5 / rate * kSoundRate);
+    const std::int64_t middle = onsetIndex + std::int64_t(0.5 / rate * kSoundRate);
     const std::int64_t half = std::int64_t(0.2 / rate * kSoundRate);
     ASSERT_LT(middle + half, std::int64_t(heard.size()));
     const std::vector<float> steady(heard.begin() + std::ptrdiff_t(middle - half),
