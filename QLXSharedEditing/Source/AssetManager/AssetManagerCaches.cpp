@@ -51,6 +51,21 @@ CacheMap<Cache> storeCacheOfTrack(CacheMap<Cache> &map, const plat::MediaAssetTr
     return removed;
 }
 
+// The track's cache as the map holds it now, or none and `request` asked to
+// make it; the map is read under `mutex` and `request` runs without it.
+template <class Cache, class Request>
+std::shared_ptr<Cache> cachedOrRequested(std::mutex &mutex, const CacheMap<Cache> &map,
+                                         const plat::MediaAssetTrackPtr &track, const Request &request)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (std::shared_ptr<Cache> cache = cacheOfTrack(map, track))
+            return cache;
+    }
+    request();
+    return nullptr;
+}
+
 QString trackText(const plat::MediaAssetTrackPtr &track)
 {
     return track ? QString::number(track->trackID()) : QStringLiteral("(null)");
@@ -95,24 +110,14 @@ std::shared_ptr<WaveformCache> AssetManager::waveformCacheForTrack(const plat::M
 std::shared_ptr<VideoThumbnailCache> AssetManager::videoThumbnailCacheForTrackWithoutWaiting(
     const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
 {
-    {
-        std::lock_guard lock(m_cacheMapMutex);
-        if (std::shared_ptr<VideoThumbnailCache> cache = cacheOfTrack(m_latestThumbnailCacheMap, track))
-            return cache;
-    }
-    requestCacheWithoutWaiting(track, visualTrackHeight);
-    return nullptr;
+    return cachedOrRequested(m_cacheMapMutex, m_latestThumbnailCacheMap, track,
+                             [&] { requestCacheWithoutWaiting(track, visualTrackHeight); });
 }
 
 std::shared_ptr<WaveformCache> AssetManager::waveformCacheForTrackWithoutWaiting(const plat::MediaAssetTrackPtr &track)
 {
-    {
-        std::lock_guard lock(m_cacheMapMutex);
-        if (std::shared_ptr<WaveformCache> cache = cacheOfTrack(m_latestWaveformCacheMap, track))
-            return cache;
-    }
-    requestCacheWithoutWaiting(track, 0);
-    return nullptr;
+    return cachedOrRequested(m_cacheMapMutex, m_latestWaveformCacheMap, track,
+                             [&] { requestCacheWithoutWaiting(track, 0); });
 }
 
 void AssetManager::requestCacheWithoutWaiting(const plat::MediaAssetTrackPtr &track, int visualTrackHeight)
