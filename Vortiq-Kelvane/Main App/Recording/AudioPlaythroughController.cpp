@@ -1,4 +1,5 @@
 #include "Recording/AudioPlaythroughController.h"
+#include "Recording/PlaythroughTapTimeline.h"
 
 #include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
 #include "QLXSharedModern/Audio/Format/QLXAudioChannelLayout.h"
@@ -44,38 +45,6 @@ constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
 const plat::AudioPlaneList kNoPlanes;
 // How long a retired hand-off waits for the render tap that may hold it.
 constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
-// The tapped blocks' times: each block follows the one before it, drawn a
-// share of the way towards the time of the captured sound it carries (which
-// wobbles by the converters' pulls from cycle to cycle); sound that is off
-// by more than the resync span (sound the engine dropped or waited for
-// after a late render cycle) takes its own time at once.
-constexpr double kTapTimeResyncSeconds = 0.02;
-constexpr double kTapTimeFollowShare = 0.05;
-
-// The time of each tapped block on the hand-off's queue (see above).
-struct PlaythroughTapTimeline
-{
-    double next = std::numeric_limits<double>::quiet_NaN();
-
-    // Seconds of the block's first frame, NaN while no block carried
-    // captured sound.
-    double place(quint32 frames, double rate, double soundSeconds)
-    {
-        if (std::isnan(next)) {
-            if (std::isnan(soundSeconds))
-                return soundSeconds;
-            next = soundSeconds;
-        } else if (!std::isnan(soundSeconds)) {
-            const double off = soundSeconds - next;
-            next += std::fabs(off) > kTapTimeResyncSeconds ? off : off * kTapTimeFollowShare;
-        }
-        const double at = next;
-        if (rate > 0)
-            next += double(frames) / rate;
-        return at;
-    }
-};
-
 QString playthroughDescribe(const std::shared_ptr<QLXAudioStreamBasicDescription> &format)
 {
     return format ? format->description() : QStringLiteral("(null)");
@@ -126,6 +95,8 @@ struct AudioPlaythroughController::TapHandoff
     std::shared_ptr<QLXAudioTapHandoff> handoff;
     plat::AudioStreamFormat format;
     std::shared_ptr<TapLoss> loss;
+    // The render thread's own: frames tapped so far, handed over or not.
+    qint64 tappedFrames = 0;
 };
 
 // --- building -------------------------------------------------------------------------------
@@ -575,10 +546,10 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
     if (installed && !m_graphicEQ->hasAudioTap()) {
         AudioPlaythroughController *self = this; // the node and its tap go before this object
         // The node's tap runs on the render thread: no lock, allocation or log.
-        if (!m_graphicEQ->setAudioTap(
-                [self](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time, quint32,
-                       quint32 frames, plat::AudioPlaneList *data) { self->renderTap(flags, time, frames, data); },
-                error))
+        if (!m_graphicEQ->setAudioTap([self](QLXAudioEngineNode *, plat::UnitRenderFlags *flags,
+                                             const plat::UnitRenderTime &, quint32, quint32 frames,
+                                             plat::AudioPlaneList *data) { self->renderTap(flags, frames, data); },
+                                      error))
             return false;
     } else if (!installed) {
         m_graphicEQ->setAudioTap(nullptr, nullptr);
@@ -616,7 +587,7 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
                         return;
                     }
                     time.sampleTime = double(sampleTime);
-                    const double at = timeline->place(frames, rate, soundSeconds);
+                    const double at = timeline->place(frames, rate, soundSeconds, sampleTime);
                     if (at > 0)
                         time.hostTime = quint64(std::llround(at * 1e9));
                     plat::UnitRenderFlags flags = plat::kUnitRenderPostRender;
@@ -685,8 +656,7 @@ void AudioPlaythroughController::publishHandoff(std::unique_ptr<TapHandoff> hand
     }
 }
 
-void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time,
-                                           quint32 frames, plat::AudioPlaneList *data)
+void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, quint32 frames, plat::AudioPlaneList *data)
 {
     if (!flags || !(*flags & plat::kUnitRenderPostRender))
         return;
@@ -708,7 +678,11 @@ void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, const p
             double soundSeconds = std::numeric_limits<double>::quiet_NaN();
             if (fetched && soundEnd >= 0 && inputRate > 0 && outputRate > 0)
                 soundSeconds = double(soundEnd) / inputRate - double(frames) / outputRate;
-            pushed = handoff->handoff->handOff(*data, frames, qint64(time.sampleTime), soundSeconds);
+            // The block's place among all tapped frames stands for its
+            // sample time, so a block lost here leaves a gap the tap sees.
+            const qint64 position = handoff->tappedFrames;
+            handoff->tappedFrames += qint64(frames);
+            pushed = handoff->handoff->handOff(*data, frames, position, soundSeconds);
         } else {
             pushed = true;
         }

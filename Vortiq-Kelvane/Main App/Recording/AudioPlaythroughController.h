@@ -211,8 +211,7 @@ private:
     void refreshTapHandoff();
     void publishHandoff(std::unique_ptr<TapHandoff> handoff);
     // Render thread.
-    void renderTap(plat::UnitRenderFlags *flags, const plat::UnitRenderTime &time, quint32 frames,
-                   plat::AudioPlaneList *data);
+    void renderTap(plat::UnitRenderFlags *flags, quint32 frames, plat::AudioPlaneList *data);
     // Logs what a stopped hand-off lost, if anything (the retiring thread).
     static void reportLossAtRetirement(TapHandoff &handoff);
 

@@ -55,6 +55,9 @@ struct EncodingTapRuns
 {
     std::uint64_t failedRenders = 0;
     bool silent = false;
+    // Where the next block's sample time should start; a later one means
+    // sound was lost on the way, and the block keeps its place after it.
+    double nextSampleTime = -1;
 };
 
 } // namespace
@@ -359,7 +362,11 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
         // A block that carries captured sound is placed at that sound's own
         // capture time (the graph skips what it dropped after a late render
         // cycle, so later sound never moves earlier); one that does not
-        // follows the block before it.
+        // follows the block before it, after any frames lost between them.
+        const std::int32_t rate = std::int32_t(format->rate());
+        if (time.hostTime == 0 && runs->nextSampleTime >= 0 && time.sampleTime > runs->nextSampleTime)
+            increment = increment + plat::MediaTime::make(std::llround(time.sampleTime - runs->nextSampleTime), rate);
+        runs->nextSampleTime = time.sampleTime + double(frames);
         const plat::MediaTime at = time.hostTime != 0 ? plat::captureHostTime(time.hostTime) : first + increment;
         plat::ErrorPtr error;
         QLXAudioStreamBasicDescription description = *format;
@@ -370,7 +377,6 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
             return;
         }
         feeder->feedSampleBufferToWriter(kTrackNameMicrophone, sample);
-        self->setMicrophoneSyphonTimeIncrement(
-            at - first + plat::MediaTime::make(std::int64_t(frames), std::int32_t(format->rate())));
+        self->setMicrophoneSyphonTimeIncrement(at - first + plat::MediaTime::make(std::int64_t(frames), rate));
     };
 }

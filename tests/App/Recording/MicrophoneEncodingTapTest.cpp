@@ -8,6 +8,7 @@
 // on the thread that asks for it).
 #include "Presets/Preset.h"
 #include "Recording/AudioPlaythroughController.h"
+#include "Recording/PlaythroughTapTimeline.h"
 #include "Recording/RecordingController.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
@@ -30,9 +31,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -231,8 +234,9 @@ TEST_F(MicrophoneEncodingTap, TheControllersTapItselfAllocatesSoItRunsOffTheRend
 
 // A writer that stops taking sound: the render thread never waits for it;
 // what the ring cannot hold is dropped and counted, what it holds reaches
-// the writer once it goes on, and the loss is logged once, off the render
-// thread.
+// the writer once it goes on, the sound after the loss keeps its own time
+// (the lost length is left as a gap, not closed up), and the loss is logged
+// once, off the render thread.
 TEST_F(MicrophoneEncodingTap, AFullRingDropsAndCountsWithoutBlockingTheRenderThread)
 {
     FoundationLogCapture log(kQLXLogLevelVerbose, kQLXLogLevelVerbose, kLoggingAudio);
@@ -257,11 +261,16 @@ TEST_F(MicrophoneEncodingTap, AFullRingDropsAndCountsWithoutBlockingTheRenderThr
 
     feeder->letGo();
     ASSERT_TRUE(feeder->waitFor([&] { return feeder->fed.size() == std::size_t(kFit + 1); }));
-    // Nothing after the ring's last block comes.
-    render(std::uint64_t(kMore + 1) * kFrames, kFrames);
+    // Nothing after the ring's last block comes; the next block is placed
+    // after every frame rendered before it, the lost ones included.
+    const std::uint64_t resumedAt = std::uint64_t(kMore + 1) * kFrames;
+    render(resumedAt, kFrames);
     ASSERT_TRUE(feeder->waitFor([&] { return feeder->fed.size() == std::size_t(kFit + 2); }));
     {
         std::lock_guard lock(feeder->mutex);
+        EXPECT_EQ(feeder->fed.back()->presentationTimeStamp(),
+                  first + plat::MediaTime::make(std::int64_t(resumedAt), std::int32_t(rate)))
+            << "the sound after the loss moved earlier by the lost length";
         feeder->fed.pop_back();
         feeder->tracks.pop_back();
         expectFedFrames(std::uint64_t(kFit + 1) * kFrames, std::size_t(kFit + 1));
@@ -304,6 +313,51 @@ TEST_F(MicrophoneEncodingTap, RunsOfFailedRendersAreLoggedOncePerRun)
     EXPECT_EQ(log.count(QStringLiteral("Got a post render error on AU")), 2);
     EXPECT_EQ(log.count(QStringLiteral("renders again after 5 failed renders")), 1);
     EXPECT_EQ(log.count(QStringLiteral("renders again after 3 failed renders")), 1);
+}
+
+// The blocks' places once captured sound has given the timeline its start:
+// a block follows the one before it, a small wobble of the captured sound's
+// time is followed a share at a time, a large one at once, and frames lost
+// between two blocks stay a gap of their own length.
+TEST(PlaythroughTapTimelineTest, EachBlockKeepsItsPlaceAfterLostFramesAndFollowsItsSound)
+{
+    constexpr double kRate = 48000;
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kBlock = 480 / kRate; // 10 ms
+    struct Block
+    {
+        qint64 position;
+        double soundSeconds;
+        double expected;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Block> blocks;
+    };
+    const std::vector<Case> cases {
+        {"no captured sound yet", {{0, kNone, kNone}, {480, kNone, kNone}}},
+        {"blocks in a row", {{0, 5.0, 5.0}, {480, kNone, 5.0 + kBlock}, {960, kNone, 5.0 + 2 * kBlock}}},
+        {"a small wobble is followed a share at a time",
+         {{0, 5.0, 5.0}, {480, 5.0 + kBlock + 0.01, 5.0 + kBlock + 0.01 * PlaythroughTapTimeline::kFollowShare}}},
+        {"a large difference is taken at once", {{0, 5.0, 5.0}, {480, 7.0, 7.0}, {960, kNone, 7.0 + kBlock}}},
+        {"lost blocks leave their length", {{0, 5.0, 5.0}, {480, kNone, 5.0 + kBlock}, {4800, kNone, 5.1}}},
+        {"lost blocks then the sound's own time",
+         {{0, 5.0, 5.0}, {4800, 5.1 + 0.001, 5.1 + 0.001 * PlaythroughTapTimeline::kFollowShare}}},
+        {"frames lost before the first sound are not counted",
+         {{0, kNone, kNone}, {4800, 5.0, 5.0}, {5280, kNone, 5.0 + kBlock}}},
+    };
+    for (const Case &c : cases) {
+        PlaythroughTapTimeline timeline;
+        for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+            const Block &block = c.blocks[b];
+            const double at = timeline.place(480, kRate, block.soundSeconds, block.position);
+            if (std::isnan(block.expected))
+                EXPECT_TRUE(std::isnan(at)) << c.name << ", block " << b << ": " << at;
+            else
+                EXPECT_NEAR(at, block.expected, 1e-9) << c.name << ", block " << b;
+        }
+    }
 }
 
 } // namespace microphoneencodingtap
