@@ -183,15 +183,21 @@ TEST(CaptureMovieFileOutputTracks, KeyFramesFollowTheScreensFrameRate)
         ASSERT_TRUE(session->startRunning());
         auto delegate = std::make_shared<MovieFileTestDelegate>();
         output->startRecording(path, delegate);
-        const int frames = 2 * rate + rate / 2;
+        // Pictures until the writer took two and a half seconds' worth: a
+        // busy machine's writer refuses some (counted by the connection).
+        const std::uint64_t wanted = std::uint64_t(2 * rate + rate / 2);
+        const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
+        ASSERT_TRUE(video);
         SyntheticScreen::emitNext(screen.displayID, kMovieTestSecond);
         ASSERT_TRUE(delegate->waitStarted());
-        for (int i = 1; i < frames; ++i) {
-            // About the pace at which a small picture is encoded, so the
-            // writer's queue seldom refuses one.
+        std::uint64_t emitted = 1;
+        while (emitted - video->losses(CaptureLossCause::MovieFileQueueFull).buffers < wanted
+               && emitted < 20 * wanted) {
+            // About the pace at which a small picture is encoded.
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             SyntheticScreen::emitNext(screen.displayID,
-                                      kMovieTestSecond + std::uint64_t(i) * kMovieTestSecond / std::uint64_t(rate));
+                                      kMovieTestSecond + emitted * kMovieTestSecond / std::uint64_t(rate));
+            ++emitted;
         }
         output->stopRecording();
         ErrorPtr error;
