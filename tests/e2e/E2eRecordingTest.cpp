@@ -440,8 +440,9 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // 31): two runs kept 96 and 463 frames, losing 287 and 90 to the grab run
 // late, 185 and 35 to the writer's busy input, 41 and 24 to a busy
 // delivery queue. RecordingBenchmark's 60 frames a second case on the same
-// cores kept 368 to 419 of about 610, where ffmpeg's x11grab with the same
-// work gave 79 to 198 distinct pictures (the rest of its 600 repeated).
+// cores (eight runs, load 25 to 30) kept 244 to 419 frames of 10 to 12 s,
+// where ffmpeg's x11grab with the same work gave 36 to 198 distinct
+// pictures (the rest of its 600 repeated).
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();
