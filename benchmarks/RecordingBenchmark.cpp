@@ -1,7 +1,8 @@
 // A recording of a moving full-HD screen at 30 frames per second with the
-// microphone, through the capture object (X server grabs, PulseAudio,
-// H.264 + AAC), beside the ffmpeg command recording the same display and
-// PulseAudio source with the same codec settings (x11grab, pulse, libx264 at
+// microphone (and at 60 with the microphone and the application sound),
+// through the capture object (X server grabs, PulseAudio, H.264 + AAC),
+// beside the ffmpeg command recording the same display and PulseAudio
+// sources with the same codec settings (x11grab, pulse, libx264 at
 // the same preset and bit rate, AAC at the same rate), in one run. For both:
 // CPU seconds per recorded second, peak memory, frames missing from or
 // repeated in the movie (read back), and the ratio of CPU seconds.
@@ -13,9 +14,10 @@
 // drawn; for the controller also the frames its live scene skipped and the
 // averages of its stages (scene draw, read-back, rates).
 //
-// Argument 0: the cores the process was given; argument 1: the whole
-// recording (this process's threads, or the ffmpeg command through taskset)
-// limited to the first two of them.
+// two_cores 0: the cores the process was given; 1: the whole recording
+// (this process's threads, or the ffmpeg command through taskset) limited to
+// the first two of them. fps: the frames a second of both recordings;
+// app_sound 1: both also record the application sound.
 // Needs the test services (scripts/with-test-services). VK_RECORDING_SECONDS
 // sets the length of each recording (60 by default), e.g.
 //   VK_RECORDING_SECONDS=10 scripts/with-test-services build/benchmarks/RecordingBenchmark
@@ -33,6 +35,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
+#include "Platform/Audio/HAL/AudioDeviceNames.h"
 #include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Input/VirtualKey.h"
@@ -46,6 +49,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -128,6 +132,7 @@ struct MovieFigures
     int expectedFrames = 0;
     int repeated = 0;
     double seconds = 0;
+    double megabitsPerSecond = 0; // the whole file over the picture's duration
 };
 
 MovieFigures figuresOf(const QString &path, int fps)
@@ -142,6 +147,8 @@ MovieFigures figuresOf(const QString &path, int fps)
         figures.expectedFrames = int(std::lround(track.durationSeconds * fps));
         figures.repeated = e2e::repeatedFrames(track);
     }
+    if (figures.seconds > 0)
+        figures.megabitsPerSecond = double(QFileInfo(path).size()) * 8.0 / figures.seconds / 1e6;
     return figures;
 }
 
@@ -155,13 +162,15 @@ struct FfmpegRun
     int drop = 0;
 };
 
-// The ffmpeg command recording the window of the display and the PulseAudio
-// source into `path` with the writer's settings: H.264 for the capture
-// object's quality (0.9) at veryfast, that average bit rate, High profile,
-// 2 s between key frames, no B-frames; AAC at 44.1 kHz and 256 kbit/s; the
-// pointer drawn. On the given cores (taskset) when `cores` is not empty.
+// The ffmpeg command recording the window of the display at `fps` and the
+// PulseAudio source (and the application sound's, the capture device's
+// monitor, when asked) into `path` with the writer's settings: H.264 for
+// the capture object's quality (0.9) at veryfast, that average bit rate,
+// High profile, 2 s between key frames, no B-frames, 4:2:0; each sound AAC
+// at 44.1 kHz and 256 kbit/s; the pointer drawn. On the given cores
+// (taskset) when `cores` is not empty.
 FfmpegRun runFfmpeg(const QRect &window, const QString &microphone, int seconds, const QStringList &cores,
-                    const QString &path)
+                    const QString &path, int fps = e2e::kFrameRate, bool applicationSound = false)
 {
     FfmpegRun run;
     const double bitRate = QLXAVSystem::bitRateForFormat(plat::kVideoCodecH264, 0.9, QSizeF(0, 0), 0);
@@ -175,7 +184,7 @@ FfmpegRun runFfmpeg(const QRect &window, const QString &microphone, int seconds,
         QStringLiteral("-draw_mouse"),
         QStringLiteral("1"),
         QStringLiteral("-framerate"),
-        QStringLiteral("30"),
+        QString::number(fps),
         QStringLiteral("-video_size"),
         QStringLiteral("%1x%2").arg(window.width()).arg(window.height()),
         QStringLiteral("-i"),
@@ -184,31 +193,38 @@ FfmpegRun runFfmpeg(const QRect &window, const QString &microphone, int seconds,
         QStringLiteral("pulse"),
         QStringLiteral("-i"),
         microphone,
-        QStringLiteral("-t"),
-        QString::number(seconds),
-        QStringLiteral("-c:v"),
-        QStringLiteral("libx264"),
-        QStringLiteral("-preset"),
-        QStringLiteral("veryfast"),
-        QStringLiteral("-profile:v"),
-        QStringLiteral("high"),
-        QStringLiteral("-b:v"),
-        QString::number(qint64(bitRate)),
-        QStringLiteral("-g"),
-        QStringLiteral("60"),
-        QStringLiteral("-bf"),
-        QStringLiteral("0"),
-        QStringLiteral("-pix_fmt"),
-        QStringLiteral("yuv420p"),
-        QStringLiteral("-c:a"),
-        QStringLiteral("aac"),
-        QStringLiteral("-b:a"),
-        QStringLiteral("256k"),
-        QStringLiteral("-ar"),
-        QStringLiteral("44100"),
-        QStringLiteral("-ac"),
-        QStringLiteral("2"),
-        path};
+    };
+    if (applicationSound) {
+        arguments << QStringLiteral("-f") << QStringLiteral("pulse") << QStringLiteral("-i")
+                  << QStringLiteral("%1.monitor").arg(QLatin1String(plat::audio::kCaptureSinkName))
+                  << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a")
+                  << QStringLiteral("-map") << QStringLiteral("2:a");
+    }
+    arguments << QStringList {QStringLiteral("-t"),
+                              QString::number(seconds),
+                              QStringLiteral("-c:v"),
+                              QStringLiteral("libx264"),
+                              QStringLiteral("-preset"),
+                              QStringLiteral("veryfast"),
+                              QStringLiteral("-profile:v"),
+                              QStringLiteral("high"),
+                              QStringLiteral("-b:v"),
+                              QString::number(qint64(bitRate)),
+                              QStringLiteral("-g"),
+                              QString::number(2 * fps),
+                              QStringLiteral("-bf"),
+                              QStringLiteral("0"),
+                              QStringLiteral("-pix_fmt"),
+                              QStringLiteral("yuv420p"),
+                              QStringLiteral("-c:a"),
+                              QStringLiteral("aac"),
+                              QStringLiteral("-b:a"),
+                              QStringLiteral("256k"),
+                              QStringLiteral("-ar"),
+                              QStringLiteral("44100"),
+                              QStringLiteral("-ac"),
+                              QStringLiteral("2"),
+                              path};
     QString program = QStringLiteral("ffmpeg");
     if (!cores.isEmpty()) {
         arguments.prepend(program);
@@ -274,6 +290,8 @@ public:
 void BM_RecordingBesideFfmpeg(benchmark::State &state)
 {
     const bool twoCores = state.range(0) == 1;
+    const int fps = int(state.range(1));
+    const bool applicationSound = state.range(2) != 0;
     // Both recordings of the limited run take the first two of the cores
     // this process was given, so a run pinned from outside stays pinned.
     const cpu_set_t given = givenCores();
@@ -289,7 +307,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
     const ModalCloser modalCloser;
     for (auto _ : state) {
         QTemporaryDir dir;
-        e2e::E2eWorld world(false, QSize(kRecordingWidth, kRecordingHeight));
+        e2e::E2eWorld world(applicationSound, QSize(kRecordingWidth, kRecordingHeight));
         if (!world.ok()) {
             state.SkipWithError(qPrintable(world.error()));
             return;
@@ -303,7 +321,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         double ourWall = 0;
         int ourDropped = 0;
         {
-            e2e::E2eRecorder recorder(world.microphoneName(), world.windowPixels(), false);
+            e2e::E2eRecorder recorder(world.microphoneName(), world.windowPixels(), applicationSound, fps);
             if (!recorder.ok()) {
                 state.SkipWithError(qPrintable(recorder.error()));
                 return;
@@ -335,7 +353,7 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
 
         // --- the ffmpeg command, same display, source and codec settings ---
         const FfmpegRun ffmpeg = runFfmpeg(world.windowPixels(), world.microphoneName(), seconds,
-                                           twoCores ? twoNames : QStringList(), theirs);
+                                           twoCores ? twoNames : QStringList(), theirs, fps, applicationSound);
         if (!ffmpeg.error.isEmpty()) {
             state.SkipWithError(qPrintable(ffmpeg.error));
             return;
@@ -346,8 +364,8 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         const int ffmpegDup = ffmpeg.dup;
         const int ffmpegDrop = ffmpeg.drop;
 
-        const MovieFigures ourMovie = figuresOf(ours, e2e::kFrameRate);
-        const MovieFigures theirMovie = figuresOf(theirs, e2e::kFrameRate);
+        const MovieFigures ourMovie = figuresOf(ours, fps);
+        const MovieFigures theirMovie = figuresOf(theirs, fps);
         state.counters["seconds"] = seconds;
         state.counters["ours_cpu_per_s"] = ourMovie.seconds > 0 ? ourCpu / ourMovie.seconds : 0;
         state.counters["ffmpeg_cpu_per_s"] = theirMovie.seconds > 0 ? ffmpegCpu / theirMovie.seconds : 0;
@@ -356,6 +374,8 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
                                           : 0;
         state.counters["ours_peak_MB"] = ourPeak;
         state.counters["ffmpeg_peak_MB"] = ffmpegPeak;
+        state.counters["ours_Mbit_s"] = ourMovie.megabitsPerSecond;
+        state.counters["ffmpeg_Mbit_s"] = theirMovie.megabitsPerSecond;
         state.counters["ours_frames"] = ourMovie.frames;
         state.counters["ours_missing"] = ourMovie.expectedFrames - ourMovie.frames;
         state.counters["ours_repeated"] = ourMovie.repeated;
@@ -569,9 +589,10 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RecordingBesideFfmpeg)
-    ->ArgName("two_cores")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"two_cores", "fps", "app_sound"})
+    ->Args({0, 30, 0})
+    ->Args({1, 30, 0})
+    ->Args({0, 60, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -1,5 +1,6 @@
 #include "Platform/Capture/CaptureMovieFileOutput.h"
 
+#include "Platform/Capture/CaptureDevice.h"
 #include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureInput.h"
 #include "Platform/Capture/CaptureScreenInput.h"
@@ -83,7 +84,23 @@ ErrorPtr recordingError(const QString &message, const ErrorPtr &cause = nullptr)
     return Error::make(kCaptureErrorDomain, CaptureErrorCode::kRecordingFailed, info);
 }
 
-QVariantMap settingsForBuffer(QVariantMap settings, const SampleBufferPtr &sample)
+// The time between the pictures of a connection's input: the screen's grab
+// interval or the device's fastest frame; invalid for sound and unknown inputs.
+MediaTime frameDurationOfConnection(const CaptureConnectionPtr &connection)
+{
+    const CaptureInputPtr &input = connection->input();
+    if (const auto screen = std::dynamic_pointer_cast<CaptureScreenInput>(input))
+        return screen->minFrameDuration();
+    if (const auto deviceInput = std::dynamic_pointer_cast<CaptureDeviceInput>(input))
+        if (deviceInput->device())
+            return deviceInput->device()->activeVideoMinFrameDuration();
+    return MediaTime::invalid();
+}
+
+// The settings a track's writer input gets. Pictures are told their source's
+// rate (frameDuration) unless the settings name one: the encoder spaces its
+// key frames by it and assumes 30 a second otherwise.
+QVariantMap settingsForBuffer(QVariantMap settings, const SampleBufferPtr &sample, const MediaTime &frameDuration)
 {
     const FormatDescriptionPtr &format = sample->formatDescription();
     if (format && format->isVideo()) {
@@ -92,6 +109,12 @@ QVariantMap settingsForBuffer(QVariantMap settings, const SampleBufferPtr &sampl
         if (!settings.contains(kVideoWidthKey) || !settings.contains(kVideoHeightKey)) {
             settings.insert(kVideoWidthKey, format->dimensions().width());
             settings.insert(kVideoHeightKey, format->dimensions().height());
+        }
+        QVariantMap compression = settings.value(kVideoCompressionPropertiesKey).toMap();
+        if (!compression.contains(kVideoExpectedSourceFrameRateKey) && frameDuration.isNumeric()
+            && frameDuration.seconds() > 0) {
+            compression.insert(kVideoExpectedSourceFrameRateKey, 1.0 / frameDuration.seconds());
+            settings.insert(kVideoCompressionPropertiesKey, compression);
         }
     } else if (format) {
         if (!settings.contains(kAudioFormatIDKey)) {
@@ -255,7 +278,8 @@ std::shared_ptr<AssetWriter> CaptureMovieFileOutput::openWriter(const OpeningPla
         const FormatDescriptionPtr &format = first->formatDescription();
         const auto type = format && format->isVideo() ? FormatDescription::MediaType::Video
                                                       : FormatDescription::MediaType::Audio;
-        const QVariantMap settings = settingsForBuffer(outputSettings(connection), first);
+        const QVariantMap settings = settingsForBuffer(outputSettings(connection), first,
+                                                       frameDurationOfConnection(connection));
         ErrorPtr why;
         auto input = writer->canApplyOutputSettings(settings, type, &why)
                          ? AssetWriterInput::assetWriterInputWithMediaType(type, settings)

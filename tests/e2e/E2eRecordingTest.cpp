@@ -436,6 +436,13 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // and encodes on two threads, three runs kept 191, 330 and 409 frames;
 // ffmpeg recording the same window and both sounds with the writer's
 // settings (x264 veryfast, the same bit rate, AAC) kept 353 to 455.
+// With the encoder told the 60 frames a second (cores 5 to 7, load 21 to
+// 31): two runs kept 96 and 463 frames, losing 287 and 90 to the grab run
+// late, 185 and 35 to the writer's busy input, 41 and 24 to a busy
+// delivery queue. RecordingBenchmark's 60 frames a second case on the same
+// cores (eight runs, load 25 to 30) kept 244 to 419 frames of 10 to 12 s,
+// where ffmpeg's x11grab with the same work gave 36 to 198 distinct
+// pictures (the rest of its 600 repeated).
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

@@ -516,6 +516,20 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
     }
 }
 
+namespace {
+
+// A video input's parameters with the rate its source delivers at (one
+// picture every `frameDuration`): the encoder spaces its key frames by it
+// and assumes 30 a second when not told.
+QVariantMap withFrameRate(QVariantMap parameters, const plat::MediaTime &frameDuration)
+{
+    if (frameDuration.isNumeric() && frameDuration.seconds() > 0)
+        parameters.insert(kAWRParameterExpectedSourceFrameRate, 1.0 / frameDuration.seconds());
+    return parameters;
+}
+
+} // namespace
+
 bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
 {
     QLXAVRecordingPtr recorder;
@@ -565,7 +579,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
         }
         plat::ErrorPtr writerError;
         if (!recorder->addVideoInput(frameSize, naturalSize, kTrackNameScreenInput, m_screenScaling.load(), QString(),
-                                     parameters, true, CameraFormatSelection::kColourTypeITU709, &writerError))
+                                     withFrameRate(parameters, frameDuration()), true,
+                                     CameraFormatSelection::kColourTypeITU709, &writerError))
             return plat::fail(error, ErrorQLXAdditions::errorWithDomainCausedBy(
                                          kCaptureImplAppErrorDomain, writerError,
                                          "Could not add video input.\r\nSize logging: %@\r\n", sizeLog));
@@ -582,7 +597,8 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
         if (automaticallyManageCameraQuality()
             && !CameraFormatSelection::performAutomaticCameraReduction(*this, cameraDevice, &reductionError))
             return plat::fail(error, reductionError);
-        if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, QString(), parameters, true,
+        if (!recorder->addVideoInput(size, size, kTrackNameCamera, 1.0, QString(),
+                                     withFrameRate(parameters, cameraDevice->activeVideoMinFrameDuration()), true,
                                      expectedColourTypeForCamera(), error))
             return false;
         ++inputsAdded;

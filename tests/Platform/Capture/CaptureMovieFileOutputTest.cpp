@@ -4,6 +4,7 @@
 // their inputs, and the file is decoded with FFmpeg to check.
 #include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureMovieFileOutput.h"
+#include "Platform/Capture/CaptureScreenInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Media/AssetWriterSettings.h"
@@ -16,6 +17,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace plat;
 
@@ -150,6 +152,73 @@ TEST(CaptureMovieFileOutputTracks, EveryTrackStartsAtTheMoviesStartAndIsNamed)
         const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
         EXPECT_EQ(std::uint64_t(pictures->decodedFrames) + video->losses(CaptureLossCause::MovieFileQueueFull).buffers,
                   30u);
+    }
+}
+
+// The screen's grab rate reaches the encoder: key frames come every two
+// seconds of pictures at 30 and at 60 a second (told nothing, the encoder
+// assumed 30: a key frame every second at 60). The synthetic screen's
+// picture is still, so the encoder sees no scene cut that would start a run
+// early; it counts the pictures it is given, so one the writer's full queue
+// refused moves the next key frame and never shortens a run.
+TEST(CaptureMovieFileOutputTracks, KeyFramesFollowTheScreensFrameRate)
+{
+    for (const int rate : {30, 60}) {
+        SCOPED_TRACE(rate);
+        SyntheticScreen screen;
+        screen.displayID = 0x40AD00F3u;
+        screen.pixelSize = QSize(320, 240);
+        screen.frameRate = rate;
+        screen.pacing = SyntheticCaptureDevice::Pacing::Scripted;
+        SyntheticScreen::registerScreen(screen);
+        auto input = CaptureScreenInput::screenInputWithDisplayID(screen.displayID);
+        ASSERT_TRUE(input);
+        input->setMinFrameDuration(MediaTime::make(1, rate));
+        auto session = CaptureSession::create();
+        auto output = CaptureMovieFileOutput::create();
+        session->addInput(input);
+        ASSERT_TRUE(session->addOutput(output));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rate.mov"));
+        ASSERT_TRUE(session->startRunning());
+        auto delegate = std::make_shared<MovieFileTestDelegate>();
+        output->startRecording(path, delegate);
+        // Pictures until the writer took two and a half seconds' worth: a
+        // busy machine's writer refuses some (counted by the connection).
+        const std::uint64_t wanted = std::uint64_t(2 * rate + rate / 2);
+        const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
+        ASSERT_TRUE(video);
+        SyntheticScreen::emitNext(screen.displayID, kMovieTestSecond);
+        ASSERT_TRUE(delegate->waitStarted());
+        std::uint64_t emitted = 1;
+        while (emitted - video->losses(CaptureLossCause::MovieFileQueueFull).buffers < wanted
+               && emitted < 20 * wanted) {
+            // About the pace at which a small picture is encoded.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            SyntheticScreen::emitNext(screen.displayID,
+                                      kMovieTestSecond + emitted * kMovieTestSecond / std::uint64_t(rate));
+            ++emitted;
+        }
+        output->stopRecording();
+        ErrorPtr error;
+        ASSERT_TRUE(delegate->waitFinished(&error));
+        ASSERT_FALSE(error) << error->description().toStdString();
+        session->stopRunning();
+        SyntheticScreen::unregisterScreen(screen.displayID);
+
+        const auto movie = movieprobe::probeMovie(path);
+        ASSERT_TRUE(movie.opened);
+        const auto *pictures = movie.track(QStringLiteral("screen"));
+        ASSERT_TRUE(pictures);
+        const std::vector<std::size_t> &keys = pictures->keyPackets;
+        const std::size_t count = pictures->packetTimes.size();
+        ASSERT_GT(count, std::size_t(2 * rate)) << "a whole run of pictures was written";
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.front(), 0u);
+        std::size_t longestRun = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            longestRun = std::max(longestRun, (i + 1 < keys.size() ? keys[i + 1] : count) - keys[i]);
+        EXPECT_EQ(longestRun, std::size_t(2 * rate)) << keys.size() << " key frames in " << count << " pictures";
     }
 }
 

@@ -32,6 +32,7 @@ struct TrackInfo
     std::int64_t packetCount = 0;
     std::int64_t decodedFrames = 0;
     std::vector<double> packetTimes; // presentation times in seconds, file order
+    std::vector<std::size_t> keyPackets; // indexes into packetTimes of the packets marked key (sync) frames
     double startTime = NAN; // first presentation time (seconds)
     int channels = 0;
     int sampleRate = 0;
@@ -141,6 +142,8 @@ inline MovieInfo probeMovie(const QString &path)
             }
             if (packet->pts != AV_NOPTS_VALUE) {
                 const double seconds = packet->pts * av_q2d(base);
+                if (packet->flags & AV_PKT_FLAG_KEY)
+                    track.keyPackets.push_back(track.packetTimes.size());
                 track.packetTimes.push_back(seconds);
                 if (std::isnan(track.startTime) || seconds < track.startTime)
                     track.startTime = seconds;

@@ -32,11 +32,11 @@ struct CaptureMovieRig
         QStringLiteral("capturemovie.tone"), 440, 0.5);
     std::shared_ptr<QLXAVCaptureImpl> capture;
 
-    CaptureMovieRig()
+    explicit CaptureMovieRig(double frameRate = 30)
     {
         screen.displayID = 0x40AD00E2u;
         screen.pixelSize = QSize(320, 240);
-        screen.frameRate = 30;
+        screen.frameRate = frameRate;
         SyntheticScreen::registerScreen(screen);
         SyntheticCaptureDevice::registerDevice(microphone);
         capture = QLXAVFoundationSession::createSession();
@@ -124,6 +124,57 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     EXPECT_GE(micTrack->audioSeconds(), 1.5);
     EXPECT_LE(micTrack->audioSeconds(), 4.0);
     EXPECT_NEAR(micTrack->toneHz, 440, 5);
+}
+
+// The screen's rate reaches the H.264 encoder: key frames come every two
+// seconds of pictures at 30 and at 60 a second (told nothing, the encoder
+// assumed 30: a key frame every second at 60). The encoder counts pictures, so a
+// picture the grab missed on a busy machine moves the next key frame by one
+// picture and never shortens the run; the still test picture gives the
+// encoder no scene cut to start a run early.
+TEST(QLXAVCaptureMovie, H264KeyFramesFollowTheScreensFrameRate)
+{
+    for (const int rate : {30, 60}) {
+        SCOPED_TRACE(rate);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("rate.mov"));
+        CaptureMovieRig rig(rate);
+        std::promise<bool> displaySet;
+        rig.capture->setDisplayID(rig.screen.displayID, MediaTime::make(1, rate),
+                                  [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
+        ASSERT_TRUE(displaySet.get_future().get());
+        rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen);
+        rig.capture->setVideoSessionPresetKey(kVideoCodecH264);
+        rig.capture->start();
+        auto started = std::make_shared<std::promise<bool>>();
+        ASSERT_TRUE(rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(),
+                                                     [started](bool ok, ErrorPtr) { started->set_value(ok); }));
+        auto startFuture = started->get_future();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] { return startFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
+        ASSERT_TRUE(startFuture.get());
+        // Long enough for one whole run of two seconds between key frames.
+        vktest::spinEventLoop(3600);
+        std::atomic<bool> stopped {false};
+        rig.capture->stopRecordingWhenDoneCall([&](bool, ErrorPtr) { stopped = true; });
+        ASSERT_TRUE(vktest::waitUntil([&] { return stopped.load(); }, 30000));
+
+        const auto movie = movieprobe::probeMovie(path);
+        ASSERT_TRUE(movie.opened);
+        const auto *screenTrack = movie.track(QStringLiteral("screen"));
+        ASSERT_TRUE(screenTrack);
+        EXPECT_EQ(screenTrack->codecName, QStringLiteral("h264"));
+        const std::vector<std::size_t> &keys = screenTrack->keyPackets;
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.front(), 0u) << "the movie opens on a key frame";
+        const std::size_t pictures = screenTrack->packetTimes.size();
+        ASSERT_GT(pictures, std::size_t(2 * rate)) << "the recording holds a whole run of pictures";
+        std::size_t longestRun = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            longestRun = std::max(longestRun, (i + 1 < keys.size() ? keys[i + 1] : pictures) - keys[i]);
+        EXPECT_EQ(longestRun, std::size_t(2 * rate)) << keys.size() << " key frames in " << pictures << " pictures";
+    }
 }
 
 // An iOS device recorded by its own movie-file output: its pictures and
