@@ -11,8 +11,10 @@
 // recording the same moving screen through its live scene (pointer, click
 // markers two clicks a second, the key strip five keys a second, the
 // microphone through its graph), and the ffmpeg command with the pointer
-// drawn; for the controller also the frames its live scene skipped and the
-// averages of its stages (scene draw, read-back, rates).
+// drawn; for the controller also the frames its live scene skipped, the
+// averages of its stages (scene draw, read-back, rates) and, while it
+// records, the CPU seconds a second of its main thread, of Mesa's rasteriser
+// threads and of the whole process.
 //
 // two_cores 0: the cores the process was given; 1: the whole recording
 // (this process's threads, or the ffmpeg command through taskset) limited to
@@ -62,10 +64,12 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <thread>
 
 namespace {
@@ -115,6 +119,39 @@ void limitProcessTo(const cpu_set_t &set)
 {
     for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         sched_setaffinity(pid_t(task.toInt()), sizeof set, &set);
+}
+
+// CPU seconds (user and system) of each thread of this process whose name
+// starts with `prefix`, by thread id; an empty prefix takes every thread.
+std::map<int, double> threadCpuSeconds(const QByteArray &prefix)
+{
+    std::map<int, double> seconds;
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!name.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly) || !name.readAll().startsWith(prefix))
+            continue;
+        // The fields after the parenthesised name, from the state (field 3):
+        // utime is field 14, stime field 15.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds[task.toInt()] = (fields[11].toDouble() + fields[12].toDouble()) / ticksPerSecond;
+    }
+    return seconds;
+}
+
+// What the threads of `after` used since `before` (a thread started since
+// counts from zero; one that ended meanwhile is not counted).
+double threadCpuGrowth(const std::map<int, double> &before, const std::map<int, double> &after)
+{
+    double total = 0;
+    for (const auto &[thread, seconds] : after) {
+        const auto earlier = before.find(thread);
+        total += seconds - (earlier == before.end() ? 0.0 : earlier->second);
+    }
+    return total;
 }
 
 cpu_set_t setOf(const std::vector<int> &cores)
@@ -516,9 +553,21 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         }
         const quint64 notDrawnBefore = controller->capturedFramesNotDrawn();
         const quint64 unchangedBefore = controller->unchangedTicksSkipped();
+        // Where the running recording's CPU goes: the main thread (drawing
+        // ticks, scene traversal, upload and read-back), Mesa's rasteriser
+        // threads ("llvmpipe-N"), and the whole process.
+        const std::map<int, double> llvmpipeBefore = threadCpuSeconds("llvmpipe");
+        const std::map<int, double> threadsBefore = threadCpuSeconds(QByteArray());
+        const double mainBefore = cpuSeconds(RUSAGE_THREAD);
+        QElapsedTimer running;
+        running.start();
         InputDriver input;
         input.start();
         vktest::waitUntil([&] { return controller->recordingDuration().seconds() >= seconds; }, (seconds + 60) * 1000);
+        const double runningSeconds = double(running.elapsed()) / 1000.0;
+        const double mainCpu = cpuSeconds(RUSAGE_THREAD) - mainBefore;
+        const double llvmpipeCpu = threadCpuGrowth(llvmpipeBefore, threadCpuSeconds("llvmpipe"));
+        const double threadsCpu = threadCpuGrowth(threadsBefore, threadCpuSeconds(QByteArray()));
         const double inputCpu = input.stop();
         // The stage averages of the running recording (its clean-up drops them).
         const auto average = [](const auto &value) { return value ? value->average() : 0.0; };
@@ -533,6 +582,12 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         // that drew nothing for want of a newer capture.
         state.counters["ours_not_drawn"] = double(controller->capturedFramesNotDrawn() - notDrawnBefore);
         state.counters["ours_unchanged_ticks"] = double(controller->unchangedTicksSkipped() - unchangedBefore);
+        if (runningSeconds > 0) {
+            state.counters["ours_main_thread_cpu_per_s"] = mainCpu / runningSeconds;
+            state.counters["ours_llvmpipe_cpu_per_s"] = llvmpipeCpu / runningSeconds;
+            // The input driver's thread is the benchmark's, not the recording's.
+            state.counters["ours_running_cpu_per_s"] = std::max(0.0, threadsCpu - inputCpu) / runningSeconds;
+        }
         controller->stopRecording();
         vktest::waitUntil([&] { return finished; }, 180000);
         const double ourWall = double(wall.elapsed()) / 1000.0;
