@@ -433,9 +433,11 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
                     layer = found->second;
             }
             if (layer) {
+                // A shown layer is laid out again only when its size or its
+                // track layer's constraints change (both ask for it
+                // themselves): a scroll moves thousands of layers.
                 layer->setDisableAllAnimation(!animate);
                 layer->setSnappedRect(snappedRect);
-                layer->setNeedsLayout();
             } else {
                 layer = SegmentLayer::layerWithSegment(segment, shared_from_this());
                 layer->setDisableAllAnimation(!animate);
