@@ -34,7 +34,9 @@
 // queue's idle worker leaving its wait before the queue is freed, the main
 // queue's receiver made on the first thread that dispatches to it, a timer's
 // handler freed by the timer thread after the main thread cancelled it (all
-// three covered by the runtime's own sanitizer build), Qt's per-thread data
+// three covered by the runtime's own sanitizer build), the same for the
+// platform player's observer timer (its handler holds the last weak
+// reference to the observer record the scene let go), Qt's per-thread data
 // of a finished queue thread freed by the main thread, and a Qt string buffer
 // handed from one queue thread to another. Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
@@ -42,6 +44,7 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
     return "race:plat::DispatchQueue::~DispatchQueue\n"
            "race:plat::DispatchMainQueuePrivate::receiverFor\n"
            "race:plat::DispatchTimerSource::armLocked\n"
+           "race:plat::Player::scheduleObserver\n"
            "race:QWaitCondition::~QWaitCondition\n"
            "race:QArrayData::reallocateUnaligned\n";
 }
