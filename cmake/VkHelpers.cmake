@@ -472,7 +472,33 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(VK_TSAN_CXX NAMES g++ DOC "g++ for the thread-sanitizer test programs")
 endif()
 
+# vk_interposable_copy(<library>)
+# <library>Interposable: the same shared library, linked again from the
+# library's own object files without -Bsymbolic-functions (a relink, nothing
+# is compiled twice; built only for the programs that link it). In the
+# library itself, its calls of its own exported functions are bound when it
+# is linked; in the copy they go through the dynamic loader, so a program
+# that defines some of those functions (a thread-sanitizer program compiling
+# some of the library's sources in) takes their place for the library's own
+# calls too, and a function's static data (the model lock, say) exists once.
+# Functions the library keeps hidden, and calls the compiler inlined, stay
+# the library's own. Called where the library is made, after its links (the
+# pkg-config targets it links are seen only there).
+function(vk_interposable_copy library)
+  set(copy ${library}Interposable)
+  add_library(${copy} SHARED EXCLUDE_FROM_ALL "$<TARGET_OBJECTS:${library}>")
+  target_link_libraries(${copy} PUBLIC "$<TARGET_PROPERTY:${library},LINK_LIBRARIES>")
+  target_include_directories(${copy} INTERFACE "$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>")
+  target_compile_definitions(${copy} INTERFACE "$<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>")
+  target_compile_features(${copy} INTERFACE cxx_std_20)
+  set_target_properties(${copy} PROPERTIES
+    LINKER_LANGUAGE CXX
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib"
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
 # vk_add_tsan_gtest(NAME <n> SOURCES <files>... LIBS <libs>...
+#                   [INTERPOSE <libraries>...] [GUI] [RESOURCE_LOCK <names>...]
 #                   [DEFINITIONS <definitions>...] [OPTIONS <compile options>...]
 #                   [LABELS <labels>...] [RUNTIME_OPTIONS <sanitizer options>...])
 # A ThreadSanitizer build of some suites: a program of its own whose sources
@@ -485,8 +511,14 @@ endif()
 # the labels unit and tsan (or tsan and LABELS), and stop at the sanitizer's
 # first report. RUNTIME_OPTIONS are added to the sanitizer's options
 # (die_after_fork=0 for suites that start programs while their threads run).
+# A library named in INTERPOSE is linked as its interposable copy (above), so
+# the program's instrumented definitions of its sources serve the library's
+# own calls as well; without it a library's calls into itself reach its
+# uninstrumented code, and data defined in a compiled-in source exists twice.
+# GUI: the suites get a QApplication. RESOURCE_LOCK as for vk_add_gtest.
 function(vk_add_tsan_gtest)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS;DEFINITIONS;OPTIONS;LABELS;RUNTIME_OPTIONS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME" "SOURCES;LIBS;INTERPOSE;DEFINITIONS;OPTIONS;LABELS;RUNTIME_OPTIONS;RESOURCE_LOCK"
+    ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     if(NOT VK_TSAN_CXX)
@@ -506,6 +538,15 @@ function(vk_add_tsan_gtest)
   endif()
   target_compile_options(${A_NAME} PRIVATE -fsanitize=thread -g -O1 -fno-omit-frame-pointer ${A_OPTIONS})
   target_link_options(${A_NAME} PRIVATE -fsanitize=thread)
+  if(A_GUI)
+    target_compile_definitions(${A_NAME} PRIVATE VK_TEST_GUI=1)
+  endif()
+  foreach(library IN LISTS A_INTERPOSE)
+    if(NOT TARGET ${library}Interposable)
+      message(FATAL_ERROR "vk_add_tsan_gtest(${A_NAME}): ${library} has no interposable copy (vk_interposable_copy)")
+    endif()
+    target_link_libraries(${A_NAME} PRIVATE ${library}Interposable)
+  endforeach()
   target_link_libraries(${A_NAME} PRIVATE ${A_LIBS})
   set_target_properties(${A_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
@@ -516,7 +557,7 @@ function(vk_add_tsan_gtest)
   endif()
   list(JOIN A_RUNTIME_OPTIONS " " extra)
   string(STRIP "halt_on_error=1 second_deadlock_stack=1 ${extra}" runtime)
-  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" 300 "${labels}" ""
+  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" 300 "${labels}" "${A_RESOURCE_LOCK}"
                            "TSAN_OPTIONS=${runtime}")
 endfunction()
 

@@ -120,3 +120,68 @@ vk_add_gtest(NAME AudioReconstructionTest
   GUI
   TIMEOUT 120)
 
+
+# ThreadSanitizer build of the project scene's threads case (segments removed
+# while another thread synchronises and frames are encoded). Compiled into the
+# test program with -fsanitize=thread: the scene's construction,
+# synchronisation, removals, encoding and sound rebuild requests, the host
+# view's, view controller's and embedded renderer's frame path with its
+# read-back, the project model the case changes and the synchronisation reads
+# (the project's and group's removal and member queries, the segments' ranges,
+# the model lock) and the redraw reasons the removals queue. Only sources the
+# case reaches, so that the program stays one cheap unit. It links the editing
+# library's interposable copy, so these definitions also serve the library's
+# own calls (the group's removal announcement reaching the scene, say) and the
+# model lock is one; the rest of the library, OpenSceneGraph, Mesa, Qt and
+# GoogleTest stay uninstrumented (a race inside those is not seen).
+set(VK_SCENE_TSAN_OSG "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/OSG")
+set(VK_SCENE_TSAN_MODEL "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/Model")
+# The redraw reasons the removals queue and the queue threads hand on and free.
+file(GLOB VK_SCENE_TSAN_REDRAW CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/RedrawNotification/*.cpp")
+vk_add_tsan_gtest(NAME OSGSceneTsanTest
+  SOURCES
+    "${CMAKE_CURRENT_LIST_DIR}/OSGSceneThreadsTest.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGBasicScene.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGBasicSceneSynchronization.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGBasicSceneEncoding.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGBasicSceneNodeTracker.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGProjectScene.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGProjectScenePresentation.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGProjectScenePlayers.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGProjectSceneAudio.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGViewController.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGViewControllerEncoding.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGViewControllerSizing.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGHostView.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGOpenGLView.cpp"
+    "${VK_SCENE_TSAN_OSG}/OSGEmbeddedRenderer.cpp"
+    "${VK_SCENE_TSAN_OSG}/AudioReconstructionOperation.cpp"
+    "${VK_SCENE_TSAN_OSG}/FBO/OSGPostRenderCamera.cpp"
+    "${VK_SCENE_TSAN_OSG}/FBO/WriteImageDrawCallback.cpp"
+    "${VK_SCENE_TSAN_MODEL}/Project.cpp"
+    "${VK_SCENE_TSAN_MODEL}/GroupSegment.cpp"
+    "${VK_SCENE_TSAN_MODEL}/GroupSegmentNotification.cpp"
+    "${VK_SCENE_TSAN_MODEL}/GroupSegmentQueries.cpp"
+    "${VK_SCENE_TSAN_MODEL}/GroupSegmentTrackIndex.cpp"
+    "${VK_SCENE_TSAN_MODEL}/BasicSegment.cpp"
+    "${VK_SCENE_TSAN_MODEL}/BasicSegmentCollections.cpp"
+    "${VK_SCENE_TSAN_MODEL}/BasicSegmentTimeModel.cpp"
+    "${VK_SCENE_TSAN_MODEL}/ModelLock.cpp"
+    "${VK_SCENE_TSAN_MODEL}/SegmentGroupLink.cpp"
+    ${VK_SCENE_TSAN_REDRAW}
+    "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/support/VkTest.cpp"
+  INTERPOSE QLXSharedEditing
+  LIBS PlatformGL Qt6::Test GTest::gtest Threads::Threads
+  DEFINITIONS VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+  # Line tables are all a report needs; full debug information made the
+  # unit a third dearer.
+  OPTIONS -g1
+  GUI
+  LABELS "gl;x11"
+  # As the plain program's: the scene's clock may sound on the default output.
+  RESOURCE_LOCK pulse_default_output)
+# One unit: nearly all of a unit's time is the Qt, OpenSceneGraph and
+# GoogleTest headers, read once instead of twice.
+set_target_properties(OSGSceneTsanTest PROPERTIES UNITY_BUILD_BATCH_SIZE 0)

@@ -1,6 +1,7 @@
 // The project scene with real threads: segments removed from the project
-// while another thread synchronises the scene and the main thread encodes
-// frames, each waited for with a time-out.
+// (and put back, round after round) while another thread synchronises the
+// scene and the main thread encodes frames, each waited for with a time-out.
+// Its sanitizer build (OSGSceneTsanTest) runs the same case.
 #include "OSGSceneViewTestSupport.h"
 
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
@@ -16,6 +17,38 @@
 #include <chrono>
 #include <future>
 #include <thread>
+
+// g++ says a thread-sanitizer build by __SANITIZE_THREAD__, clang by
+// __has_feature(thread_sanitizer).
+#if defined(__SANITIZE_THREAD__)
+#define VK_SCENE_THREADS_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VK_SCENE_THREADS_TSAN 1
+#endif
+#endif
+
+#if defined(VK_SCENE_THREADS_TSAN)
+// The dispatch runtime and Qt are not instrumented in the sanitizer build of
+// this case, so the sanitizer misses some of their hand-overs: a serial
+// queue's idle worker leaving its wait before the queue is freed, the main
+// queue's receiver made on the first thread that dispatches to it, a timer's
+// handler freed by the timer thread after the main thread cancelled it (all
+// three covered by the runtime's own sanitizer build), the same for the
+// platform player's observer timer (its handler holds the last weak
+// reference to the observer record the scene let go), Qt's per-thread data
+// of a finished queue thread freed by the main thread, and a Qt string buffer
+// handed from one queue thread to another. Every other report stops the run.
+extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
+{
+    return "race:plat::DispatchQueue::~DispatchQueue\n"
+           "race:plat::DispatchMainQueuePrivate::receiverFor\n"
+           "race:plat::DispatchTimerSource::armLocked\n"
+           "race:plat::Player::scheduleObserver\n"
+           "race:QWaitCondition::~QWaitCondition\n"
+           "race:QArrayData::reallocateUnaligned\n";
+}
+#endif
 
 namespace {
 
@@ -74,10 +107,21 @@ TEST_F(OSGSceneThreadsTest, SegmentsRemovedWhileAnotherThreadSynchronisesAndFram
             ++syncs;
         }
     });
+    // Rounds of removals: the four segments leave one at a time and, in all
+    // but the last round, come back, so that the project's member list
+    // changes many times while the other threads read it.
+    constexpr int kRemovalRounds = 60;
+    const auto segments = fixture->project->segments();
     auto remover = std::async(std::launch::async, [&] {
-        for (const auto &segment : fixture->project->segments()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            fixture->project->removeSegment(segment);
+        for (int round = 1; round <= kRemovalRounds; ++round) {
+            for (const auto &segment : segments) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                fixture->project->removeSegment(segment);
+            }
+            if (round == kRemovalRounds)
+                break;
+            for (const auto &segment : segments)
+                fixture->project->addSegment(segment);
         }
     });
     for (int frame = 1; frame <= 30; ++frame) {
