@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 
 namespace plat {
@@ -62,6 +63,8 @@ struct ObservableCore
     struct Link
     {
         std::weak_ptr<KeyPathObservation> observation;
+        // The observation asks for the value before a change (Old or Prior).
+        bool wantsValueBefore = false;
     };
     // A key's links are replaced, never changed in place: a change takes the
     // list it finds and calls its observers without holding the mutex.
@@ -86,6 +89,10 @@ struct ObservableCore
     // key whose bit is clear has no observer, and its change is announced
     // without looking.
     std::atomic<quint64> linkedKeyBits {0};
+    // The bits of the keys with a link whose observation wants the value
+    // before a change: a change of any other key inside a batch is only
+    // noted (see Observable::ChangeBatch).
+    std::atomic<quint64> valueBeforeKeyBits {0};
 
     // Made from the key's text, so that equal keys share their bit.
     static quint64 keyBit(const QString &key)
@@ -110,6 +117,8 @@ struct ObservableCore
         list->push_back(link);
         links.insert(key, std::move(list));
         linkedKeyBits.fetch_or(keyBit(key), std::memory_order_release);
+        if (link->wantsValueBefore)
+            valueBeforeKeyBits.fetch_or(keyBit(key), std::memory_order_release);
         publishLinkedKeys();
     }
     void removeLink(const QString &key, const std::shared_ptr<Link> &link)
@@ -119,15 +128,20 @@ struct ObservableCore
             return;
         auto list = std::make_shared<LinkList>(*it.value());
         list->erase(std::remove(list->begin(), list->end(), link), list->end());
-        if (list->empty()) {
+        if (list->empty())
             links.erase(it);
-            quint64 bits = 0;
-            for (auto other = links.constBegin(); other != links.constEnd(); ++other)
-                bits |= keyBit(other.key());
-            linkedKeyBits.store(bits, std::memory_order_release);
-        } else {
+        else
             it.value() = std::move(list);
+        quint64 bits = 0;
+        quint64 valueBeforeBits = 0;
+        for (auto other = links.constBegin(); other != links.constEnd(); ++other) {
+            bits |= keyBit(other.key());
+            if (std::any_of(other.value()->begin(), other.value()->end(),
+                            [](const auto &entry) { return entry->wantsValueBefore; }))
+                valueBeforeBits |= keyBit(other.key());
         }
+        linkedKeyBits.store(bits, std::memory_order_release);
+        valueBeforeKeyBits.store(valueBeforeBits, std::memory_order_release);
         publishLinkedKeys();
     }
     // links.size() for the object to read without the mutex: an object
@@ -149,6 +163,9 @@ struct OpenAnnouncement
     // left open when it was destroyed tells nobody, so it holds no one's
     // notice either.
     std::weak_ptr<const ObservableCore> alive;
+    // Opened inside a batch with no observer captured: its observers are
+    // looked up when it is told.
+    bool onlyNoted = false;
 };
 // The list lives on the heap and is never freed: objects destroyed by the
 // process's exit handlers (shared instances) still announce changes after
@@ -373,6 +390,7 @@ void KeyPathObservation::wire()
         for (const Target &target : targets) {
             auto link = std::make_shared<ObservableCore::Link>();
             link->observation = weak_from_this();
+            link->wantsValueBefore = options.testFlag(ObservingOption::Old) || options.testFlag(ObservingOption::Prior);
             {
                 std::lock_guard coreLock(target.core->mutex);
                 if (!target.core->object)
@@ -412,6 +430,136 @@ void deliverOrHandOver(const std::shared_ptr<KeyPathObservation> &observation, K
         return;
     }
     observation->deliver(change);
+}
+
+// What this thread's batches hold for their end (see Observable::ChangeBatch),
+// in the order reached: a change of an object's key whose observations are
+// looked up at the end (`observation` null), or an observation to tell with
+// the value it had before (captured at its first change).
+struct BatchEntry
+{
+    CorePtr core;
+    QString key;
+    std::shared_ptr<KeyPathObservation> observation;
+    QVariant oldValue;
+};
+struct ChangeBatchState
+{
+    int depth = 0;
+    std::vector<BatchEntry> entries;
+    // The observations among `entries`.
+    std::unordered_set<const KeyPathObservation *> held;
+    // The room of the last batch's entries, kept for the next.
+    std::vector<BatchEntry> spare;
+};
+// Never freed, as t_openAnnouncements.
+thread_local ChangeBatchState &t_changeBatch = *new ChangeBatchState;
+
+bool inChangeBatch() { return t_changeBatch.depth > 0; }
+
+// Notes a change of `key` on `core` for the end of this thread's batch.
+void noteBatchedChange(const CorePtr &core, const QString &key)
+{
+    std::vector<BatchEntry> &entries = t_changeBatch.entries;
+    // A change nested in a change of the same object and key (or made again
+    // at once) is noted once.
+    if (!entries.empty() && !entries.back().observation && entries.back().core == core && entries.back().key == key)
+        return;
+    entries.push_back({core, key, nullptr, {}});
+}
+
+// Holds the call of an observation for the end of this thread's batch; one
+// already held keeps the value from before its first change.
+void holdForBatch(const std::shared_ptr<KeyPathObservation> &observation, QVariant oldValue)
+{
+    if (!t_changeBatch.held.insert(observation.get()).second)
+        return;
+    t_changeBatch.entries.push_back({nullptr, {}, observation, std::move(oldValue)});
+}
+
+bool heldByBatch(const KeyPathObservation *observation)
+{
+    return inChangeBatch() && t_changeBatch.held.count(observation) != 0;
+}
+
+// The observations of `key` on `core` now, from a snapshot of its links.
+QVarLengthArray<std::shared_ptr<KeyPathObservation>, 8> observationsOf(const CorePtr &core, const QString &key)
+{
+    QVarLengthArray<std::shared_ptr<KeyPathObservation>, 8> reached;
+    std::shared_ptr<const ObservableCore::LinkList> links;
+    {
+        std::lock_guard lock(core->mutex);
+        if (!core->object)
+            return reached;
+        const auto it = core->links.constFind(key);
+        if (it == core->links.constEnd())
+            return reached;
+        links = it.value();
+    }
+    for (const auto &link : *links) {
+        if (auto observation = link->observation.lock())
+            reached.push_back(std::move(observation));
+    }
+    return reached;
+}
+
+// Tells an observation of a change ended now (with `oldValue` from before
+// it), or hands the call to this thread's sink.
+void tellEnded(const std::shared_ptr<KeyPathObservation> &observation, QVariant oldValue)
+{
+    KeyValueChange change;
+    change.object = observation->rootObject();
+    change.keyPath = observation->keyPath;
+    change.oldValue = std::move(oldValue);
+    if (observation->options.testFlag(ObservingOption::New) && change.object)
+        change.newValue = change.object->valueForKeyPath(observation->keyPath);
+    deliverOrHandOver(observation, std::move(change));
+}
+
+// Tells each observation held by a batch once, in the order reached; the
+// observations of a noted change are looked up now, and their links made
+// again where the change may have replaced objects along their paths.
+// Answers the first exception an observer threw; the others are still told.
+std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
+{
+    std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> calls;
+    calls.reserve(entries.size());
+    for (BatchEntry &entry : entries) {
+        if (entry.observation) {
+            calls.emplace_back(std::move(entry.observation), std::move(entry.oldValue));
+            continue;
+        }
+        for (auto &observation : observationsOf(entry.core, entry.key)) {
+            if (observation->followsIntermediates.load(std::memory_order_acquire)
+                && observation->changeMovesLinks(entry.core.get(), entry.key))
+                observation->wire();
+            calls.emplace_back(std::move(observation), QVariant());
+        }
+    }
+    // Each observation is told at its first call: the later ones are left
+    // out (sorted by observation, then by place).
+    std::vector<std::pair<const KeyPathObservation *, std::size_t>> places;
+    places.reserve(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        places.emplace_back(calls[i].first.get(), i);
+    std::sort(places.begin(), places.end());
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        if (places[i].first == places[i - 1].first)
+            calls[places[i].second].first.reset();
+    }
+
+    std::exception_ptr first;
+    for (auto &[observation, oldValue] : calls) {
+        if (!observation || !observation->gate.isOpen())
+            continue;
+        try {
+            tellEnded(observation, std::move(oldValue));
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    return first;
 }
 
 } // namespace detail
@@ -487,8 +635,16 @@ void Observable::willChange(const QString &key)
     }
     t_openAnnouncements.push_back({&ownCore, ownCore.serial, key, 1, {}, {}});
     announcingChange(key, true);
-    if (!isObserved() || !(ownCore.linkedKeyBits.load(std::memory_order_acquire) & ObservableCore::keyBit(key)))
+    const quint64 bit = ObservableCore::keyBit(key);
+    if (!isObserved() || !(ownCore.linkedKeyBits.load(std::memory_order_acquire) & bit))
         return;
+    // Inside a batch a key nobody wants the old value of is only noted: its
+    // observers are looked up when the batch ends.
+    if (detail::inChangeBatch() && !(ownCore.valueBeforeKeyBits.load(std::memory_order_acquire) & bit)) {
+        if (detail::OpenAnnouncement *open = detail::findOpenAnnouncement(ownCore, key))
+            open->onlyNoted = true;
+        return;
+    }
 
     // Held locally: an observer may destroy this object from its callback.
     const auto core = m_core;
@@ -519,6 +675,12 @@ void Observable::willChange(const QString &key)
         // before all of them and the value after all of them.
         if (detail::findCapture(observation.get(), false)) {
             captured.push_back({std::move(observation), {}, true});
+            continue;
+        }
+        // Told once at the end of this thread's batch, from the value
+        // before the change that reached it first.
+        if (detail::heldByBatch(observation.get())) {
+            captured.push_back({std::move(observation), {}, false});
             continue;
         }
         QVariant oldValue;
@@ -556,10 +718,24 @@ void Observable::didChange(const QString &key)
     if (--open->nesting > 0)
         return;
     std::vector<ObservableCore::Captured> captured = std::move(open->captured);
+    const bool onlyNoted = open->onlyNoted;
     t_openAnnouncements.erase(t_openAnnouncements.begin() + (open - t_openAnnouncements.data()));
     // Held locally when observers are called: one may destroy this object.
-    const auto core = captured.empty() ? nullptr : m_core;
+    const auto core = captured.empty() && !onlyNoted ? nullptr : m_core;
     announcingChange(key, false);
+
+    if (onlyNoted) {
+        if (detail::inChangeBatch()) {
+            detail::noteBatchedChange(core, key);
+            return;
+        }
+        // The batch ended while this change was open: told now, as a change
+        // whose old value nobody asked for.
+        std::vector<detail::BatchEntry> change {{core, key, nullptr, {}}};
+        if (const std::exception_ptr failure = detail::tellBatch(change))
+            std::rethrow_exception(failure);
+        return;
+    }
 
     for (const auto &entry : captured) {
         const auto &observation = entry.observation;
@@ -579,14 +755,44 @@ void Observable::didChange(const QString &key)
             later->oldValue = entry.oldValue;
             continue;
         }
-        KeyValueChange change;
-        change.object = observation->rootObject();
-        change.keyPath = observation->keyPath;
-        change.oldValue = entry.oldValue;
-        if (observation->options.testFlag(ObservingOption::New) && change.object)
-            change.newValue = change.object->valueForKeyPath(observation->keyPath);
-        detail::deliverOrHandOver(observation, std::move(change));
+        if (detail::inChangeBatch())
+            detail::holdForBatch(observation, entry.oldValue);
+        else
+            detail::tellEnded(observation, entry.oldValue);
     }
+}
+
+Observable::ChangeBatch::ChangeBatch()
+    : m_exceptionsAtStart(std::uncaught_exceptions())
+{
+    ++detail::t_changeBatch.depth;
+}
+
+Observable::ChangeBatch::~ChangeBatch() noexcept(false)
+{
+    detail::ChangeBatchState &batch = detail::t_changeBatch;
+    if (--batch.depth > 0)
+        return;
+    // Observers told here may change objects again: outside any batch now,
+    // they are told at once.
+    std::exception_ptr first;
+    while (!batch.entries.empty()) {
+        std::vector<detail::BatchEntry> entries;
+        entries.swap(batch.entries);
+        batch.entries.swap(batch.spare);
+        batch.held.clear();
+        if (std::exception_ptr failure = detail::tellBatch(entries); failure && !first)
+            first = failure;
+        entries.clear();
+        if (batch.entries.empty()) {
+            batch.spare.swap(batch.entries);
+            batch.entries.swap(entries);
+        } else {
+            batch.spare.swap(entries);
+        }
+    }
+    if (first && std::uncaught_exceptions() == m_exceptionsAtStart)
+        std::rethrow_exception(first);
 }
 
 Observable::ObserverCallSink Observable::setObserverCallSink(ObserverCallSink sink)

@@ -114,6 +114,36 @@ public:
     using ObserverCallSink = void (*)(std::function<void()> call);
     static ObserverCallSink setObserverCallSink(ObserverCallSink sink);
 
+    // --- Edits of many objects --------------------------------------------
+    // While a ChangeBatch lives on a thread, the observers of the changes
+    // that thread announces (of any object) are not called at each change.
+    // Each observation reached is told once, when the thread's outermost
+    // batch ends: with the value from before the first of its changes in the
+    // batch (Old) and the value as the batch leaves it (New), in the order
+    // the observations were first reached. An edit of many objects thus tells
+    // each observation once, and only once every object is in its final
+    // state. A change of a key that no observation asks the old value or a
+    // prior notice of costs a note of the object and key, without reading
+    // any value. A prior notice (Prior) is made at the first change to reach
+    // its observation in the batch. An observation that ends before the
+    // batch does is not told; one made meanwhile is told of the keys changed
+    // after it was made. The calls made at the end go to the thread's
+    // observer call sink if one is installed then. announcingChange() is
+    // still called at each change. When observers throw at the end, each is
+    // still told and the first exception is let through (not while another
+    // exception unwinds). Batches nest; for this thread only.
+    class PLAT_FOUNDATION_EXPORT ChangeBatch
+    {
+    public:
+        ChangeBatch();
+        ~ChangeBatch() noexcept(false);
+        ChangeBatch(const ChangeBatch &) = delete;
+        ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+    private:
+        int m_exceptionsAtStart;
+    };
+
     // --- Observation ----------------------------------------------------
     [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer);
     // Registrations held by this object for an observer identity; adding the

@@ -955,8 +955,11 @@ private:
     // end (a bulk change, unless one is in progress), and the group's own
     // bookkeeping (track index, content range, duration redraw) is done
     // once for all of them when the scope ends instead of after each change.
-    // Changes made on other threads meanwhile are handled as ever. Scopes
-    // on one thread nest; the outermost one finishes.
+    // The observers of what this thread changes meanwhile (the members' keys
+    // above all) are told last, once each, with every member in its final
+    // place (a plat::Observable::ChangeBatch). Changes made on other threads
+    // meanwhile are handled as ever. Scopes on one thread nest; the
+    // outermost one finishes.
     class MemberMassEdit
     {
     public:
@@ -966,6 +969,9 @@ private:
         MemberMassEdit &operator=(const MemberMassEdit &) = delete;
 
     private:
+        // Ends last: the members' observers are told once the group has
+        // brought its indexes and announcements up to date.
+        plat::Observable::ChangeBatch m_observerCalls;
         GroupSegment &m_group;
         bool m_engaged = false;
         bool m_ownBulkChange = false;

@@ -14,6 +14,7 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/UndoManager.h"
 
 #include <QtCore/QHash>
@@ -136,6 +137,9 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
         RedrawQueuePtr queue;
         ~Release() { queue->decrementCoalesceCount(rangeEditHoldLabel(__LINE__, "End of range edit")); }
     } release {queue};
+    // The observers of the members are told once each when the whole edit
+    // is done (members back in their places, those that return returned).
+    const plat::Observable::ChangeBatch observerCalls;
 
     // The command going back: the ranges as they are now, the segments that
     // return leaving again and those leaving (with what leaves along with

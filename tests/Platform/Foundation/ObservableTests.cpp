@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -1062,4 +1064,166 @@ TEST(Observable, AnAnnouncementLeftOpenByADestroyedObjectIsNotAnotherObjects)
         next->setName("Z");
         EXPECT_EQ(recorder.take(), observableTexts({"old=Al new=Z"}));
     }
+}
+
+// Changes of many objects inside a batch tell each observation once, when
+// the outermost batch ends: every object is then in its final state, the
+// observations are told in the order first reached, an observation of a key
+// that depends on two changed keys is told once, and one asking for the old
+// value has the value from before the batch.
+TEST(Observable, ABatchTellsEachObservationOnceWhenEveryObjectIsInItsFinalState)
+{
+    constexpr int kPeople = 20;
+    std::vector<std::unique_ptr<Person>> people;
+    for (int i = 0; i < kPeople; ++i)
+        people.push_back(std::make_unique<Person>());
+    const auto allFinal = [&] {
+        return std::all_of(people.begin(), people.end(), [](const auto &p) {
+            return p->name().startsWith(QStringLiteral("final")) && p->age() == 7;
+        });
+    };
+    std::vector<QString> told;
+    int toldUnfinished = 0;
+    std::vector<ObservationToken> tokens;
+    for (int i = 0; i < kPeople; ++i) {
+        for (const char *key : {"name", "summary"}) {
+            tokens.push_back(people[i]->observe(key, ObservingOption::New, [&, i, key](const KeyValueChange &change) {
+                told.push_back(
+                    QStringLiteral("%1 %2=%3").arg(QString::fromLatin1(key)).arg(i).arg(change.newValue.toString()));
+                toldUnfinished += allFinal() ? 0 : 1;
+            }));
+        }
+    }
+    Recorder withOld;
+    tokens.push_back(people[0]->observe("name", kOldNew, withOld.observer()));
+
+    {
+        const Observable::ChangeBatch batch;
+        for (int i = 0; i < kPeople; ++i) {
+            people[i]->setName(QStringLiteral("first %1").arg(i));
+            people[i]->setName(QStringLiteral("final %1").arg(i));
+            ASSERT_TRUE(people[i]->setValueForKey(7, "age"));
+        }
+        {
+            const Observable::ChangeBatch inner;
+            people[0]->setName("final 0");
+        }
+        EXPECT_TRUE(told.empty());
+        EXPECT_TRUE(withOld.take().empty());
+    }
+    std::vector<QString> expected;
+    for (int i = 0; i < kPeople; ++i) {
+        expected.push_back(QStringLiteral("name %1=final %1").arg(i));
+        expected.push_back(QStringLiteral("summary %1=final %1 (7)").arg(i));
+    }
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(toldUnfinished, 0);
+    EXPECT_EQ(withOld.take(), observableTexts({"old=Al new=final 0"}));
+
+    // Outside a batch, changes are told at once again.
+    told.clear();
+    people[1]->setName("final again");
+    EXPECT_EQ(told, (std::vector<QString> {"name 1=final again", "summary 1=final again (7)"}));
+}
+
+// An observation ended inside the batch is not told; an observer that throws
+// at the end leaves the others told and its exception goes to the batch's
+// owner, unless the batch ends because another exception leaves it (that
+// one goes through, and the others are still told).
+TEST(Observable, ABatchTellsTheRestWhenAnObserverThrowsOrAnObservationEnds)
+{
+    Person a;
+    Person b;
+    Person c;
+    Recorder toldA;
+    Recorder toldB;
+    Recorder toldC;
+    auto tokenA = a.observe("name", ObservingOption::New, toldA.observer());
+    auto throwing = b.observe("name", ObservingOption::New,
+                              [](const KeyValueChange &) { throw std::runtime_error("observer failed"); });
+    auto tokenB = b.observe("name", ObservingOption::New, toldB.observer());
+    auto tokenC = c.observe("name", ObservingOption::New, toldC.observer());
+
+    bool observerFailure = false;
+    try {
+        const Observable::ChangeBatch batch;
+        a.setName("A");
+        b.setName("B");
+        c.setName("C");
+        tokenC.cancel();
+    } catch (const std::runtime_error &) {
+        observerFailure = true;
+    }
+    EXPECT_TRUE(observerFailure);
+    EXPECT_EQ(toldA.take(), observableTexts({"old=nil new=A"}));
+    EXPECT_EQ(toldB.take(), observableTexts({"old=nil new=B"}));
+    EXPECT_TRUE(toldC.take().empty());
+
+    bool editFailure = false;
+    try {
+        const Observable::ChangeBatch batch;
+        b.setName("B2");
+        a.setName("A2");
+        throw std::logic_error("the edit failed");
+    } catch (const std::logic_error &) {
+        editFailure = true;
+    }
+    EXPECT_TRUE(editFailure);
+    EXPECT_EQ(toldB.take(), observableTexts({"old=nil new=B2"}));
+    EXPECT_EQ(toldA.take(), observableTexts({"old=nil new=A2"}));
+}
+
+// A change still open when its batch ends is told at its own end; calls made
+// at a batch's end go to the thread's observer call sink when one is
+// installed then.
+TEST(Observable, AChangeOpenAcrossTheEndOfItsBatchIsToldAtItsOwnEnd)
+{
+    Person person;
+    Recorder recorder;
+    auto token = person.observe("name", ObservingOption::New, recorder.observer());
+    auto batch = std::make_unique<Observable::ChangeBatch>();
+    person.willChange("name");
+    batch.reset();
+    EXPECT_TRUE(recorder.take().empty());
+    person.didChange("name");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=Al"}));
+
+    static std::vector<std::function<void()>> held;
+    held.clear();
+    Observable::ObserverCallSink previous = nullptr;
+    {
+        const Observable::ChangeBatch sunk;
+        person.setName("S");
+        previous = Observable::setObserverCallSink([](std::function<void()> call) { held.push_back(std::move(call)); });
+    }
+    Observable::setObserverCallSink(previous);
+    EXPECT_TRUE(recorder.take().empty());
+    ASSERT_EQ(held.size(), 1u);
+    held.front()();
+    held.clear();
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=S"}));
+}
+
+// A key path whose intermediate is replaced inside a batch is told once with
+// the final value of the new intermediate, and follows the new one after
+// the batch (the old one no longer reaches it).
+TEST(Observable, ABatchMovesTheLinksOfAReplacedIntermediate)
+{
+    Person person;
+    auto first = std::make_shared<Address>("Oslo");
+    person.setAddress(first);
+    Recorder recorder;
+    auto token = person.observe("address.city", ObservingOption::New, recorder.observer());
+    auto second = std::make_shared<Address>("Rome");
+    {
+        const Observable::ChangeBatch batch;
+        person.setAddress(second);
+        second->setCity("Bern");
+        first->setCity("Lima");
+    }
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=Bern"}));
+    first->setCity("Kyiv");
+    EXPECT_TRUE(recorder.take().empty());
+    second->setCity("Graz");
+    EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=Graz"}));
 }

@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 
 #include "QLXSharedModern/Keyframing/Keyframe.h"
@@ -1546,6 +1547,119 @@ TEST_F(GroupSegmentModelTest, ShiftingManyMembersPostsOnceAndKeepsTheGroupsBookk
     group->endBulkChange();
     EXPECT_EQ(changes.keys(), QStringList({kGroupSegmentsProperty}));
     EXPECT_EQ(group->targetTimeRangeOfGroup(), secondsRange(0, 21));
+}
+
+// Every member observed on its range, as the scene's items and the
+// timeline's layers observe theirs, one also asking for the value before:
+// a shift of many members and the undo of a cut with ripple (a command)
+// tell each member's observation once, after the whole edit, when every
+// member is in its final place and the overlap test knows it. A twin group
+// nobody observes, edited alike, ends in the same places with the same
+// announcements and redraws.
+TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInItsFinalPlace)
+{
+    using Places = std::map<QString, std::pair<int, plat::MediaTimeRange>>;
+    const auto placesOf = [](const GroupSegmentPtr &group) {
+        Places places;
+        for (const auto &member : group->segments())
+            places[member->uid()] = {member->zOrder(), member->targetTimeRange()};
+        return places;
+    };
+    // Thirty members of one second end to end on three tracks.
+    const auto makeGroup = [] {
+        auto group = makeFixtureGroup({});
+        for (int i = 0; i < 30; ++i) {
+            auto segment = makeFixtureSegment({"", i % 3, i / 3, i / 3 + 1});
+            segment->setUid(QStringLiteral("S%1").arg(i));
+            group->addSegment(segment);
+        }
+        return group;
+    };
+    struct Edit
+    {
+        const char *name;
+        // Made before the observed part (the cut of the undo case).
+        std::function<std::shared_ptr<RangeEdit>(const GroupSegmentPtr &)> prepare;
+        std::function<bool(const GroupSegmentPtr &, const std::shared_ptr<RangeEdit> &)> run;
+    };
+    const std::vector<Edit> edits {
+        {"a shift of everything from 5 s", [](const GroupSegmentPtr &) { return std::shared_ptr<RangeEdit>(); },
+         [](const GroupSegmentPtr &group, const std::shared_ptr<RangeEdit> &) {
+             return group->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(3, 1), true, nullptr,
+                                                            [](const auto &s) { return s->start().seconds() >= 5; });
+         }},
+        {"the undo of a cut with ripple",
+         [](const GroupSegmentPtr &group) {
+             auto record = std::make_shared<RangeEdit>();
+             EXPECT_TRUE(group->canCutWithoutSnapshot(secondsRange(3, 6)));
+             EXPECT_TRUE(group->cutWithRange(secondsRange(3, 6), true, nullptr, {}, {}, record));
+             return record;
+         },
+         [](const GroupSegmentPtr &group, const std::shared_ptr<RangeEdit> &record) {
+             RangeEdit back;
+             return group->applyRangeEdit(*record, &back);
+         }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        // The twin nobody observes gives the final places.
+        auto twin = makeGroup();
+        const auto twinRecord = edit.prepare(twin);
+        deliveredFlags();
+        PostedMemberChanges twinPosts(twin);
+        ASSERT_TRUE(edit.run(twin, twinRecord));
+        const RedrawFlags twinFlags = deliveredFlags();
+        const Places finalPlaces = placesOf(twin);
+
+        auto group = makeGroup();
+        const auto record = edit.prepare(group);
+        const Places before = placesOf(group);
+        std::map<QString, int> told;
+        int toldHalfEdited = 0;
+        std::vector<plat::KeyValueChange> toldWithOld;
+        std::vector<plat::ObservationToken> tokens;
+        for (const auto &member : group->segments()) {
+            const QString uid = member->uid();
+            tokens.push_back(member->observe(kSegmentTargetTimeRange, plat::ObservingOption::New,
+                                             [&, uid, member = member.get()](const plat::KeyValueChange &change) {
+                                                 ++told[uid];
+                                                 toldHalfEdited += placesOf(group) == finalPlaces ? 0 : 1;
+                                                 EXPECT_EQ(change.newValue.value<plat::MediaTimeRange>(),
+                                                           member->targetTimeRange());
+                                                 // Its new place is taken in the overlap test.
+                                                 auto probe = makeFixtureSegment({"probe", member->zOrder(), 0, 1});
+                                                 probe->setTargetTimeRange(member->targetTimeRange());
+                                                 EXPECT_FALSE(group->verifySegment(probe, member->zOrder(), {}));
+                                             }));
+        }
+        const auto withOld = group->findSegmentWithUID(QStringLiteral("S29"));
+        tokens.push_back(withOld->observe(kSegmentTargetTimeRange,
+                                          plat::ObservingOption::Old | plat::ObservingOption::New,
+                                          [&](const plat::KeyValueChange &change) { toldWithOld.push_back(change); }));
+        deliveredFlags();
+        PostedMemberChanges posts(group);
+        ASSERT_TRUE(edit.run(group, record));
+        EXPECT_EQ(deliveredFlags(), twinFlags);
+        EXPECT_EQ(posts.keys(), twinPosts.keys());
+        EXPECT_EQ(placesOf(group), finalPlaces);
+        EXPECT_EQ(toldHalfEdited, 0);
+
+        // Each observed member that moved was told once, the others not at
+        // all (members the undo brings back were not there to observe).
+        const Places after = placesOf(group);
+        int moved = 0;
+        for (const auto &[uid, place] : after) {
+            if (!before.count(uid))
+                continue;
+            const bool changed = before.at(uid) != place;
+            moved += changed ? 1 : 0;
+            EXPECT_EQ(told.count(uid) ? told.at(uid) : 0, changed ? 1 : 0) << qPrintable(uid);
+        }
+        EXPECT_GT(moved, 10);
+        ASSERT_EQ(toldWithOld.size(), 1u);
+        EXPECT_EQ(toldWithOld[0].oldValue.value<plat::MediaTimeRange>(), before.at(QStringLiteral("S29")).second);
+        EXPECT_EQ(toldWithOld[0].newValue.value<plat::MediaTimeRange>(), finalPlaces.at(QStringLiteral("S29")).second);
+    }
 }
 
 // Snapshot, edit, restore: the group archives to the graph it had before the
