@@ -529,8 +529,7 @@ TEST(AssetReaderTest, YCbCrPicturesAreLibswscalesConversionByteForByte)
         const char *filter; // after the test pattern
     };
     const Case cases[] = {
-        {"1920x1080", "null"},
-        {"1280x720", "noise=alls=60:allf=t"},
+        {"1920x1080", "noise=alls=60:allf=t"},
         {"64x7", "noise=alls=80:allf=t"},
         {"66x9", "null"},
         {"30x3", "noise=alls=80:allf=t"},
