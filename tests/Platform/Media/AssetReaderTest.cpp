@@ -153,6 +153,45 @@ TEST(AssetReaderTest, EveryFrameOfARangeOnceInOrder)
     }
 }
 
+// A reader reuses the pictures its users let go of, never one still held:
+// with two pictures in three kept, every kept picture still shows its own
+// frame once the reading has ended, and every picture read showed its own.
+TEST(AssetReaderTest, PicturesStillHeldKeepTheirFramesWhileTheReaderReusesTheOthers)
+{
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("held.mov"));
+    ASSERT_GE(movie.videoTrack, 0);
+    for (const std::uint32_t format : {plat::kPixelFormat422YpCbCr8, plat::kPixelFormat32BGRA}) {
+        SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(format).toStdString());
+        plat::ErrorPtr error;
+        auto reader = plat::AssetReader::videoReader(movie.path, movie.videoTrack, &error);
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(reader->setVideoPixelFormat(format, &error));
+        ASSERT_TRUE(reader->startReading(&error));
+        // The brightness at the centre: 16 + 4n, in '2vuy' luma or in grey RGB.
+        const auto frameOf = [format](const plat::SampleBufferPtr &sample) {
+            const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+            pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2);
+            const int x = pixels->width() / 2;
+            const int level = format == plat::kPixelFormat32BGRA ? std::lround(row[4 * x + 1] * 219.0 / 255.0 + 16)
+                                                                 : row[2 * x + 1];
+            pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            return static_cast<int>(std::lround((level - 16) / 4.0));
+        };
+        std::vector<std::pair<int, plat::SampleBufferPtr>> kept;
+        int read = 0;
+        while (auto sample = reader->copyNextSampleBuffer()) {
+            EXPECT_EQ(frameOf(sample), read);
+            if (read % 3 != 0)
+                kept.emplace_back(read, std::move(sample));
+            ++read;
+        }
+        EXPECT_EQ(read, 50);
+        for (const auto &[number, sample] : kept)
+            EXPECT_EQ(frameOf(sample), number);
+    }
+}
+
 TEST(AssetReaderTest, SoundIsConvertedAndCutToTheRange)
 {
     ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("sound.mp4"));
