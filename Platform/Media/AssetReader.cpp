@@ -14,8 +14,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <deque>
 #include <vector>
 
@@ -38,6 +41,68 @@ struct ResamplerCloser
 constexpr int kAssetReaderAudioChunk = 4096;
 
 } // namespace
+
+// The pictures of one reader. A picture its last user lets go of comes back
+// here (up to kKeptIdle wait for reuse), so that reading does not allocate,
+// clear and fault in a new picture frame after frame. Pictures are let go
+// of on any thread; the mutex is a leaf, held only to move a pointer.
+class ReaderPicturePool : public std::enable_shared_from_this<ReaderPicturePool>
+{
+public:
+    // About the read-ahead of an encode, which lets go of its pictures half
+    // a second at a time.
+    static constexpr std::size_t kKeptIdle = 16;
+
+    // A picture of the size and format, with no attachments; its bytes are
+    // those of an earlier picture, or zeros.
+    PixelBufferPtr take(int width, int height, std::uint32_t pixelFormat, ErrorPtr *error)
+    {
+        PixelBufferPtr picture;
+        std::vector<PixelBufferPtr> unfit; // freed after the mutex
+        {
+            std::lock_guard lock(m_mutex);
+            while (!m_idle.empty() && !picture) {
+                PixelBufferPtr idle = std::move(m_idle.back());
+                m_idle.pop_back();
+                if (idle->width() == width && idle->height() == height && idle->pixelFormatType() == pixelFormat)
+                    picture = std::move(idle);
+                else
+                    unfit.push_back(std::move(idle));
+            }
+        }
+        if (picture)
+            picture->removeAllAttachments();
+        else
+            picture = PixelBuffer::create(width, height, pixelFormat, {}, error);
+        if (!picture)
+            return nullptr;
+        PixelBuffer *raw = picture.get();
+        return PixelBufferPtr(raw, [pool = weak_from_this(), picture = std::move(picture)](PixelBuffer *) mutable {
+            if (const std::shared_ptr<ReaderPicturePool> owner = pool.lock())
+                owner->giveBack(std::move(picture));
+            picture.reset();
+        });
+    }
+
+private:
+    void giveBack(PixelBufferPtr picture)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kKeptIdle)
+            m_idle.push_back(std::move(picture));
+    } // a picture not kept is freed here, after the mutex
+
+    std::mutex m_mutex;
+    std::vector<PixelBufferPtr> m_idle; // m_mutex
+};
+
+// The chroma of one row of a '2vuy' picture made from a 4:2:0 one: chroma
+// row `first` of the source, or the rounded mean of it and the next one.
+struct UyvyChromaRow
+{
+    int first = 0;
+    bool mean = false;
+};
 
 struct AssetReader::Private
 {
@@ -64,6 +129,10 @@ struct AssetReader::Private
         ffmpeg::PictureColours colours;
         bool operator==(const ScalerKey &) const = default;
     } scalerKey;
+    // Where libswscale's '2vuy' conversion of this key takes each row's
+    // chroma from, when it has the shape packUyvy() copies (else empty).
+    std::vector<UyvyChromaRow> uyvyChromaRows;
+    const std::shared_ptr<ReaderPicturePool> pictures = std::make_shared<ReaderPicturePool>();
     FormatDescriptionPtr videoDescription;
     std::unique_ptr<AVFrame, ffmpeg::FrameCloser> held; // the latest frame at or before the start
     std::deque<std::unique_ptr<AVFrame, ffmpeg::FrameCloser>> ready;
@@ -319,6 +388,132 @@ void AssetReader::setSkipPicturesEndingBefore(const MediaTime &time)
 
 namespace {
 
+ffmpeg::ScalerPtr makeScaler(int width, int height, int sourceFormat, int destinationFormat, bool sourceFullRange,
+                             bool destinationFullRange)
+{
+    ffmpeg::ScalerPtr scaler(sws_alloc_context());
+    if (!scaler)
+        return nullptr;
+    // The ranges are known before the set-up, so that libswscale picks a
+    // conversion that applies them.
+    SwsContext *context = scaler.get();
+    const bool set = av_opt_set_int(context, "srcw", width, 0) >= 0 && av_opt_set_int(context, "srch", height, 0) >= 0
+                     && av_opt_set_int(context, "src_format", sourceFormat, 0) >= 0
+                     && av_opt_set_int(context, "dstw", width, 0) >= 0
+                     && av_opt_set_int(context, "dsth", height, 0) >= 0
+                     && av_opt_set_int(context, "dst_format", destinationFormat, 0) >= 0
+                     && av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0) >= 0
+                     && av_opt_set_int(context, "src_range", sourceFullRange ? 1 : 0, 0) >= 0
+                     && av_opt_set_int(context, "dst_range", destinationFullRange ? 1 : 0, 0) >= 0;
+    if (!set || sws_init_context(context, nullptr, nullptr) < 0)
+        return nullptr;
+    return scaler;
+}
+
+// Copies a 4:2:0 picture (even width) into '2vuy' rows: luma as it is,
+// chroma from the rows the table names.
+void packUyvy(const std::uint8_t *const planes[3], const int strides[3], int width, int height,
+              const std::vector<UyvyChromaRow> &rows, std::uint8_t *destination, std::size_t destinationStride)
+{
+    const int pairs = width / 2;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *luma = planes[0] + std::ptrdiff_t(y) * strides[0];
+        const UyvyChromaRow row = rows[std::size_t(y)];
+        const std::uint8_t *cb = planes[1] + std::ptrdiff_t(row.first) * strides[1];
+        const std::uint8_t *cr = planes[2] + std::ptrdiff_t(row.first) * strides[2];
+        std::uint8_t *out = destination + std::size_t(y) * destinationStride;
+        if (!row.mean) {
+            for (int i = 0; i < pairs; ++i) {
+                out[4 * i] = cb[i];
+                out[4 * i + 1] = luma[2 * i];
+                out[4 * i + 2] = cr[i];
+                out[4 * i + 3] = luma[2 * i + 1];
+            }
+            continue;
+        }
+        const std::uint8_t *cbNext = cb + strides[1];
+        const std::uint8_t *crNext = cr + strides[2];
+        for (int i = 0; i < pairs; ++i) {
+            out[4 * i] = std::uint8_t((cb[i] + cbNext[i] + 1) >> 1);
+            out[4 * i + 1] = luma[2 * i];
+            out[4 * i + 2] = std::uint8_t((cr[i] + crNext[i] + 1) >> 1);
+            out[4 * i + 3] = luma[2 * i + 1];
+        }
+    }
+}
+
+// For a video-range 4:2:0 picture of the same size, libswscale's bilinear
+// '2vuy' conversion passes luma through and gives each output row the
+// chroma of one source row or the rounded mean of two neighbouring ones;
+// which, row by row, depends on the height alone, and is learnt here from
+// libswscale itself: a narrow picture whose chroma rows carry their numbers
+// (Cb twice the low seven bits, Cr twice the rest, so a mean comes out odd).
+// The table is then checked against libswscale on a second picture of
+// varied values; empty when a row does not fit, and the general conversion
+// stays.
+std::vector<UyvyChromaRow> learnUyvyChromaRows(int height)
+{
+    constexpr int kWidth = 16;
+    constexpr int kChromaWidth = kWidth / 2;
+    const int chromaHeight = (height + 1) / 2;
+    if (height < 1 || chromaHeight > 127 * 128)
+        return {};
+    const ffmpeg::ScalerPtr scaler = makeScaler(kWidth, height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_UYVY422, false, false);
+    if (!scaler)
+        return {};
+    std::vector<std::uint8_t> luma(static_cast<std::size_t>(kWidth) * height);
+    std::vector<std::uint8_t> cb(static_cast<std::size_t>(kChromaWidth) * chromaHeight);
+    std::vector<std::uint8_t> cr(cb.size());
+    const std::size_t outStride = kWidth * 2;
+    std::vector<std::uint8_t> converted(outStride * height);
+    const std::uint8_t *const planes[3] = {luma.data(), cb.data(), cr.data()};
+    const int strides[3] = {kWidth, kChromaWidth, kChromaWidth};
+    const auto convert = [&] {
+        std::uint8_t *destination[4] = {converted.data(), nullptr, nullptr, nullptr};
+        const int destinationStrides[4] = {int(outStride), 0, 0, 0};
+        return sws_scale(scaler.get(), planes, strides, 0, height, destination, destinationStrides) == height;
+    };
+
+    for (int k = 0; k < chromaHeight; ++k) {
+        std::fill_n(cb.begin() + std::ptrdiff_t(k) * kChromaWidth, kChromaWidth, std::uint8_t(2 * (k & 127)));
+        std::fill_n(cr.begin() + std::ptrdiff_t(k) * kChromaWidth, kChromaWidth, std::uint8_t(2 * (k >> 7)));
+    }
+    if (!convert())
+        return {};
+    std::vector<UyvyChromaRow> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int u = converted[std::size_t(y) * outStride];
+        const int v = converted[std::size_t(y) * outStride + 2];
+        UyvyChromaRow &row = rows[std::size_t(y)];
+        if (u % 2 == 0 && v % 2 == 0)
+            row = {(v / 2) * 128 + u / 2, false};
+        else if (u % 2 == 1 && v % 2 == 0)
+            row = {(v / 2) * 128 + u / 2, true};
+        else if (u == 127 && v % 2 == 1)
+            row = {(v / 2) * 128 + 127, true};
+        else
+            return {};
+        if (row.first >= chromaHeight - (row.mean ? 1 : 0))
+            return {};
+    }
+
+    std::uint32_t seed = 0x2545f491u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return std::uint8_t(seed >> 24);
+    };
+    for (auto *plane : {&luma, &cb, &cr})
+        for (std::uint8_t &value : *plane)
+            value = next();
+    if (!convert())
+        return {};
+    std::vector<std::uint8_t> packed(converted.size());
+    packUyvy(planes, strides, kWidth, height, rows, packed.data(), outStride);
+    if (packed != converted)
+        return {};
+    return rows;
+}
+
 // The picture converter of the reader for frames of this format, size and
 // colours into the pixel format (kept while they stay the same); false when
 // libswscale cannot make it. '2vuy' pictures are video range and keep the
@@ -331,26 +526,18 @@ bool prepareScaler(AssetReader::Private &d, std::uint32_t pixelFormat, int sourc
     const AssetReader::Private::ScalerKey key {width, height, sourceFormat, pixelFormat, colours};
     if (d.scaler && d.scalerKey == key)
         return true;
-    d.scaler.reset(sws_alloc_context());
+    d.scaler = makeScaler(width, height, sourceFormat, bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_UYVY422, colours.fullRange,
+                          bgra);
+    d.uyvyChromaRows.clear();
     if (!d.scaler)
         return false;
-    // The ranges are known before the set-up, so that libswscale picks a
-    // conversion that applies them.
-    SwsContext *context = d.scaler.get();
-    const bool set = av_opt_set_int(context, "srcw", width, 0) >= 0 && av_opt_set_int(context, "srch", height, 0) >= 0
-                     && av_opt_set_int(context, "src_format", sourceFormat, 0) >= 0
-                     && av_opt_set_int(context, "dstw", width, 0) >= 0
-                     && av_opt_set_int(context, "dsth", height, 0) >= 0
-                     && av_opt_set_int(context, "dst_format", bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_UYVY422, 0) >= 0
-                     && av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0) >= 0
-                     && av_opt_set_int(context, "src_range", colours.fullRange ? 1 : 0, 0) >= 0
-                     && av_opt_set_int(context, "dst_range", bgra ? 1 : 0, 0) >= 0;
-    if (!set || sws_init_context(context, nullptr, nullptr) < 0) {
-        d.scaler.reset();
-        return false;
-    }
     if (bgra)
-        colours.applyToRGBScaler(context, sourceFormat);
+        colours.applyToRGBScaler(d.scaler.get(), sourceFormat);
+    // libswscale has no direct path from 4:2:0 to '2vuy' and takes its
+    // general one, at three times the cost of decoding; its result is
+    // copied row by row instead where it has that shape.
+    else if (sourceFormat == AV_PIX_FMT_YUV420P && !colours.fullRange && width % 2 == 0)
+        d.uyvyChromaRows = learnUyvyChromaRows(height);
     d.scalerKey = key;
     return true;
 }
@@ -377,7 +564,7 @@ SampleBufferPtr AssetReader::nextVideo()
             const int height = frame->height;
             ErrorPtr failure;
             const bool bgra = m_videoPixelFormat == kPixelFormat32BGRA;
-            PixelBufferPtr pixels = PixelBuffer::create(width, height, m_videoPixelFormat, {}, &failure);
+            PixelBufferPtr pixels = d->pictures->take(width, height, m_videoPixelFormat, &failure);
             const ffmpeg::PictureColours colours = ffmpeg::PictureColours::of(*frame, d->decoder.get());
             const bool scaler = pixels && prepareScaler(*d, m_videoPixelFormat, frame->format, width, height, colours);
             if (pixels && !bgra && colours.rec709)
@@ -391,7 +578,12 @@ SampleBufferPtr AssetReader::nextVideo()
             }
             std::uint8_t *destination[4] = {pixels->baseAddress(), nullptr, nullptr, nullptr};
             int strides[4] = {static_cast<int>(pixels->bytesPerRow()), 0, 0, 0};
-            sws_scale(d->scaler.get(), frame->data, frame->linesize, 0, height, destination, strides);
+            if (!bgra && !d->uyvyChromaRows.empty() && frame->linesize[0] > 0 && frame->linesize[1] > 0
+                && frame->linesize[2] > 0)
+                packUyvy(frame->data, frame->linesize, width, height, d->uyvyChromaRows, destination[0],
+                         pixels->bytesPerRow());
+            else
+                sws_scale(d->scaler.get(), frame->data, frame->linesize, 0, height, destination, strides);
             pixels->unlockBaseAddress();
             if (!d->videoDescription || !d->videoDescription->matchesImageBuffer(*pixels))
                 d->videoDescription = FormatDescription::videoDescriptionForImageBuffer(*pixels);

@@ -1,8 +1,8 @@
 #pragma once
 // The video of one player item: a worker thread that decodes the first video
 // track of the item's composition, from a start time forwards or backwards,
-// into a short queue of pictures ('2vuy' pixel buffers, one libswscale
-// conversion each, made by AssetReader) stamped with their item times. A
+// into a short queue of pictures ('2vuy' pixel buffers, converted once
+// each by AssetReader, which reuses them) stamped with their item times. A
 // restart (a seek, a change of direction) drops what was queued and whatever
 // the worker was decoding for an older start.
 //

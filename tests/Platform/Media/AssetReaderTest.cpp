@@ -17,6 +17,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -142,6 +150,45 @@ TEST(AssetReaderTest, EveryFrameOfARangeOnceInOrder)
             EXPECT_EQ(frames[i].first, c.first + int(i));
             EXPECT_NEAR(frames[i].second, (c.first + int(i)) / c.frameRate, 1e-3);
         }
+    }
+}
+
+// A reader reuses the pictures its users let go of, never one still held:
+// with two pictures in three kept, every kept picture still shows its own
+// frame once the reading has ended, and every picture read showed its own.
+TEST(AssetReaderTest, PicturesStillHeldKeepTheirFramesWhileTheReaderReusesTheOthers)
+{
+    ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("held.mov"));
+    ASSERT_GE(movie.videoTrack, 0);
+    for (const std::uint32_t format : {plat::kPixelFormat422YpCbCr8, plat::kPixelFormat32BGRA}) {
+        SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(format).toStdString());
+        plat::ErrorPtr error;
+        auto reader = plat::AssetReader::videoReader(movie.path, movie.videoTrack, &error);
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(reader->setVideoPixelFormat(format, &error));
+        ASSERT_TRUE(reader->startReading(&error));
+        // The brightness at the centre: 16 + 4n, in '2vuy' luma or in grey RGB.
+        const auto frameOf = [format](const plat::SampleBufferPtr &sample) {
+            const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+            pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2);
+            const int x = pixels->width() / 2;
+            const int level = format == plat::kPixelFormat32BGRA ? std::lround(row[4 * x + 1] * 219.0 / 255.0 + 16)
+                                                                 : row[2 * x + 1];
+            pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            return static_cast<int>(std::lround((level - 16) / 4.0));
+        };
+        std::vector<std::pair<int, plat::SampleBufferPtr>> kept;
+        int read = 0;
+        while (auto sample = reader->copyNextSampleBuffer()) {
+            EXPECT_EQ(frameOf(sample), read);
+            if (read % 3 != 0)
+                kept.emplace_back(read, std::move(sample));
+            ++read;
+        }
+        EXPECT_EQ(read, 50);
+        for (const auto &[number, sample] : kept)
+            EXPECT_EQ(frameOf(sample), number);
     }
 }
 
@@ -442,4 +489,128 @@ TEST(AssetReaderTest, OnlyYCbCrOrBGRAPicturesAreHandedOut)
     EXPECT_FALSE(sound->setVideoPixelFormat(plat::kPixelFormat32BGRA, &error)) << "a sound reader has no pictures";
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), plat::AssetReader::kCannotDecode);
+}
+
+namespace {
+
+// The pictures of a movie's picture track as libswscale turns them into
+// '2vuy' with the reader's settings (bilinear, video range in and out):
+// each row's bytes, width x 2 a row.
+std::vector<std::vector<std::uint8_t>> swscaleUyvyPicturesOf(const QString &path)
+{
+    std::vector<std::vector<std::uint8_t>> pictures;
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, path.toLocal8Bit().constData(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return pictures;
+    }
+    const int stream = avformat_find_stream_info(input, nullptr) >= 0
+                           ? av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                           : -1;
+    const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(input->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext *decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    SwsContext *scaler = nullptr;
+    const auto take = [&] {
+        while (avcodec_receive_frame(decoder, frame) >= 0) {
+            EXPECT_EQ(frame->format, AV_PIX_FMT_YUV420P);
+            if (!scaler) {
+                scaler = sws_alloc_context();
+                av_opt_set_int(scaler, "srcw", frame->width, 0);
+                av_opt_set_int(scaler, "srch", frame->height, 0);
+                av_opt_set_int(scaler, "src_format", frame->format, 0);
+                av_opt_set_int(scaler, "dstw", frame->width, 0);
+                av_opt_set_int(scaler, "dsth", frame->height, 0);
+                av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_UYVY422, 0);
+                av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+                av_opt_set_int(scaler, "src_range", 0, 0);
+                av_opt_set_int(scaler, "dst_range", 0, 0);
+                EXPECT_GE(sws_init_context(scaler, nullptr, nullptr), 0);
+            }
+            std::vector<std::uint8_t> picture(std::size_t(frame->width) * 2 * std::size_t(frame->height));
+            std::uint8_t *destination[4] = {picture.data(), nullptr, nullptr, nullptr};
+            const int strides[4] = {frame->width * 2, 0, 0, 0};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, destination, strides);
+            pictures.push_back(std::move(picture));
+        }
+    };
+    if (decoder && avcodec_parameters_to_context(decoder, input->streams[stream]->codecpar) >= 0
+        && avcodec_open2(decoder, codec, nullptr) >= 0) {
+        while (av_read_frame(input, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
+                take();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(decoder, nullptr);
+        take();
+    } else {
+        ADD_FAILURE() << "cannot decode " << path.toStdString();
+    }
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&input);
+    return pictures;
+}
+
+} // namespace
+
+// The reader's '2vuy' pictures of 4:2:0 movies are libswscale's conversion
+// byte for byte, whatever the size: even and odd heights (the first and last
+// rows' chroma), narrow pictures, sharp colour edges and noise.
+TEST(AssetReaderTest, YCbCrPicturesAreLibswscalesConversionByteForByte)
+{
+    struct Case
+    {
+        const char *size;
+        const char *filter; // after the test pattern
+    };
+    const Case cases[] = {
+        {"1920x1080", "noise=alls=60:allf=t"},
+        {"64x7", "noise=alls=80:allf=t"},
+        {"66x9", "null"},
+        {"30x3", "noise=alls=80:allf=t"},
+        {"2x2", "null"},
+        {"16x1", "noise=alls=80:allf=t"},
+    };
+    QTemporaryDir folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = folder.filePath(QStringLiteral("%1.mkv").arg(QLatin1String(c.size)));
+        // Lossless 4:2:0, so that odd sizes are kept as they are.
+        ASSERT_TRUE(ffmpegcommand::runOrFail({"-f", "lavfi", "-i",
+                                              QStringLiteral("testsrc=size=%1:rate=10:duration=0.4,%2,format=yuv420p")
+                                                  .arg(QLatin1String(c.size), QLatin1String(c.filter)),
+                                              "-c:v", "ffv1", "-color_range", "tv", path}));
+        const std::vector<std::vector<std::uint8_t>> expected = swscaleUyvyPicturesOf(path);
+        ASSERT_EQ(expected.size(), 4u);
+        plat::ErrorPtr error;
+        auto reader = plat::AssetReader::videoReader(path, videoTrackOf(path), &error);
+        ASSERT_TRUE(reader) << (error ? error->localizedDescription().toStdString() : "");
+        ASSERT_TRUE(reader->startReading(&error));
+        std::size_t index = 0;
+        while (auto sample = reader->copyNextSampleBuffer()) {
+            ASSERT_LT(index, expected.size());
+            const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+            ASSERT_EQ(pixels->pixelFormatType(), plat::kPixelFormat422YpCbCr8);
+            ASSERT_TRUE(pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly));
+            const std::size_t rowBytes = std::size_t(pixels->width()) * 2;
+            int differingRows = 0, firstDifferingRow = -1;
+            for (int y = 0; y < pixels->height(); ++y) {
+                const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(y);
+                if (!std::equal(row, row + rowBytes, expected[index].begin() + std::ptrdiff_t(rowBytes * y))) {
+                    ++differingRows;
+                    if (firstDifferingRow < 0)
+                        firstDifferingRow = y;
+                }
+            }
+            pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            EXPECT_EQ(differingRows, 0) << "picture " << index << ", first at row " << firstDifferingRow;
+            ++index;
+        }
+        EXPECT_EQ(index, expected.size());
+        EXPECT_EQ(reader->status(), plat::AssetReader::Status::Completed);
+    }
 }

@@ -21,6 +21,6 @@ vk_add_gtest(NAME AudioMixTest
 # Sequential reading of pictures and sound over time ranges.
 vk_add_gtest(NAME AssetReaderTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/AssetReaderTest.cpp"
-  LIBS PlatformMedia
+  LIBS PlatformMedia PkgConfig::FFMPEG
   LABELS unit media
   TIMEOUT 120)
