@@ -536,7 +536,9 @@ function(vk_add_tsan_gtest)
   if(A_DEFINITIONS)
     target_compile_definitions(${A_NAME} PRIVATE ${A_DEFINITIONS})
   endif()
-  target_compile_options(${A_NAME} PRIVATE -fsanitize=thread -g -O1 -fno-omit-frame-pointer ${A_OPTIONS})
+  # Line tables are all a report's stacks need; full debug information made
+  # a unit about a third dearer to compile.
+  target_compile_options(${A_NAME} PRIVATE -fsanitize=thread -g1 -O1 -fno-omit-frame-pointer ${A_OPTIONS})
   target_link_options(${A_NAME} PRIVATE -fsanitize=thread)
   if(A_GUI)
     target_compile_definitions(${A_NAME} PRIVATE VK_TEST_GUI=1)

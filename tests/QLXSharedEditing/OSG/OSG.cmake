@@ -175,9 +175,6 @@ vk_add_tsan_gtest(NAME OSGSceneTsanTest
   INTERPOSE QLXSharedEditing
   LIBS PlatformGL Qt6::Test GTest::gtest Threads::Threads
   DEFINITIONS VK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-  # Line tables are all a report needs; full debug information made the
-  # unit a third dearer.
-  OPTIONS -g1
   GUI
   LABELS "gl;x11"
   # As the plain program's: the scene's clock may sound on the default output.
