@@ -509,7 +509,8 @@ endfunction()
 # flags follow VK_TARGET_IS_GNU. It links the build's own libraries all the
 # same (both compilers use libstdc++). Its suites run as "tsan.<suite>" with
 # the labels unit and tsan (or tsan and LABELS), and stop at the sanitizer's
-# first report. RUNTIME_OPTIONS are added to the sanitizer's options
+# first report; their sources see VK_THREAD_SANITIZER_BUILD defined.
+# RUNTIME_OPTIONS are added to the sanitizer's options
 # (die_after_fork=0 for suites that start programs while their threads run).
 # A library named in INTERPOSE is linked as its interposable copy (above), so
 # the program's instrumented definitions of its sources serve the library's
@@ -540,6 +541,8 @@ function(vk_add_tsan_gtest)
   # a unit about a third dearer to compile.
   target_compile_options(${A_NAME} PRIVATE -fsanitize=thread -g1 -O1 -fno-omit-frame-pointer ${A_OPTIONS})
   target_link_options(${A_NAME} PRIVATE -fsanitize=thread)
+  # The sources tell the sanitizer build by it (their suppressions).
+  target_compile_definitions(${A_NAME} PRIVATE VK_THREAD_SANITIZER_BUILD=1)
   if(A_GUI)
     target_compile_definitions(${A_NAME} PRIVATE VK_TEST_GUI=1)
   endif()

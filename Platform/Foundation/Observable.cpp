@@ -449,8 +449,6 @@ struct ChangeBatchState
     std::vector<BatchEntry> entries;
     // The observations among `entries`.
     std::unordered_set<const KeyPathObservation *> held;
-    // The room of the last batch's entries, kept for the next.
-    std::vector<BatchEntry> spare;
 };
 // Never freed, as t_openAnnouncements.
 thread_local ChangeBatchState &t_changeBatch = *new ChangeBatchState;
@@ -777,19 +775,10 @@ Observable::ChangeBatch::~ChangeBatch() noexcept(false)
     // they are told at once.
     std::exception_ptr first;
     while (!batch.entries.empty()) {
-        std::vector<detail::BatchEntry> entries;
-        entries.swap(batch.entries);
-        batch.entries.swap(batch.spare);
+        std::vector<detail::BatchEntry> entries = std::exchange(batch.entries, {});
         batch.held.clear();
         if (std::exception_ptr failure = detail::tellBatch(entries); failure && !first)
             first = failure;
-        entries.clear();
-        if (batch.entries.empty()) {
-            batch.spare.swap(batch.entries);
-            batch.entries.swap(entries);
-        } else {
-            batch.spare.swap(entries);
-        }
     }
     if (first && std::uncaught_exceptions() == m_exceptionsAtStart)
         std::rethrow_exception(first);

@@ -23,17 +23,7 @@
 #include <thread>
 #include <vector>
 
-// g++ says a thread-sanitizer build by __SANITIZE_THREAD__, clang by
-// __has_feature(thread_sanitizer).
-#if defined(__SANITIZE_THREAD__)
-#define VK_SUPERQUEUE_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VK_SUPERQUEUE_TSAN 1
-#endif
-#endif
-
-#if defined(VK_SUPERQUEUE_TSAN)
+#if defined(VK_THREAD_SANITIZER_BUILD)
 // The dispatch runtime is not instrumented in this program, so the sanitizer
 // cannot see two of its hand-overs: a serial queue's idle worker leaving its
 // wait before the queue is freed, and the main queue's receiver made on the

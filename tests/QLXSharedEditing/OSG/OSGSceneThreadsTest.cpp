@@ -18,17 +18,7 @@
 #include <future>
 #include <thread>
 
-// g++ says a thread-sanitizer build by __SANITIZE_THREAD__, clang by
-// __has_feature(thread_sanitizer).
-#if defined(__SANITIZE_THREAD__)
-#define VK_SCENE_THREADS_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VK_SCENE_THREADS_TSAN 1
-#endif
-#endif
-
-#if defined(VK_SCENE_THREADS_TSAN)
+#if defined(VK_THREAD_SANITIZER_BUILD)
 // The dispatch runtime and Qt are not instrumented in the sanitizer build of
 // this case, so the sanitizer misses some of their hand-overs: a serial
 // queue's idle worker leaving its wait before the queue is freed, the main

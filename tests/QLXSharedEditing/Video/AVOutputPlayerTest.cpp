@@ -38,17 +38,7 @@
 using plat::MediaTime;
 using plat::MediaTimeRange;
 
-// The ThreadSanitizer build of these suites (g++ defines the first macro,
-// clang has the feature).
-#if defined(__SANITIZE_THREAD__)
-#define VK_AVOUTPUTPLAYER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VK_AVOUTPUTPLAYER_TSAN 1
-#endif
-#endif
-
-#if defined(VK_AVOUTPUTPLAYER_TSAN)
+#if defined(VK_THREAD_SANITIZER_BUILD)
 // The logging (our log engine and its spdlog sinks) is not instrumented in
 // that build, while the inline mutex functions it calls may resolve to this
 // program's instrumented copies: the sanitizer then sees one side of the
