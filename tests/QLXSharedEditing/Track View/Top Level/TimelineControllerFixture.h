@@ -25,6 +25,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <map>
 
 // Segments at fixed rectangles of the container layer.
@@ -287,6 +288,24 @@ protected:
             clock->fireAll();
         }
         QCoreApplication::processEvents();
+    }
+    // Whether a layer shown in the window still runs an animation: the
+    // timeline lays its layers out with implicit ones when it is first shown,
+    // so a picture of the window is only stable once they have ended.
+    bool layersAnimate() const
+    {
+        const std::function<bool(const plat::Layer &)> animates = [&](const plat::Layer &layer) {
+            if (layer.hasAnimations())
+                return true;
+            for (const auto &sublayer : layer.sublayers())
+                if (animates(*sublayer))
+                    return true;
+            return false;
+        };
+        for (const auto *shown : window.findChildren<plat::LayerHostWidget *>())
+            if (shown->rootLayer() && animates(*shown->rootLayer()))
+                return true;
+        return false;
     }
     std::shared_ptr<RecordingSelector> selectorOf(SelectionViewControlling::Kind kind) const
     {

@@ -2,6 +2,7 @@
 // vertical rows, modes and range selectors, on the test X server.
 #include "tests/QLXSharedEditing/Track View/Top Level/TimelineControllerFixture.h"
 #include "tests/QLXSharedEditing/Track View/BackingScale.h"
+#include "tests/support/VkTest.h"
 
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
@@ -356,6 +357,10 @@ TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
     const QPoint beside = line + QPoint(10, 0);
     const auto grabbed = [&] {
         settle();
+        // The layers' first layout moves them for a quarter of a second; a
+        // picture taken meanwhile (a loaded machine takes long between two)
+        // shows them on the way.
+        EXPECT_TRUE(vktest::waitUntil([&] { return !layersAnimate(); }));
         host->flushPendingChanges();
         settle();
         return window.grab().toImage();
