@@ -192,13 +192,17 @@ TEST(CountdownTimer, StopActsOnceAndCancelNeverCompletes)
         countdown->go();
         ASSERT_TRUE(vktest::waitUntil([&] { return countdown->window()->isVisible(); }));
         // A click, a second stop and the last tick's own stop.
+        const qint64 stoppedAtMs = completions.clock.elapsed();
         clickCountdownView(countdown->window()->contentView());
         countdown->stop();
         ASSERT_TRUE(vktest::waitUntil([&] { return completions.count > 0; }, 4000));
         vktest::spinEventLoop(2500);
         EXPECT_EQ(completions.count, 1);
         EXPECT_EQ(delegate->finished, 1);
-        EXPECT_LT(completions.firstAtMs, 1500);
+        // Soon after the click, and before the three seconds would have run
+        // out (a loaded machine may take long to show the window first).
+        EXPECT_LT(completions.firstAtMs - stoppedAtMs, 1500);
+        EXPECT_LT(completions.firstAtMs, 3000);
         EXPECT_FALSE(countdown->completionHandler());
         EXPECT_EQ(countdown->delegate(), nullptr);
         // A late resume does nothing.
