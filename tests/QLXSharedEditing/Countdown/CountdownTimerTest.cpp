@@ -19,6 +19,7 @@
 #include "Platform/Layers/TextLayer.h"
 #include "QLXSharedModern/UI/NotifyingAlert.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
@@ -51,12 +52,15 @@ struct CountdownCompletions
     QElapsedTimer clock;
     int count = 0;
     qint64 firstAtMs = -1;
+    qint64 firstAtWallMs = -1; // on the wall clock, as the countdown stamps its ticks
     CountdownTimer::CompletionHandler handler()
     {
         return [this] {
             ++count;
-            if (firstAtMs < 0)
+            if (firstAtMs < 0) {
                 firstAtMs = clock.elapsed();
+                firstAtWallMs = QDateTime::currentMSecsSinceEpoch();
+            }
         };
     }
 };
@@ -165,14 +169,18 @@ TEST(CountdownTimer, TicksBeepsAndOneCompletionOverTimeSoundsAndWindow)
         // second tick comes a full second after the first).
         const int beeps = row.sounds ? std::max(0, row.time - 1) : 0;
         EXPECT_EQ(countdown->beepCount(), beeps);
-        EXPECT_TRUE(countdown->lastBeepTime().has_value());
         // The last tick comes time - 2 seconds after go (at once for 1 and 2);
         // the fade adds half a second; nothing waits the old two seconds
-        // (which would complete at 2.5 s with the window, 2 s without). The
-        // bounds leave a busy machine most of a second and a half.
+        // after the last tick (which would complete 2.5 s after it with the
+        // window, 2 s without). The end is timed from the tick itself, so a
+        // busy machine's slow start (the window shown, the first beep) does
+        // not count against it.
         const qint64 lastTickMs = std::max(0, row.time - 2) * 1000;
         EXPECT_GE(completions.firstAtMs, lastTickMs - 100 + (row.window ? 400 : 0));
-        EXPECT_LT(completions.firstAtMs, lastTickMs + (row.window ? 2000 : 1500));
+        ASSERT_TRUE(countdown->lastBeepTime().has_value());
+        const qint64 afterLastTickMs = completions.firstAtWallMs - countdown->lastBeepTime()->toMSecsSinceEpoch();
+        EXPECT_GE(afterLastTickMs, row.window ? 400 : -100);
+        EXPECT_LT(afterLastTickMs, 1900);
         if (row.window) {
             EXPECT_FALSE(countdown->window()->isVisible());
         }

@@ -207,14 +207,16 @@ TEST(FasterQLXDateTimeParserTest, DeadScriptIsReportedAndNotRestarted)
     FasterQLXDateTimeParser parser;
     parser.setBundle(bundleWithScript(folder, QStringLiteral("ParseTime2"), R"PY(
 import json, select, sys
-# Answers start-up checks, then ends once none has come for half a second.
-while select.select([sys.stdin], [], [], 0.5)[0]:
+# Answers start-up checks, then ends once none has come for three seconds
+# (a busy machine may leave a gap of seconds between two checks at start-up).
+while select.select([sys.stdin], [], [], 3)[0]:
     request = json.loads(sys.stdin.readline())
     print(json.dumps({"success": True, "id": request["id"]}), flush=True)
 )PY"));
     plat::ErrorPtr error;
     ASSERT_TRUE(parser.runPythonTask(&error));
-    parser.pythonTask()->waitForFinished(5000);
+    parser.pythonTask()->waitForFinished(10000);
+    ASSERT_EQ(parser.pythonTask()->state(), QProcess::NotRunning);
     EXPECT_FALSE(parser.parseStringToNSDate(QStringLiteral("4pm"), &error).isValid());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription(),
