@@ -6,11 +6,14 @@
 // shapes, pictures and movies), each with a soft shadow, rendered off-screen
 // as an encode renders it (Rec. 709 colour correction, the post-render
 // camera and the asynchronous ring of pixel-pack buffers, frames handed out
-// one behind). The peer renders the same scene off-screen without the
-// encode's read-back and reads every frame with a plain synchronous
-// glReadPixels from the scene's texture. Reported: frames per second of
-// each, their ratio, and the caller's time per frame (all of it blocks the
-// caller here: llvmpipe copies inside the read). Argument 1: four of the
+// one behind). Two peers in the same run, the three loops taking turns in
+// rounds: the same scene rendered off-screen without the encode's read-back,
+// every frame read with a plain synchronous glReadPixels from the scene's
+// texture; and a plain OpenSceneGraph viewer of 20 textured quads of the
+// items' size, each over a translucent quad of its shadow's size, read the
+// same way (none of our items, shaders or cameras). Reported: frames per
+// second of each, the ring's ratios to both, and the time per frame (all of
+// it blocks the caller here: llvmpipe copies inside the read). Argument 1: four of the
 // items are movies, which the encode decodes frame by frame (the peer's
 // players stay where they are); argument 0: circles in their place, so that
 // both loops draw the same work and differ in the encode's passes and
@@ -48,18 +51,26 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
 #include <osg/Camera>
 #include <osg/GLExtensions>
 #include <osg/GraphicsContext>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Image>
 #include <osg/Texture>
+#include <osg/Texture2D>
+#include <osgViewer/Viewer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -199,43 +210,143 @@ osg::Texture *sceneFrameTexture(osg::Camera *camera)
     return found == attachments.end() ? nullptr : found->second._texture.get();
 }
 
-// A plain synchronous read of the scene's texture through a frame buffer of
-// our own, in the renderer's context.
+// A plain synchronous read of a frame's texture through a frame buffer of our
+// own; the renderer's context is current.
 class SceneFrameSyncReader
 {
 public:
+    bool readTexture(osg::Texture *texture, osg::GraphicsContext *context, std::vector<unsigned char> &pixels)
+    {
+        // The peers read a whole 1920 x 1080 frame, as the ring does.
+        if (!texture || !context || !context->getState() || texture->getTextureWidth() != kFrameWidth
+            || texture->getTextureHeight() != kFrameHeight)
+            return false;
+        const unsigned id = context->getState()->getContextID();
+        osg::Texture::TextureObject *object = texture->getTextureObject(id);
+        osg::GLExtensions *gl = osg::GLExtensions::Get(id, true);
+        if (!object || !gl)
+            return false;
+        GLuint &framebuffer = m_framebuffers[id];
+        if (!framebuffer)
+            gl->glGenFramebuffers(1, &framebuffer);
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, object->id(), 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        const bool read = glGetError() == GL_NO_ERROR;
+        gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(previous));
+        return read;
+    }
+
+    // The scene's own frame.
     bool read(OSGProjectScene &scene, std::vector<unsigned char> &pixels)
     {
         osg::Camera *camera = scene.osgViewController()->camera();
         bool read = false;
         scene.performWithinRendererContext([&](const plat::GLContextPtr &) {
-            osg::Texture *texture = sceneFrameTexture(camera);
-            osg::GraphicsContext *context = camera->getGraphicsContext();
-            // The peer reads a whole 1920 x 1080 frame, as the ring does.
-            if (!texture || !context || !context->getState() || texture->getTextureWidth() != kFrameWidth
-                || texture->getTextureHeight() != kFrameHeight)
-                return;
-            const unsigned id = context->getState()->getContextID();
-            osg::Texture::TextureObject *object = texture->getTextureObject(id);
-            osg::GLExtensions *gl = osg::GLExtensions::Get(id, true);
-            if (!object || !gl)
-                return;
-            if (!m_framebuffer)
-                gl->glGenFramebuffers(1, &m_framebuffer);
-            GLint previous = 0;
-            glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
-            gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, m_framebuffer);
-            gl->glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, object->id(), 0);
-            glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-            read = glGetError() == GL_NO_ERROR;
-            gl->glBindFramebuffer(GL_FRAMEBUFFER_EXT, GLuint(previous));
+            read = readTexture(sceneFrameTexture(camera), camera->getGraphicsContext(), pixels);
         });
         return read;
     }
 
 private:
-    GLuint m_framebuffer = 0;
+    std::map<unsigned, GLuint> m_framebuffers;
+};
+
+// The plain peer: a viewer of OpenSceneGraph's own with the same 20 places on
+// a 1920 x 1080 frame-buffer texture, each a textured quad of the item's size
+// (the benchmark's picture) over a translucent quad of its shadow's size,
+// offset as the shadow is; fixed-function drawing, blending on, no depth test,
+// one clear a frame. Drawn in the scene renderer's context and read with the
+// same synchronous read. None of the scene's items, shaders, cameras or
+// read-back take part.
+class PlainQuadScene
+{
+public:
+    bool setUp(const QString &picturePath)
+    {
+        QImage picture(picturePath);
+        if (picture.isNull())
+            return false;
+        picture = picture.convertToFormat(QImage::Format_RGBA8888).mirrored();
+        osg::ref_ptr<osg::Image> image = new osg::Image;
+        image->allocateImage(picture.width(), picture.height(), 1, GL_RGBA, GL_UNSIGNED_BYTE);
+        for (int row = 0; row < picture.height(); ++row)
+            std::memcpy(image->data(0, row), picture.constScanLine(row), std::size_t(picture.width()) * 4);
+        osg::ref_ptr<osg::Texture2D> pictureTexture = new osg::Texture2D(image.get());
+        pictureTexture->setResizeNonPowerOfTwoHint(false);
+
+        m_viewer = new osgViewer::Viewer;
+        m_viewer->setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+        m_window = m_viewer->setUpViewerAsEmbeddedInWindow(0, 0, kFrameWidth, kFrameHeight);
+        m_target = new osg::Texture2D;
+        m_target->setTextureSize(kFrameWidth, kFrameHeight);
+        m_target->setInternalFormat(GL_RGBA);
+        m_target->setSourceFormat(GL_BGRA);
+        m_target->setSourceType(GL_UNSIGNED_INT_8_8_8_8_REV);
+        osg::Camera *camera = m_viewer->getCamera();
+        camera->setRenderTargetImplementation(osg::Camera::FRAME_BUFFER_OBJECT);
+        camera->attach(osg::Camera::COLOR_BUFFER, m_target.get(), 0, 0, false, 0, 0);
+        camera->setViewport(0, 0, kFrameWidth, kFrameHeight);
+        camera->setProjectionMatrixAsOrtho2D(-kFrameWidth / 2.0, kFrameWidth / 2.0, -kFrameHeight / 2.0,
+                                             kFrameHeight / 2.0);
+        camera->setViewMatrix(osg::Matrixd::identity());
+        camera->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        camera->setClearColor(osg::Vec4(0, 0, 0, 1));
+        camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+
+        osg::ref_ptr<osg::Geode> quads = new osg::Geode;
+        osg::StateSet *state = quads->getOrCreateStateSet();
+        state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        state->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+        state->setMode(GL_BLEND, osg::StateAttribute::ON);
+        state->setRenderingHint(osg::StateSet::TRANSPARENT_BIN);
+        const double itemWidth = 300, itemHeight = 200, shadowMargin = 3 * 12.0;
+        for (int i = 0; i < 20; ++i) {
+            const float x = float(-kFrameWidth / 2.0 + (i % 5 + 0.5) * kFrameWidth / 5.0);
+            const float y = float(-kFrameHeight / 2.0 + (i / 5 + 0.5) * kFrameHeight / 4.0);
+            const float shadowWidth = float(itemWidth + 2 * shadowMargin);
+            const float shadowHeight = float(itemHeight + 2 * shadowMargin);
+            osg::ref_ptr<osg::Geometry> shadow = osg::createTexturedQuadGeometry(
+                osg::Vec3(x - shadowWidth / 2 + 6, y - shadowHeight / 2 - 6, 0), osg::Vec3(shadowWidth, 0, 0),
+                osg::Vec3(0, shadowHeight, 0));
+            osg::ref_ptr<osg::Vec4Array> shade = new osg::Vec4Array;
+            shade->push_back(osg::Vec4(0, 0, 0, 0.5f));
+            shadow->setColorArray(shade.get(), osg::Array::BIND_OVERALL);
+            quads->addDrawable(shadow.get());
+            osg::ref_ptr<osg::Geometry> quad = osg::createTexturedQuadGeometry(
+                osg::Vec3(float(x - itemWidth / 2), float(y - itemHeight / 2), 0), osg::Vec3(float(itemWidth), 0, 0),
+                osg::Vec3(0, float(itemHeight), 0));
+            quad->getOrCreateStateSet()->setTextureAttributeAndModes(0, pictureTexture.get(), osg::StateAttribute::ON);
+            quads->addDrawable(quad.get());
+        }
+        m_viewer->setSceneData(quads.get());
+        return true;
+    }
+
+    // A frame and its read; the renderer's context is current.
+    bool frame(double time, SceneFrameSyncReader &reader, std::vector<unsigned char> &pixels)
+    {
+        m_viewer->frame(time);
+        return reader.readTexture(m_target.get(), m_window.get(), pixels);
+    }
+
+    // Its OpenGL objects go while the context they were made in is current.
+    void tearDown()
+    {
+        if (m_viewer && m_window && m_window->getState())
+            m_viewer->getSceneData()->releaseGLObjects(m_window->getState());
+        m_viewer = nullptr;
+        m_window = nullptr;
+        m_target = nullptr;
+    }
+
+private:
+    osg::ref_ptr<osgViewer::Viewer> m_viewer;
+    osg::ref_ptr<osgViewer::GraphicsWindowEmbedded> m_window;
+    osg::ref_ptr<osg::Texture2D> m_target;
 };
 
 void BM_SceneFrame1080p(benchmark::State &state)
@@ -246,48 +357,69 @@ void BM_SceneFrame1080p(benchmark::State &state)
         return;
     }
     OSGProjectScene &scene = *setup.scene;
-    constexpr int kFrames = 60;
+    constexpr int kFrames = 20;
+    constexpr int kRounds = 3;
     plat::ErrorPtr error;
-
-    // The peer: the scene's own frame, read synchronously.
     std::vector<unsigned char> pixels(std::size_t(kFrameWidth) * kFrameHeight * 4);
     SceneFrameSyncReader reader;
-    double peerSeconds = 0;
-    bool failed = false;
-    // The encode: Rec. 709, post-render camera, ring read-back.
-    double ringSeconds = 0;
+    PlainQuadScene plain;
+    bool failed = !plain.setUp(setup.folder.filePath(QStringLiteral("project/assets/still.png")));
+    const auto plainFrame = [&](double time) {
+        bool read = false;
+        scene.performWithinRendererContext(
+            [&](const plat::GLContextPtr &) { read = plain.frame(time, reader, pixels); });
+        return read;
+    };
+
+    // Rounds of the three loops in turn, so that a change of load falls on
+    // each alike. The plain peer: OpenSceneGraph alone, read synchronously.
+    // The scene's peer: the scene's own frame, read synchronously. The
+    // encode: Rec. 709, post-render camera, ring read-back.
+    double plainSeconds = 0, peerSeconds = 0, ringSeconds = 0;
     int framesOut = 0;
     for (auto _ : state) {
-        for (int warm = 0; warm < 3; ++warm)
-            failed = !scene.renderRightNowAtTime(warm * kFrameSeconds, &error) || !reader.read(scene, pixels) || failed;
-        QElapsedTimer peer;
-        peer.start();
-        for (int frame = 0; frame < kFrames; ++frame) {
-            failed = !scene.renderRightNowAtTime(frame * kFrameSeconds, &error) || failed;
-            failed = !reader.read(scene, pixels) || failed;
-        }
-        peerSeconds += peer.nsecsElapsed() / 1e9;
+        for (int round = 0; round < kRounds && !failed; ++round) {
+            for (int warm = 0; warm < 3; ++warm)
+                failed = !plainFrame(warm * kFrameSeconds) || failed;
+            QElapsedTimer plainTimer;
+            plainTimer.start();
+            for (int frame = 0; frame < kFrames; ++frame)
+                failed = !plainFrame(frame * kFrameSeconds) || failed;
+            plainSeconds += plainTimer.nsecsElapsed() / 1e9;
 
-        if (!scene.prepareForEncoding(MediaTime::zero(), QSizeF(kFrameWidth, kFrameHeight), &error)) {
-            failed = true;
-            break;
+            for (int warm = 0; warm < 3; ++warm)
+                failed = !scene.renderRightNowAtTime(warm * kFrameSeconds, &error) || !reader.read(scene, pixels)
+                         || failed;
+            QElapsedTimer peer;
+            peer.start();
+            for (int frame = 0; frame < kFrames; ++frame) {
+                failed = !scene.renderRightNowAtTime(frame * kFrameSeconds, &error) || failed;
+                failed = !reader.read(scene, pixels) || failed;
+            }
+            peerSeconds += peer.nsecsElapsed() / 1e9;
+
+            if (!scene.prepareForEncoding(MediaTime::zero(), QSizeF(kFrameWidth, kFrameHeight), &error)) {
+                failed = true;
+                break;
+            }
+            for (int warm = 0; warm < 3; ++warm)
+                failed = !scene.renderRightNowAtTime(warm * kFrameSeconds, &error) || failed;
+            QElapsedTimer ring;
+            ring.start();
+            for (int frame = 0; frame < kFrames; ++frame) {
+                failed = !scene.renderRightNowAtTime(frame * kFrameSeconds, &error) || failed;
+                if (scene.pboOutputPrimed() && scene.createPixelBufferFromLatestFrame(false, &error))
+                    ++framesOut;
+            }
+            ringSeconds += ring.nsecsElapsed() / 1e9;
+            scene.encodingCompleted();
         }
-        for (int warm = 0; warm < 3; ++warm)
-            failed = !scene.renderRightNowAtTime(warm * kFrameSeconds, &error) || failed;
-        QElapsedTimer ring;
-        ring.start();
-        for (int frame = 0; frame < kFrames; ++frame) {
-            failed = !scene.renderRightNowAtTime(frame * kFrameSeconds, &error) || failed;
-            if (scene.pboOutputPrimed() && scene.createPixelBufferFromLatestFrame(false, &error))
-                ++framesOut;
-        }
-        ringSeconds += ring.nsecsElapsed() / 1e9;
-        scene.encodingCompleted();
     }
-    const double runs = double(state.iterations());
+    const double frames = double(kFrames) * kRounds * double(state.iterations());
     state.counters["items"] = scene.numberOfNodesInScene();
+    scene.performWithinRendererContext([&](const plat::GLContextPtr &) { plain.tearDown(); });
     scene.cleanUp();
-    if (failed || framesOut < kFrames * int(runs) - 2) {
+    if (failed || framesOut < int(frames) - 2) {
         state.SkipWithError(QStringLiteral("a frame failed: %1 (%2 frames handed out)")
                                 .arg(error ? error->localizedDescription() : QString())
                                 .arg(framesOut)
@@ -295,13 +427,17 @@ void BM_SceneFrame1080p(benchmark::State &state)
                                 .c_str());
         return;
     }
-    const double ringFps = kFrames * runs / ringSeconds;
-    const double peerFps = kFrames * runs / peerSeconds;
+    const double ringFps = frames / ringSeconds;
+    const double peerFps = frames / peerSeconds;
+    const double plainFps = frames / plainSeconds;
     state.counters["ring_fps"] = ringFps;
     state.counters["sync_readpixels_fps"] = peerFps;
+    state.counters["plain_osg_fps"] = plainFps;
     state.counters["ratio_fps"] = ringFps / peerFps;
-    state.counters["ring_ms_per_frame"] = 1000.0 * ringSeconds / (kFrames * runs);
-    state.counters["sync_ms_per_frame"] = 1000.0 * peerSeconds / (kFrames * runs);
+    state.counters["ratio_to_plain_osg"] = ringFps / plainFps;
+    state.counters["ring_ms_per_frame"] = 1000.0 * ringSeconds / frames;
+    state.counters["sync_ms_per_frame"] = 1000.0 * peerSeconds / frames;
+    state.counters["plain_ms_per_frame"] = 1000.0 * plainSeconds / frames;
 }
 
 double sceneFramePercentile(std::vector<double> values, double fraction)

@@ -7,6 +7,8 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 
 const QString ObjectDeallocationTrackingSession::kReportingTimerName = QStringLiteral("allocation.tracking");
@@ -44,8 +46,27 @@ void ObjectDeallocationTrackingSession::startReporting()
 {
     // The handler holds the session until cleanUp() drops the handler.
     std::shared_ptr<ObjectDeallocationTrackingSession> self = shared_from_this();
-    auto timer = QLXDispatchTimer::dispatchTimerWithName(
-        kReportingTimerName, [self](const auto &) { plat::DispatchQueue::main()->async([self] { self->tick(); }); });
+    // The ticks run on the main loop: the session ends with the application
+    // object, on the main thread as it goes, rather than keep its timer
+    // firing for nobody until the process exits.
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        m_endsWithApplication = true;
+        const std::weak_ptr<ObjectDeallocationTrackingSession> weakSelf = self;
+        QObject::connect(application, &QObject::destroyed, [weakSelf] {
+            if (const std::shared_ptr<ObjectDeallocationTrackingSession> session = weakSelf.lock())
+                session->cleanUp();
+        });
+    }
+    auto timer = QLXDispatchTimer::dispatchTimerWithName(kReportingTimerName, [self](const auto &) {
+        try {
+            plat::DispatchQueue::main()->async([self] { self->tick(); });
+        } catch (const plat::DispatchQueue::UsageError &error) {
+            // A firing while the application object goes, before its end
+            // has reached the session: no loop is left to run the tick.
+            if (error.name() != QStringLiteral("DispatchNoApplication") || !self->m_endsWithApplication)
+                throw;
+        }
+    });
     timer->setInterval(kDefaultReportingIntervalSeconds);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);

@@ -8,7 +8,9 @@
 // registered from any thread. The reporting timer "allocation.tracking" ticks
 // on the default-priority global queue and does its work (counting, logging,
 // ending) on the main queue. The timer's handler keeps the session alive
-// until cleanUp(). Reports reach the log only when the area
+// until cleanUp(). A session started under an application object ends
+// when that object is destroyed (on the main thread, as it goes): no main
+// loop is left to tick on. Reports reach the log only when the area
 // kLoggingDeallocDebugging is on; they are built only then.
 #include "QLXSharedModernExport.h"
 
@@ -96,6 +98,8 @@ private:
 
     const int m_sessionID;
     std::atomic<bool> m_onlyLogOnDemand {false};
+    // Set before the timer starts: the session ends with the application.
+    std::atomic<bool> m_endsWithApplication {false};
 
     mutable std::mutex m_mutex;
     // Guarded by m_mutex.

@@ -5,9 +5,15 @@
 #include "Platform/Foundation/Exception.h"
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -96,6 +102,61 @@ TEST_F(ObjectDeallocationTest, SessionEndsAtTheTickAfterItsLastObjectWent)
     auto next = std::make_shared<SceneItem>();
     ASSERT_TRUE(ObjectDeallocationManager::trackObject(next));
     EXPECT_GT(manager->currentSession()->sessionID(), firstID);
+}
+
+// A death test's error stream without the given text.
+class ErrorStreamLacks : public ::testing::MatcherInterface<const std::string &>
+{
+public:
+    explicit ErrorStreamLacks(std::string text)
+        : m_text(std::move(text))
+    {}
+    bool MatchAndExplain(const std::string &stream, ::testing::MatchResultListener *) const override
+    {
+        return stream.find(m_text) == std::string::npos;
+    }
+    void DescribeTo(std::ostream *os) const override { *os << "has no \"" << m_text << "\""; }
+
+private:
+    std::string m_text;
+};
+
+// The application object goes while a session still tracks a live object.
+// The session's timer ticks through the main queue, which has no loop left:
+// the session ends with the application, instead of its timer firing on until
+// the process exits, each firing failing with DispatchNoApplication on the
+// error stream.
+// In a child process started afresh (its dispatch threads are its own), whose
+// application object the case ends in place: that process never returns to
+// the test main.
+TEST_F(ObjectDeallocationTest, ASessionStillTrackingWhenTheApplicationGoesEndsWithIt)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto manager = ObjectDeallocationManager::instance();
+            auto item = std::make_shared<SceneItem>();
+            bool ok = ObjectDeallocationManager::trackObject(item);
+            std::weak_ptr<ObjectDeallocationTrackingSession> session = manager->currentSession();
+            const int sessions = manager->sessionCount();
+            session.lock()->setReportingInterval(0.05f);
+            // While the application runs, the ticks find the object alive.
+            vktest::spinEventLoop(150);
+            ok = ok && !session.expired() && session.lock()->reporter() && manager->sessionCount() == sessions;
+            QCoreApplication::instance()->~QCoreApplication();
+            // No event loop without it: plain waiting.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!session.expired() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ok = ok && session.expired();
+            ok = ok && manager->sessionCount() == sessions - 1;
+            std::fflush(stderr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::Matcher<const std::string &>(new ErrorStreamLacks("DispatchNoApplication")));
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(ObjectDeallocationTest, CleanUpWorksOnceAndNullReporterIsRefused)

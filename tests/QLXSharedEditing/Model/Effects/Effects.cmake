@@ -11,9 +11,13 @@ vk_add_gtest(NAME SegmentEffectsTest
 # ThreadSanitizer build of the threaded effect reads and of the groups edited
 # from several threads: the segment base, its effects, the groups and their
 # track index, the model lock and the drag state compiled into the test
-# program with -fsanitize=thread (their definitions take the place of the
-# library's), the keyframe containers they derive from as well; the rest of
-# the editing library, Qt and GoogleTest uninstrumented.
+# program with -fsanitize=thread, the keyframe containers they derive from as
+# well; the rest of the editing library, Qt and GoogleTest uninstrumented. It
+# links the editing library's interposable copy, so the program's definitions
+# also serve the library's own calls and the model lock is one. The keyframe
+# containers' calls among themselves inside the modern library stay that
+# library's own (it has no interposable copy); calls reaching them from the
+# editing library or the program are the program's.
 set(VK_SEGMENT_TSAN_MODEL "${PROJECT_SOURCE_DIR}/QLXSharedEditing/Source/Model")
 file(GLOB VK_SEGMENT_TSAN_SOURCES CONFIGURE_DEPENDS
   "${VK_SEGMENT_TSAN_MODEL}/BasicSegment*.cpp"
@@ -40,4 +44,5 @@ vk_add_tsan_gtest(NAME SegmentEffectsTsanTest
     "${CMAKE_CURRENT_LIST_DIR}/../GroupSegmentThreadsTest.cpp"
     ${VK_SEGMENT_TSAN_SOURCES}
     "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp"
-  LIBS QLXSharedEditing GTest::gtest Threads::Threads)
+  INTERPOSE QLXSharedEditing
+  LIBS GTest::gtest Threads::Threads)
