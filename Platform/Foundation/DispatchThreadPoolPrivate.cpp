@@ -1,16 +1,33 @@
 #include "Platform/Foundation/DispatchThreadPoolPrivate.h"
 
 #include "Platform/Foundation/DispatchSchedulerPrivate.h"
-#include "Platform/Foundation/ThreadPriority.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace plat {
+
+namespace {
+
+// On Linux the nice value belongs to the thread, so a pool's threads can run
+// at a lower priority than the rest of the process.
+void raiseNiceOfThisThread(int increment)
+{
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, current + increment);
+}
+
+} // namespace
 
 DispatchThreadPoolPrivate::DispatchThreadPoolPrivate(QByteArray threadName, int niceIncrement)
     : m_threadName(threadName.left(15))
@@ -110,7 +127,7 @@ void DispatchThreadPoolPrivate::threadMain()
 {
     pthread_setname_np(pthread_self(), m_threadName.constData());
     if (m_niceIncrement != 0)
-        lowerThisThreadsPriority(m_niceIncrement);
+        raiseNiceOfThisThread(m_niceIncrement);
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (!waitForTaskLocked(lock)) {

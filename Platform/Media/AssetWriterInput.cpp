@@ -1,12 +1,8 @@
 #include "Platform/Media/AssetWriterInput.h"
 
 #include "Platform/Foundation/Format.h"
-#include "Platform/Foundation/ThreadPriority.h"
 #include "Platform/Media/AssetWriter.h"
 #include "Platform/Media/AssetWriterEncoder.h"
-
-#include <exception>
-#include <system_error>
 
 #include <pthread.h>
 
@@ -16,19 +12,6 @@ namespace assetwriterinput_detail {
 ErrorPtr inputError(qint64 code, const QString &message) { return Error::make(kPlatformErrorDomain, code, message); }
 } // namespace assetwriterinput_detail
 using assetwriterinput_detail::inputError;
-
-namespace {
-
-// A real-time picture track's conversion and encoding run at a lower
-// priority than the capture that feeds it: on a busy machine the grab and
-// the hand-over to this input (and every sound track) go first, and the
-// encoder takes what CPU is left, its queue riding out the wait.
-bool givesWayToCapture(FormatDescription::MediaType mediaType, bool realTime)
-{
-    return realTime && mediaType == FormatDescription::MediaType::Video;
-}
-
-} // namespace
 
 std::shared_ptr<AssetWriterInput> AssetWriterInput::assetWriterInputWithMediaType(
     FormatDescription::MediaType mediaType, const QVariantMap &outputSettings)
@@ -212,45 +195,17 @@ bool AssetWriterInput::openEncoder(AssetWriter &writer, AVFormatContext *format,
         setup.metadata = m_metadata;
         setup.realTime = m_realTime;
     }
-    if (!givesWayToCapture(setup.mediaType, setup.realTime)) {
-        m_encoder = AssetWriterEncoder::open(setup, format, error);
-        return m_encoder != nullptr;
-    }
-    // The encoder starts its threads as it opens, and they inherit the
-    // opening thread's name and priority: open it on a thread of its own
-    // that gives way, so the caller's thread keeps its priority.
-    std::exception_ptr raised;
-    try {
-        std::thread opener([&] {
-            lowerThisThreadsPriority(kRealTimeVideoNiceIncrement);
-            pthread_setname_np(pthread_self(), "plat.writer.enc");
-            try {
-                m_encoder = AssetWriterEncoder::open(setup, format, error);
-            } catch (...) {
-                raised = std::current_exception();
-            }
-        });
-        opener.join();
-    } catch (const std::system_error &) {
-        // No thread to spare: the encoder opens here, at this priority.
-        m_encoder = AssetWriterEncoder::open(setup, format, error);
-    }
-    if (raised)
-        std::rethrow_exception(raised);
+    m_encoder = AssetWriterEncoder::open(setup, format, error);
     return m_encoder != nullptr;
 }
 
 void AssetWriterInput::startWorker(const std::shared_ptr<AssetWriter> &writer)
 {
-    bool givesWay = false;
     {
         std::lock_guard lock(m_queueMutex);
         m_writing = true;
-        givesWay = givesWayToCapture(m_mediaType, m_realTime);
     }
-    m_worker = std::thread([this, givesWay, weak = std::weak_ptr<AssetWriter>(writer)] {
-        if (givesWay)
-            lowerThisThreadsPriority(kRealTimeVideoNiceIncrement);
+    m_worker = std::thread([this, weak = std::weak_ptr<AssetWriter>(writer)] {
         pthread_setname_np(pthread_self(), "plat.writer.in");
         workerLoop(weak);
     });

@@ -11,8 +11,7 @@
 // Threads: the queue and flags are guarded by m_queueMutex, a leaf lock
 // (never held while encoding or calling the writer); the encoder state is
 // touched only by the worker thread (before it starts: by the writer's
-// startWriting(), or for a real-time video input by a thread it waits for
-// while the encoder opens; after it ends: by the finishing thread).
+// startWriting(), after it ends: by the finishing thread).
 #include "PlatformMediaExport.h"
 
 #include "Platform/Foundation/Error.h"
@@ -45,11 +44,6 @@ public:
     static constexpr qint64 kInputNotReady = 4361;
     static constexpr qint64 kInputNotWriting = 4362;
     static constexpr qint64 kInputRefusedSample = 4363;
-
-    // A real-time video input converts and encodes at this many nice steps
-    // below the thread that starts the writer (its worker and the encoder's
-    // own threads alike); every other input at that thread's priority.
-    static constexpr int kRealTimeVideoNiceIncrement = 5;
 
     // Samples held between the caller and the encoder.
     static constexpr std::size_t kVideoQueueCapacity = 6;

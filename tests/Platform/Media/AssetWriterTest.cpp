@@ -20,11 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <map>
 #include <chrono>
 #include <csignal>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -222,128 +219,6 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
         const auto movie = movieprobe::probeMovie(path);
         ASSERT_TRUE(movie.track("screen"));
         EXPECT_EQ(movie.track("screen")->decodedFrames, accepted);
-    }
-}
-
-namespace {
-
-struct ThreadFacts
-{
-    QByteArray name;
-    int nice = 0;
-};
-
-// Every thread of this process by id: its name and nice value.
-std::map<int, ThreadFacts> threadsOfThisProcess()
-{
-    std::map<int, ThreadFacts> threads;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (!comm.open(QIODevice::ReadOnly))
-            continue; // it ended meanwhile
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, id_t(task.toInt()));
-        if (errno == 0)
-            threads[task.toInt()] = {comm.readAll().trimmed(), nice};
-    }
-    return threads;
-}
-
-// Appends, waiting while a real-time input's queue is full.
-void appendWaiting(const AssetWriterInputPtr &input, const SampleBufferPtr &sample)
-{
-    for (;;) {
-        ErrorPtr error;
-        if (input->appendSampleBuffer(sample, &error))
-            return;
-        ASSERT_EQ(error->code(), AssetWriterInput::kInputNotReady) << error->description().toStdString();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-} // namespace
-
-// A real-time picture track converts and encodes below the priority of the
-// thread that starts the writer, in its own worker and in every thread the
-// encoder starts, so the capture feeding it wins a busy machine's CPU; sound
-// tracks, the starting thread and a track that is not real-time keep theirs.
-// Either way the movie holds every picture and the whole sound.
-TEST(MediaAssetWriterPriorityTest, ARealTimePictureTrackEncodesBelowTheThreadThatStartsIt)
-{
-    cpu_set_t cores;
-    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
-    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
-    const int lowered = std::min(19, base + AssetWriterInput::kRealTimeVideoNiceIncrement);
-    ASSERT_LT(base, lowered) << "the test needs a priority to lower";
-    QTemporaryDir dir;
-    for (const bool realTime : {true, false}) {
-        SCOPED_TRACE(realTime ? "real time" : "not real time");
-        const QString path = dir.filePath(realTime ? "realtime.mov" : "offline.mov");
-        auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
-        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
-                                                                     videoSettings(kVideoCodecH264, 320, 240));
-        video->setTrackName(QStringLiteral("screen"));
-        video->setExpectsMediaDataInRealTime(realTime);
-        auto audio = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Audio,
-                                                                     aacSettings());
-        audio->setTrackName(QStringLiteral("microphoneAudio"));
-        audio->setExpectsMediaDataInRealTime(realTime);
-        writer->addInput(video);
-        writer->addInput(audio);
-        const std::map<int, ThreadFacts> before = threadsOfThisProcess();
-        const QByteArray starter = before.at(int(gettid())).name;
-        ASSERT_TRUE(writer->startWriting()) << writer->error()->description().toStdString();
-        writer->startSessionAtSourceTime(MediaTime::zero());
-
-        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), base) << "the starting thread keeps its priority";
-        // The threads started since, once both workers have named themselves
-        // (each sets its priority first).
-        std::map<int, ThreadFacts> started;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            started.clear();
-            int named = 0;
-            for (const auto &[thread, facts] : threadsOfThisProcess()) {
-                if (!before.count(thread)) {
-                    started[thread] = facts;
-                    named += facts.name == "plat.writer.in" ? 1 : 0;
-                }
-            }
-            if (named == 2 || std::chrono::steady_clock::now() > deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::vector<int> workers; // nice values of the inputs' workers
-        int encoderThreads = 0;
-        for (const auto &[thread, facts] : started) {
-            if (facts.name == "plat.writer.in") {
-                workers.push_back(facts.nice);
-                continue;
-            }
-            // The encoder's own threads, named after the thread that opened it.
-            ++encoderThreads;
-            EXPECT_EQ(facts.name, realTime ? QByteArray("plat.writer.enc") : starter);
-            EXPECT_EQ(facts.nice, realTime ? lowered : base) << facts.name.toStdString();
-        }
-        std::sort(workers.begin(), workers.end());
-        EXPECT_EQ(workers, (realTime ? std::vector<int> {base, lowered} : std::vector<int> {base, base}))
-            << "the sound's worker keeps the priority, the picture's gives way";
-        if (CPU_COUNT(&cores) >= 2)
-            EXPECT_GT(encoderThreads, 0) << "the encoder runs threads of its own on " << CPU_COUNT(&cores) << " cores";
-
-        constexpr int kFrames = 45;
-        constexpr int kSoundBuffers = 64;
-        for (int i = 0; i < kFrames; ++i)
-            appendWaiting(video, syntheticmedia::videoFrameAt(i / 30.0, 320, 240));
-        for (std::int64_t i = 0; i < kSoundBuffers; ++i)
-            appendWaiting(audio,
-                          syntheticmedia::toneSample(double(i * 1024) / 44100.0, i * 1024, 1024, 44100.0, 2, 440));
-        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
-        ASSERT_EQ(writer->status(), AssetWriterStatus::Completed) << writer->error()->description().toStdString();
-        const auto movie = movieprobe::probeMovie(path);
-        ASSERT_TRUE(movie.track("screen") && movie.track("microphoneAudio"));
-        EXPECT_EQ(movie.track("screen")->decodedFrames, kFrames);
-        EXPECT_NEAR(movie.track("microphoneAudio")->audioSeconds(), kSoundBuffers * 1024 / 44100.0, 0.03);
     }
 }
 
