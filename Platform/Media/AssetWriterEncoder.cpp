@@ -495,9 +495,10 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
                       std::int64_t(natural.width()) * c->height, std::int64_t(natural.height()) * c->width, 1 << 30);
         }
         s.stream = avformat_new_stream(format, nullptr);
-        if (s.stream)
+        if (s.stream) {
             s.stream->codecpar->codec_tag = 0;
-        s.stream->sample_aspect_ratio = c->sample_aspect_ratio;
+            s.stream->sample_aspect_ratio = c->sample_aspect_ratio;
+        }
         (void)choice.codecTag;
     } else {
         AudioCodecChoice choice;

@@ -443,6 +443,13 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // cores (eight runs, load 25 to 30) kept 244 to 419 frames of 10 to 12 s,
 // where ffmpeg's x11grab with the same work gave 36 to 198 distinct
 // pictures (the rest of its 600 repeated).
+// The encoder at five nice steps below the grab (its worker and x264's
+// threads) kept fewer frames, not more: six alternating rounds on cores 5
+// to 7 at a load of 18 to 37 kept 55 to 326 frames at 60 a second (old
+// 155 to 392) and 89 to 279 of 300 at 30 (old 218 to 297); its threads
+// lost CPU to the X server and every other program, and the grab was no
+// less often late. A short scheduler slice for the grab thread alone
+// (0.5 ms) changed nothing beyond the spread (92 to 466 against 151 to 329).
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

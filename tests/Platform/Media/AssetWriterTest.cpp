@@ -186,6 +186,35 @@ TEST(MediaAssetWriterSettingsTest, RefusesWhatTheContainerCannotHold)
     EXPECT_FALSE(AssetWriter::assetWriterWithPath(QStringLiteral("/tmp/x.avi"), QStringLiteral("avi")));
 }
 
+// A movie takes only so many tracks (the container library stops at a
+// thousand): the track after the last one it takes fails the start with an
+// error, whatever its kind, and no file is left behind.
+TEST(MediaAssetWriterSettingsTest, ATrackTooManyFailsTheStartWithAnError)
+{
+    constexpr int kTracksTheContainerTakes = 1000;
+    QTemporaryDir dir;
+    for (const FormatDescription::MediaType lastKind :
+         {FormatDescription::MediaType::Video, FormatDescription::MediaType::Audio}) {
+        const bool video = lastKind == FormatDescription::MediaType::Video;
+        SCOPED_TRACE(video ? "a picture track too many" : "a sound track too many");
+        const QString path = dir.filePath(video ? "pictures.mov" : "sound.mov");
+        auto writer = AssetWriter::assetWriterWithPath(path, kFileTypeQuickTimeMovie);
+        for (int i = 0; i < kTracksTheContainerTakes; ++i)
+            writer->addInput(AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Audio,
+                                                                             pcmFloatSettings(1)));
+        auto last = AssetWriterInput::assetWriterInputWithMediaType(
+            lastKind, video ? videoSettings(kVideoCodecJPEG, 64, 64) : pcmFloatSettings(1));
+        writer->addInput(last);
+        ASSERT_EQ(writer->inputs().size(), std::size_t(kTracksTheContainerTakes + 1));
+        EXPECT_FALSE(writer->startWriting());
+        EXPECT_EQ(writer->status(), AssetWriterStatus::Failed);
+        ASSERT_TRUE(writer->error());
+        EXPECT_TRUE(writer->error()->description().contains(QStringLiteral("Cannot add a track")))
+            << writer->error()->description().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
 TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWait)
 {
     QTemporaryDir dir;
