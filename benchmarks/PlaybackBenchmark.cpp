@@ -36,6 +36,7 @@
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/DisplayLink.h"
 #include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/Playback/Player.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 #include "Platform/Media/Playback/PlayerItemVideoOutput.h"
@@ -124,6 +125,13 @@ void BM_PlaybackWithSound(benchmark::State &state)
     {
         plat::GLContextLock lock(context);
         lock.gl().GenTextures(1, &texture);
+    }
+    // A view builds its conversion shader at its first draw, before playing:
+    // so does this one, so that the measure is of playback alone.
+    const plat::PixelBufferPtr blank = plat::PixelBuffer::create(1920, 1080, plat::kPixelFormat422YpCbCr8);
+    if (!blank || !upload->upload(*blank, texture)) {
+        state.SkipWithError("the first upload failed");
+        return;
     }
 
     double ownCpu = 0, wall = 0;

@@ -87,6 +87,10 @@ public:
 private:
     void giveBack(PixelBufferPtr picture)
     {
+        // An FFmpeg frame may still read a picture nobody holds any more: its
+        // memory goes with that frame, never to a new picture.
+        if (picture->isReferencedByFrames())
+            return;
         std::lock_guard lock(m_mutex);
         if (m_idle.size() < kKeptIdle)
             m_idle.push_back(std::move(picture));

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,10 @@ struct PixelBuffer::Storage
     std::size_t size = 0;
     int fd = -1;
     PixelBuffer::ReleaseFunction release;
+    // FFmpeg frames (createFrameReference) still referring to the memory.
+    // Dropped with release order once a frame is done with it, so a holder
+    // that reads 0 with acquire order may write the memory again.
+    std::atomic<int> frameReferences {0};
 
     ~Storage()
     {
@@ -151,7 +156,9 @@ int checkedLayout(int width, int height, std::uint32_t pixelFormat, PixelBuffer:
 
 void releaseStorageReference(void *opaque, std::uint8_t *)
 {
-    delete static_cast<std::shared_ptr<PixelBuffer::Storage> *>(opaque);
+    auto *reference = static_cast<std::shared_ptr<PixelBuffer::Storage> *>(opaque);
+    (*reference)->frameReferences.fetch_sub(1, std::memory_order_release);
+    delete reference;
 }
 
 void applyColourTags(const QVariantMap &attachments, AVFrame *frame)
@@ -312,6 +319,11 @@ std::uint8_t *PixelBuffer::baseAddressOfPlane(int plane) const
     return m_storage->data + m_planes[plane].offset;
 }
 
+bool PixelBuffer::isReferencedByFrames() const
+{
+    return m_storage->frameReferences.load(std::memory_order_acquire) > 0;
+}
+
 bool PixelBuffer::isSurfaceBacked() const { return m_storage->fd >= 0; }
 
 int PixelBuffer::surfaceFileDescriptor() const { return m_storage->fd; }
@@ -376,8 +388,10 @@ AVFrame *PixelBuffer::createFrameReference(ErrorPtr *error) const
         return nullptr;
     }
     auto *reference = new std::shared_ptr<Storage>(m_storage);
+    m_storage->frameReferences.fetch_add(1, std::memory_order_relaxed);
     frame->buf[0] = av_buffer_create(m_storage->data, m_storage->size, releaseStorageReference, reference, 0);
     if (!frame->buf[0]) {
+        m_storage->frameReferences.fetch_sub(1, std::memory_order_relaxed);
         delete reference;
         av_frame_free(&frame);
         fail(error, pixelBufferError(kPixelBufferAllocationFailed, QStringLiteral("Out of memory")));

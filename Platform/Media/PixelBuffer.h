@@ -168,6 +168,12 @@ public:
     // is gone; colour tags become the frame's colour properties. Free it with
     // av_frame_free. Null and *error for a format FFmpeg lacks.
     AVFrame *createFrameReference(ErrorPtr *error = nullptr) const;
+    // Whether an FFmpeg frame made by createFrameReference still refers to
+    // the memory (FFmpeg may copy such a reference anywhere, so it can
+    // outlive every holder of the buffer). A pool must not hand the buffer
+    // out for new pixels while this is true; once false it stays false until
+    // a holder makes a new frame.
+    bool isReferencedByFrames() const;
 
     // A new buffer of the same size in another format, converted by
     // libswscale (Rec. 709 coefficients when the buffer is tagged so, else

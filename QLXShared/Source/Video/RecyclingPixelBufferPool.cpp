@@ -132,12 +132,17 @@ void RecyclingPixelBufferPool::recycle(const plat::PixelBufferPtr &buffer)
     while (buffer->isLocked())
         buffer->unlockBaseAddress();
     buffer->removeAllAttachments();
+    // An FFmpeg frame made from the buffer may outlive its holders and still
+    // read it: such a buffer leaves the pool (its memory goes with the last
+    // frame) and is never handed out for new pixels.
+    const bool stillRead = buffer->isReferencedByFrames();
     std::vector<WaitingBuffer> idle; // freed after the lock is given back
     std::lock_guard<std::mutex> guard(m_mutex);
     const auto now = std::chrono::steady_clock::now();
     idle = takeIdleBuffers(now);
     --m_handedOut;
-    m_free.push_back({buffer, now});
+    if (!stillRead)
+        m_free.push_back({buffer, now});
 }
 
 std::vector<RecyclingPixelBufferPool::WaitingBuffer> RecyclingPixelBufferPool::takeIdleBuffers(

@@ -2,7 +2,10 @@
 // A pool of equal pixel buffers (plat::PixelBuffer) described by an
 // attribute dictionary (PixelBufferPool's keys): buffers handed out come back
 // to the pool when their last user lets them go and are handed out again,
-// with their attachments removed and their base address unlocked.
+// with their attachments removed and their base address unlocked. A buffer
+// whose memory an FFmpeg frame still refers to when it comes back
+// (PixelBuffer::createFrameReference) leaves the pool instead: the frame
+// keeps reading it, so it is never handed out for new pixels.
 //
 // An allocation threshold caps how many buffers the pool may own at once
 // (handed out plus waiting): a request that would need one more answers

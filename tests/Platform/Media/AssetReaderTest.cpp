@@ -26,7 +26,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -156,7 +158,10 @@ TEST(AssetReaderTest, EveryFrameOfARangeOnceInOrder)
 // A reader reuses the pictures its users let go of, never one still held:
 // with two pictures in three kept, every kept picture still shows its own
 // frame once the reading has ended, and every picture read showed its own.
-TEST(AssetReaderTest, PicturesStillHeldKeepTheirFramesWhileTheReaderReusesTheOthers)
+// A picture is still in use while its sample is held, or while an FFmpeg
+// frame made from it (as a writer's encoder or scaler keeps one) refers to
+// its memory after the sample is gone; the reader reuses only the others.
+TEST(AssetReaderTest, PicturesStillHeldOrReadByFFmpegKeepTheirFramesWhileTheReaderReusesTheOthers)
 {
     ReaderNumberedMovie movie(QStringLiteral("25"), QStringLiteral("held.mov"));
     ASSERT_GE(movie.videoTrack, 0);
@@ -168,27 +173,48 @@ TEST(AssetReaderTest, PicturesStillHeldKeepTheirFramesWhileTheReaderReusesTheOth
         ASSERT_TRUE(reader->setVideoPixelFormat(format, &error));
         ASSERT_TRUE(reader->startReading(&error));
         // The brightness at the centre: 16 + 4n, in '2vuy' luma or in grey RGB.
-        const auto frameOf = [format](const plat::SampleBufferPtr &sample) {
-            const plat::PixelBufferPtr &pixels = sample->imageBuffer();
-            pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-            const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(pixels->height() / 2);
-            const int x = pixels->width() / 2;
+        const auto frameAt = [format](const std::uint8_t *pixels, std::size_t bytesPerRow, int width, int height) {
+            const std::uint8_t *row = pixels + bytesPerRow * std::size_t(height / 2);
+            const int x = width / 2;
             const int level = format == plat::kPixelFormat32BGRA ? std::lround(row[4 * x + 1] * 219.0 / 255.0 + 16)
                                                                  : row[2 * x + 1];
-            pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
             return static_cast<int>(std::lround((level - 16) / 4.0));
         };
+        const auto frameOf = [&frameAt](const plat::SampleBufferPtr &sample) {
+            const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+            pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            const int number = frameAt(pixels->baseAddress(), pixels->bytesPerRow(), pixels->width(), pixels->height());
+            pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            return number;
+        };
+        const auto frameOfReference = [&frameAt](const AVFrame *frame) {
+            return frameAt(frame->data[0], std::size_t(frame->linesize[0]), frame->width, frame->height);
+        };
+        struct FrameReferenceFree
+        {
+            void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+        };
+        // One picture in three is let go of, one is kept as its sample and
+        // one only as an FFmpeg frame.
         std::vector<std::pair<int, plat::SampleBufferPtr>> kept;
+        std::vector<std::pair<int, std::unique_ptr<AVFrame, FrameReferenceFree>>> referenced;
         int read = 0;
         while (auto sample = reader->copyNextSampleBuffer()) {
             EXPECT_EQ(frameOf(sample), read);
-            if (read % 3 != 0)
+            if (read % 3 == 1) {
+                std::unique_ptr<AVFrame, FrameReferenceFree> frame(sample->imageBuffer()->createFrameReference());
+                ASSERT_TRUE(frame);
+                referenced.emplace_back(read, std::move(frame));
+            } else if (read % 3 == 2) {
                 kept.emplace_back(read, std::move(sample));
+            }
             ++read;
         }
         EXPECT_EQ(read, 50);
         for (const auto &[number, sample] : kept)
-            EXPECT_EQ(frameOf(sample), number);
+            EXPECT_EQ(frameOf(sample), number) << "kept as a sample";
+        for (const auto &[number, frame] : referenced)
+            EXPECT_EQ(frameOfReference(frame.get()), number) << "kept as an FFmpeg frame";
     }
 }
 

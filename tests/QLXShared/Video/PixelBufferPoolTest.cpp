@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -70,6 +76,58 @@ TEST(PixelBufferPool, BuffersComeBackCleanAndAreHandedOutAgain)
     EXPECT_FALSE(again->isLocked());
     EXPECT_FALSE(again->attachment(QStringLiteral("frame")).isValid());
     EXPECT_EQ(pool->bufferPool()->allocatedBufferCount(), 1u);
+}
+
+// An FFmpeg frame made from a buffer (createFrameReference) reads the
+// buffer's memory for as long as it lives, whoever still holds the buffer.
+TEST(PixelBufferPool, ABufferAnFFmpegFrameStillReadsIsNeverHandedOutForNewPixels)
+{
+    struct Case
+    {
+        const char *name;
+        bool frameOutlivesTheBuffer;
+    };
+    for (const Case &c : {Case {"frame let go first", false}, Case {"frame outlives the buffer", true}}) {
+        SCOPED_TRACE(c.name);
+        auto pool = PixelBufferPool::initWithWidthAndHeight(64, 32);
+        ASSERT_TRUE(pool);
+        const std::shared_ptr<RecyclingPixelBufferPool> buffers = pool->bufferPool();
+        const auto fill = [](const plat::PixelBufferPtr &buffer, std::uint8_t value) {
+            buffer->lockBaseAddress();
+            std::memset(buffer->baseAddress(), value, buffer->dataSize());
+            const std::uint8_t *address = buffer->baseAddress();
+            buffer->unlockBaseAddress();
+            return address;
+        };
+        AVFrame *frame = nullptr;
+        const std::uint8_t *firstMemory = nullptr;
+        {
+            plat::PixelBufferPtr buffer = buffers->createPixelBuffer();
+            ASSERT_TRUE(buffer);
+            firstMemory = fill(buffer, 0xab);
+            frame = buffer->createFrameReference();
+            ASSERT_TRUE(frame);
+            if (!c.frameOutlivesTheBuffer)
+                av_frame_free(&frame);
+        }
+        EXPECT_EQ(buffers->freeBufferCount(), c.frameOutlivesTheBuffer ? 0u : 1u);
+        plat::PixelBufferPtr next = buffers->createPixelBuffer();
+        ASSERT_TRUE(next);
+        const std::uint8_t *nextMemory = fill(next, 0x11);
+        EXPECT_EQ(nextMemory == firstMemory, !c.frameOutlivesTheBuffer) << "reused only once no frame reads it";
+        EXPECT_EQ(buffers->allocatedBufferCount(), 1u);
+        if (frame) {
+            int changed = 0;
+            for (int y = 0; y < frame->height; ++y) {
+                const std::uint8_t *row = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+                changed += int(std::count_if(row, row + 4 * frame->width, [](std::uint8_t v) { return v != 0xab; }));
+            }
+            EXPECT_EQ(changed, 0) << "the frame still shows the picture it was made from";
+            av_frame_free(&frame);
+        }
+        next.reset();
+        EXPECT_EQ(buffers->freeBufferCount(), 1u) << "a buffer no frame reads comes back";
+    }
 }
 
 TEST(PixelBufferPool, TheAllocationThresholdRefusesOneBufferTooMany)

@@ -14,6 +14,6 @@ vk_add_gtest(NAME QLXSharedGLTest
 vk_add_gtest(NAME QLXSharedPixelBufferPoolTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PixelBufferPoolTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/CompositorTest.cpp"
-  LIBS QLXShared
+  LIBS QLXShared PkgConfig::FFMPEG
   LABELS "unit;media"
   GUI)
