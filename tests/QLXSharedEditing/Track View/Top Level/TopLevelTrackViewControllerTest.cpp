@@ -395,6 +395,24 @@ TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
     fade->setOpacity(1.0);
 }
 
+// The first showing lays the timeline out in place: the track area, its
+// document, the playhead and the read-out are where they belong at once (none
+// slides there from where it was made), and so is the document when the rows
+// grow.
+TEST_F(TimelineControllerTest, TheTimelineIsLaidOutInPlaceAtOnce)
+{
+    EXPECT_EQ(animatingLayers().join(QStringLiteral(", ")).toStdString(), "") << "after the first showing";
+    // The first showing's animations would have ended by the next check.
+    ASSERT_TRUE(vktest::waitUntil([&] { return !layersAnimate(); }));
+    // Rows came: the document grows with them.
+    container->documentHeight = 400;
+    controller->invalidateIntrinsicContentSizeOnTrackAndSelection();
+    settle();
+    controller->trackHostView()->flushPendingChanges();
+    EXPECT_EQ(container->documentLayer()->frame().height(), 400);
+    EXPECT_EQ(animatingLayers().join(QStringLiteral(", ")).toStdString(), "") << "after rows came";
+}
+
 TEST_F(TimelineControllerTest, RulerDragMovesThePlayheadAndReportsTheScrubEnd)
 {
     state->setTimeRangeBeingVisualized(range(0, 60));
