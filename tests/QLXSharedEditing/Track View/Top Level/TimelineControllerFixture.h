@@ -290,9 +290,7 @@ protected:
         QCoreApplication::processEvents();
     }
     // The layers shown in the window that still run an animation, by name
-    // and key: the timeline lays its layers out with implicit ones when it is
-    // first shown, so a picture of the window is only stable once they have
-    // ended.
+    // and key: a picture of the window is only stable once they have ended.
     QStringList animatingLayers() const
     {
         QStringList found;

@@ -357,9 +357,8 @@ TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
     const QPoint beside = line + QPoint(10, 0);
     const auto grabbed = [&] {
         settle();
-        // The layers' first layout moves them for a quarter of a second; a
-        // picture taken meanwhile (a loaded machine takes long between two)
-        // shows them on the way.
+        // A picture taken while a layer still animates (a loaded machine
+        // takes long between two) would show it on the way.
         EXPECT_TRUE(vktest::waitUntil([&] { return !layersAnimate(); }));
         host->flushPendingChanges();
         settle();
