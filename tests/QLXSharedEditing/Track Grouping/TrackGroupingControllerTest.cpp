@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -262,6 +263,54 @@ TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
     EXPECT_EQ(events->removed, (QStringList {"A", "C"}));
     settle();
     EXPECT_TRUE(edits->segmentLayers().empty());
+}
+
+// A segment layer that comes into view is shown at its place at once, on
+// whichever row: it never slides there from the group's corner, neither when
+// the group is first shown nor when a scroll or a zoom brings it in. What the
+// host draws (the presentation) is what the model holds.
+TEST_F(TrackGroupingControllerTest, SegmentsComingIntoViewShowAtTheirPlaceAtOnce)
+{
+    for (const GroupFixtureMember &member :
+         std::initializer_list<GroupFixtureMember> {{"FarB", 1, 62, 75}, {"FarC", 2, 80, 90}})
+        ASSERT_TRUE(project->addSegment(makeFixtureSegment(member)));
+    // The layers of a segment layer's tree still running an animation, by
+    // name and key (the group's own height follows its rows, animated).
+    const std::function<void(const plat::Layer &, QStringList &)> animating = [&](const plat::Layer &layer,
+                                                                                  QStringList &found) {
+        for (const QString &key : layer.animationKeys())
+            found << layer.name() + QLatin1Char(' ') + key;
+        for (const plat::LayerPtr &sublayer : layer.sublayers())
+            animating(*sublayer, found);
+    };
+    struct Step
+    {
+        const char *name;
+        int start;
+        int end;
+        QStringList shown;
+    };
+    for (const Step &step :
+         {Step {"first shown", 0, 40, {"A", "B", "C"}}, Step {"scrolled on", 50, 90, {"Far", "FarB", "FarC"}},
+          Step {"zoomed out", 0, 100, {"A", "B", "C", "Far", "FarB", "FarC"}}}) {
+        SCOPED_TRACE(step.name);
+        state->setTimeRangeBeingVisualized(secondsRange(step.start, step.end));
+        settle();
+        host.flushPendingChanges();
+        ASSERT_EQ(shownUids(), step.shown);
+        for (const auto &layer : edits->segmentLayers()) {
+            const std::string uid = layer->segment()->uid().toStdString();
+            QStringList moving;
+            animating(*layer, moving);
+            EXPECT_EQ(moving.join(QStringLiteral(", ")).toStdString(), "") << uid;
+            const auto shown = layer->presentationLayer(plat::Layer::currentMediaTime());
+            EXPECT_EQ(shown->frame(), layer->frame()) << uid;
+            EXPECT_GT(layer->frame().width(), 0) << uid;
+            const QImage model = layer->renderToImage(1.0);
+            ASSERT_FALSE(model.isNull()) << uid;
+            EXPECT_TRUE(model == layer->renderToImage(1.0, true)) << uid;
+        }
+    }
 }
 
 namespace {

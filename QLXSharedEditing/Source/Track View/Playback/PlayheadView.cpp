@@ -11,6 +11,7 @@
 #include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerDrawing.h"
+#include "Platform/Layers/Transaction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -39,6 +40,11 @@ public:
             ScaleAwareLayer::setScaleOnLayer(*m_view->rootLayer(), newScale, true);
         return false;
     }
+    // The read-out's parts follow its size at once, as a widget's do.
+    std::optional<plat::AnimationPtr> actionForLayer(plat::Layer &, const QString &) override
+    {
+        return plat::AnimationPtr();
+    }
     QPointer<PlayheadView> m_view;
 };
 
@@ -57,6 +63,9 @@ PlayheadView::PlayheadView(QWidget *parent)
     , m_drawing(std::make_shared<PlayheadViewDrawing>(this))
 {
     setResizesRootLayer(true);
+    // New layers take their looks at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     m_background = ScaleAwareLayer::create();
     m_background->setName(QStringLiteral("background"));
     m_background->setLayoutManager(plat::ConstraintLayoutManager::layoutManager());
@@ -77,6 +86,7 @@ PlayheadView::PlayheadView(QWidget *parent)
     m_background->addSublayer(m_timeLayer);
     for (const QString &name : fieldNames())
         createAndAddTextLayer(name, m_timeLayer);
+    plat::Transaction::commit();
     setRootLayer(m_background);
 }
 

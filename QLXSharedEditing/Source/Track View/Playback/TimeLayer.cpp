@@ -1,5 +1,7 @@
 #include "QLXSharedEditing/Source/Track View/Playback/TimeLayer.h"
 
+#include "Platform/Layers/Transaction.h"
+
 #include <cmath>
 
 namespace {
@@ -82,6 +84,9 @@ void TimeLayer::layoutSublayers()
 
     const QSizeF zero = m_sizeOfZero.textSize();
     const QSizeF separator = m_sizeOfSeparator.textSize();
+    // The fields follow the read-out's size at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     place(kMinuteSeparator, separator, bounds().width() / 2.0 - separator.width() / 2.0, offset);
     placeLayerToRightOf(kSecond, kMinuteSeparator, zero, offset);
     placeLayerToRightOf(kSecondSeparator, kSecond, separator, offset);
@@ -96,8 +101,9 @@ void TimeLayer::layoutSublayers()
     placeLabelNamed(QStringLiteral("label.second"), kSecond, bottomOffset);
     placeLabelNamed(QStringLiteral("label.frame"), kFrame, bottomOffset);
 
-    plat::Layer::layoutSublayers();
     setMasksToSizeOfOwningLayer();
+    plat::Transaction::commit();
+    plat::Layer::layoutSublayers();
 }
 
 void TimeLayer::setMasksToSizeOfOwningLayer()

@@ -387,7 +387,9 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
             target = QRectF();
         }
     } else if (!rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
-        if (skipAnimation || frame().y() == newFrame.y()) {
+        // The first place of a layer is taken at once: it was never shown
+        // anywhere, so it has no row to move from.
+        if (skipAnimation || !m_placed || frame().y() == newFrame.y()) {
             plat::Layer::setFrame(newFrame);
             setMarkerPositions();
         } else {
@@ -403,6 +405,8 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
         }
     }
 
+    if (!m_segment || !m_segment->segmentIsBeingDragged())
+        m_placed = true;
     applyTrackLayerOffset();
     moveDragTarget(target, reason);
 

@@ -252,6 +252,8 @@ private:
     QRectF m_snappedRect;
     QSizeF m_previousTrackLayerOffset {0, 0};
     bool m_disableAllAnimation = false;
+    // Whether a pass has given the layer its place in its row yet.
+    bool m_placed = false;
     bool m_anchorThumbnailsToRightHandSide = false;
     bool m_trackLayerConstrained = false;
 

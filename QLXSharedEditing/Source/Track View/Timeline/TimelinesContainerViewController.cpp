@@ -210,6 +210,9 @@ void TimelinesContainerViewController::setMediaGroup(const std::shared_ptr<Group
         trackGroup->setSegmentDelegate(weak_from_this());
         trackGroup->setMapper(state->timelineMapper());
     }
+    // A new layer takes its looks at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     m_actionsLayer = plat::Layer::layer();
     m_actionsLayer->setMasksToBounds(true);
     m_actionsLayer->setName(QStringLiteral("actionsContainer"));
@@ -221,6 +224,7 @@ void TimelinesContainerViewController::setMediaGroup(const std::shared_ptr<Group
     m_actionsLayer->setLayoutManager(std::make_shared<ActionsLayoutManager>());
     LayerConstraintsHelper::constrainToSuperlayer(*m_actionsLayer);
     m_layer->addSublayer(m_actionsLayer);
+    plat::Transaction::commit();
     if (auto edits = editsGroup(); edits && edits->layer()) {
         edits->layer()->setName(QStringLiteral("editsGroup"));
         m_layer->addSublayer(edits->layer());

@@ -9,6 +9,7 @@
 
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerHostWidget.h"
+#include "Platform/Layers/Transaction.h"
 
 #include <QtGui/QWheelEvent>
 
@@ -111,9 +112,14 @@ void TopLevelScrollView::setDocumentOffset(double visibleY)
     const double height = documentHeight();
     m_visibleY = std::clamp(visibleY, 0.0, std::max(0.0, height - visible.height()));
     if (auto document = documentView()) {
+        // The document follows the clip and the offset at once, as a scroll
+        // view's does (its groups animate their own heights).
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
         if (document->superlayer() != m_clip)
             m_clip->insertSublayer(document, 0);
         document->setFrame(QRectF(0, -m_visibleY, visible.width(), height));
+        plat::Transaction::commit();
     }
     updateScroller();
 }

@@ -527,6 +527,9 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
         slot->show();
     });
 
+    // New layers take their looks at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     m_indicatorLayer = ScaleAwareLayer::create();
     m_indicatorLayer->setName(QStringLiteral("split"));
     m_indicatorLayer->setDelegate(weak_from_this());
@@ -542,6 +545,7 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
     m_playheadLayer->setNeedsDisplayOnBoundsChange(true);
     if (m_scrollLayer)
         m_scrollLayer->addSublayer(m_playheadLayer);
+    plat::Transaction::commit();
     movePlayheadLayerIntoPosition();
 }
 

@@ -19,6 +19,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Layers/Layer.h"
+#include "Platform/Layers/Transaction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
@@ -83,11 +84,15 @@ TopLevelTrackView::TopLevelTrackView(QWidget *parent)
     , m_swipe(std::make_unique<SwipeState>())
     , m_hideGeneration(std::make_shared<int>(0))
 {
+    // A new layer takes its looks at once.
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
     auto root = plat::Layer::layer();
     root->setName(QStringLiteral("toolTipTarget"));
     root->setMasksToBounds(false);
     root->setCornerRadius(5.0);
     root->setBackgroundColor(QLXWindowTheme::theme()->trackEditorBackgroundColor());
+    plat::Transaction::commit();
     setRootLayer(root);
     plat::UserDefaults::standardUserDefaults().registerDefaults(
         {{kSegmentTrackDragPopoverHintsRemaining, 5}, {kShowSegmentDragPopover, true}});

@@ -183,6 +183,26 @@ TEST_F(SegmentLayerTest, FrameChangesAnimateOnlyBetweenRows)
                                   RedrawReason::reasonWithFlags(flags));
         EXPECT_TRUE(layer->animationKeys().isEmpty()) << flags;
     }
+
+    // A layer just made takes its first place at once, on any row: it comes
+    // from nowhere on screen.
+    for (const double y : {0.0, 42.0, 74.0}) {
+        const auto fresh = SegmentLayer::layerWithSegment(shapeSegment(1), group);
+        stage.groupLayer->addSublayer(fresh);
+        LayerNoAnimation::beginNoAnimation();
+        fresh->setDisableAllAnimation(true);
+        fresh->setFrame(QRectF(30, y, 100, 32), RedrawReasonPtr());
+        LayerNoAnimation::endNoAnimation();
+        EXPECT_EQ(fresh->frame(), QRectF(30, y, 100, 32)) << y;
+        EXPECT_TRUE(fresh->animationKeys().isEmpty()) << y;
+        EXPECT_TRUE(fresh->disableAllAnimation()) << y;
+        // Its next change of row animates as any other.
+        LayerNoAnimation::beginNoAnimation();
+        fresh->setFrame(QRectF(30, y + 32, 100, 32), RedrawReasonPtr());
+        LayerNoAnimation::endNoAnimation();
+        EXPECT_TRUE(fresh->animationForKey(QStringLiteral("position"))) << y;
+        fresh->removeFromSuperlayer();
+    }
 }
 
 TEST_F(SegmentLayerTest, DraggingLivesInTheRootAndLeavesASnapshot)

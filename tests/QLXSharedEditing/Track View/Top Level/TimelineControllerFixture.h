@@ -289,24 +289,23 @@ protected:
         }
         QCoreApplication::processEvents();
     }
-    // Whether a layer shown in the window still runs an animation: the
-    // timeline lays its layers out with implicit ones when it is first shown,
-    // so a picture of the window is only stable once they have ended.
-    bool layersAnimate() const
+    // The layers shown in the window that still run an animation, by name
+    // and key: a picture of the window is only stable once they have ended.
+    QStringList animatingLayers() const
     {
-        const std::function<bool(const plat::Layer &)> animates = [&](const plat::Layer &layer) {
-            if (layer.hasAnimations())
-                return true;
+        QStringList found;
+        const std::function<void(const plat::Layer &)> collect = [&](const plat::Layer &layer) {
+            for (const QString &key : layer.animationKeys())
+                found << layer.name() + QLatin1Char(' ') + key;
             for (const auto &sublayer : layer.sublayers())
-                if (animates(*sublayer))
-                    return true;
-            return false;
+                collect(*sublayer);
         };
         for (const auto *shown : window.findChildren<plat::LayerHostWidget *>())
-            if (shown->rootLayer() && animates(*shown->rootLayer()))
-                return true;
-        return false;
+            if (shown->rootLayer())
+                collect(*shown->rootLayer());
+        return found;
     }
+    bool layersAnimate() const { return !animatingLayers().isEmpty(); }
     std::shared_ptr<RecordingSelector> selectorOf(SelectionViewControlling::Kind kind) const
     {
         std::shared_ptr<RecordingSelector> found;

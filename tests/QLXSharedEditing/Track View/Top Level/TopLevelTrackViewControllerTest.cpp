@@ -357,9 +357,8 @@ TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
     const QPoint beside = line + QPoint(10, 0);
     const auto grabbed = [&] {
         settle();
-        // The layers' first layout moves them for a quarter of a second; a
-        // picture taken meanwhile (a loaded machine takes long between two)
-        // shows them on the way.
+        // A picture taken while a layer still animates (a loaded machine
+        // takes long between two) would show it on the way.
         EXPECT_TRUE(vktest::waitUntil([&] { return !layersAnimate(); }));
         host->flushPendingChanges();
         settle();
@@ -393,6 +392,24 @@ TEST_F(TimelineControllerTest, TheTimelineShowsOnceItsHostHasFadedItIn)
     EXPECT_GT(contrast(half), 0);
     EXPECT_LT(contrast(half), contrast(shown));
     fade->setOpacity(1.0);
+}
+
+// The first showing lays the timeline out in place: the track area, its
+// document, the playhead and the read-out are where they belong at once (none
+// slides there from where it was made), and so is the document when the rows
+// grow.
+TEST_F(TimelineControllerTest, TheTimelineIsLaidOutInPlaceAtOnce)
+{
+    EXPECT_EQ(animatingLayers().join(QStringLiteral(", ")).toStdString(), "") << "after the first showing";
+    // The first showing's animations would have ended by the next check.
+    ASSERT_TRUE(vktest::waitUntil([&] { return !layersAnimate(); }));
+    // Rows came: the document grows with them.
+    container->documentHeight = 400;
+    controller->invalidateIntrinsicContentSizeOnTrackAndSelection();
+    settle();
+    controller->trackHostView()->flushPendingChanges();
+    EXPECT_EQ(container->documentLayer()->frame().height(), 400);
+    EXPECT_EQ(animatingLayers().join(QStringLiteral(", ")).toStdString(), "") << "after rows came";
 }
 
 TEST_F(TimelineControllerTest, RulerDragMovesThePlayheadAndReportsTheScrubEnd)
