@@ -449,9 +449,35 @@ struct ChangeBatchState
     std::vector<BatchEntry> entries;
     // The observations among `entries`.
     std::unordered_set<const KeyPathObservation *> held;
+    // Emptied lists kept for the next batch of this thread, so that a batch
+    // as large as the last one allocates no list; freed when the thread
+    // ends (none are kept after that).
+    std::vector<BatchEntry> spareEntries;
+    std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> spareCalls;
+    bool threadEnding = false;
 };
 // Never freed, as t_openAnnouncements.
 thread_local ChangeBatchState &t_changeBatch = *new ChangeBatchState;
+
+// Keeps an emptied list as the thread's spare when it is the larger.
+template <class List> void keepAsSpare(List &list, List &spare)
+{
+    struct FreedAtThreadEnd
+    {
+        ~FreedAtThreadEnd()
+        {
+            t_changeBatch.threadEnding = true;
+            t_changeBatch.spareEntries = {};
+            t_changeBatch.spareCalls = {};
+        }
+    };
+    if (t_changeBatch.threadEnding)
+        return;
+    static thread_local FreedAtThreadEnd freedAtThreadEnd;
+    list.clear();
+    if (list.capacity() > spare.capacity())
+        spare.swap(list);
+}
 
 bool inChangeBatch() { return t_changeBatch.depth > 0; }
 
@@ -520,7 +546,10 @@ void tellEnded(const std::shared_ptr<KeyPathObservation> &observation, QVariant 
 // Answers the first exception an observer threw; the others are still told.
 std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
 {
-    std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> calls;
+    // Taken from the thread's spare (an observer's own batch, ending inside
+    // this one, finds none and makes its own).
+    std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> calls = std::exchange(
+        t_changeBatch.spareCalls, {});
     calls.reserve(entries.size());
     for (BatchEntry &entry : entries) {
         if (entry.observation) {
@@ -557,6 +586,7 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
                 first = std::current_exception();
         }
     }
+    keepAsSpare(calls, t_changeBatch.spareCalls);
     return first;
 }
 
@@ -775,10 +805,12 @@ Observable::ChangeBatch::~ChangeBatch() noexcept(false)
     // they are told at once.
     std::exception_ptr first;
     while (!batch.entries.empty()) {
-        std::vector<detail::BatchEntry> entries = std::exchange(batch.entries, {});
+        std::vector<detail::BatchEntry> entries = std::exchange(batch.entries, std::move(batch.spareEntries));
+        batch.spareEntries = {};
         batch.held.clear();
         if (std::exception_ptr failure = detail::tellBatch(entries); failure && !first)
             first = failure;
+        detail::keepAsSpare(entries, batch.spareEntries);
     }
     if (first && std::uncaught_exceptions() == m_exceptionsAtStart)
         std::rethrow_exception(first);

@@ -212,4 +212,10 @@ std::vector<MediaAssetTrackPtr> MediaAsset::tracksWithMediaType(MediaAssetTrack:
     return matching;
 }
 
+bool MediaAsset::hasTrackWithMediaType(MediaAssetTrack::MediaType type) const
+{
+    return std::any_of(m_tracks.begin(), m_tracks.end(),
+                       [type](const MediaAssetTrackPtr &track) { return track->mediaType() == type; });
+}
+
 } // namespace plat

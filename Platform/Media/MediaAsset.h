@@ -35,6 +35,9 @@ public:
     // Every track, in stream order.
     const std::vector<MediaAssetTrackPtr> &tracks() const { return m_tracks; }
     std::vector<MediaAssetTrackPtr> tracksWithMediaType(MediaAssetTrack::MediaType type) const;
+    // Whether any track is of the type (asked on every range change of a
+    // segment: it makes no list).
+    bool hasTrackWithMediaType(MediaAssetTrack::MediaType type) const;
 
 private:
     QString m_path;

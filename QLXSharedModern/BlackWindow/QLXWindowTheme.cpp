@@ -159,6 +159,16 @@ void QLXWindowTheme::disableAllThemes()
     // The replaced theme goes when its last holder lets go, outside the lock.
 }
 
+void QLXWindowTheme::enableThemesAgainForTesting()
+{
+    themeDisabledFlag().store(false);
+    std::shared_ptr<QLXWindowTheme> replaced;
+    {
+        std::lock_guard<std::mutex> lock(sharedThemeMutex());
+        replaced = std::exchange(sharedTheme(), nullptr);
+    }
+}
+
 bool QLXWindowTheme::disabled() { return themeDisabledFlag().load(); }
 
 // ---------------------------------------------------------------------------

@@ -156,6 +156,10 @@ public:
     // Switches theming off for good, then puts a new white theme in place of
     // the shared one, whether or not one existed. Earlier holders keep theirs.
     static void disableAllThemes();
+    // For tests that switch theming off within a process other tests share:
+    // theming is on again and the next theme() makes a new dark theme.
+    // Earlier holders keep theirs.
+    static void enableThemesAgainForTesting();
     static bool disabled();
     static bool enabled() { return !disabled(); }
     bool isDisabled() const { return disabled(); }

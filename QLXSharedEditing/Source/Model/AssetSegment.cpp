@@ -252,7 +252,7 @@ bool AssetSegment::containsAudio() const
 {
     const std::shared_ptr<Asset> current = asset();
     const plat::MediaAssetPtr movie = current ? current->avasset() : nullptr;
-    return movie && !movie->tracksWithMediaType(plat::MediaAssetTrack::MediaType::Audio).empty();
+    return movie && movie->hasTrackWithMediaType(plat::MediaAssetTrack::MediaType::Audio);
 }
 
 QString AssetSegment::keyToUseToGetDefaults() const { return QStringLiteral("media"); }

@@ -178,6 +178,10 @@ std::optional<GroupSegment::SegmentList> GroupSegment::splitSegments(const Segme
     std::optional<UndoSnapshot> before;
     if (!asCommand)
         before = prepareUndoState({}, false, {QStringLiteral("playheadPosition")});
+    // The observers of the split segments, of their pieces and of the group
+    // are told once the whole split is done (or undone), never with some
+    // segments split and others not.
+    const plat::Observable::ChangeBatch observerCalls;
     // The pieces and the transitions remade for them are noted as they join
     // (and the transitions they replace as they leave).
     std::optional<EditRecording> recording;
@@ -357,120 +361,130 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     std::optional<UndoSnapshot> before;
     if (!asCommand)
         before = prepareUndoState();
+    // The observers of what the cut changes (split segments, their pieces,
+    // the group, and the segments the ripple moves when it runs now) are
+    // told once it is all done, never with the range half cut. A ripple
+    // left to the caller runs after they have been told of the cut.
+    RippleOperation ripple;
     SegmentList removed;
     bool hadAudio = false;
-    bool failed = false;
     {
-        // Pieces, remade transitions and removals (with what leaves along)
-        // are noted as they are made.
-        std::optional<EditRecording> recording;
-        if (edit)
-            recording.emplace(*this, edit.get());
-        ModelLockGuard lock;
-        SegmentList cutList = filterdSegmentsForCutOperaton();
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
-               int(cutList.size()), int(numSegments()), description());
-        // Only segments that meet the range can be split at its ends or lie
-        // inside it; with the pieces made of them, in the order the group
-        // then lists them (pieces join at the end), they are what the cut
-        // list taken afresh would offer for removal.
-        SegmentList meeting;
-        SegmentList pieces;
-        for (const SegmentPtr &segment : cutList) {
-            hadAudio = hadAudio || segment->containsAudio();
-            const plat::MediaTimeRange target = segment->targetTimeRange();
-            if (!cutMeets(clamped, target))
-                continue;
-            meeting.push_back(segment);
+        const plat::Observable::ChangeBatch observerCalls;
+        bool failed = false;
+        {
+            // Pieces, remade transitions and removals (with what leaves along)
+            // are noted as they are made.
+            std::optional<EditRecording> recording;
             if (edit)
-                edit->noteRangeChange(*segment);
-            for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {
-                plat::ErrorPtr splitError;
-                const SegmentPtr piece = splitSegmentAtTargetTime(segment, at, plat::MediaTime::zero(), &splitError);
-                if (splitError)
-                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Woa - can't cut up the segment at time %@, %@",
-                           at.description(), splitError->description());
-                if (piece && !addSegment(piece, QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut), error)) {
-                    QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't add the right segment %@ into the project, %@",
-                           piece->description(), error && *error ? (*error)->description() : QString());
-                    failed = true;
+                recording.emplace(*this, edit.get());
+            ModelLockGuard lock;
+            SegmentList cutList = filterdSegmentsForCutOperaton();
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
+                   int(cutList.size()), int(numSegments()), description());
+            // Only segments that meet the range can be split at its ends or lie
+            // inside it; with the pieces made of them, in the order the group
+            // then lists them (pieces join at the end), they are what the cut
+            // list taken afresh would offer for removal.
+            SegmentList meeting;
+            SegmentList pieces;
+            for (const SegmentPtr &segment : cutList) {
+                hadAudio = hadAudio || segment->containsAudio();
+                const plat::MediaTimeRange target = segment->targetTimeRange();
+                if (!cutMeets(clamped, target))
+                    continue;
+                meeting.push_back(segment);
+                if (edit)
+                    edit->noteRangeChange(*segment);
+                for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {
+                    plat::ErrorPtr splitError;
+                    const SegmentPtr piece = splitSegmentAtTargetTime(segment, at, plat::MediaTime::zero(),
+                                                                      &splitError);
+                    if (splitError)
+                        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Woa - can't cut up the segment at time %@, %@",
+                               at.description(), splitError->description());
+                    if (piece && !addSegment(piece, QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut), error)) {
+                        QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't add the right segment %@ into the project, %@",
+                               piece->description(), error && *error ? (*error)->description() : QString());
+                        failed = true;
+                        break;
+                    }
+                    if (piece) {
+                        pieces.push_back(piece);
+                        repositionTransitionSegmentsForSplitSegment(segment, piece, true);
+                    }
+                }
+                if (failed)
                     break;
-                }
-                if (piece) {
-                    pieces.push_back(piece);
-                    repositionTransitionSegmentsForSplitSegment(segment, piece, true);
-                }
             }
-            if (failed)
-                break;
-        }
-        if (!failed) {
-            meeting.insert(meeting.end(), pieces.begin(), pieces.end());
-            for (const SegmentPtr &segment :
-                 filterOutLockedSegments(filterOutSegmentsThatAreNeverCutOrSplit(meeting))) {
-                if (segment->owningGroup().get() == this && clamped.containsTimeRange(segment->targetTimeRange()))
-                    removed.push_back(segment);
+            if (!failed) {
+                meeting.insert(meeting.end(), pieces.begin(), pieces.end());
+                for (const SegmentPtr &segment :
+                     filterOutLockedSegments(filterOutSegmentsThatAreNeverCutOrSplit(meeting))) {
+                    if (segment->owningGroup().get() == this && clamped.containsTimeRange(segment->targetTimeRange()))
+                        removed.push_back(segment);
+                }
+                if (preAction)
+                    preAction(removed);
+                QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
+                removeSegments(removed);
             }
-            if (preAction)
-                preAction(removed);
-            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Cutting %d segments", int(removed.size()));
-            removeSegments(removed);
         }
-    }
-    if (failed) {
-        // Outside the model lock: the restore may wait for the main thread.
-        if (before)
-            performUndoUsingPreviousState(*before);
-        else if (applyRangeEdit(*edit, nullptr))
-            *edit = RangeEdit(); // put back: nothing is left to undo
-        return SegmentList();
-    }
+        if (failed) {
+            // Outside the model lock: the restore may wait for the main thread.
+            if (before)
+                performUndoUsingPreviousState(*before);
+            else if (applyRangeEdit(*edit, nullptr))
+                *edit = RangeEdit(); // put back: nothing is left to undo
+            return SegmentList();
+        }
 
-    if (rippleDelete) {
-        // Locked segments in the range close up to its start (their hull
-        // keeps its length); everything after the range moves by the amount.
-        const SegmentList lockedInRange = filterToLockedSegmentsInRange(clamped);
-        // The amount counts the locked segments of the whole project: the
-        // same ones when this group is the project or in none.
-        const auto top = project();
-        const plat::MediaTime amount = !top || top.get() == this
-                                           ? maximumAllowableRangeForRippleLeft(clamped, lockedInRange)
-                                           : maximumAllowableRangeForRippleLeft(clamped);
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Rippling everything >= %@ left by %@", clamped.end().description(),
-               amount.description());
-        const plat::MediaTimeRange hull = targetTimeRangeOfSegments(lockedInRange);
-        const plat::MediaTime lockedShift = hull.isValid() ? std::min(amount, std::max(plat::MediaTime::zero(),
-                                                                                       hull.start() - clamped.start()))
-                                                           : amount;
-        std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
-        // The moves join the record, whenever the ripple runs.
-        const RippleOperation ripple = [weakSelf, clamped, amount, lockedShift, lockedInRange, record]() -> bool {
-            auto self = weakSelf.lock();
-            if (!self)
-                return false;
-            auto inRange = [&](const SegmentPtr &s) {
-                return std::find(lockedInRange.begin(), lockedInRange.end(), s) != lockedInRange.end();
+        if (rippleDelete) {
+            // Locked segments in the range close up to its start (their hull
+            // keeps its length); everything after the range moves by the amount.
+            const SegmentList lockedInRange = filterToLockedSegmentsInRange(clamped);
+            // The amount counts the locked segments of the whole project: the
+            // same ones when this group is the project or in none.
+            const auto top = project();
+            const plat::MediaTime amount = !top || top.get() == this
+                                               ? maximumAllowableRangeForRippleLeft(clamped, lockedInRange)
+                                               : maximumAllowableRangeForRippleLeft(clamped);
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Rippling everything >= %@ left by %@", clamped.end().description(),
+                   amount.description());
+            const plat::MediaTimeRange hull = targetTimeRangeOfSegments(lockedInRange);
+            const plat::MediaTime lockedShift = hull.isValid()
+                                                    ? std::min(amount, std::max(plat::MediaTime::zero(),
+                                                                                hull.start() - clamped.start()))
+                                                    : amount;
+            std::weak_ptr<GroupSegment> weakSelf = sharedGroup();
+            // The moves join the record, whenever the ripple runs.
+            ripple = [weakSelf, clamped, amount, lockedShift, lockedInRange, record]() -> bool {
+                auto self = weakSelf.lock();
+                if (!self)
+                    return false;
+                auto inRange = [&](const SegmentPtr &s) {
+                    return std::find(lockedInRange.begin(), lockedInRange.end(), s) != lockedInRange.end();
+                };
+                if (record)
+                    record->reserveRangeChanges(self->numSegments());
+                auto noted = [&](const SegmentPtr &s, bool moves) {
+                    if (moves && record)
+                        record->noteRangeChange(*s);
+                    return moves;
+                };
+                if (lockedShift != plat::MediaTime::zero()
+                    && !self->moveOffsetOfAllSegmentsInGroupBy(
+                        lockedShift, false, nullptr, [&](const SegmentPtr &s) { return noted(s, inRange(s)); }))
+                    return false;
+                return self->moveOffsetOfAllSegmentsInGroupBy(amount, false, nullptr, [&](const SegmentPtr &s) {
+                    return noted(s, !inRange(s) && s->targetTimeRange().start() >= clamped.end());
+                });
             };
-            auto noted = [&](const SegmentPtr &s, bool moves) {
-                if (moves && record)
-                    record->noteRangeChange(*s);
-                return moves;
-            };
-            if (lockedShift != plat::MediaTime::zero()
-                && !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr,
-                                                           [&](const SegmentPtr &s) { return noted(s, inRange(s)); }))
-                return false;
-            return self->moveOffsetOfAllSegmentsInGroupBy(amount, false, nullptr, [&](const SegmentPtr &s) {
-                return noted(s, !inRange(s) && s->targetTimeRange().start() >= clamped.end());
-            });
-        };
-        if (postAction)
-            postAction(ripple);
-        else
-            ripple();
-    } else if (postAction) {
-        postAction(nullptr);
+            if (!postAction)
+                ripple();
+        }
     }
+    if (postAction)
+        postAction(ripple);
     if (hadAudio)
         RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
             QLX_REDRAW_REASON(kRedrawAudioTracksModified));

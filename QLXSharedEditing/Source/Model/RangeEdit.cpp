@@ -46,6 +46,12 @@ void RangeEdit::noteRangeChange(const BasicSegment &member)
     m_ranges.push_back({member.uid(), member.targetTimeRange(), member.sourceTimeRange(), member.weak_from_this()});
 }
 
+void RangeEdit::reserveRangeChanges(std::size_t members)
+{
+    m_noted.reserve(m_noted.size() + members);
+    m_ranges.reserve(m_ranges.size() + members);
+}
+
 void RangeEdit::noteAdded(const SegmentPtr &segment)
 {
     if (!segment || !m_addedHere.insert(segment.get()).second)

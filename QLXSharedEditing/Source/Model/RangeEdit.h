@@ -58,6 +58,8 @@ public:
     // Before the member's range changes: its first change in this edit is
     // noted (a member the edit added is not: it leaves whole).
     void noteRangeChange(const BasicSegment &member);
+    // Room for the notes of up to `members` more range changes.
+    void reserveRangeChanges(std::size_t members);
     // Each segment is noted once (a second note is ignored).
     void noteAdded(const SegmentPtr &segment);
     // Before the removal: a segment this edit added leaves the added list

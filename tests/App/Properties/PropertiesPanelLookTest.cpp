@@ -91,12 +91,16 @@ void expectPanelLooksAsCommitted(const QString &look)
 
 } // namespace
 
-// Themes stay off for the rest of the process once off: one case, on first.
+// Themes on, then off (and on again for the cases after it).
 TEST(PropertiesPanelLook, ThemesOnThenOffAtScalesOneAndTwo)
 {
     VK_REQUIRE_DISPLAY();
     ASSERT_FALSE(QLXWindowTheme::disabled());
     expectPanelLooksAsCommitted(QStringLiteral("themes-on"));
+    struct ThemesBackOn
+    {
+        ~ThemesBackOn() { QLXWindowTheme::enableThemesAgainForTesting(); }
+    } themesBackOn;
     QLXWindowTheme::disableAllThemes();
     expectPanelLooksAsCommitted(QStringLiteral("themes-off"));
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -1124,6 +1125,53 @@ TEST(Observable, ABatchTellsEachObservationOnceWhenEveryObjectIsInItsFinalState)
     told.clear();
     people[1]->setName("final again");
     EXPECT_EQ(told, (std::vector<QString> {"name 1=final again", "summary 1=final again (7)"}));
+}
+
+// Batches of different sizes one after another on one thread (a large one,
+// a small one, none at all, a large one again), on the main thread and on
+// threads that end after theirs: each tells exactly the observations its
+// own changes reached, once, with the value it left.
+TEST(Observable, BatchesOneAfterAnotherTellOnlyTheirOwnChangesOnEveryThread)
+{
+    const auto rounds = [] {
+        constexpr int kPeople = 300;
+        std::vector<std::unique_ptr<Person>> people;
+        std::vector<std::vector<QString>> told(kPeople);
+        std::vector<ObservationToken> tokens;
+        for (int i = 0; i < kPeople; ++i) {
+            people.push_back(std::make_unique<Person>());
+            tokens.push_back(people[i]->observe("name", ObservingOption::New, [&told, i](const KeyValueChange &c) {
+                told[i].push_back(c.newValue.toString());
+            }));
+        }
+        int failures = 0;
+        const int sizes[] = {300, 3, 0, 250, 40};
+        for (int round = 0; round < int(std::size(sizes)); ++round) {
+            for (auto &list : told)
+                list.clear();
+            {
+                const Observable::ChangeBatch batch;
+                for (int i = 0; i < sizes[round]; ++i) {
+                    people[i]->setName(QStringLiteral("first %1").arg(round));
+                    people[i]->setName(QStringLiteral("round %1").arg(round));
+                }
+            }
+            for (int i = 0; i < kPeople; ++i) {
+                const std::vector<QString> expected = i < sizes[round]
+                                                          ? std::vector<QString> {QStringLiteral("round %1").arg(round)}
+                                                          : std::vector<QString> {};
+                failures += told[i] == expected ? 0 : 1;
+            }
+        }
+        return failures;
+    };
+    EXPECT_EQ(rounds(), 0);
+    for (int thread = 0; thread < 3; ++thread) {
+        int failures = -1;
+        std::thread([&] { failures = rounds(); }).join();
+        EXPECT_EQ(failures, 0) << "thread " << thread;
+    }
+    EXPECT_EQ(rounds(), 0);
 }
 
 // An observation ended inside the batch is not told; an observer that throws

@@ -20,6 +20,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace assetfixtures;
@@ -96,6 +98,43 @@ TEST(AssetSegmentTest, CreationChecksItsRangesAgainstTheAsset)
     EXPECT_TRUE(slow->isSegmentDoingSourceTargetMapping());
     EXPECT_NEAR(slow->mapTimeFromSourceToTarget(MediaTime::makeWithSeconds(0.5, 600)).seconds(), 1.0, 1e-6);
     EXPECT_NEAR(slow->greatestPossibleEndTime().seconds(), 3 + 2 * f.assetDuration().seconds(), 1e-3);
+}
+
+// Whether a segment holds sound follows its asset's tracks, asked again
+// after every range change (as the model asks it there).
+TEST(AssetSegmentTest, ContainsAudioFollowsTheAssetsTracks)
+{
+    ProjectFolder project;
+    struct Case
+    {
+        const char *name;
+        std::function<QString(const QString &)> make;
+        bool audio;
+        bool video;
+    };
+    const Case cases[] = {
+        {"a recording", [](const QString &path) { return makeRecording(path); }, true, true},
+        {"a sound", [](const QString &path) { return makeSound(path); }, true, false},
+        {"a silent movie",
+         [](const QString &path) {
+             runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-t", "2", "-c:v", "libx264", "-preset",
+                        "ultrafast", "-pix_fmt", "yuv420p", path});
+             return path;
+         },
+         false, true},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = project.inAssets(QStringLiteral("case%1.%2").arg(index++).arg(c.video ? "mov" : "m4a"));
+        const AssetPtr asset = project.manager->loadAndWaitForAsset(c.make(path));
+        ASSERT_TRUE(asset);
+        const auto segment = AssetSegment::segmentWithAsset(asset);
+        EXPECT_EQ(segment->containsAudio(), c.audio);
+        EXPECT_EQ(segment->containsVideo(), c.video);
+        ASSERT_TRUE(segment->setTargetTimeRange(MediaTimeRange(MediaTime::make(1, 1), MediaTime::make(1, 2))));
+        EXPECT_EQ(segment->containsAudio(), c.audio);
+    }
 }
 
 TEST(AssetSegmentTest, TimeEditsStayInsideTheAssetAndRefusedEditsChangeNothing)

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -1551,9 +1552,10 @@ TEST_F(GroupSegmentModelTest, ShiftingManyMembersPostsOnceAndKeepsTheGroupsBookk
 
 // Every member observed on its range, as the scene's items and the
 // timeline's layers observe theirs, one also asking for the value before:
-// a shift of many members and the undo of a cut with ripple (a command)
-// tell each member's observation once, after the whole edit, when every
-// member is in its final place and the overlap test knows it. A twin group
+// a shift of many members, a split, a cut with ripple delete and the undo
+// of a cut with ripple (a command) tell each member's observation once,
+// after the whole edit, when every member is in its final place (pieces
+// added, cut segments gone) and the overlap test knows it. A twin group
 // nobody observes, edited alike, ends in the same places with the same
 // announcements and redraws.
 TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInItsFinalPlace)
@@ -1564,6 +1566,15 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
         for (const auto &member : group->segments())
             places[member->uid()] = {member->zOrder(), member->targetTimeRange()};
         return places;
+    };
+    // The places alone, whatever the uids (pieces get new ones).
+    using Layout = std::vector<std::tuple<int, double, double>>;
+    const auto layoutOf = [](const GroupSegmentPtr &group) {
+        Layout layout;
+        for (const auto &member : group->segments())
+            layout.emplace_back(member->zOrder(), member->start().seconds(), member->targetTimeRangeEnd().seconds());
+        std::sort(layout.begin(), layout.end());
+        return layout;
     };
     // Thirty members of one second end to end on three tracks.
     const auto makeGroup = [] {
@@ -1581,13 +1592,35 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
         // Made before the observed part (the cut of the undo case).
         std::function<std::shared_ptr<RangeEdit>(const GroupSegmentPtr &)> prepare;
         std::function<bool(const GroupSegmentPtr &, const std::shared_ptr<RangeEdit> &)> run;
+        // At least this many observed members change.
+        int moves;
+        // The member observed for its value before as well.
+        const char *withOld;
     };
+    const auto nothingBefore = [](const GroupSegmentPtr &) { return std::shared_ptr<RangeEdit>(); };
     const std::vector<Edit> edits {
-        {"a shift of everything from 5 s", [](const GroupSegmentPtr &) { return std::shared_ptr<RangeEdit>(); },
+        {"a shift of everything from 5 s", nothingBefore,
          [](const GroupSegmentPtr &group, const std::shared_ptr<RangeEdit> &) {
              return group->moveOffsetOfAllSegmentsInGroupBy(plat::MediaTime::make(3, 1), true, nullptr,
                                                             [](const auto &s) { return s->start().seconds() >= 5; });
-         }},
+         },
+         11, "S29"},
+        {"a split of every track at 7.5 s", nothingBefore,
+         [](const GroupSegmentPtr &group, const std::shared_ptr<RangeEdit> &) {
+             return group
+                 ->splitAllAtTime(plat::MediaTime::make(15, 2), plat::MediaTime::zero(),
+                                  QLX_REDRAW_REASON(kRedrawSegmentInsertDueToCut))
+                 .has_value();
+         },
+         3, "S21"},
+        {"a cut with ripple of 3.5 s to 6.5 s", nothingBefore,
+         [](const GroupSegmentPtr &group, const std::shared_ptr<RangeEdit> &) {
+             const auto removed = group->cutWithRange(
+                 plat::MediaTimeRange::makeFromTimeToTime(plat::MediaTime::make(7, 2), plat::MediaTime::make(13, 2)),
+                 true);
+             return removed && removed->size() == 12;
+         },
+         11, "S29"},
         {"the undo of a cut with ripple",
          [](const GroupSegmentPtr &group) {
              auto record = std::make_shared<RangeEdit>();
@@ -1598,7 +1631,8 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
          [](const GroupSegmentPtr &group, const std::shared_ptr<RangeEdit> &record) {
              RangeEdit back;
              return group->applyRangeEdit(*record, &back);
-         }},
+         },
+         11, "S29"},
     };
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -1610,6 +1644,7 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
         ASSERT_TRUE(edit.run(twin, twinRecord));
         const RedrawFlags twinFlags = deliveredFlags();
         const Places finalPlaces = placesOf(twin);
+        const Layout finalLayout = layoutOf(twin);
 
         auto group = makeGroup();
         const auto record = edit.prepare(group);
@@ -1623,16 +1658,20 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
             tokens.push_back(member->observe(kSegmentTargetTimeRange, plat::ObservingOption::New,
                                              [&, uid, member = member.get()](const plat::KeyValueChange &change) {
                                                  ++told[uid];
-                                                 toldHalfEdited += placesOf(group) == finalPlaces ? 0 : 1;
+                                                 toldHalfEdited += layoutOf(group) == finalLayout ? 0 : 1;
                                                  EXPECT_EQ(change.newValue.value<plat::MediaTimeRange>(),
                                                            member->targetTimeRange());
-                                                 // Its new place is taken in the overlap test.
+                                                 // Its new place is taken in the overlap test
+                                                 // (unless the cut took it out).
+                                                 if (member->owningGroup() != group)
+                                                     return;
                                                  auto probe = makeFixtureSegment({"probe", member->zOrder(), 0, 1});
                                                  probe->setTargetTimeRange(member->targetTimeRange());
                                                  EXPECT_FALSE(group->verifySegment(probe, member->zOrder(), {}));
                                              }));
         }
-        const auto withOld = group->findSegmentWithUID(QStringLiteral("S29"));
+        const QString withOldUid = QString::fromLatin1(edit.withOld);
+        const auto withOld = group->findSegmentWithUID(withOldUid);
         tokens.push_back(withOld->observe(kSegmentTargetTimeRange,
                                           plat::ObservingOption::Old | plat::ObservingOption::New,
                                           [&](const plat::KeyValueChange &change) { toldWithOld.push_back(change); }));
@@ -1641,7 +1680,7 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
         ASSERT_TRUE(edit.run(group, record));
         EXPECT_EQ(deliveredFlags(), twinFlags);
         EXPECT_EQ(posts.keys(), twinPosts.keys());
-        EXPECT_EQ(placesOf(group), finalPlaces);
+        EXPECT_EQ(layoutOf(group), finalLayout);
         EXPECT_EQ(toldHalfEdited, 0);
 
         // Each observed member that moved was told once, the others not at
@@ -1655,10 +1694,10 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
             moved += changed ? 1 : 0;
             EXPECT_EQ(told.count(uid) ? told.at(uid) : 0, changed ? 1 : 0) << qPrintable(uid);
         }
-        EXPECT_GT(moved, 10);
+        EXPECT_GE(moved, edit.moves);
         ASSERT_EQ(toldWithOld.size(), 1u);
-        EXPECT_EQ(toldWithOld[0].oldValue.value<plat::MediaTimeRange>(), before.at(QStringLiteral("S29")).second);
-        EXPECT_EQ(toldWithOld[0].newValue.value<plat::MediaTimeRange>(), finalPlaces.at(QStringLiteral("S29")).second);
+        EXPECT_EQ(toldWithOld[0].oldValue.value<plat::MediaTimeRange>(), before.at(withOldUid).second);
+        EXPECT_EQ(toldWithOld[0].newValue.value<plat::MediaTimeRange>(), finalPlaces.at(withOldUid).second);
     }
 }
 

@@ -126,7 +126,13 @@ public:
         panel->setUndoManager(undo);
         panel->setDelayedCallFactory([this] { return std::make_unique<SectionsTestDelayedCall>(&delayedCalls); });
     }
-    ~InspectorSectionsTest() override { panel.reset(); }
+    ~InspectorSectionsTest() override
+    {
+        panel.reset();
+        // Cases that switch window themes off leave them on for the next.
+        if (QLXWindowTheme::disabled())
+            QLXWindowTheme::enableThemesAgainForTesting();
+    }
 
     // The panel showing the sections over the segments (added to the project).
     void show(std::vector<XIBPropertiesPanelControllerDelegate::SectionFactory> sections,
@@ -585,7 +591,7 @@ TEST_F(InspectorSectionsTest, FadeEnableRowWithThemesOff)
 
 namespace {
 
-// Its own suite, so its own process: it switches window themes off.
+// Its own suite: it switches window themes off (and the fixture on again).
 class InspectorEditsTable : public InspectorSectionsTest
 {};
 

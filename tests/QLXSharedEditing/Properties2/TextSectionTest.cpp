@@ -103,6 +103,12 @@ protected:
         panel->setUndoManager(undo);
         panel->setPanelDelegate(chooser);
     }
+    ~TextSectionTest() override
+    {
+        // Cases that switch window themes off leave them on for the next.
+        if (QLXWindowTheme::disabled())
+            QLXWindowTheme::enableThemesAgainForTesting();
+    }
     void show(std::vector<TextPtr> selected, const std::shared_ptr<Project> &owner = nullptr)
     {
         project = owner ? owner : Project::project();

@@ -334,7 +334,16 @@ TEST(BlackWindowSharedTheme, DisablingReplacesAThemeAlreadyHandedOut)
             ok = ok && dark->textColor() == QColor::fromRgbF(0.9f, 0.9f, 0.9f);
             // A second switch makes yet another white theme.
             QLXWindowTheme::disableAllThemes();
-            ok = ok && QLXWindowTheme::theme() != white && QLXWindowTheme::disabled();
+            const auto secondWhite = QLXWindowTheme::theme();
+            ok = ok && secondWhite != white && QLXWindowTheme::disabled();
+            // Switched on again (as tests sharing a process do), the next
+            // theme is a new dark one; the white one's holder keeps it.
+            QLXWindowTheme::enableThemesAgainForTesting();
+            const auto darkAgain = QLXWindowTheme::theme();
+            ok = ok && QLXWindowTheme::enabled() && darkAgain != dark && darkAgain == QLXWindowTheme::theme();
+            ok = ok && !dynamic_cast<QLXWindowThemeWhite *>(darkAgain.get())
+                 && darkAgain->textColor() == dark->textColor();
+            ok = ok && dynamic_cast<QLXWindowThemeWhite *>(secondWhite.get()) && secondWhite->isEnabled();
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
