@@ -1,18 +1,13 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 
+#include "Platform/GL/GLFunctions.h"
+
 #include <osg/GL>
 #include <osg/Geometry>
 #include <osg/State>
 #include <osg/Viewport>
 
 #include <cmath>
-
-#ifndef GL_TEXTURE_RECTANGLE
-#define GL_TEXTURE_RECTANGLE 0x84F5
-#endif
-#ifndef GL_TEXTURE_BINDING_RECTANGLE
-#define GL_TEXTURE_BINDING_RECTANGLE 0x84F6
-#endif
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
 
+#include "Platform/GL/GLFunctions.h"
 #include "Platform/Input/CursorImage.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -32,13 +33,6 @@
 
 #include <functional>
 #include <random>
-
-#ifndef GL_TEXTURE_RECTANGLE
-#define GL_TEXTURE_RECTANGLE 0x84F5
-#endif
-#ifndef GL_TEXTURE_BINDING_RECTANGLE
-#define GL_TEXTURE_BINDING_RECTANGLE 0x84F6
-#endif
 
 namespace {
 
