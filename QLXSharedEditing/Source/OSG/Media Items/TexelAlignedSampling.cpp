@@ -80,9 +80,13 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     GLint texture = 0;
     if (aligned) {
         // Unit 0 holds the picture; the state set may have left another unit
-        // active. The state makes the change, so its record stays true.
-        state->setActiveTextureUnit(0);
+        // active. The driver is set and asked directly rather than through
+        // the state's record, so a unit changed behind the state cannot
+        // send the filters to another texture.
+        glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &texture);
+        if (texture == 0)
+            glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
     }
     if (texture == 0) {
         drawable->drawImplementation(renderInfo);
@@ -94,10 +98,14 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, &magnification);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    drawable->drawImplementation(renderInfo);
-    // The draw may have changed the active unit through the state.
+    // The draw runs with unit 0 active, as the state is told.
     state->setActiveTextureUnit(0);
+    glActiveTexture(GL_TEXTURE0);
+    drawable->drawImplementation(renderInfo);
+    glActiveTexture(GL_TEXTURE0);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, minification);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, magnification);
+    // The driver is left on the unit the state records.
+    glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
     m_nearestDraws.fetch_add(1, std::memory_order_relaxed);
 }
