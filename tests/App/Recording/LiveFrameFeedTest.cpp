@@ -10,6 +10,7 @@
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
@@ -513,6 +514,12 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
     }
     EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4, 7, 10, 13}))
         << "every picture of a one-picture tick, the newest of each three";
+    // The recording draws the screen texel for pixel, so it is sampled
+    // nearest: once for each tick that drew.
+    const osg::Drawable *quad = fixture.live->screenMediaItem()->visibleObject()->getDrawable(0);
+    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(quad->getDrawCallback());
+    ASSERT_TRUE(sampling);
+    EXPECT_GE(sampling->nearestDraws(), 8u);
 }
 
 // The real drawing timer of a recording at 30 frames a second, with grabs of

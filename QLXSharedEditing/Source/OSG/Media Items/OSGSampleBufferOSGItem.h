@@ -24,6 +24,10 @@
 // the drawing thread (one draw at a time, under the scene's graph lock).
 // The repaint flag survives the update traversal (resetRepaintFlags() does
 // nothing here) until a draw has made the texture of the new buffer.
+//
+// The visible quad's draw callback (TexelAlignedSampling) samples the
+// picture nearest where it lands texel for pixel: the same pixels for less
+// work.
 #include "QLXSharedEditingExport.h"
 
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"

@@ -13,11 +13,13 @@
 #include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
 #include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 
 #include "QLXSharedModern/MetadataRecorder/RealtimeMetadataRecorder.h"
 
+#include "Platform/GL/GLFunctions.h"
 #include "Platform/Input/CursorImage.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -143,6 +146,12 @@ protected:
         ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &context) {
             rendered = renderer.renderFrame(context, kLiveDrawSeconds);
             osg::State *state = renderer.graphicsWindow()->getState();
+            GLint driverUnit = 0;
+            glGetIntegerv(GL_ACTIVE_TEXTURE, &driverUnit);
+            driverUnitAfterFrame = driverUnit - GL_TEXTURE0;
+            stateUnitAfterFrame = int(state->getActiveTextureUnit());
+            if (afterFrame)
+                afterFrame();
             state->applyTextureAttribute(0, renderer.offlineTexture());
             picture->readImageFromCurrentTexture(state->getContextID(), false, GL_UNSIGNED_BYTE);
         }));
@@ -172,6 +181,11 @@ protected:
 
     osg::ref_ptr<osgViewer::Viewer> viewer;
     OSGEmbeddedRenderer renderer;
+    // The active texture unit the driver and the scene graph's state report
+    // once a frame is drawn, and work run then with the context current.
+    int driverUnitAfterFrame = -1;
+    int stateUnitAfterFrame = -2;
+    std::function<void()> afterFrame;
     osg::ref_ptr<osg::Image> picture = new osg::Image;
 };
 
@@ -431,4 +445,112 @@ TEST_F(OSGLiveItemsTest, LivePointerDrawnWhereTheServersPointerIs)
     // and nothing crashes.
     source.reset();
     draw(*live.scene);
+}
+
+TEST(TexelAlignedSampling, OnlyAPlacementOfOneTexelAPixelOnTexelCentresIsFound)
+{
+    using V = osg::Vec2d;
+    // Corners in the quad's order: bottom left, bottom right, top right, top left.
+    const V window[4] = {V(16, 12), V(48, 12), V(48, 36), V(16, 36)};
+    struct Case
+    {
+        const char *name;
+        std::array<V, 4> texels;
+        bool texelForPixel;
+    };
+    const Case cases[] = {
+        {"the rows reversed (a grab, top row first)", {V(0, 24), V(32, 24), V(32, 0), V(0, 0)}, true},
+        {"as it is", {V(0, 0), V(32, 0), V(32, 24), V(0, 24)}, true},
+        {"moved by whole texels", {V(5, 3), V(37, 3), V(37, 27), V(5, 27)}, true},
+        {"columns reversed", {V(32, 0), V(0, 0), V(0, 24), V(32, 24)}, true},
+        {"moved by half a texel", {V(0.5, 0), V(32.5, 0), V(32.5, 24), V(0.5, 24)}, false},
+        {"twice the texels", {V(0, 48), V(64, 48), V(64, 0), V(0, 0)}, false},
+        {"one texel more across", {V(0, 24), V(33, 24), V(33, 0), V(0, 0)}, false},
+        {"turned a quarter", {V(0, 0), V(0, 32), V(24, 32), V(24, 0)}, false},
+        {"a fourth corner off the map", {V(0, 24), V(32, 24), V(31, 0), V(0, 0)}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TexelAlignedSampling::mapsTexelForPixel(window, c.texels.data()), c.texelForPixel) << c.name;
+    // The window placed half a pixel off: centres fall between texels.
+    const V offset[4] = {V(16.5, 12), V(48.5, 12), V(48.5, 36), V(16.5, 36)};
+    const V texels[4] = {V(0, 24), V(32, 24), V(32, 0), V(0, 0)};
+    EXPECT_FALSE(TexelAlignedSampling::mapsTexelForPixel(offset, texels));
+}
+
+// Noise frames of several sizes through the live screen item: a frame of the
+// item's own size (32 x 24 on a 32 x 24 point item at one pixel a point) is
+// sampled nearest, other sizes are not, and every canvas pixel is the one
+// the same frame draws with linear sampling. After each frame the scene
+// graph's record of the active texture unit is the driver's and the
+// picture's texture keeps its own filters.
+TEST_F(OSGLiveItemsTest, AScreenPictureDrawnTexelForPixelIsSampledNearestWithTheSamePixels)
+{
+    ScreenProject live(QStringLiteral("screen"));
+    ASSERT_TRUE(live.item);
+    osg::Geometry *quad = live.item->visibleObject()->getDrawable(0)->asGeometry();
+    ASSERT_TRUE(quad);
+    osg::ref_ptr<const TexelAlignedSampling> sampling = dynamic_cast<const TexelAlignedSampling *>(
+        quad->getDrawCallback());
+    ASSERT_TRUE(sampling) << "the picture's quad samples nearest where it can";
+    EXPECT_FALSE(quad->getUseDisplayList()) << "a display list would replay the first draw's choice";
+
+    // A first frame sets the viewer's cameras up.
+    live.item->setBufferToBePainted(solidFrame(32, 24, kLiveGreen));
+    draw(*live.scene);
+
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> level(0, 255);
+    struct Case
+    {
+        int width, height;
+        bool nearest;
+    };
+    const Case cases[] = {{32, 24, true}, {64, 48, false}, {33, 25, false}, {28, 20, false}, {32, 24, true}};
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<LiveRgb> noise(std::size_t(c.width) * std::size_t(c.height));
+        for (LiveRgb &rgb : noise)
+            rgb = {level(random), level(random), level(random)};
+        const plat::SampleBufferPtr frame = liveFrame(
+            c.width, c.height, [&](int x, int y) { return noise[std::size_t(y * c.width + x)]; }, number++,
+            plat::kPixelFormat32BGRX);
+        std::array<GLint, 2> filters {0, 0};
+        afterFrame = [&] {
+            const GLuint texture = live.item->lastTexNumVendedFromCache();
+            GLint previous = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
+            glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+            glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, &filters[0]);
+            glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, &filters[1]);
+            glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+        };
+
+        // The reference: the same frame drawn without the callback.
+        quad->setDrawCallback(nullptr);
+        live.item->setBufferToBePainted(frame);
+        draw(*live.scene);
+        const osg::ref_ptr<osg::Image> linear = new osg::Image(*picture, osg::CopyOp::DEEP_COPY_ALL);
+
+        quad->setDrawCallback(const_cast<TexelAlignedSampling *>(sampling.get()));
+        const unsigned long before = sampling->nearestDraws();
+        live.item->setBufferToBePainted(frame);
+        draw(*live.scene);
+        EXPECT_EQ(sampling->nearestDraws() - before, c.nearest ? 1u : 0u);
+        EXPECT_EQ(driverUnitAfterFrame, stateUnitAfterFrame) << "the scene graph's state lost track of the driver";
+        EXPECT_EQ(filters[0], GL_LINEAR);
+        EXPECT_EQ(filters[1], GL_LINEAR);
+        int differing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                differing += std::memcmp(picture->data(x, y), linear->data(x, y), 3) == 0 ? 0 : 1;
+        EXPECT_EQ(differing, 0) << "canvas pixels differ from the linear draw";
+        // The noise is really drawn: neighbours inside the item differ.
+        int changes = 0;
+        for (int y = 13; y < 35; ++y)
+            for (int x = 17; x < 46; ++x)
+                changes += near(at(x, y), at(x + 1, y), 2) ? 0 : 1;
+        EXPECT_GT(changes, 300) << "no noise picture in the item";
+    }
+    afterFrame = nullptr;
 }

@@ -1,0 +1,37 @@
+#pragma once
+// A draw callback for a picture quad whose unit-0 texture is a rectangle
+// texture in pixels: when the quad lands on the target texel for pixel (each
+// pixel centre on a texel centre, one texel a pixel, rows and columns
+// possibly reversed), the texture is sampled with nearest filtering for that
+// draw. Linear filtering at a texel centre gives that texel alone, so the
+// pixels are the same; the software renderer fills nearest samples at about
+// two thirds of the cost. Any other placement draws as it is.
+//
+// The texture's own filters are put back after the draw, and the active
+// texture unit is changed through the scene graph's state, so the state's
+// record of the driver stays true.
+//
+// Threads: runs in the draw traversal with the context current; the counter
+// is read by tests after the frame.
+#include "QLXSharedEditingExport.h"
+
+#include <osg/Drawable>
+
+#include <atomic>
+
+class QLXSHAREDEDITING_EXPORT TexelAlignedSampling : public osg::Drawable::DrawCallback
+{
+public:
+    // Whether the quad's four corners map window pixels onto texels one to
+    // one with pixel centres on texel centres: `window` are the corners in
+    // window coordinates, `texels` their texture coordinates.
+    static bool mapsTexelForPixel(const osg::Vec2d window[4], const osg::Vec2d texels[4]);
+
+    void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override;
+
+    // Draws sampled nearest so far.
+    unsigned long nearestDraws() const { return m_nearestDraws.load(std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<unsigned long> m_nearestDraws {0};
+};
