@@ -7,9 +7,9 @@
 // pixels are the same; the software renderer fills nearest samples at about
 // two thirds of the cost. Any other placement draws as it is.
 //
-// The texture's own filters are put back after the draw, and the active
-// texture unit is changed through the scene graph's state, so the state's
-// record of the driver stays true.
+// The texture's own filters are put back after the draw, and the driver is
+// left on the texture unit the scene graph's state records (the state is
+// told of the unit the draw itself uses), so that record stays true.
 //
 // Threads: runs in the draw traversal with the context current; the counter
 // is read by tests after the frame.
