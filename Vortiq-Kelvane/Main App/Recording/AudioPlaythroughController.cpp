@@ -45,6 +45,31 @@ constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
 const plat::AudioPlaneList kNoPlanes;
 // How long a retired hand-off waits for the render tap that may hold it.
 constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
+// The loudest a block may be and still count as the engine's silence
+// (-120 dBFS: below any converter's noise, above a filter's dying tail).
+constexpr float kSilenceLevel = 1e-6f;
+
+// Whether every sample of a block of 32-bit float planes is below
+// kSilenceLevel (render thread: a plain scan).
+bool isSilentFloatBlock(const plat::AudioStreamFormat &format, const plat::AudioPlaneList &planes, quint32 frames)
+{
+    if (!format.isFloat() || format.bitsPerChannel != 32)
+        return false;
+    for (quint32 p = 0; p < planes.count(); ++p) {
+        const plat::AudioPlane &plane = planes[p];
+        const auto *samples = static_cast<const float *>(plane.data);
+        const std::size_t count = std::min<std::size_t>(plane.byteSize / sizeof(float),
+                                                        std::size_t(frames) * std::max(1u, plane.channelCount));
+        if (!samples)
+            continue;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!(std::fabs(samples[i]) < kSilenceLevel))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString playthroughDescribe(const std::shared_ptr<QLXAudioStreamBasicDescription> &format)
 {
     return format ? format->description() : QStringLiteral("(null)");
@@ -588,6 +613,8 @@ bool AudioPlaythroughController::setEncodingTap(EncodingTap tap, plat::ErrorPtr 
                     }
                     time.sampleTime = double(sampleTime);
                     const double at = timeline->place(frames, rate, soundSeconds, sampleTime);
+                    if (at == PlaythroughTapTimeline::kNoSound)
+                        return;
                     if (at > 0)
                         time.hostTime = quint64(std::llround(at * 1e9));
                     plat::UnitRenderFlags flags = plat::kUnitRenderPostRender;
@@ -670,13 +697,19 @@ void AudioPlaythroughController::renderTap(plat::UnitRenderFlags *flags, quint32
             // newest fetch ends where the block's sound ends.
             // A cycle that fetched nothing new (the converters still held
             // enough) says nothing of its own: the block follows the last.
+            // One whose newest fetch found the queue empty (the captured
+            // sound came late) and that is silent is the engine's filler,
+            // no captured sound (one that still carries what the converters
+            // held is sound and follows the last).
             const qint64 soundEnd = m_engine->renderedSoundEnd();
             const bool fetched = soundEnd != m_tapSoundEnd;
             m_tapSoundEnd = soundEnd;
             const double inputRate = m_enqueuedRate.load(std::memory_order_relaxed);
             const double outputRate = handoff->format.sampleRate;
             double soundSeconds = std::numeric_limits<double>::quiet_NaN();
-            if (fetched && soundEnd >= 0 && inputRate > 0 && outputRate > 0)
+            if (soundEnd < 0 && isSilentFloatBlock(handoff->format, *data, frames))
+                soundSeconds = PlaythroughTapTimeline::kNoSound;
+            else if (fetched && soundEnd >= 0 && inputRate > 0 && outputRate > 0)
                 soundSeconds = double(soundEnd) / inputRate - double(frames) / outputRate;
             // The block's place among all tapped frames stands for its
             // sample time, so a block lost here leaves a gap the tap sees.

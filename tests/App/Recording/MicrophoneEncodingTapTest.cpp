@@ -318,11 +318,16 @@ TEST_F(MicrophoneEncodingTap, RunsOfFailedRendersAreLoggedOncePerRun)
 // The blocks' places once captured sound has given the timeline its start:
 // a block follows the one before it, a small wobble of the captured sound's
 // time is followed a share at a time, a large one at once, and frames lost
-// between two blocks stay a gap of their own length.
+// between two blocks stay a gap of their own length. Blocks the engine
+// rendered from an empty input queue (the microphone's sound came late, as on
+// a busy machine) take no place: the late sound after them goes on right
+// after the sound before it, however often that happens, so the sound is
+// never stretched; sound really skipped meanwhile still leaves its gap.
 TEST(PlaythroughTapTimelineTest, EachBlockKeepsItsPlaceAfterLostFramesAndFollowsItsSound)
 {
     constexpr double kRate = 48000;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kEmpty = PlaythroughTapTimeline::kNoSound;
     constexpr double kBlock = 480 / kRate; // 10 ms
     struct Block
     {
@@ -346,6 +351,25 @@ TEST(PlaythroughTapTimelineTest, EachBlockKeepsItsPlaceAfterLostFramesAndFollows
          {{0, 5.0, 5.0}, {4800, 5.1 + 0.001, 5.1 + 0.001 * PlaythroughTapTimeline::kFollowShare}}},
         {"frames lost before the first sound are not counted",
          {{0, kNone, kNone}, {4800, 5.0, 5.0}, {5280, kNone, 5.0 + kBlock}}},
+        {"empty blocks before the first sound are timed like the others",
+         {{0, kEmpty, kNone}, {480, 5.0, 5.0}, {960, kNone, 5.0 + kBlock}}},
+        {"late sound goes on right after the sound before the empty blocks",
+         {{0, 5.0, 5.0},
+          {480, kEmpty, kEmpty},
+          {960, kEmpty, kEmpty},
+          {1440, 5.0 + kBlock, 5.0 + kBlock},
+          {1920, kNone, 5.0 + 2 * kBlock}}},
+        {"late sound after a long wait too",
+         {{0, 5.0, 5.0},
+          {480, kEmpty, kEmpty},
+          {960, kEmpty, kEmpty},
+          {1440, kEmpty, kEmpty},
+          {1920, 5.0 + kBlock, 5.0 + kBlock}}},
+        {"sound skipped while the queue was empty leaves its gap",
+         {{0, 5.0, 5.0},
+          {480, kEmpty, kEmpty},
+          {960, 5.0 + kBlock + 0.05, 5.0 + kBlock + 0.05},
+          {1440, kNone, 5.0 + 2 * kBlock + 0.05}}},
     };
     for (const Case &c : cases) {
         PlaythroughTapTimeline timeline;
@@ -354,10 +378,35 @@ TEST(PlaythroughTapTimelineTest, EachBlockKeepsItsPlaceAfterLostFramesAndFollows
             const double at = timeline.place(480, kRate, block.soundSeconds, block.position);
             if (std::isnan(block.expected))
                 EXPECT_TRUE(std::isnan(at)) << c.name << ", block " << b << ": " << at;
+            else if (block.expected == kEmpty)
+                EXPECT_EQ(at, kEmpty) << c.name << ", block " << b;
             else
                 EXPECT_NEAR(at, block.expected, 1e-9) << c.name << ", block " << b;
         }
     }
+}
+
+// Sound that comes late again and again, each time after an empty block or
+// two, stays where it was captured: the empty blocks add up to nothing.
+TEST(PlaythroughTapTimelineTest, LateSoundTimeAfterTimeIsNotStretched)
+{
+    constexpr double kRate = 48000;
+    constexpr quint32 kFrames = 480;
+    PlaythroughTapTimeline timeline;
+    qint64 position = 0;
+    double sound = 5.0; // the captured time of the next sound
+    double at = 0;
+    for (int round = 0; round < 200; ++round) {
+        at = timeline.place(kFrames, kRate, sound, position);
+        position += kFrames;
+        sound += kFrames / kRate;
+        for (int empty = 0; empty < 1 + round % 2; ++empty) {
+            EXPECT_EQ(timeline.place(kFrames, kRate, PlaythroughTapTimeline::kNoSound, position),
+                      PlaythroughTapTimeline::kNoSound);
+            position += kFrames;
+        }
+    }
+    EXPECT_NEAR(at, sound - kFrames / kRate, 1e-9) << "two seconds of sound after 300 empty blocks";
 }
 
 } // namespace microphoneencodingtap
