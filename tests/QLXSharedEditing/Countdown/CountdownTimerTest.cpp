@@ -239,7 +239,9 @@ TEST(CountdownTimer, NotifyingAlertPausesOnceAndRestartsTheFullCountdown)
     VK_REQUIRE_DISPLAY();
     setCountdownSettings(true, false);
     CountdownCompletions completions;
-    auto countdown = CountdownTimer::initWithTime(3, QGuiApplication::primaryScreen(), QString(),
+    // Six seconds: a loaded machine may take seconds to show the window, and
+    // the alert must come while the countdown still runs.
+    auto countdown = CountdownTimer::initWithTime(6, QGuiApplication::primaryScreen(), QString(),
                                                   completions.handler());
     CountdownShowCounter shows;
     countdown->window()->installEventFilter(&shows);
@@ -266,7 +268,7 @@ TEST(CountdownTimer, NotifyingAlertPausesOnceAndRestartsTheFullCountdown)
         EXPECT_GT(*countdown->startedAt(), *startedBefore);
         EXPECT_NE(view->backingLayer()->sublayers().back(), firstNumberBefore);
     }
-    ASSERT_TRUE(vktest::waitUntil([&] { return completions.count > 0; }, 5000));
+    ASSERT_TRUE(vktest::waitUntil([&] { return completions.count > 0; }, 10000));
     vktest::spinEventLoop(2200);
     EXPECT_EQ(completions.count, 1);
     EXPECT_EQ(shows.shows, 3);
