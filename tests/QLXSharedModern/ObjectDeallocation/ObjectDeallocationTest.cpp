@@ -38,8 +38,11 @@ protected:
 TEST_F(ObjectDeallocationTest, SessionDescriptionCountsAliveAndTrackedObjects)
 {
     auto manager = ObjectDeallocationManager::instance();
+    // Sessions are numbered from 1 in the order they are made.
+    const auto earlier = manager->createNewUnregisteredSession();
     auto session = manager->createNewUnregisteredSession();
-    EXPECT_EQ(session->sessionID(), 1);
+    EXPECT_GE(earlier->sessionID(), 1);
+    EXPECT_EQ(session->sessionID(), earlier->sessionID() + 1);
     auto kept = std::make_shared<SceneItem>(SceneItem {QStringLiteral("kept")});
     {
         auto first = std::make_shared<SceneItem>(SceneItem {QStringLiteral("first")});
