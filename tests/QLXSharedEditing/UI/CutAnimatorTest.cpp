@@ -135,13 +135,18 @@ TEST(CutAnimatorTest, PiecesFall385PointsAndTheAnimatorFadesAndLeaves)
     EXPECT_FLOAT_EQ(animator->sublayerTransform().m34(), float(-1.0 / 520));
     EXPECT_FALSE(animator->masksToBounds());
 
-    // Where the pieces are shortly before the end: far below where they started.
-    const double begin = plat::Layer::currentMediaTime();
-    const auto late = pieces[0]->presentationLayer(begin + 1.19);
-    ASSERT_TRUE(late);
-    EXPECT_LT(late->valueForKeyPath(QStringLiteral("transform.translation.y")).toDouble(), -370);
-    const auto hop = pieces[0]->presentationLayer(begin + 1.2 * 2 / 11);
-    EXPECT_NEAR(hop->valueForKeyPath(QStringLiteral("transform.translation.y")).toDouble(), 20, 1) << "the hop";
+    // Where the attached fall puts a piece shortly before the end (far below
+    // where it started) and at its hop. The fall is applied at those times
+    // since its own begin: a clock read after adding it may already be late.
+    const auto fall = pieces[0]->animationForKey(CutAnimator::kLeafAnimationKey);
+    ASSERT_TRUE(fall);
+    const auto fallenAt = [&](double seconds) {
+        const auto presentation = pieces[0]->presentationLayer(plat::Layer::currentMediaTime());
+        fall->applyTo(*presentation, seconds);
+        return presentation->valueForKeyPath(QStringLiteral("transform.translation.y")).toDouble();
+    };
+    EXPECT_LT(fallenAt(1.19), -370);
+    EXPECT_NEAR(fallenAt(1.2 * 2 / 11), 20, 1) << "the hop";
 
     // Two pieces tumble differently.
     const auto spinOf = [](const std::shared_ptr<plat::Layer> &piece) {
