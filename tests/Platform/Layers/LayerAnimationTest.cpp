@@ -213,10 +213,15 @@ TEST(LayerAnimationTest, ImplicitAnimationsAndDisabledActions)
     const double before = Layer::currentMediaTime();
     layer->setOpacity(0.0f);
     Transaction::commit();
+    const double after = Layer::currentMediaTime();
     ASSERT_TRUE(layer->animationForKey(QStringLiteral("opacity")));
     EXPECT_EQ(layer->opacity(), 0.0f);
-    // Halfway through the two seconds the old value is half gone.
-    EXPECT_NEAR(opacityAt(*layer, before + 1.0), 0.5, 0.01);
+    // Halfway through the two seconds the old value is half gone. The
+    // animation began between the two clock readings, so a second after the
+    // later one it has run between 1 s and 1 s plus that gap.
+    const double halfway = opacityAt(*layer, after + 1.0);
+    EXPECT_LE(halfway, 0.5 + 1e-6);
+    EXPECT_GE(halfway, 0.5 - (after - before) / 2 - 1e-6);
     EXPECT_NEAR(layer->animationForKey(QStringLiteral("opacity"))->duration(), 2.0, 1e-9);
 
     // A null action in the table, and a delegate's null answer, stop it.
