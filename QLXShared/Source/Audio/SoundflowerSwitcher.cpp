@@ -1,6 +1,7 @@
 #include "QLXShared/Source/Audio/SoundflowerSwitcher.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyTable.h"
 #include "QLXShared/Source/CoreAudio/CAAudioHardwareDevice.h"
 #include "QLXShared/Source/CoreAudio/CAException.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
@@ -295,6 +296,17 @@ void SoundflowerSwitcher::setShouldSwitchBackToDefault(bool value)
 {
     std::lock_guard<std::mutex> guard(m_propertyMutex);
     m_shouldSwitchBackToDefault = value;
+}
+
+const plat::PropertyTable *SoundflowerSwitcher::propertyTable() const
+{
+    static const plat::PropertyTable table = [] {
+        plat::PropertyTable t;
+        t.add(QStringLiteral("captureDevice"), &SoundflowerSwitcher::captureDevice)
+            .add(QStringLiteral("canSwitch"), &SoundflowerSwitcher::canSwitch);
+        return t;
+    }();
+    return &table;
 }
 
 QStringList SoundflowerSwitcher::keyPathsForValuesAffectingValueForKey(const QString &key) const

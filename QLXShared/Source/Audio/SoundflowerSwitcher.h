@@ -80,6 +80,8 @@ public:
     std::recursive_mutex &lock() { return m_lock; }
 
     QStringList keyPathsForValuesAffectingValueForKey(const QString &key) const override;
+    // "captureDevice" and "canSwitch" are read-only keys.
+    const plat::PropertyTable *propertyTable() const override;
 
 private:
     static std::shared_ptr<SoundflowerSwitcher> sharedSwitcherMadeBy(

@@ -158,9 +158,10 @@ Capabilities::Capabilities()
             });
         };
     };
-    // QLXAVSystem announces its lists without offering them as values: New
-    // only, and one announcement of each list once the main loop runs.
-    const plat::ObservingOptions options = plat::ObservingOption::New;
+    // QLXAVSystem announces its lists without offering them as values, so
+    // the observations ask for no value; each list is announced once when
+    // the main loop runs.
+    const plat::ObservingOptions options {};
     for (const char *key : {"cameras", "audioInputDevices", "iosDevices"})
         forward(QString::fromLatin1(key))(plat::KeyValueChange());
     m_observations.push_back(

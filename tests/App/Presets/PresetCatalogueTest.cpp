@@ -20,6 +20,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -282,12 +283,27 @@ TEST(PresetCapabilities, DeviceListChangesAnnouncedOnAnotherThreadReachObservers
     std::vector<std::thread::id> seen;
     auto token = c.observe(QStringLiteral("canSelectCamera"), plat::ObservingOption::New,
                            [&](const plat::KeyValueChange &) { seen.push_back(std::this_thread::get_id()); });
+    // The system object offers no value for its lists: nothing may try to
+    // read one (each try warns that the key is missing).
+    static std::mutex warningsMutex;
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) {
+            const std::lock_guard lock(warningsMutex);
+            warnings.append(text);
+        });
     std::thread announcer([] {
         QLXAVSystem &system = QLXAVSystem::sharedQLXAVSystem();
         system.willChange(QStringLiteral("availableInputVideoDevices"));
         system.didChange(QStringLiteral("availableInputVideoDevices"));
     });
     announcer.join();
+    qInstallMessageHandler(previous);
+    {
+        const std::lock_guard lock(warningsMutex);
+        EXPECT_TRUE(warnings.filter(QStringLiteral("has no key")).isEmpty()) << warnings.join(u'\n').toStdString();
+    }
     EXPECT_TRUE(seen.empty()); // nothing on the announcing thread
     ASSERT_TRUE(vktest::waitUntil([&] { return !seen.empty(); }, 5000));
     for (const auto &id : seen)

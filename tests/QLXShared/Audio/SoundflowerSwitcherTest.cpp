@@ -139,10 +139,26 @@ TEST_F(SoundflowerSwitcherTest, CaptureDeviceGoingAwayPutsTheOutputBack)
     auto module = loadCaptureDevice();
     ASSERT_TRUE(m_capture);
     auto switcher = makeSwitcher();
+    // The capture device and whether a switch is possible are keys observers
+    // read: the preset views follow "captureDevice".
+    EXPECT_EQ(plat::Observable::observableFromValue(switcher->valueForKey(QStringLiteral("captureDevice"))),
+              switcher->captureDevice().get());
+    EXPECT_TRUE(switcher->captureDevice());
+    EXPECT_EQ(switcher->valueForKey(QStringLiteral("canSwitch")), QVariant(true));
+    std::vector<plat::KeyValueChange> deviceChanges;
+    std::vector<plat::KeyValueChange> canSwitchChanges;
+    auto deviceToken = switcher->observe(QStringLiteral("captureDevice"), plat::ObservingOption::New,
+                                         [&](const plat::KeyValueChange &c) { deviceChanges.push_back(c); });
+    auto canSwitchToken = switcher->observe(QStringLiteral("canSwitch"), plat::ObservingOption::New,
+                                            [&](const plat::KeyValueChange &c) { canSwitchChanges.push_back(c); });
     ASSERT_TRUE(switcher->switchOutputToCaptureDevice());
     module.reset();
     ASSERT_TRUE(vktest::waitUntil([&] { return !switcher->canSwitch(); }, 10000));
     EXPECT_EQ(pulsetest::defaultSink(), QStringLiteral("speakers"));
+    ASSERT_FALSE(deviceChanges.empty());
+    EXPECT_FALSE(plat::Observable::observableFromValue(deviceChanges.back().newValue));
+    ASSERT_FALSE(canSwitchChanges.empty());
+    EXPECT_EQ(canSwitchChanges.back().newValue, QVariant(false));
 }
 
 TEST_F(SoundflowerSwitcherTest, DeviceChangesWithoutACaptureDeviceLeaveTheOutputAlone)
