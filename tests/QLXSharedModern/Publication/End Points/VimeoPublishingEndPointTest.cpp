@@ -29,6 +29,7 @@ struct FakeVimeo2
     qint64 chunkSizeAdjust = 0;
     QString failingCall;
     QString slowCall; // answered after 11 s
+    QElapsedTimer slowCallArrived; // started when the slow call came
     QStringList calls;
     QHash<QString, QUrlQuery> lastParameters;
 
@@ -80,6 +81,7 @@ struct FakeVimeo2
             return vktest::TestReply::json(
                 R"({"stat":"fail","err":{"code":"401","msg":"Invalid signature","expl":"x"}})");
         if (call == slowCall) {
+            slowCallArrived.start();
             vktest::TestReply late = vktest::TestReply::json(R"({"stat":"ok"})");
             late.delayMs = 11000;
             return late;
@@ -352,13 +354,15 @@ TEST_F(VimeoPublishingEndPointTest, DetailsNotConfirmedWithinTenSecondsFailTheUp
     service.quota = R"({"stat":"ok"})";
     service.slowCall = QStringLiteral("vimeo.videos.setTitle");
     endPoint->setTitle(QStringLiteral("Slow"), QString(), {}, false);
-    QElapsedTimer clock;
-    clock.start();
     const auto reports = publish(1000);
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_TRUE(std::get<1>(reports.last()));
     EXPECT_FALSE(std::get<2>(reports.last()));
-    EXPECT_LT(clock.elapsed(), 11000);
+    // Given up after its ten seconds, before the answer (due 11 s after the
+    // call) could come.
+    ASSERT_TRUE(service.slowCallArrived.isValid());
+    EXPECT_GE(service.slowCallArrived.elapsed(), 9500);
+    EXPECT_LT(service.slowCallArrived.elapsed(), 11000);
     ASSERT_TRUE(std::get<3>(reports.last()));
     EXPECT_EQ(std::get<3>(reports.last())->localizedDescription(),
               QStringLiteral("The video's details were not confirmed within 10 seconds"));
