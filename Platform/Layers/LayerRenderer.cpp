@@ -300,6 +300,8 @@ QRect differingRect(const QImage &a, const QImage &b)
 // them) and copied back, the same pixels as blurring all of it again.
 void recastShadow(QImage &shadow, const QImage &content, const QRect &contentRect, const ShadowCast &cast)
 {
+    if (contentRect.isEmpty())
+        return;
     const int reach = 3 * std::max(0, cast.blurPx / 2);
     const QRect changed = contentRect.translated(cast.marginPx, cast.marginPx).adjusted(-reach, -reach, reach, reach)
                           & shadow.rect();

@@ -358,6 +358,7 @@ TEST_F(LayerRenderCacheTest, AKeptShadowIsCastAgainWhereItsSublayersChangedAsCom
         {"a handle's colour", [&] { left->setBackgroundColor(QColor(90, 200, 250)); }, true},
         {"a handle moved inwards", [&] { right->setPosition(right->position() - QPointF(30, 0)); }, true},
         {"a handle hidden", [&] { left->setHidden(true); }, true},
+        {"a hidden handle's colour", [&] { left->setBackgroundColor(QColor(200, 40, 40)); }, true},
         {"a grip added to a handle",
          [&] {
              LayerPtr grip = Layer::layer();
