@@ -3,7 +3,9 @@
 // one layer changed so that only its area is drawn again; a scroll step that
 // moves every layer; a hit test; and the cost of setting a property of every
 // layer. The "FromScratch" peers draw the same frames without any cache (the
-// renderer's uncached path), in the same run.
+// renderer's uncached path), in the same run. A range selector's strip
+// (1920 x 448, a shadow over a wide frame with a handle at each end) whose
+// handle changes colour, beside the same strip without its shadow.
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerRenderer.h"
 #include "Platform/Layers/Transaction.h"
@@ -229,5 +231,61 @@ void BM_LayerTreeSetEveryTile(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * int64_t(tree.tiles.size()));
 }
 BENCHMARK(BM_LayerTreeSetEveryTile)->Unit(benchmark::kMicrosecond);
+
+// A strip over the whole width with a centre and two handles, as a range
+// selector lays over the timeline; with or without the selector's shadow
+// (arg 1 or 0). A frame changes one handle's colour and paints the strip.
+void BM_LayerTreeStripHandleChange(benchmark::State &state)
+{
+    const QSize size(1920, 448);
+    plat::Transaction::begin();
+    plat::Transaction::setDisableActions(true);
+    plat::LayerPtr root = plat::Layer::layer();
+    root->setFrame(QRectF(QPointF(0, 0), QSizeF(size)));
+    plat::LayerPtr strip = plat::Layer::layer();
+    strip->setFrame(root->frame());
+    if (state.range(0) != 0) {
+        strip->setShadowOffset(QSizeF(0, -1));
+        strip->setShadowColor(Qt::black);
+        strip->setShadowOpacity(0.5f);
+        strip->setShadowRadius(2);
+    }
+    plat::LayerPtr centre = plat::Layer::layer();
+    centre->setFrame(QRectF(0, 0, size.width(), size.height()));
+    centre->setBorderWidth(6);
+    centre->setBorderColor(QColor(240, 200, 40));
+    strip->addSublayer(centre);
+    std::vector<plat::LayerPtr> handles;
+    for (const double x : {0.0, size.width() - 14.0}) {
+        plat::LayerPtr handle = plat::Layer::layer();
+        handle->setFrame(QRectF(x, 0, 14, size.height()));
+        handle->setBackgroundColor(QColor(240, 200, 40));
+        handle->setCornerRadius(4);
+        strip->addSublayer(handle);
+        handles.push_back(handle);
+    }
+    root->addSublayer(strip);
+    plat::Transaction::commit();
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    const QTransform placement {1, 0, 0, -1, 0, double(size.height())};
+    const QRegion everything(QRect(QPoint(0, 0), size));
+    const auto draw = [&] {
+        QRegion dirty;
+        plat::LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        plat::LayerRenderer::paintHostedTree(painter, *root, placement, everything, 0);
+    };
+    draw();
+    int step = 0;
+    for (auto _ : state) {
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        handles[1]->setBackgroundColor(step++ % 2 ? QColor(240, 200, 40) : QColor(250, 230, 120));
+        plat::Transaction::commit();
+        draw();
+    }
+}
+BENCHMARK(BM_LayerTreeStripHandleChange)->Arg(0)->Arg(1)->ArgName("shadow")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -305,6 +305,7 @@ void BM_TimelineFrame(benchmark::State &state)
         ++step;
         const plat::MediaTimeRange visible = ui->timeRangeBeingVisualized();
         const long long before = g_timelineAllocations.load(std::memory_order_relaxed);
+        const int paintsBefore = painted.paints;
         frameMs.push_back(millisecondsOf([&] {
             switch (change) {
             case Change::Scroll: {
@@ -317,12 +318,21 @@ void BM_TimelineFrame(benchmark::State &state)
             }
             case Change::Zoom: ui->setUiZoomLevelAlways(step % 2 ? level + 0.01 : level, 2, QPointF(), true); break;
             case Change::Playhead:
+                // As the player's seek moves it: the state, then a redraw
+                // for the views that show it.
                 ui->setPlayheadPosition(visible.start() + visible.duration().multiplyByRatio(step % 20, 20));
+                RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+                    QLX_REDRAW_REASON(kRedrawPlayheadMoved));
                 break;
             }
             shown.settle();
         }));
         allocations += g_timelineAllocations.load(std::memory_order_relaxed) - before;
+        // A change that reaches no paint measures nothing of a frame.
+        if (painted.paints == paintsBefore) {
+            state.SkipWithError("a frame's change reached no paint");
+            break;
+        }
     }
     const auto *edits = shown.edits();
     reportFrames(state, frameMs, allocations, edits ? double(edits->segmentLayers().size()) : 0.0, painted);

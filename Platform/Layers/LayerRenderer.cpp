@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 namespace plat {
@@ -243,6 +244,84 @@ QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int
     return shadow;
 }
 
+// How a layer casts its shadow on a device: the colour with the shadow's
+// opacity, the blur and the transparent margin around the content (device
+// pixels).
+struct ShadowCast
+{
+    QColor color;
+    int marginPx = 0;
+    int blurPx = 0;
+};
+
+ShadowCast shadowCastOf(const Layer &v, const QTransform &toDevice, double dpr)
+{
+    ShadowCast cast;
+    cast.color = v.shadowColor();
+    cast.color.setAlphaF(cast.color.alphaF() * v.shadowOpacity());
+    const double blurPx = v.shadowRadius() * transformScale(toDevice) * dpr;
+    cast.marginPx = int(std::ceil(blurPx * 1.5)) + 1;
+    cast.blurPx = int(std::lround(blurPx));
+    return cast;
+}
+
+// The smallest rectangle holding every pixel that differs between two
+// images of one size and format (empty when none does).
+QRect differingRect(const QImage &a, const QImage &b)
+{
+    const int w = a.width(), h = a.height();
+    const std::size_t rowBytes = std::size_t(w) * sizeof(quint32);
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto *ra = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *rb = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        if (std::memcmp(ra, rb, rowBytes) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (x < left && ra[x] == rb[x])
+            ++x;
+        left = std::min(left, x);
+        x = w - 1;
+        while (x > right && ra[x] == rb[x])
+            --x;
+        right = std::max(right, x);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Casts the shadow of the content's pixels in contentRect again into the
+// shadow shadowImage made of the content before, the rest left as it is.
+// Three box passes reach 3r pixels each way, so the shadow pixels that can
+// change lie within 3r of the rectangle and depend on content within 6r:
+// those are blurred alone (with the image's own edges where they reach
+// them) and copied back, the same pixels as blurring all of it again.
+void recastShadow(QImage &shadow, const QImage &content, const QRect &contentRect, const ShadowCast &cast)
+{
+    if (contentRect.isEmpty())
+        return;
+    const int reach = 3 * std::max(0, cast.blurPx / 2);
+    const QRect changed = contentRect.translated(cast.marginPx, cast.marginPx).adjusted(-reach, -reach, reach, reach)
+                          & shadow.rect();
+    if (changed.isEmpty())
+        return;
+    const QRect source = changed.adjusted(-reach, -reach, reach, reach) & shadow.rect();
+    QImage part(source.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::transparent);
+    {
+        QPainter p(&part);
+        p.drawImage(QPoint(cast.marginPx - source.x(), cast.marginPx - source.y()), content);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(part.rect(), cast.color);
+    }
+    boxBlur(part, std::max(0, cast.blurPx / 2));
+    QPainter p(&shadow);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(changed.topLeft(), part, changed.translated(-source.topLeft()));
+}
+
 void drawBackgroundAndContent(QPainter &painter, const Layer &v, const QPainterPath &shape)
 {
     if (hasVisibleBackground(v))
@@ -354,9 +433,10 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
     // leaves a kept picture alone for the hosted passes.
     Layer::RendererCache &cache = layer.rendererCache();
     std::unique_ptr<Layer::RendererCache::GroupPicture> once;
-    const Layer::RendererCache::GroupPicture *kept = keep ? cache.group.get() : nullptr;
-    if (!kept || kept->subtree != subtree || kept->deviceTransform != toDevice || kept->pixelRatio != dpr
-        || kept->area != area) {
+    Layer::RendererCache::GroupPicture *kept = keep ? cache.group.get() : nullptr;
+    const bool placedAsKept = kept && kept->deviceTransform == toDevice && kept->pixelRatio == dpr
+                              && kept->area == area;
+    if (!placedAsKept || kept->subtree != subtree) {
         QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return;
@@ -388,29 +468,37 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
                 p.drawImage(QPointF(0, 0), maskImage);
             }
         }
-        auto drawn = std::make_unique<Layer::RendererCache::GroupPicture>();
-        if (shadow) {
-            QColor color = v.shadowColor();
-            color.setAlphaF(color.alphaF() * v.shadowOpacity());
-            const double blurPx = v.shadowRadius() * transformScale(toDevice) * dpr;
-            const int marginPx = int(std::ceil(blurPx * 1.5)) + 1;
-            drawn->shadow = shadowImage(image, color, marginPx, int(std::lround(blurPx)));
-            drawn->shadow.setDevicePixelRatio(dpr);
-            const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
-                                  - toDevice.map(QPointF(0, 0));
-            drawn->shadowAt = QPointF(area.topLeft()) + delta - QPointF(marginPx, marginPx) / dpr;
-        }
-        drawn->image = std::move(image);
-        drawn->subtree = std::move(subtree);
-        drawn->deviceTransform = toDevice;
-        drawn->pixelRatio = dpr;
-        drawn->area = area;
-        if (keep) {
-            cache.group = std::move(drawn);
-            kept = cache.group.get();
+        // A kept shadow where nothing but some of the group's sublayers
+        // changed (the group layer itself, and so its shadow's looks, as it
+        // was) is cast again only around the pixels that changed: a handle
+        // over a wide strip blurs its own corner, not the whole strip.
+        if (placedAsKept && shadow && dpr == 1.0 && !kept->shadow.isNull() && !subtree.empty() && !kept->subtree.empty()
+            && kept->subtree.front() == subtree.front() && kept->image.size() == image.size()) {
+            recastShadow(kept->shadow, image, differingRect(kept->image, image), shadowCastOf(v, toDevice, dpr));
+            kept->image = std::move(image);
+            kept->subtree = std::move(subtree);
         } else {
-            once = std::move(drawn);
-            kept = once.get();
+            auto drawn = std::make_unique<Layer::RendererCache::GroupPicture>();
+            if (shadow) {
+                const ShadowCast cast = shadowCastOf(v, toDevice, dpr);
+                drawn->shadow = shadowImage(image, cast.color, cast.marginPx, cast.blurPx);
+                drawn->shadow.setDevicePixelRatio(dpr);
+                const QPointF delta = toDevice.map(QPointF(v.shadowOffset().width(), v.shadowOffset().height()))
+                                      - toDevice.map(QPointF(0, 0));
+                drawn->shadowAt = QPointF(area.topLeft()) + delta - QPointF(cast.marginPx, cast.marginPx) / dpr;
+            }
+            drawn->image = std::move(image);
+            drawn->subtree = std::move(subtree);
+            drawn->deviceTransform = toDevice;
+            drawn->pixelRatio = dpr;
+            drawn->area = area;
+            if (keep) {
+                cache.group = std::move(drawn);
+                kept = cache.group.get();
+            } else {
+                once = std::move(drawn);
+                kept = once.get();
+            }
         }
         if (pass.statistics)
             ++pass.statistics->offscreenGroups;

@@ -313,6 +313,86 @@ TEST_F(LayerRenderCacheTest, GroupsAreComposedOnceUntilSomethingOfThemChanges)
     }
 }
 
+// A shadowed strip over the whole width with a handle at each end, as a
+// range selector draws it: when only its sublayers change, the kept shadow
+// is cast again in place around the pixels that changed, and it is, pixel
+// for pixel, the shadow composed anew; the strip itself can still change.
+TEST_F(LayerRenderCacheTest, AKeptShadowIsCastAgainWhereItsSublayersChangedAsComposingItAnewWould)
+{
+    LayerPtr strip, left, right;
+    change([&] {
+        strip = Layer::layer();
+        strip->setFrame(QRectF(4, 8, 232, 100));
+        strip->setShadowOpacity(0.5f);
+        strip->setShadowRadius(2);
+        strip->setShadowOffset(QSizeF(0, -1));
+        strip->setShadowColor(Qt::black);
+        LayerPtr centre = Layer::layer();
+        centre->setFrame(QRectF(0, 0, 232, 100));
+        centre->setBackgroundColor(QColor(255, 255, 255, 40));
+        strip->addSublayer(centre);
+        left = Layer::layer();
+        left->setFrame(QRectF(0, 0, 14, 100));
+        left->setBackgroundColor(QColor(240, 200, 40));
+        left->setCornerRadius(4);
+        strip->addSublayer(left);
+        right = Layer::layer();
+        right->setFrame(QRectF(218, 0, 14, 100));
+        right->setBackgroundColor(QColor(240, 200, 40));
+        right->setBorderWidth(1);
+        right->setBorderColor(QColor(60, 40, 0));
+        strip->addSublayer(right);
+        root->addSublayer(strip);
+    });
+    const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+    paintChanges(&everything);
+    ASSERT_TRUE(strip->rendererCache().group);
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> apply;
+        bool inPlace; // the kept shadow cast again in place
+    };
+    const Step steps[] = {
+        {"a handle's colour", [&] { left->setBackgroundColor(QColor(90, 200, 250)); }, true},
+        {"a handle moved inwards", [&] { right->setPosition(right->position() - QPointF(30, 0)); }, true},
+        {"a handle hidden", [&] { left->setHidden(true); }, true},
+        {"a hidden handle's colour", [&] { left->setBackgroundColor(QColor(200, 40, 40)); }, true},
+        {"a grip added to a handle",
+         [&] {
+             LayerPtr grip = Layer::layer();
+             grip->setFrame(QRectF(4, 30, 3, 40));
+             grip->setBackgroundColor(QColor(30, 30, 30));
+             right->addSublayer(grip);
+         },
+         true},
+        {"a handle back at the strip's edge", [&] { right->setPosition(right->position() + QPointF(30, 0)); }, true},
+        {"nothing", [] {}, true},
+        {"the strip's shadow", [&] { strip->setShadowRadius(3); }, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const uchar *keptShadow = strip->rendererCache().group->shadow.constBits();
+        change(step.apply);
+        hosted.fill(Qt::transparent);
+        paintChanges(&everything);
+        ASSERT_TRUE(strip->rendererCache().group);
+        const QImage shadow = strip->rendererCache().group->shadow;
+        EXPECT_EQ(shadow.constBits() == keptShadow, step.inPlace);
+        EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+
+        // Composed anew from nothing: the same shadow.
+        strip->rendererCache().group.reset();
+        hosted.fill(Qt::transparent);
+        paintChanges(&everything);
+        ASSERT_TRUE(strip->rendererCache().group);
+        const QImage anew = strip->rendererCache().group->shadow;
+        ASSERT_EQ(anew.size(), shadow.size());
+        EXPECT_EQ(largestDifference(shadow, anew), 0);
+    }
+}
+
 // A frame that moves many layers one by one (not as one subtree) marks
 // exactly their old and new places, whatever order the layers sit in and
 // however they overlap, and nothing of the layers left alone.

@@ -3,6 +3,8 @@
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Track View/Playback/TimeLayer.h"
 
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
+
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Selection/ScaleAwareLayer.h"
@@ -11,7 +13,6 @@
 #include "Platform/Layers/GradientLayer.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerDrawing.h"
-#include "Platform/Layers/Transaction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -64,8 +65,7 @@ PlayheadView::PlayheadView(QWidget *parent)
 {
     setResizesRootLayer(true);
     // New layers take their looks at once.
-    plat::Transaction::begin();
-    plat::Transaction::setDisableActions(true);
+    LayerNoAnimation::beginNoAnimation();
     m_background = ScaleAwareLayer::create();
     m_background->setName(QStringLiteral("background"));
     m_background->setLayoutManager(plat::ConstraintLayoutManager::layoutManager());
@@ -86,7 +86,7 @@ PlayheadView::PlayheadView(QWidget *parent)
     m_background->addSublayer(m_timeLayer);
     for (const QString &name : fieldNames())
         createAndAddTextLayer(name, m_timeLayer);
-    plat::Transaction::commit();
+    LayerNoAnimation::endNoAnimation();
     setRootLayer(m_background);
 }
 

@@ -1,6 +1,6 @@
 #include "QLXSharedEditing/Source/Track View/Playback/TimeLayer.h"
 
-#include "Platform/Layers/Transaction.h"
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
 
 #include <cmath>
 
@@ -85,8 +85,7 @@ void TimeLayer::layoutSublayers()
     const QSizeF zero = m_sizeOfZero.textSize();
     const QSizeF separator = m_sizeOfSeparator.textSize();
     // The fields follow the read-out's size at once.
-    plat::Transaction::begin();
-    plat::Transaction::setDisableActions(true);
+    LayerNoAnimation::beginNoAnimation();
     place(kMinuteSeparator, separator, bounds().width() / 2.0 - separator.width() / 2.0, offset);
     placeLayerToRightOf(kSecond, kMinuteSeparator, zero, offset);
     placeLayerToRightOf(kSecondSeparator, kSecond, separator, offset);
@@ -102,7 +101,7 @@ void TimeLayer::layoutSublayers()
     placeLabelNamed(QStringLiteral("label.frame"), kFrame, bottomOffset);
 
     setMasksToSizeOfOwningLayer();
-    plat::Transaction::commit();
+    LayerNoAnimation::endNoAnimation();
     plat::Layer::layoutSublayers();
 }
 

@@ -18,6 +18,7 @@
 
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Layers/LayerConstraintsHelper.h"
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
@@ -211,8 +212,7 @@ void TimelinesContainerViewController::setMediaGroup(const std::shared_ptr<Group
         trackGroup->setMapper(state->timelineMapper());
     }
     // A new layer takes its looks at once.
-    plat::Transaction::begin();
-    plat::Transaction::setDisableActions(true);
+    LayerNoAnimation::beginNoAnimation();
     m_actionsLayer = plat::Layer::layer();
     m_actionsLayer->setMasksToBounds(true);
     m_actionsLayer->setName(QStringLiteral("actionsContainer"));
@@ -224,7 +224,7 @@ void TimelinesContainerViewController::setMediaGroup(const std::shared_ptr<Group
     m_actionsLayer->setLayoutManager(std::make_shared<ActionsLayoutManager>());
     LayerConstraintsHelper::constrainToSuperlayer(*m_actionsLayer);
     m_layer->addSublayer(m_actionsLayer);
-    plat::Transaction::commit();
+    LayerNoAnimation::endNoAnimation();
     if (auto edits = editsGroup(); edits && edits->layer()) {
         edits->layer()->setName(QStringLiteral("editsGroup"));
         m_layer->addSublayer(edits->layer());

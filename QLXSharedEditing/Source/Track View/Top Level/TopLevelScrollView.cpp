@@ -5,11 +5,11 @@
 #include "QLXSharedEditing/Source/Track View/Timeline/TimelinesContainerInterface.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
 #include "QLXSharedModern/BlackWindow/Views/BlackViews.h"
 
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerHostWidget.h"
-#include "Platform/Layers/Transaction.h"
 
 #include <QtGui/QWheelEvent>
 
@@ -114,12 +114,11 @@ void TopLevelScrollView::setDocumentOffset(double visibleY)
     if (auto document = documentView()) {
         // The document follows the clip and the offset at once, as a scroll
         // view's does (its groups animate their own heights).
-        plat::Transaction::begin();
-        plat::Transaction::setDisableActions(true);
+        LayerNoAnimation::beginNoAnimation();
         if (document->superlayer() != m_clip)
             m_clip->insertSublayer(document, 0);
         document->setFrame(QRectF(0, -m_visibleY, visible.width(), height));
-        plat::Transaction::commit();
+        LayerNoAnimation::endNoAnimation();
     }
     updateScroller();
 }

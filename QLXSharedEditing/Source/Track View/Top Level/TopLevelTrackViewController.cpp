@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewControllerEvents.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Utils/MovingAverage.h"
@@ -528,8 +529,7 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
     });
 
     // New layers take their looks at once.
-    plat::Transaction::begin();
-    plat::Transaction::setDisableActions(true);
+    LayerNoAnimation::beginNoAnimation();
     m_indicatorLayer = ScaleAwareLayer::create();
     m_indicatorLayer->setName(QStringLiteral("split"));
     m_indicatorLayer->setDelegate(weak_from_this());
@@ -545,7 +545,7 @@ void TopLevelTrackViewController::setMediaGroup(const std::shared_ptr<GroupSegme
     m_playheadLayer->setNeedsDisplayOnBoundsChange(true);
     if (m_scrollLayer)
         m_scrollLayer->addSublayer(m_playheadLayer);
-    plat::Transaction::commit();
+    LayerNoAnimation::endNoAnimation();
     movePlayheadLayerIntoPosition();
 }
 

@@ -12,6 +12,7 @@
 #include "QLXSharedEditing/Source/Track View/Top Level/TopLevelTrackViewController.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
+#include "QLXShared/Source/Layers/LayerNoAnimation.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/BlackWindow/BlackWindow.h"
 #include "QLXSharedModern/BlackWindow/QLXWindowTheme.h"
@@ -19,7 +20,6 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Layers/Layer.h"
-#include "Platform/Layers/Transaction.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
@@ -85,14 +85,13 @@ TopLevelTrackView::TopLevelTrackView(QWidget *parent)
     , m_hideGeneration(std::make_shared<int>(0))
 {
     // A new layer takes its looks at once.
-    plat::Transaction::begin();
-    plat::Transaction::setDisableActions(true);
+    LayerNoAnimation::beginNoAnimation();
     auto root = plat::Layer::layer();
     root->setName(QStringLiteral("toolTipTarget"));
     root->setMasksToBounds(false);
     root->setCornerRadius(5.0);
     root->setBackgroundColor(QLXWindowTheme::theme()->trackEditorBackgroundColor());
-    plat::Transaction::commit();
+    LayerNoAnimation::endNoAnimation();
     setRootLayer(root);
     plat::UserDefaults::standardUserDefaults().registerDefaults(
         {{kSegmentTrackDragPopoverHintsRemaining, 5}, {kShowSegmentDragPopover, true}});
