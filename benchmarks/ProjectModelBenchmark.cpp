@@ -593,8 +593,9 @@ struct ObservedMediaProject
         for (const QString &key : segment->observablePropertiesAffectingVisualization())
             follow(1, key, plat::ObservingOption::Old | plat::ObservingOption::New);
         for (const QString &key : SegmentLayer::pathsToObserveOnSegments(*segment))
-            follow(2, key, key == kVisualChange ? plat::ObservingOptions(plat::ObservingOption::New)
-                                                : plat::ObservingOptions());
+            follow(2, key,
+                   key == kVisualChange ? plat::ObservingOptions(plat::ObservingOption::New)
+                                        : plat::ObservingOptions());
     }
 };
 

@@ -1695,9 +1695,9 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
             }
         });
         for (const auto &member : group->segments())
-            tokens.push_back(member->observe(kSegmentTargetTimeRange,
-                                             plat::ObservingOption::Old | plat::ObservingOption::New,
-                                             [&](const plat::KeyValueChange &) { ++toldOneByOne; }, view, member));
+            tokens.push_back(member->observe(
+                kSegmentTargetTimeRange, plat::ObservingOption::Old | plat::ObservingOption::New,
+                [&](const plat::KeyValueChange &) { ++toldOneByOne; }, view, member));
         deliveredFlags();
         PostedMemberChanges posts(group);
         ASSERT_TRUE(edit.run(group, record));

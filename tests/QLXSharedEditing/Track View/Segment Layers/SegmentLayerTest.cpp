@@ -179,8 +179,8 @@ TEST_F(SegmentLayerTest, SegmentsSelectedInOneBatchEachShowTheirSelection)
         const QImage image = stage.render();
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const int y = 26 + 40 * int(i);
-            EXPECT_TRUE(colourNear(pixelAt(image, 10, y),
-                                   selected ? yellow : segments[i]->color()->outerDarknessColour()))
+            EXPECT_TRUE(
+                colourNear(pixelAt(image, 10, y), selected ? yellow : segments[i]->color()->outerDarknessColour()))
                 << i;
         }
     }
