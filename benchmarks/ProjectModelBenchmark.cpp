@@ -12,9 +12,10 @@
 //
 // The same single edits run again on a project of media segments (a short
 // movie made once with ffmpeg into $VK_BENCH_MEDIA, default a folder in the
-// temporary folder, behind an asset manager) whose every segment is observed
-// on the keys the scene and the timeline follow: its range, track,
-// selection, effects and opacity. The snapshot's memory is the heap the
+// temporary folder, behind an asset manager) whose every segment is followed
+// as the scene, its items and the timeline's layers follow it (see
+// ObservedMediaProject): through their observer groups, and beside that
+// each observation told on its own, as before the groups. The snapshot's memory is the heap the
 // first undo snapshot of 10,000 such segments holds (malloc's count of
 // bytes in use before and after, the snapshot kept), and what a later one
 // holds, which shares the states of the segments unchanged or only moved
@@ -26,9 +27,11 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/RangeEdit.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
+#include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayer.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Foundation/UndoManager.h"
 
@@ -498,17 +501,30 @@ QString benchMovieInAssets(const QString &projectFolder)
     return path;
 }
 
-// The keys of a segment the scene and the timeline follow.
-const QStringList &observedSegmentKeys()
+// How the views follow the segments: through one observer group per view
+// (as the scene, its items and the timeline's layers do), or each
+// observation told on its own (as they did before the groups).
+enum class Observers { ThroughGroups, OneByOne };
+
+// The keys the project scene follows on each segment it shows
+// (OSGProjectScene::observableKeyPathsForSegmentItems).
+const QStringList &sceneSegmentKeys()
 {
-    static const QStringList keys {kSegmentTargetTimeRange, kSegmentZOrder, kSegmentSelected, kEffectsKey,
-                                   kSegmentOpacityEffect};
+    static const QStringList keys {QStringLiteral("zOrder"), QStringLiteral("selected"), QStringLiteral("asset"),
+                                   QStringLiteral("targetTimeRangeStart")};
     return keys;
 }
 
 // A project of 10,000 movie segments laid out as makeSegments() lays out
-// its base segments, every one observed; observations of the pieces an
-// edit adds are made as the group announces them, as a view would.
+// its base segments, every one followed as the editor's views follow the
+// segments they show (all of them: a timeline showing the whole project
+// and a scene that has made an item for each, as a scrubbed project has):
+// the scene on its keys (new values), the segment's scene item on the keys
+// affecting its visualization (old and new values, as the items ask) and
+// its timeline layer on the layer's keys (the value of the visual change
+// only). Each observer only counts its calls: the views' own work on a
+// change is not timed. Observations of the pieces an edit adds are not
+// made (the views make them after the edit, outside the timed work).
 struct ObservedMediaProject
 {
     std::shared_ptr<FolderBasedAssetResolver> resolver = std::make_shared<FolderBasedAssetResolver>();
@@ -516,12 +532,18 @@ struct ObservedMediaProject
     ProjectPtr project;
     std::shared_ptr<plat::UndoManager> undo = std::make_shared<plat::UndoManager>();
     std::vector<plat::ObservationToken> tokens;
+    // Per-observation calls, and the groups' calls with the changes they list.
     std::shared_ptr<std::size_t> heard = std::make_shared<std::size_t>(0);
+    std::shared_ptr<std::size_t> groupCalls = std::make_shared<std::size_t>(0);
+    std::shared_ptr<std::size_t> groupChanges = std::make_shared<std::size_t>(0);
+    std::vector<plat::ObserverGroupPtr> groups; // the scene's, the items', the layers'
+    Observers observers = Observers::ThroughGroups;
 
     // With `firstSnapshot`, the project's first undo snapshot is taken, as
     // in makeProjectWithUndo().
-    bool make(bool firstSnapshot = true)
+    bool make(Observers how = Observers::ThroughGroups, bool firstSnapshot = true)
     {
+        observers = how;
         const QString folder = mediaBenchFolder();
         const QString moviePath = benchMovieInAssets(folder);
         if (moviePath.isEmpty())
@@ -543,31 +565,54 @@ struct ObservedMediaProject
         }
         if (!project->addSegments(segments, QLX_REDRAW_REASON(kRedrawSegmentInsertedInitial)))
             return false;
-        tokens.reserve(kSegmentCount * observedSegmentKeys().size());
+        for (int view = 0; view < 3; ++view) {
+            groups.push_back(plat::ObserverGroup::make(
+                [calls = groupCalls, changes = groupChanges](const std::vector<plat::ObserverGroup::Change> &list) {
+                    ++*calls;
+                    *changes += list.size();
+                }));
+        }
         for (const auto &segment : project->segments())
-            observe(*segment);
+            observe(segment);
         undo->setGroupsByEvent(false);
         project->setUndoManager(undo);
         if (firstSnapshot)
             benchmark::DoNotOptimize(project->prepareUndoState());
         return true;
     }
-    void observe(BasicSegment &segment)
+    void observe(const std::shared_ptr<BasicSegment> &segment)
     {
-        for (const QString &key : observedSegmentKeys())
-            tokens.push_back(segment.observe(key, plat::ObservingOption::New,
-                                             [heard = heard](const plat::KeyValueChange &) { ++*heard; }));
+        const auto follow = [&](int view, const QString &key, plat::ObservingOptions options) {
+            auto counted = [heard = heard](const plat::KeyValueChange &) { ++*heard; };
+            tokens.push_back(observers == Observers::ThroughGroups
+                                 ? segment->observe(key, options, counted, groups[view], segment)
+                                 : segment->observe(key, options, counted));
+        };
+        for (const QString &key : sceneSegmentKeys())
+            follow(0, key, plat::ObservingOption::New);
+        for (const QString &key : segment->observablePropertiesAffectingVisualization())
+            follow(1, key, plat::ObservingOption::Old | plat::ObservingOption::New);
+        for (const QString &key : SegmentLayer::pathsToObserveOnSegments(*segment))
+            follow(2, key,
+                   key == kVisualChange ? plat::ObservingOptions(plat::ObservingOption::New)
+                                        : plat::ObservingOptions());
     }
 };
 
-void timeObservedMediaEditOrItsUndo(benchmark::State &state, Edit edit, bool timeTheUndo)
+void timeObservedMediaEditOrItsUndo(benchmark::State &state, Edit edit, bool timeTheUndo,
+                                    Observers how = Observers::ThroughGroups)
 {
     ObservedMediaProject media;
-    if (!media.make())
+    if (!media.make(how))
         return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
     timeEditOrItsUndoOn(state, media.project, *media.undo, edit, timeTheUndo);
+    // Both the edit and its undo tell the observers; the counts are of both.
     state.counters["observerCalls"] = benchmark::Counter(static_cast<double>(*media.heard),
                                                          benchmark::Counter::kAvgIterations);
+    state.counters["groupCalls"] = benchmark::Counter(static_cast<double>(*media.groupCalls),
+                                                      benchmark::Counter::kAvgIterations);
+    state.counters["groupChanges"] = benchmark::Counter(static_cast<double>(*media.groupChanges),
+                                                        benchmark::Counter::kAvgIterations);
 }
 
 void BM_ObservedMediaSplitAtPlayhead(benchmark::State &state)
@@ -593,6 +638,32 @@ void BM_ObservedMediaUndoCutWithRippleDelete(benchmark::State &state)
     timeObservedMediaEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true);
 }
 BENCHMARK(BM_ObservedMediaUndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+// The same edits with every observation told on its own, as the views were
+// told before they observed through groups.
+void BM_ObservedMediaOneByOneSplitAtPlayhead(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, false, Observers::OneByOne);
+}
+BENCHMARK(BM_ObservedMediaOneByOneSplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaOneByOneUndoSplitAtPlayhead(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, splitAtPlayheadAsTheEditorDoes, true, Observers::OneByOne);
+}
+BENCHMARK(BM_ObservedMediaOneByOneUndoSplitAtPlayhead)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaOneByOneCutWithRippleDelete(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, false, Observers::OneByOne);
+}
+BENCHMARK(BM_ObservedMediaOneByOneCutWithRippleDelete)->Unit(benchmark::kMillisecond);
+
+void BM_ObservedMediaOneByOneUndoCutWithRippleDelete(benchmark::State &state)
+{
+    timeObservedMediaEditOrItsUndo(state, cutWithRippleAsTheEditorDoes, true, Observers::OneByOne);
+}
+BENCHMARK(BM_ObservedMediaOneByOneUndoCutWithRippleDelete)->Unit(benchmark::kMillisecond);
 
 void BM_ObservedMediaSplitAtPlayheadSnapshot(benchmark::State &state)
 {
@@ -650,7 +721,7 @@ BENCHMARK(BM_SnapshotMemoryBaseSegments)->Unit(benchmark::kMillisecond)->Iterati
 void BM_SnapshotMemoryObservedMedia(benchmark::State &state)
 {
     ObservedMediaProject media;
-    if (!media.make(false))
+    if (!media.make(Observers::ThroughGroups, false))
         return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
     reportSnapshotHeap(state,
                        [&] { return std::make_shared<GroupSegment::UndoSnapshot>(media.project->prepareUndoState()); });
@@ -694,7 +765,7 @@ BENCHMARK(BM_SnapshotMemoryObservedMediaAfterRipple)->Unit(benchmark::kMilliseco
 void BM_CutCommandMemoryObservedMedia(benchmark::State &state)
 {
     ObservedMediaProject media;
-    if (!media.make(false))
+    if (!media.make(Observers::ThroughGroups, false))
         return state.SkipWithError("the movie project could not be made (ffmpeg, the asset)");
     if (!media.project->canCutWithoutSnapshot(cutRange()))
         return state.SkipWithError("the cut cannot be a command");

@@ -205,6 +205,7 @@ using CorePtr = std::shared_ptr<ObservableCore>;
 struct ObservableAccess
 {
     static const CorePtr &core(const Observable &o) { return o.m_core; }
+    static ObserverGroup::State &state(ObserverGroup &group) { return *group.m_state; }
     static std::atomic<qsizetype> &linkedKeys(Observable &o) { return o.m_linkedKeys; }
 };
 
@@ -241,6 +242,10 @@ struct KeyPathObservation final : ObservationToken::Registration, std::enable_sh
     ObservingOptions options;
     KeyValueObserver callback;
     const void *observerIdentity = nullptr;
+    // Set for an observation made through a group: at a batch's end the
+    // group is told instead, with `context`.
+    ObserverGroupPtr group;
+    std::weak_ptr<void> context;
     CallbackGate gate;
 
     std::mutex wiringMutex;
@@ -390,7 +395,11 @@ void KeyPathObservation::wire()
         for (const Target &target : targets) {
             auto link = std::make_shared<ObservableCore::Link>();
             link->observation = weak_from_this();
-            link->wantsValueBefore = options.testFlag(ObservingOption::Old) || options.testFlag(ObservingOption::Prior);
+            // Only a batch asks this, and a group's observation wants no
+            // value in a batch.
+            link->wantsValueBefore = !group
+                                     && (options.testFlag(ObservingOption::Old)
+                                         || options.testFlag(ObservingOption::Prior));
             {
                 std::lock_guard coreLock(target.core->mutex);
                 if (!target.core->object)
@@ -540,6 +549,31 @@ void tellEnded(const std::shared_ptr<KeyPathObservation> &observation, QVariant 
     deliverOrHandOver(observation, std::move(change));
 }
 
+} // namespace detail
+
+struct ObserverGroup::State
+{
+    Callback callback;
+    CallbackGate gate;
+};
+
+namespace detail {
+
+// Calls a group with the changes of its observations a batch reached, or
+// hands the call to this thread's sink.
+void tellGroup(const ObserverGroupPtr &group, std::vector<ObserverGroup::Change> changes)
+{
+    auto call = [group, changes = std::move(changes)] {
+        auto &state = ObservableAccess::state(*group);
+        state.gate.run([&] { state.callback(changes); });
+    };
+    if (const Observable::ObserverCallSink sink = t_observerCallSink) {
+        sink(std::move(call));
+        return;
+    }
+    call();
+}
+
 // Tells each observation held by a batch once, in the order reached; the
 // observations of a noted change are looked up now, and their links made
 // again where the change may have replaced objects along their paths.
@@ -576,9 +610,24 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
     }
 
     std::exception_ptr first;
+    // The groups reached, in the order first reached, each with its list.
+    std::vector<std::pair<ObserverGroupPtr, std::vector<ObserverGroup::Change>>> groups;
     for (auto &[observation, oldValue] : calls) {
         if (!observation || !observation->gate.isOpen())
             continue;
+        if (observation->group) {
+            const ObserverGroupPtr &own = observation->group;
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto &entry) { return entry.first == own; });
+            if (group == groups.end()) {
+                groups.emplace_back(observation->group, std::vector<ObserverGroup::Change>());
+                groups.back().second.reserve(calls.size());
+                group = std::prev(groups.end());
+            }
+            if (Observable *object = observation->rootObject())
+                group->second.push_back({object, observation->keyPath, observation->context});
+            continue;
+        }
         try {
             tellEnded(observation, std::move(oldValue));
         } catch (...) {
@@ -587,6 +636,16 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         }
     }
     keepAsSpare(calls, t_changeBatch.spareCalls);
+    for (auto &[group, changes] : groups) {
+        if (changes.empty())
+            continue;
+        try {
+            tellGroup(group, std::move(changes));
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
     return first;
 }
 
@@ -600,9 +659,12 @@ namespace {
 
 std::shared_ptr<KeyPathObservation> makeObservation(const detail::CorePtr &core, const QString &keyPath,
                                                     ObservingOptions options, KeyValueObserver callback,
-                                                    const void *observerIdentity)
+                                                    const void *observerIdentity, ObserverGroupPtr group = nullptr,
+                                                    std::weak_ptr<void> context = {})
 {
     auto observation = std::make_shared<KeyPathObservation>();
+    observation->group = std::move(group);
+    observation->context = std::move(context);
     observation->root = core;
     observation->keyPath = keyPath;
     observation->options = options;
@@ -706,8 +768,9 @@ void Observable::willChange(const QString &key)
             continue;
         }
         // Told once at the end of this thread's batch, from the value
-        // before the change that reached it first.
-        if (detail::heldByBatch(observation.get())) {
+        // before the change that reached it first (a group's observation
+        // with no value).
+        if (detail::heldByBatch(observation.get()) || (observation->group && detail::inChangeBatch())) {
             captured.push_back({std::move(observation), {}, false});
             continue;
         }
@@ -832,10 +895,26 @@ ObservationToken Observable::observe(const QString &keyPath, ObservingOptions op
     return ObservationToken(observation);
 }
 
+ObservationToken Observable::observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer,
+                                     const ObserverGroupPtr &group, std::weak_ptr<void> context)
+{
+    auto observation = makeObservation(m_core, keyPath, options, std::move(observer), nullptr, group,
+                                       std::move(context));
+    start(*this, observation);
+    return ObservationToken(observation);
+}
+
 void Observable::addObserver(const void *observer, const QString &keyPath, ObservingOptions options,
                              KeyValueObserver callback)
 {
-    auto observation = makeObservation(m_core, keyPath, options, std::move(callback), observer);
+    addObserver(observer, keyPath, options, std::move(callback), nullptr);
+}
+
+void Observable::addObserver(const void *observer, const QString &keyPath, ObservingOptions options,
+                             KeyValueObserver callback, const ObserverGroupPtr &group, std::weak_ptr<void> context)
+{
+    auto observation = makeObservation(m_core, keyPath, options, std::move(callback), observer, group,
+                                       std::move(context));
     {
         std::lock_guard lock(m_core->mutex);
         m_core->heldForObservers.push_back(observation);
@@ -1024,6 +1103,21 @@ Observable *Observable::observableFromValue(const QVariant &value)
 }
 
 const PropertyTable *Observable::propertyTable() const { return nullptr; }
+
+ObserverGroup::ObserverGroup(Callback callback)
+    : m_state(std::make_unique<State>())
+{
+    m_state->callback = std::move(callback);
+}
+
+ObserverGroup::~ObserverGroup() = default;
+
+ObserverGroupPtr ObserverGroup::make(Callback callback)
+{
+    return ObserverGroupPtr(new ObserverGroup(std::move(callback)));
+}
+
+void ObserverGroup::close() { m_state->gate.close(); }
 
 bool Observable::undefinedKey(const QString &key, ErrorPtr *error) const
 {

@@ -67,6 +67,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace plat {
 
@@ -88,6 +89,9 @@ enum KeyValueCodingError : qint64 {
     kKeyValueNilIntermediateError = 5, // setting through a key path with a nil object on the way
     kKeyValueValidationError = 6, // a validation hook refused the value
 };
+
+class ObserverGroup;
+using ObserverGroupPtr = std::shared_ptr<ObserverGroup>;
 
 class PLAT_FOUNDATION_EXPORT Observable
 {
@@ -146,11 +150,18 @@ public:
 
     // --- Observation ----------------------------------------------------
     [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer);
+    // An observation made through `group` (see ObserverGroup): told by its
+    // own observer outside a batch, and listed in the group's one call at
+    // the end of a batch, with `context`.
+    [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer,
+                                           const ObserverGroupPtr &group, std::weak_ptr<void> context = {});
     // Registrations held by this object for an observer identity; adding the
     // same identity and key path twice makes two registrations, and
     // removeObserver removes all of them. Removing what was never added does
     // nothing.
     void addObserver(const void *observer, const QString &keyPath, ObservingOptions options, KeyValueObserver callback);
+    void addObserver(const void *observer, const QString &keyPath, ObservingOptions options, KeyValueObserver callback,
+                     const ObserverGroupPtr &group, std::weak_ptr<void> context = {});
     void removeObserver(const void *observer, const QString &keyPath);
     void removeObserver(const void *observer); // every key path
     // Whether any observation follows a key of this object now. Answered
@@ -199,6 +210,49 @@ private:
     // fields, rather than in the core, which a change would otherwise touch
     // only for this).
     std::atomic<qsizetype> m_linkedKeys {0};
+};
+
+// The observers of one view that follows the same keys on many objects (the
+// scene's items, the timeline's layers, each following every segment). Its
+// observations are made one per object and key, with observe() or
+// addObserver() and the group, and each carries a context of the view's
+// choosing (the item or layer it serves, say). Outside a batch each is told
+// by its own observer as any other observation. At the end of a batch (see
+// Observable::ChangeBatch) they are not told one by one: the group is called
+// once with the list of its observations the batch reached, (object, key
+// path, context), each once, in the order first reached, and without values:
+// every object is in its final state then, and the view reads what it needs.
+// An edit of many objects thus costs the view one call. Inside a batch the
+// group's observations ask no value before a change and get no prior notice.
+// The group is called after the observations of the batch told one by one,
+// on the batch's thread, through its observer call sink if one is installed
+// then, with no lock held. An observation ended before the batch's end is
+// not listed; after close() (which waits as cancelling a token does, see
+// ObservationToken.h) the group is not called again, while its observations
+// still call their own observers until they end.
+class PLAT_FOUNDATION_EXPORT ObserverGroup
+{
+public:
+    struct Change
+    {
+        Observable *object = nullptr; // the observation's root object
+        QString keyPath;
+        std::weak_ptr<void> context;
+    };
+    using Callback = std::function<void(const std::vector<Change> &changes)>;
+
+    static ObserverGroupPtr make(Callback callback);
+    ~ObserverGroup();
+    ObserverGroup(const ObserverGroup &) = delete;
+    ObserverGroup &operator=(const ObserverGroup &) = delete;
+
+    void close();
+
+private:
+    explicit ObserverGroup(Callback callback);
+    friend struct detail::ObservableAccess;
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace plat

@@ -421,6 +421,9 @@ private:
     bool m_mapCleared = false;
     SegmentList m_segmentsBeingListenedTo;
     std::unordered_set<const BasicSegment *> m_listenedSegments; // the same, for look-ups
+    // The observations of those segments, told at once of an edit of many
+    // (made with the first).
+    plat::ObserverGroupPtr m_segmentObserverGroup;
     std::unordered_map<const osg::Node *, OSGMediaItemPtr> m_itemsByRootNode;
     // The mapped items that are transition items, so that a run refreshes
     // their sides without visiting every mapped item.

@@ -581,20 +581,41 @@ void OSGBasicScene::removeSegmentsFromOSG(const SegmentList &segments)
 
 void OSGBasicScene::__listenToSegments(const SegmentList &segments)
 {
+    const std::weak_ptr<OSGBasicScene> weakSelf = weak_from_this();
+    if (!m_segmentObserverGroup) {
+        // A batch's changes, each as a change of one segment tells it.
+        m_segmentObserverGroup = plat::ObserverGroup::make(
+            [weakSelf](const std::vector<plat::ObserverGroup::Change> &changes) {
+                const OSGBasicScenePtr scene = weakSelf.lock();
+                if (!scene)
+                    return;
+                for (const plat::ObserverGroup::Change &told : changes) {
+                    const auto observed = std::static_pointer_cast<BasicSegment>(told.context.lock());
+                    if (!observed)
+                        continue;
+                    plat::KeyValueChange change;
+                    change.object = observed.get();
+                    change.keyPath = told.keyPath;
+                    change.newValue = observed->valueForKeyPath(told.keyPath);
+                    scene->observeValueForKeyPathOfObject(told.keyPath, observed, change);
+                }
+            });
+    }
     for (const SegmentPtr &segment : segments) {
         if (!segment || m_listenedSegments.count(segment.get()))
             continue;
         try {
-            const std::weak_ptr<OSGBasicScene> weakSelf = weak_from_this();
             const std::weak_ptr<BasicSegment> weakSegment = segment;
             for (const QString &keyPath : observableKeyPathsForSegmentItems()) {
-                segment->addObserver(this, keyPath, plat::ObservingOption::New,
-                                     [weakSelf, weakSegment, keyPath](const plat::KeyValueChange &change) {
-                                         const OSGBasicScenePtr scene = weakSelf.lock();
-                                         const SegmentPtr observed = weakSegment.lock();
-                                         if (scene && observed)
-                                             scene->observeValueForKeyPathOfObject(keyPath, observed, change);
-                                     });
+                segment->addObserver(
+                    this, keyPath, plat::ObservingOption::New,
+                    [weakSelf, weakSegment, keyPath](const plat::KeyValueChange &change) {
+                        const OSGBasicScenePtr scene = weakSelf.lock();
+                        const SegmentPtr observed = weakSegment.lock();
+                        if (scene && observed)
+                            scene->observeValueForKeyPathOfObject(keyPath, observed, change);
+                    },
+                    m_segmentObserverGroup, std::weak_ptr<void>(weakSegment));
             }
             m_segmentsBeingListenedTo.push_back(segment);
             m_listenedSegments.insert(segment.get());

@@ -1275,3 +1275,202 @@ TEST(Observable, ABatchMovesTheLinksOfAReplacedIntermediate)
     second->setCity("Graz");
     EXPECT_EQ(recorder.take(), observableTexts({"old=nil new=Graz"}));
 }
+
+namespace {
+
+// An object whose reads of its one key are counted.
+class Gauge : public Observable
+{
+public:
+    int level() const
+    {
+        ++reads;
+        return m_level;
+    }
+    void setLevel(int level)
+    {
+        willChange("level");
+        m_level = level;
+        didChange("level");
+    }
+    mutable int reads = 0;
+
+protected:
+    const PropertyTable *propertyTable() const override
+    {
+        static const PropertyTable table = [] {
+            PropertyTable t;
+            t.add("level", &Gauge::level, &Gauge::setLevel);
+            return t;
+        }();
+        return &table;
+    }
+
+private:
+    int m_level = 0;
+};
+
+QString describeGroupCall(const std::vector<plat::ObserverGroup::Change> &changes)
+{
+    QStringList parts;
+    for (const auto &change : changes) {
+        const auto context = std::static_pointer_cast<QString>(change.context.lock());
+        parts << QStringLiteral("%1 %2=%3")
+                     .arg(context ? *context : QStringLiteral("?"), change.keyPath,
+                          change.object ? change.object->valueForKey(change.keyPath).toString() : QStringLiteral("-"));
+    }
+    return parts.join(QLatin1String(", "));
+}
+
+} // namespace
+
+// A view's observations of many objects made through one group: outside a
+// batch each is told on its own, with the values its options ask; a batch
+// tells the group once with what it reached, each (object, key) once, in the
+// order first reached, every object final, and reads no value for it (not
+// even where the observations ask the old one) nor makes a prior notice. An
+// observation outside the group on the same keys is told as before. An
+// ended observation is not listed; a closed group is not called again.
+TEST(Observable, AGroupHearsAWholeBatchInOneCallAndEachChangeOnItsOwnOutsideOne)
+{
+    constexpr int kGauges = 6;
+    std::vector<std::unique_ptr<Gauge>> gauges;
+    std::vector<std::shared_ptr<QString>> contexts;
+    for (int i = 0; i < kGauges; ++i) {
+        gauges.push_back(std::make_unique<Gauge>());
+        contexts.push_back(std::make_shared<QString>(QStringLiteral("g%1").arg(i)));
+    }
+    const auto allFinal = [&] {
+        return std::all_of(gauges.begin(), gauges.end(), [](const auto &g) { return g->level() >= 100; });
+    };
+    std::vector<QString> groupCalls;
+    int calledUnfinished = 0;
+    auto group = plat::ObserverGroup::make([&](const std::vector<plat::ObserverGroup::Change> &changes) {
+        calledUnfinished += allFinal() ? 0 : 1;
+        groupCalls.push_back(describeGroupCall(changes));
+    });
+    Recorder individually;
+    std::vector<ObservationToken> tokens;
+    for (int i = 0; i < kGauges; ++i)
+        tokens.push_back(
+            gauges[i]->observe("level", kOldNew | ObservingOption::Prior, individually.observer(), group, contexts[i]));
+    Recorder outsider;
+    auto outsiderToken = gauges[1]->observe("level", kOldNew, outsider.observer());
+
+    // Outside a batch: each observation on its own, the group not at all.
+    gauges[0]->setLevel(5);
+    EXPECT_EQ(individually.take(), observableTexts({"prior old=0 new=nil", "old=0 new=5"}));
+    EXPECT_TRUE(groupCalls.empty());
+
+    const auto readsNow = [&] {
+        int sum = 0;
+        for (const auto &g : gauges)
+            sum += std::exchange(g->reads, 0);
+        return sum;
+    };
+    readsNow();
+    {
+        const Observable::ChangeBatch batch;
+        gauges[3]->setLevel(1);
+        for (int i = kGauges - 1; i >= 0; --i)
+            gauges[i]->setLevel(100 + i);
+        gauges[3]->setLevel(103);
+        EXPECT_EQ(readsNow(), 1) << "only the outsider's old value is read inside the batch";
+        EXPECT_TRUE(individually.take().empty());
+        EXPECT_TRUE(groupCalls.empty());
+    }
+    ASSERT_EQ(groupCalls.size(), 1u);
+    EXPECT_EQ(groupCalls.front(), "g3 level=103, g5 level=105, g4 level=104, g2 level=102, g1 level=101, g0 level=100");
+    EXPECT_EQ(calledUnfinished, 0);
+    EXPECT_TRUE(individually.take().empty());
+    EXPECT_EQ(outsider.take(), observableTexts({"old=0 new=101"}));
+    groupCalls.clear();
+
+    // An observation ended inside the batch is not listed; a batch that
+    // reaches none of the group's observations does not call it.
+    {
+        const Observable::ChangeBatch batch;
+        gauges[2]->setLevel(200);
+        gauges[4]->setLevel(200);
+        tokens[4].cancel();
+    }
+    EXPECT_EQ(groupCalls, std::vector<QString> {"g2 level=200"});
+    groupCalls.clear();
+    {
+        const Observable::ChangeBatch batch;
+        gauges[4]->setLevel(300);
+    }
+    EXPECT_TRUE(groupCalls.empty());
+
+    // Closed: the group is not called again; its observations still tell
+    // their own observers outside a batch.
+    group->close();
+    {
+        const Observable::ChangeBatch batch;
+        gauges[0]->setLevel(400);
+    }
+    EXPECT_TRUE(groupCalls.empty());
+    gauges[0]->setLevel(401);
+    EXPECT_EQ(individually.take(), observableTexts({"prior old=400 new=nil", "old=400 new=401"}));
+}
+
+// A group's call at a batch's end goes to the batch thread's observer call
+// sink; and closing the group on the main thread while its call, on a
+// worker's batch, hops synchronously to the main queue does not wait for
+// that call (it finishes once the main queue runs again).
+TEST(ObservableCancelling, AGroupCallGoesToTheSinkAndClosingDoesNotWaitForACallHoppingToTheMainQueue)
+{
+    Gauge gauge;
+    int called = 0;
+    auto sunkGroup = plat::ObserverGroup::make(
+        [&](const std::vector<plat::ObserverGroup::Change> &changes) { called += int(changes.size()); });
+    auto sunkToken = gauge.observe(
+        "level", ObservingOption::New, [](const KeyValueChange &) {}, sunkGroup);
+    static std::vector<std::function<void()>> held;
+    held.clear();
+    const auto previous = Observable::setObserverCallSink(
+        [](std::function<void()> call) { held.push_back(std::move(call)); });
+    {
+        const Observable::ChangeBatch batch;
+        gauge.setLevel(1);
+    }
+    Observable::setObserverCallSink(previous);
+    EXPECT_EQ(called, 0);
+    ASSERT_EQ(held.size(), 1u);
+    held.front()();
+    held.clear();
+    EXPECT_EQ(called, 1);
+    sunkToken.cancel();
+
+    std::atomic<int> groupCalls {0};
+    std::atomic<bool> entered {false};
+    std::atomic<bool> hopped {false};
+    std::atomic<bool> finished {false};
+    auto group = plat::ObserverGroup::make([&](const std::vector<plat::ObserverGroup::Change> &) {
+        ++groupCalls;
+        entered = true;
+        plat::DispatchQueue::main()->sync([&] { hopped = true; });
+        finished = true;
+    });
+    auto token = gauge.observe(
+        "level", ObservingOption::New, [](const KeyValueChange &) {}, group);
+    std::thread changer([&] {
+        const Observable::ChangeBatch batch;
+        gauge.setLevel(2);
+    });
+    ASSERT_TRUE(observableSpinUntil(entered));
+    {
+        ObservableDeadlockWatchdog watchdog("closing a group whose call waits for the main queue");
+        group->close();
+    }
+    EXPECT_FALSE(hopped);
+    EXPECT_TRUE(vktest::waitUntil([&] { return finished.load(); }));
+    changer.join();
+    EXPECT_TRUE(hopped);
+    {
+        const Observable::ChangeBatch batch;
+        gauge.setLevel(3);
+    }
+    EXPECT_EQ(groupCalls, 1);
+    EXPECT_EQ(called, 1);
+}

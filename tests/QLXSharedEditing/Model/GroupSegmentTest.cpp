@@ -1557,7 +1557,9 @@ TEST_F(GroupSegmentModelTest, ShiftingManyMembersPostsOnceAndKeepsTheGroupsBookk
 // after the whole edit, when every member is in its final place (pieces
 // added, cut segments gone) and the overlap test knows it. A twin group
 // nobody observes, edited alike, ends in the same places with the same
-// announcements and redraws.
+// announcements and redraws. A view observing every member through an
+// observer group is called once for the whole edit, listing each member
+// that moved once, and none of its observations is told on its own.
 TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInItsFinalPlace)
 {
     using Places = std::map<QString, std::pair<int, plat::MediaTimeRange>>;
@@ -1675,6 +1677,27 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
         tokens.push_back(withOld->observe(kSegmentTargetTimeRange,
                                           plat::ObservingOption::Old | plat::ObservingOption::New,
                                           [&](const plat::KeyValueChange &change) { toldWithOld.push_back(change); }));
+        // A view following every member through a group (asking old values,
+        // as the scene's items do) hears the whole edit in one call.
+        std::map<QString, int> listed;
+        int groupCalls = 0;
+        int groupHalfEdited = 0;
+        int toldOneByOne = 0;
+        const auto view = plat::ObserverGroup::make([&](const std::vector<plat::ObserverGroup::Change> &changes) {
+            ++groupCalls;
+            groupHalfEdited += layoutOf(group) == finalLayout ? 0 : 1;
+            for (const auto &change : changes) {
+                EXPECT_EQ(change.keyPath, kSegmentTargetTimeRange);
+                const auto member = std::static_pointer_cast<BasicSegment>(change.context.lock());
+                ASSERT_TRUE(member);
+                EXPECT_EQ(change.object, member.get());
+                ++listed[member->uid()];
+            }
+        });
+        for (const auto &member : group->segments())
+            tokens.push_back(member->observe(
+                kSegmentTargetTimeRange, plat::ObservingOption::Old | plat::ObservingOption::New,
+                [&](const plat::KeyValueChange &) { ++toldOneByOne; }, view, member));
         deliveredFlags();
         PostedMemberChanges posts(group);
         ASSERT_TRUE(edit.run(group, record));
@@ -1682,6 +1705,9 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
         EXPECT_EQ(posts.keys(), twinPosts.keys());
         EXPECT_EQ(layoutOf(group), finalLayout);
         EXPECT_EQ(toldHalfEdited, 0);
+        EXPECT_EQ(groupCalls, 1);
+        EXPECT_EQ(groupHalfEdited, 0);
+        EXPECT_EQ(toldOneByOne, 0);
 
         // Each observed member that moved was told once, the others not at
         // all (members the undo brings back were not there to observe).
@@ -1693,6 +1719,7 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
             const bool changed = before.at(uid) != place;
             moved += changed ? 1 : 0;
             EXPECT_EQ(told.count(uid) ? told.at(uid) : 0, changed ? 1 : 0) << qPrintable(uid);
+            EXPECT_EQ(listed.count(uid) ? listed.at(uid) : 0, changed ? 1 : 0) << qPrintable(uid);
         }
         EXPECT_GE(moved, edit.moves);
         ASSERT_EQ(toldWithOld.size(), 1u);

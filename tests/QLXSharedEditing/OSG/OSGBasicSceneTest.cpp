@@ -328,6 +328,26 @@ TEST_F(OSGBasicSceneTest, ItemsAreBinnedByZOrderLowestFirst)
         bins[segment->uid()] = state->getBinNumber();
     }
     EXPECT_EQ(bins, (std::map<QString, int> {{"bottom", 0}, {"middle", 1}, {"top", 2}}));
+
+    // Tracks changed in one batch (as an edit of many segments changes
+    // them) reach the scene when the batch ends, and it bins again.
+    const auto binsNow = [&] {
+        std::map<QString, int> now;
+        for (const auto &segment : project->segments())
+            now[segment->uid()] = itemOf(segment)->mediaItemRootNode()->getStateSet()->getBinNumber();
+        return now;
+    };
+    {
+        const plat::Observable::ChangeBatch batch;
+        project->findSegmentWithUID("top")->setZOrderWithNoValidation(0);
+        project->findSegmentWithUID("bottom")->setZOrderWithNoValidation(3);
+        EXPECT_EQ(binsNow(), bins);
+    }
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            return binsNow() == std::map<QString, int> {{"bottom", 2}, {"middle", 1}, {"top", 0}};
+        },
+        5000));
 }
 
 // A run visits only the items shown now, those of its range and the new

@@ -40,6 +40,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLSlave.h"
 
 #include "Platform/Foundation/KeyValueChange.h"
+#include "Platform/Foundation/Observable.h"
 
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
@@ -346,6 +347,7 @@ protected:
     // outside a project); (1, 1, 1) without either.
     virtual void animatedScale(double &x, double &z) const;
     void handleSegmentChange(const QString &keyPath, const plat::KeyValueChange &change);
+    static const plat::ObserverGroupPtr &segmentObserverGroup();
 
     // Fields under the graph lock.
     osg::ref_ptr<osg::Group> m_root;

@@ -345,6 +345,39 @@ osg::Matrixd BaseOSGMediaItem::getLocalToWorldMatrix() const
 
 // --- Observation ------------------------------------------------------------------------------
 
+// Every item's observations of its segment: an edit of many segments (a cut
+// with its ripple) reaches the items in one call, and off the main thread in
+// one hop to it; each item hears of its own keys as a change of one segment
+// tells it (the items read no value of a change).
+const plat::ObserverGroupPtr &BaseOSGMediaItem::segmentObserverGroup()
+{
+    static const plat::ObserverGroupPtr group = plat::ObserverGroup::make(
+        [](const std::vector<plat::ObserverGroup::Change> &changes) {
+            std::vector<std::pair<std::weak_ptr<void>, QString>> reached;
+            reached.reserve(changes.size());
+            for (const plat::ObserverGroup::Change &change : changes)
+                reached.emplace_back(change.context, change.keyPath);
+            const auto tell = [](const std::vector<std::pair<std::weak_ptr<void>, QString>> &list) {
+                for (const auto &[context, keyPath] : list) {
+                    const auto item = std::static_pointer_cast<BaseOSGMediaItem>(context.lock());
+                    if (!item)
+                        continue;
+                    plat::KeyValueChange change;
+                    const std::shared_ptr<BasicSegment> owner = item->segment();
+                    change.object = owner.get();
+                    change.keyPath = keyPath;
+                    item->handleSegmentChange(keyPath, change);
+                }
+            };
+            if (plat::DispatchQueue::isMainThread()) {
+                tell(reached);
+                return;
+            }
+            Serializer::asyncDelayedOnMainAfter(0.0f, [tell, reached = std::move(reached)] { tell(reached); });
+        });
+    return group;
+}
+
 void BaseOSGMediaItem::addObserversToSegment()
 {
     const std::shared_ptr<BasicSegment> owner = segment();
@@ -353,12 +386,13 @@ void BaseOSGMediaItem::addObserversToSegment()
     const std::weak_ptr<BaseOSGMediaItem> weakSelf = weak_from_this();
     m_observedKeyPaths = owner->observablePropertiesAffectingVisualization();
     for (const QString &keyPath : m_observedKeyPaths) {
-        owner->addObserver(static_cast<const void *>(this), keyPath,
-                           plat::ObservingOption::New | plat::ObservingOption::Old,
-                           [weakSelf, keyPath](const plat::KeyValueChange &change) {
-                               if (const BaseOSGMediaItemPtr item = weakSelf.lock())
-                                   item->handleSegmentChange(keyPath, change);
-                           });
+        owner->addObserver(
+            static_cast<const void *>(this), keyPath, plat::ObservingOption::New | plat::ObservingOption::Old,
+            [weakSelf, keyPath](const plat::KeyValueChange &change) {
+                if (const BaseOSGMediaItemPtr item = weakSelf.lock())
+                    item->handleSegmentChange(keyPath, change);
+            },
+            segmentObserverGroup(), std::weak_ptr<void>(weakSelf));
     }
 }
 

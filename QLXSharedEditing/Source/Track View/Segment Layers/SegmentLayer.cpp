@@ -483,20 +483,44 @@ void SegmentLayer::queueRedraw(quint64 flags, const char *method, int line) cons
         RedrawReason::reasonWithFlags(flags, method, __FILE__, line));
 }
 
+// Every layer's observations of its segment: an edit of many segments
+// (a cut with its ripple) reaches the layers in one call, each layer
+// hearing of its own keys as a change of one segment tells it.
+const plat::ObserverGroupPtr &SegmentLayer::segmentObserverGroup()
+{
+    static const plat::ObserverGroupPtr group = plat::ObserverGroup::make(
+        [](const std::vector<plat::ObserverGroup::Change> &changes) {
+            for (const plat::ObserverGroup::Change &change : changes) {
+                const auto layer = std::static_pointer_cast<SegmentLayer>(change.context.lock());
+                if (!layer)
+                    continue;
+                // Only the visual change's value is read.
+                layer->segmentKeyChanged(change.keyPath, change.keyPath == kVisualChange
+                                                             ? change.object->valueForKeyPath(change.keyPath)
+                                                             : QVariant());
+            }
+        });
+    return group;
+}
+
 void SegmentLayer::observeSegment()
 {
     if (!m_segment)
         return;
-    std::weak_ptr<SegmentLayer> weak = std::static_pointer_cast<SegmentLayer>(shared_from_this());
+    const auto self = std::static_pointer_cast<SegmentLayer>(shared_from_this());
+    std::weak_ptr<SegmentLayer> weak = self;
     for (const QString &path : pathsToObserveOnSegments(*m_segment)) {
         // Only the visual change's value is read.
         const plat::ObservingOptions options = path == kVisualChange
                                                    ? plat::ObservingOptions(plat::ObservingOption::New)
                                                    : plat::ObservingOptions();
-        m_observations.push_back(m_segment->observe(path, options, [weak, path](const plat::KeyValueChange &change) {
-            if (const auto layer = weak.lock())
-                layer->segmentKeyChanged(path, change.newValue);
-        }));
+        m_observations.push_back(m_segment->observe(
+            path, options,
+            [weak, path](const plat::KeyValueChange &change) {
+                if (const auto layer = weak.lock())
+                    layer->segmentKeyChanged(path, change.newValue);
+            },
+            segmentObserverGroup(), std::weak_ptr<void>(self)));
     }
 }
 

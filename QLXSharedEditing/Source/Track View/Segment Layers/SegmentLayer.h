@@ -27,6 +27,7 @@
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
+#include "Platform/Foundation/Observable.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerDelegate.h"
@@ -225,6 +226,7 @@ protected:
 
 private:
     void observeSegment();
+    static const plat::ObserverGroupPtr &segmentObserverGroup();
     void segmentKeyChanged(const QString &keyPath, const QVariant &newValue);
     void segmentDragStateChanged(bool dragging);
     void moveSelfToRootLayer();

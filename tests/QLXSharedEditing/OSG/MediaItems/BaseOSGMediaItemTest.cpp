@@ -350,6 +350,30 @@ TEST(BaseOSGMediaItem, SegmentChangesReachTheGraphUnlessIgnored)
     other.join();
     EXPECT_TRUE(vktest::waitUntil(
         [&] { return item.translateTransform()->getMatrix().getTrans() == osg::Vec3d(7, 0, 3); }, 5000));
+
+    // Changes of one batch (an edit of many segments) reach the item when
+    // the batch ends, as changes one by one do: on the main thread at once,
+    // from another thread's batch on the main thread.
+    {
+        const plat::Observable::ChangeBatch batch;
+        fixture.segment->setVisible(false);
+        fixture.segment->setTranslation(QLXVector3::vectorWithX(2, 0, 4));
+        EXPECT_EQ(item.rootNodeMask(), 6u);
+    }
+    EXPECT_EQ(item.rootNodeMask(), 0u);
+    EXPECT_EQ(item.translateTransform()->getMatrix().getTrans(), osg::Vec3d(2, 0, 4));
+    std::thread batchOnAnother([&] {
+        const plat::Observable::ChangeBatch batch;
+        fixture.segment->setVisible(true);
+        fixture.segment->setTranslation(QLXVector3::vectorWithX(9, 0, 1));
+    });
+    batchOnAnother.join();
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            return item.translateTransform()->getMatrix().getTrans() == osg::Vec3d(9, 0, 1)
+                   && item.rootNodeMask() == 6u;
+        },
+        5000));
 }
 
 TEST(BaseOSGMediaItem, RepaintRequestsWaitWhileTheScenePreloads)

@@ -149,6 +149,43 @@ TEST_F(SegmentLayerTest, SelectionOutlineFollowsTheSegmentCollectionAndFirstResp
     EXPECT_DOUBLE_EQ(layer->trackLayer()->borderWidth(), 2.0);
 }
 
+// The layers hear a change of many segments at once (one batch, as a cut
+// with its ripple makes) as they hear the change of one: each selected
+// segment's layer shows the selection, and each layer's outline is set
+// once, only after every segment is selected.
+TEST_F(SegmentLayerTest, SegmentsSelectedInOneBatchEachShowTheirSelection)
+{
+    group->thumbnails = false;
+    const auto recorder = std::make_shared<SelectionRecorder>();
+    group->delegate = recorder;
+    std::vector<std::shared_ptr<BasicSegment>> segments;
+    std::vector<std::shared_ptr<SegmentLayer>> layers;
+    for (int i = 0; i < 3; ++i) {
+        segments.push_back(shapeSegment(2));
+        layers.push_back(place(segments.back(), QRectF(10, 10 + 40 * i, 100, 32)));
+    }
+    const QColor inner = segments.front()->color()->innerColour();
+    const QColor yellow = over(inner, QColor::fromRgbF(1, 1, 0, 0.75));
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "unselected");
+        recorder->changes.clear();
+        {
+            const plat::Observable::ChangeBatch batch;
+            for (const auto &segment : segments)
+                selected ? segment->select() : segment->unselect();
+            EXPECT_TRUE(recorder->changes.empty());
+        }
+        EXPECT_EQ(recorder->changes.size(), segments.size());
+        const QImage image = stage.render();
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const int y = 26 + 40 * int(i);
+            EXPECT_TRUE(
+                colourNear(pixelAt(image, 10, y), selected ? yellow : segments[i]->color()->outerDarknessColour()))
+                << i;
+        }
+    }
+}
+
 TEST_F(SegmentLayerTest, FrameChangesAnimateOnlyBetweenRows)
 {
     group->thumbnails = false;
