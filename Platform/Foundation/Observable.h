@@ -235,7 +235,10 @@ class PLAT_FOUNDATION_EXPORT ObserverGroup
 public:
     struct Change
     {
-        Observable *object = nullptr; // the observation's root object
+        // The observation's root object. Held by nothing here: a call handed
+        // to an observer call sink may come after it is gone, so such a
+        // group reaches its objects through what the context holds.
+        Observable *object = nullptr;
         QString keyPath;
         std::weak_ptr<void> context;
     };

@@ -494,9 +494,11 @@ const plat::ObserverGroupPtr &SegmentLayer::segmentObserverGroup()
                 const auto layer = std::static_pointer_cast<SegmentLayer>(change.context.lock());
                 if (!layer)
                     continue;
-                // Only the visual change's value is read.
-                layer->segmentKeyChanged(change.keyPath, change.keyPath == kVisualChange
-                                                             ? change.object->valueForKeyPath(change.keyPath)
+                // Only the visual change's value is read, from the segment
+                // the layer holds (the call may come through a sink, later).
+                const SegmentPtr shown = layer->segment();
+                layer->segmentKeyChanged(change.keyPath, change.keyPath == kVisualChange && shown
+                                                             ? shown->valueForKeyPath(change.keyPath)
                                                              : QVariant());
             }
         });
