@@ -6,6 +6,7 @@
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/Categories/QLXVector3OSG.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 
@@ -218,6 +219,7 @@ osg::Geometry *BaseOSGMediaItem::createDrawableUsingSegmentSize() const
     geometry->addPrimitiveSet(new osg::DrawArrays(osg::PrimitiveSet::QUADS, 0, 4));
     geometry->setDataVariance(osg::Object::DYNAMIC);
     geometry->setName(getDerivedName("drawable"));
+    TexelAlignedSampling::attachTo(*geometry);
     osg::ref_ptr<osg::Vec4Array> colours = new osg::Vec4Array;
     colours->push_back(osg::Vec4f(1, 1, 1, 1));
     geometry->setColorArray(colours.get(), osg::Array::BIND_OVERALL);
@@ -242,6 +244,7 @@ osg::Geometry *BaseOSGMediaItem::createShadowGeometryUsingSegmentSize() const
     geometry->addPrimitiveSet(new osg::DrawArrays(osg::PrimitiveSet::QUADS, 0, 4));
     geometry->setDataVariance(osg::Object::DYNAMIC);
     geometry->setName(getDerivedName("shadow"));
+    TexelAlignedSampling::attachTo(*geometry);
     return geometry.release();
 }
 

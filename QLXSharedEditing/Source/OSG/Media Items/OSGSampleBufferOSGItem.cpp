@@ -2,7 +2,6 @@
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
-#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 
 #include "QLXSharedModern/Buffers/QLXOpenGLTextureCache.h"
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
@@ -72,15 +71,6 @@ bool OSGSampleBufferOSGItem::initializeOSGNodeGraph(OSGBasicScene &scene, const 
     texture->setResizeNonPowerOfTwoHint(false);
     if (m_visibleObject)
         m_visibleObject->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
-    // A live screen is mostly drawn texel for pixel: sampled nearest then.
-    // The callback decides at every draw, so the quad is drawn without a
-    // display list (a list would replay the first draw's decision, and the
-    // state changes made while it is compiled never reach the driver).
-    if (osg::Geometry *visible = firstGeometry(m_visibleObject.get())) {
-        visible->setUseDisplayList(false);
-        visible->setUseVertexBufferObjects(true);
-        visible->setDrawCallback(new TexelAlignedSampling);
-    }
     const bool coordinatesSet = setGeometrySizeFromSegment(error);
     switchToTextureRectForInputTexture();
     updateReflection();

@@ -51,6 +51,40 @@ bool TexelAlignedSampling::mapsTexelForPixel(const osg::Vec2d window[4], const o
     return whole(origin.x()) && whole(origin.y());
 }
 
+void TexelAlignedSampling::attachTo(osg::Geometry &quad)
+{
+    quad.setUseDisplayList(false);
+    quad.setUseVertexBufferObjects(true);
+    quad.setDrawCallback(new TexelAlignedSampling);
+}
+
+// The texture unit 0 samples and how its coordinates become texels: a
+// rectangle texture is addressed in texels, a 2D texture in fractions of its
+// level 0. The scene graph's state names the kind; the driver is asked for
+// the texture itself (a provider may bind its own behind the state).
+TexelAlignedSampling::Sampled TexelAlignedSampling::sampledTexture(const osg::State &state)
+{
+    const osg::StateAttribute *attribute = state.getLastAppliedTextureAttribute(0, osg::StateAttribute::TEXTURE);
+    const osg::Texture *texture = attribute ? attribute->asTexture() : nullptr;
+    Sampled sampled;
+    sampled.target = texture && texture->getTextureTarget() == GL_TEXTURE_2D ? GLenum(GL_TEXTURE_2D)
+                                                                             : GLenum(GL_TEXTURE_RECTANGLE);
+    const bool is2D = sampled.target == GL_TEXTURE_2D;
+    GLint name = 0;
+    glGetIntegerv(is2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &name);
+    sampled.name = GLuint(name);
+    if (sampled.name != 0 && is2D) {
+        GLint width = 0;
+        GLint height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        sampled.texelsPerUnit.set(width, height);
+        if (width <= 0 || height <= 0)
+            sampled.name = 0;
+    }
+    return sampled;
+}
+
 void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const
 {
     osg::State *state = renderInfo.getState();
@@ -59,6 +93,18 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const auto *coordinates = geometry ? dynamic_cast<const osg::Vec2Array *>(geometry->getTexCoordArray(0)) : nullptr;
     const osg::Viewport *viewport = state ? state->getCurrentViewport() : nullptr;
     bool aligned = vertices && coordinates && viewport && vertices->size() == 4 && coordinates->size() == 4;
+    Sampled sampled;
+    if (aligned) {
+        // Unit 0 holds the picture; the state set may have left another unit
+        // active. The driver is set and asked directly rather than through
+        // the state's record, so a unit changed behind the state cannot
+        // send the filters to another texture.
+        glActiveTexture(GL_TEXTURE0);
+        sampled = sampledTexture(*state);
+        if (sampled.name == 0)
+            glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
+        aligned = sampled.name != 0;
+    }
     if (aligned) {
         const osg::Matrixd toClip = state->getModelViewMatrix() * state->getProjectionMatrix();
         osg::Vec2d window[4];
@@ -73,38 +119,40 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
             aligned = depth > 0.0 && std::abs(clip.w() - depth) <= 1e-9 * depth;
             window[i].set(viewport->x() + (clip.x() / depth + 1.0) * 0.5 * viewport->width(),
                           viewport->y() + (clip.y() / depth + 1.0) * 0.5 * viewport->height());
-            texels[i] = (*coordinates)[i];
+            const osg::Vec2d coordinate = (*coordinates)[i];
+            texels[i].set(coordinate.x() * sampled.texelsPerUnit.x(), coordinate.y() * sampled.texelsPerUnit.y());
         }
         aligned = aligned && mapsTexelForPixel(window, texels);
-    }
-    GLint texture = 0;
-    if (aligned) {
-        // Unit 0 holds the picture; the state set may have left another unit
-        // active. The driver is set and asked directly rather than through
-        // the state's record, so a unit changed behind the state cannot
-        // send the filters to another texture.
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &texture);
-        if (texture == 0)
+        if (!aligned)
             glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
     }
-    if (texture == 0) {
+    if (!aligned) {
         drawable->drawImplementation(renderInfo);
         return;
     }
+    // One texel a pixel on texel centres: level 0 is the level a mipmapped
+    // texture is sampled at too, and its linear sample is the texel itself.
     GLint minification = GL_LINEAR;
     GLint magnification = GL_LINEAR;
-    glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, &minification);
-    glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, &magnification);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGetTexParameteriv(sampled.target, GL_TEXTURE_MIN_FILTER, &minification);
+    glGetTexParameteriv(sampled.target, GL_TEXTURE_MAG_FILTER, &magnification);
+    glTexParameteri(sampled.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(sampled.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // The draw runs with unit 0 active, as the state is told.
     state->setActiveTextureUnit(0);
     glActiveTexture(GL_TEXTURE0);
     drawable->drawImplementation(renderInfo);
     glActiveTexture(GL_TEXTURE0);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, minification);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, magnification);
+    // The filters go back on the texture they were taken from, whatever
+    // the draw left bound.
+    GLint bound = 0;
+    glGetIntegerv(sampled.target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &bound);
+    if (GLuint(bound) != sampled.name)
+        glBindTexture(sampled.target, sampled.name);
+    glTexParameteri(sampled.target, GL_TEXTURE_MIN_FILTER, minification);
+    glTexParameteri(sampled.target, GL_TEXTURE_MAG_FILTER, magnification);
+    if (GLuint(bound) != sampled.name)
+        glBindTexture(sampled.target, GLuint(bound));
     // The driver is left on the unit the state records.
     glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
     m_nearestDraws.fetch_add(1, std::memory_order_relaxed);

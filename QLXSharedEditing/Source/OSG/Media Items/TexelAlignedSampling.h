@@ -1,11 +1,14 @@
 #pragma once
 // A draw callback for a picture quad whose unit-0 texture is a rectangle
-// texture in pixels: when the quad lands on the target texel for pixel (each
-// pixel centre on a texel centre, one texel a pixel, rows and columns
-// possibly reversed), the texture is sampled with nearest filtering for that
-// draw. Linear filtering at a texel centre gives that texel alone, so the
+// texture (coordinates in texels) or a 2D texture (coordinates in fractions
+// of level 0): when the quad lands on the target texel for pixel (each pixel
+// centre on a texel centre, one texel a pixel, rows and columns possibly
+// reversed), the texture is sampled with nearest filtering for that draw.
+// Linear filtering at a texel centre gives that texel alone, and a
+// mipmapped texture drawn one texel a pixel is sampled at level 0, so the
 // pixels are the same; the software renderer fills nearest samples at about
-// two thirds of the cost. Any other placement draws as it is.
+// two thirds of the cost, and half that of a mipmapped one. Any other
+// placement draws as it is.
 //
 // The texture's own filters are put back after the draw, and the driver is
 // left on the texture unit the scene graph's state records (the state is
@@ -16,6 +19,9 @@
 #include "QLXSharedEditingExport.h"
 
 #include <osg/Drawable>
+#include <osg/Geometry>
+#include <osg/GL>
+#include <osg/Vec2d>
 
 #include <atomic>
 
@@ -27,11 +33,24 @@ public:
     // window coordinates, `texels` their texture coordinates.
     static bool mapsTexelForPixel(const osg::Vec2d window[4], const osg::Vec2d texels[4]);
 
+    // Draws the quad through a new callback of this kind, without a display
+    // list (a list would replay the first draw's choice, and the state
+    // changes made while it is compiled never reach the driver).
+    static void attachTo(osg::Geometry &quad);
+
     void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override;
 
     // Draws sampled nearest so far.
     unsigned long nearestDraws() const { return m_nearestDraws.load(std::memory_order_relaxed); }
 
 private:
+    struct Sampled
+    {
+        GLenum target = 0;
+        GLuint name = 0;
+        osg::Vec2d texelsPerUnit {1.0, 1.0};
+    };
+    static Sampled sampledTexture(const osg::State &state);
+
     mutable std::atomic<unsigned long> m_nearestDraws {0};
 };

@@ -13,6 +13,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
@@ -26,6 +27,7 @@
 #include <osg/Camera>
 #include <osg/Notify>
 #include <osg/StateSet>
+#include <osg/Texture2D>
 #include <osg/TextureRectangle>
 #include <osg/Uniform>
 #include <osgViewer/GraphicsWindow>
@@ -40,6 +42,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -740,6 +743,133 @@ TEST_F(OSGMediaItemRenderTest, TheShadowQuadCoversWhereTheShadowReachesAndDrawsW
         drawnAndWhole("a larger item");
         fixture.segment->setFlipHorizontally(!row.flip);
         drawnAndWhole("flipped");
+    }
+}
+
+// An item with a mipmapped noise picture (sampled as picture, shape and text
+// items sample theirs) and a shadow, drawn once with and once without the
+// nearest sampling of quads drawn one texel a pixel: every canvas pixel is
+// the same, the item's quad is sampled nearest only where its picture lies
+// texel for pixel, its shadow's only where the shadow does, and the
+// textures keep their own filters.
+namespace {
+
+// A textured item whose shadow's texture has a texel a point (as picture,
+// shape and text items have) or one a given number of points.
+class ShadowTexelsItem : public TexturedTestItem
+{
+public:
+    using TexturedTestItem::TexturedTestItem;
+    float shadowTexReductionFactor() const override { return pointsPerShadowTexel; }
+    static inline float pointsPerShadowTexel = 1.0f;
+};
+
+} // namespace
+
+TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSamePixelsAsMipmappedLinearSampling)
+{
+    struct Case
+    {
+        const char *name;
+        int width, height;
+        double x;
+        float pointsPerShadowTexel;
+        bool itemNearest, shadowNearest;
+    };
+    const Case cases[] = {
+        {"a picture of the item's size", 32, 24, 0, 1, true, true},
+        {"moved by half a point", 32, 24, 0.5, 1, false, false},
+        {"a picture of twice the size, mipmapped down", 64, 48, 0, 1, false, true},
+        {"a picture one texel wider", 33, 24, 0, 1, false, true},
+        {"a shadow texel of four points", 32, 24, 0, 4, true, false},
+    };
+    std::mt19937 random(35);
+    std::uniform_int_distribution<int> level(0, 255);
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        ShadowTexelsItem::pointsPerShadowTexel = row.pointsPerShadowTexel;
+        auto shown = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
+            plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+        shown->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+        shown->setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
+        shown->setShadowRadius(4);
+        shown->setShadowColour(QColor(255, 255, 255, 200));
+        shown->setShadowOffset(QSizeF(12, -10));
+        ItemTestProject fixture(shown, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                                          const OSGBasicScenePtr &undo,
+                                          const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+            return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
+        });
+        ASSERT_TRUE(fixture.anyItem);
+        fixture.item = std::dynamic_pointer_cast<TexturedTestItem>(fixture.anyItem);
+        ASSERT_TRUE(fixture.item);
+        osg::ref_ptr<osg::Image> noise = new osg::Image;
+        noise->allocateImage(row.width, row.height, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+        for (int y = 0; y < row.height; ++y)
+            for (int x = 0; x < row.width; ++x) {
+                unsigned char *texel = noise->data(x, y);
+                for (int channel = 0; channel < 3; ++channel)
+                    texel[channel] = static_cast<unsigned char>(level(random));
+                texel[3] = 255;
+            }
+        osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(noise.get());
+        texture->setUseHardwareMipMapGeneration(true);
+        texture->setResizeNonPowerOfTwoHint(false);
+        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR_MIPMAP_LINEAR);
+        texture->setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+        {
+            std::lock_guard lock(fixture.scene->graphLock());
+            fixture.item->visibleObject()->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(),
+                                                                                              osg::StateAttribute::ON);
+        }
+        osg::Geometry *quads[2] = {fixture.item->visibleObject()->getDrawable(0)->asGeometry(),
+                                   fixture.item->shadowObject()->getDrawable(0)->asGeometry()};
+        osg::ref_ptr<const TexelAlignedSampling> samplings[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(quads[i]);
+            samplings[i] = dynamic_cast<const TexelAlignedSampling *>(quads[i]->getDrawCallback());
+            ASSERT_TRUE(samplings[i]) << "quad " << i << " samples nearest where it can";
+            EXPECT_FALSE(quads[i]->getUseDisplayList()) << "a display list would replay the first draw's choice";
+        }
+        const auto setSampling = [&](bool on) {
+            std::lock_guard lock(fixture.scene->graphLock());
+            for (int i = 0; i < 2; ++i)
+                quads[i]->setDrawCallback(on ? const_cast<TexelAlignedSampling *>(samplings[i].get()) : nullptr);
+        };
+        // The first frame runs the shadow's passes; the next ones draw the quads alone.
+        draw(fixture);
+        setSampling(false);
+        const std::vector<RenderTestRgb> linear = allPixels(fixture);
+        setSampling(true);
+        const unsigned long before[2] = {samplings[0]->nearestDraws(), samplings[1]->nearestDraws()};
+        const std::vector<RenderTestRgb> sampled = allPixels(fixture);
+        EXPECT_EQ(samplings[0]->nearestDraws() - before[0], row.itemNearest ? 1u : 0u) << "the item";
+        EXPECT_EQ(samplings[1]->nearestDraws() - before[1], row.shadowNearest ? 1u : 0u) << "the shadow";
+        EXPECT_EQ(worstDifference(sampled, linear), 0) << "canvas pixels differ from the linear draw";
+        // The noise and the shadow are drawn: neighbours inside the item
+        // differ, and the shadow shows beside it.
+        int changes = 0;
+        for (int y = 13; y < 35; ++y)
+            for (int x = 18; x < 46; ++x)
+                changes += at(x, y) == at(x + 1, y) ? 0 : 1;
+        EXPECT_GT(changes, 300) << "no noise picture in the item";
+        EXPECT_GT(at(53, 7)[0], 100) << "no shadow beside the item";
+        // The picture's texture keeps its own filters.
+        GLint filters[2] = {0, 0};
+        ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &) {
+            osg::State *state = renderer.graphicsWindow()->getState();
+            const osg::Texture::TextureObject *object = texture->getTextureObject(state->getContextID());
+            if (!object)
+                return;
+            GLint previous = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+            glBindTexture(GL_TEXTURE_2D, object->id());
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filters[0]);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters[1]);
+            glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+        }));
+        EXPECT_EQ(filters[0], GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(filters[1], GL_LINEAR);
     }
 }
 
