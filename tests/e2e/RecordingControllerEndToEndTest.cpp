@@ -360,7 +360,10 @@ void controller_e2e::ControllerEndToEnd::recordSixSeconds()
     });
     const int listed = int(manager->numberOfRecentRecordings());
     menuCommand(AppDelegate::kTagStartRecording);
-    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
+    // The writer starts once the live scene has composed its first picture:
+    // a cold software renderer builds its programs first, which takes many
+    // seconds on a loaded machine.
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 60000))
         << "the recording never began; alerts: " << alerts.join(QStringLiteral(" | ")).toStdString();
     // The movie's time zero is when the capture object began setting its
     // writer up; the input follows the movie's clock.

@@ -9,6 +9,7 @@
 #include "Recording/BackgroundReplacer.h"
 #include "Recording/CameraPIPController.h"
 #include "Recording/RecordingAudioSetup.h"
+#include "Recording/RecordingSceneAndProject.h"
 #include "Recording/ScheduledKelvaneRecording.h"
 #include "Utilities/Categories/SoundCoreAudio.h"
 
@@ -20,6 +21,7 @@
 #include "QLXShared/Source/Utils/MovingAverage.h"
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -29,6 +31,8 @@
 #include "Platform/Bundle/Bundle.h"
 #include "Platform/Display/Screen.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -51,6 +55,39 @@ bool isWriteInputOutputError(const plat::ErrorPtr &error)
         return false;
     const plat::ErrorPtr posix = media->underlyingError();
     return posix && posix->domain() == plat::kPosixErrorDomain && posix->code() == kPosixInputOutputError;
+}
+
+// How long a recording's start waits for the live scene's first composed
+// picture before it starts the writer all the same.
+constexpr double kWriterWaitsForTheSceneSeconds = 30.0;
+constexpr int kSceneReadyPollMilliseconds = 10;
+
+// Calls `then` on the main thread once `ready` answers true, at the latest
+// after `seconds`; at once when it is ready now.
+void callWhenReadyOrAfter(const std::function<bool()> &ready, const std::function<void()> &then, double seconds)
+{
+    if (ready()) {
+        then();
+        return;
+    }
+    QLXLogInArea(kLoggingCapture, kQLXLogFlagInfo, kQLXLogAsync,
+                 "The writer starts once the live scene has composed its first picture");
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(kSceneReadyPollMilliseconds);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ready, then, waited, seconds] {
+        const bool isReady = ready();
+        if (!isReady && double(waited.elapsed()) < seconds * 1000.0)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!isReady)
+            QLXLogInArea(kLoggingCapture, kQLXLogFlagWarning, kQLXLogAsync,
+                         "The live scene composed no picture in %d s: the writer starts without one", int(seconds));
+        then();
+    });
+    poll->start();
 }
 
 } // namespace
@@ -257,18 +294,50 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
     updateKeyListening();
     setupDrawingTimer(true);
     const quint64 generation = ++m_recordingGeneration;
-    m_writerStartRequested = getCurrentCMTime();
-    capture->startRecordingToURL(
-        location, container, [weakSelf, generation, location, fence](bool ok, const plat::ErrorPtr &failure) {
-            Serializer::dispatchOnMainIfRequired([weakSelf, generation, location, fence, ok, failure] {
-                const auto self = weakSelf.lock();
-                if (!self) {
-                    fence(false, failure);
-                    return;
-                }
-                self->recordingStarted(generation, location, ok, failure, fence);
+    const auto startWriter = [weakSelf, generation, location, container, fence] {
+        const auto self = weakSelf.lock();
+        // An abort while the scene was being drawn has cleaned up already.
+        if (!self || generation != self->m_recordingGeneration.load()) {
+            fence(false, nullptr);
+            return;
+        }
+        const std::shared_ptr<QLXAVCaptureImpl> writing = self->qlxCaptureImpl();
+        if (!writing) {
+            plat::ErrorPtr error;
+            ErrorDomain::setError(&error, "No capture session, cant do setup");
+            self->recordingStarted(generation, location, false, error, fence);
+            return;
+        }
+        self->m_writerStartRequested = self->getCurrentCMTime();
+        writing->startRecordingToURL(
+            location, container, [weakSelf, generation, location, fence](bool ok, const plat::ErrorPtr &failure) {
+                Serializer::dispatchOnMainIfRequired([weakSelf, generation, location, fence, ok, failure] {
+                    const auto owner = weakSelf.lock();
+                    if (!owner) {
+                        fence(false, failure);
+                        return;
+                    }
+                    owner->recordingStarted(generation, location, ok, failure, fence);
+                });
             });
-        });
+    };
+    // The movie's time starts when the writer is set up, and its sound is
+    // kept only from its first composed picture on. The live scene's first
+    // drawings of a recording (its programs built, its read-back primed)
+    // take a good part of a second, and many seconds on a busy machine: the
+    // writer is asked to start once the scene has a picture to hand it, so
+    // that the movie does not begin with seconds of sound thrown away and no
+    // picture. A scene that cannot draw holds the start back for a while
+    // only.
+    const auto sceneComposes = [weakSelf, generation] {
+        const auto self = weakSelf.lock();
+        if (!self || generation != self->m_recordingGeneration.load())
+            return true;
+        const auto live = self->recordingSceneAndProject();
+        const auto scene = live ? live->scene() : nullptr;
+        return !scene || scene->pboOutputPrimed();
+    };
+    callWhenReadyOrAfter(sceneComposes, startWriter, kWriterWaitsForTheSceneSeconds);
     return true;
 }
 

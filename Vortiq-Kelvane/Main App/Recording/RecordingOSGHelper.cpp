@@ -25,6 +25,9 @@
 #include <osg/Texture2D>
 #include <osg/observer_ptr>
 
+#include <map>
+#include <mutex>
+
 const QString kKelvaneSegmentMouseClickLabel = QStringLiteral("mouseClickLabel");
 
 const char *const RecordingOSGHelper::kClickAnimationGeodeName = "click animation";
@@ -49,6 +52,28 @@ constexpr std::int64_t kRecordingSpaceKeyCode = 49;
 constexpr double kRecordingLabelGap = 10.0;
 constexpr int kRecordingLabelPadding = 10;
 
+// The texture of a marker picture, one for every marker that shows it: a
+// click reads, decodes and uploads no picture of its own (each marker's
+// colour and fade are its quad's colour). The picture is read without the
+// lock; the map is never destroyed, as markers may outlive static clean-up.
+osg::ref_ptr<osg::Texture2D> clickMarkerTexture(const QString &path)
+{
+    static std::mutex lock;
+    static auto *const textures = new std::map<QString, osg::ref_ptr<osg::Texture2D>>();
+    {
+        std::lock_guard guard(lock);
+        const auto found = textures->find(path);
+        if (found != textures->end())
+            return found->second;
+    }
+    const osg::ref_ptr<osg::Image> image = OSGUtils::imageWithFileAtPath(path, true);
+    if (!image)
+        return nullptr;
+    osg::ref_ptr<osg::Texture2D> made = new osg::Texture2D(image.get());
+    std::lock_guard guard(lock);
+    return textures->emplace(path, made).first->second;
+}
+
 } // namespace
 
 osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(const QString &style,
@@ -60,8 +85,8 @@ osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(
     // Premultiplied, as the marker's blending (ONE, ONE_MINUS_SRC_ALPHA)
     // expects: a straight picture would light up its clear parts.
     const QString path = MouseAnimationManager::pathForAnimationImage(style);
-    const osg::ref_ptr<osg::Image> image = path.isEmpty() ? nullptr : OSGUtils::imageWithFileAtPath(path, true);
-    if (!image) {
+    const osg::ref_ptr<osg::Texture2D> texture = path.isEmpty() ? nullptr : clickMarkerTexture(path);
+    if (!texture) {
         QLXLog(kQLXLogFlagError, kQLXLogAsync, "Mouse click anim named %@ cannot be found on disk. Won't animate",
                style);
         return nullptr;
@@ -81,7 +106,6 @@ osg::ref_ptr<osg::MatrixTransform> RecordingOSGHelper::createMouseAnimationNode(
     geode->addDrawable(quad.get());
     osg::StateSet *state = geode->getOrCreateStateSet();
     state->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
-    osg::ref_ptr<osg::Texture2D> texture = new osg::Texture2D(image.get());
     state->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
     state->setAttributeAndModes(new osg::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA), osg::StateAttribute::ON);
     // No shader of an enclosing node applies: fixed-function drawing.

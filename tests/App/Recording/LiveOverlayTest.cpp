@@ -237,6 +237,32 @@ TEST(LiveOverlayClickMarker, IsACentredTexturedQuadDrawnWithoutShaders)
             .valid());
 }
 
+osg::Texture *clickTextureOf(osg::MatrixTransform &marker)
+{
+    auto *geode = marker.getChild(0)->asGeode();
+    osg::StateSet *state = geode ? geode->getStateSet() : nullptr;
+    return state ? dynamic_cast<osg::Texture *>(state->getTextureAttribute(0, osg::StateAttribute::TEXTURE)) : nullptr;
+}
+
+// Two clicks a second make two markers a second: each picture is read and
+// made a texture once, and markers of the same picture share it whatever
+// their colours.
+TEST(LiveOverlayClickMarker, MarkersOfOnePictureShareItsTexture)
+{
+    const auto marker = [](const char *style, const QColor &colour) {
+        return RecordingOSGHelper::createMouseAnimationNode(QString::fromLatin1(style), QPointF(10, 20), 1.25, colour);
+    };
+    const osg::ref_ptr<osg::MatrixTransform> first = marker("circle-filled", QColor(255, 0, 255));
+    const osg::ref_ptr<osg::MatrixTransform> second = marker("circle-filled", Qt::yellow);
+    const osg::ref_ptr<osg::MatrixTransform> other = marker("circle-outline", QColor(255, 0, 255));
+    ASSERT_TRUE(first.valid() && second.valid() && other.valid());
+    ASSERT_NE(clickTextureOf(*first), nullptr);
+    EXPECT_EQ(clickTextureOf(*first), clickTextureOf(*second));
+    EXPECT_NE(clickTextureOf(*first), clickTextureOf(*other)) << "another picture has its own texture";
+    EXPECT_NE(clickDrawableOf(*first)->getColorArray(), clickDrawableOf(*second)->getColorArray())
+        << "each marker keeps its own colour";
+}
+
 TEST(LiveOverlayClickMarker, HoldsItsColourThenFadesFromTheRelease)
 {
     struct Case

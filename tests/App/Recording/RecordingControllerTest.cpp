@@ -10,11 +10,17 @@
 #include "Recording/ScheduledKelvaneRecording.h"
 #include "Recording/SchedulesWindowController.h"
 
+#include "Recording/RecordingSceneAndProject.h"
+
+#include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
+#include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/HostClock.h"
 
 #include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 #include "tests/support/VkTest.h"
@@ -30,6 +36,9 @@
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <osg/Geode>
+#include <osg/Geometry>
 
 #include <atomic>
 #include <chrono>
@@ -527,6 +536,87 @@ TEST_F(ControllerFixture, ARecordingRunsPausesResumesAndEndsAsAMovieInThePresets
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), 4), statuses.end());
     EXPECT_GT(videoFrameCount(moviePath), 20);
     EXPECT_FALSE(controller->isSceneOffline()) << "the preview is back online";
+}
+
+// Sleeps through the first drawing of the recording's off-screen scene, as a
+// cold software renderer building its programs does on a busy machine, and
+// notes when that drawing ended.
+class SlowFirstRecordingDraw : public osg::Drawable::DrawCallback
+{
+public:
+    explicit SlowFirstRecordingDraw(std::weak_ptr<RecordingController> controller)
+        : m_controller(std::move(controller))
+    {}
+    void drawImplementation(osg::RenderInfo &, const osg::Drawable *) const override
+    {
+        const auto controller = m_controller.lock();
+        if (!controller || !controller->isSceneOffline() || slowDraws.load() > 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ended.store(plat::captureHostTime(plat::HostClock::now()).seconds());
+        ++slowDraws;
+    }
+    mutable std::atomic<int> slowDraws {0};
+    mutable std::atomic<double> ended {0};
+
+private:
+    std::weak_ptr<RecordingController> m_controller;
+};
+
+// The movie's time starts when the capture object sets its writer up, and it
+// keeps sound only from the first composed picture on: a recording whose
+// first drawings are slow waits for its first picture before the writer
+// starts, rather than losing its first seconds of sound and pictures.
+TEST_F(ControllerFixture, TheWriterStartsOnceTheLiveSceneHasComposedItsFirstPicture)
+{
+    Outcome done;
+    controller->startRecording(preset, nullptr,
+                               [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &error) {
+                                   ++done.calls;
+                                   done.success = ok;
+                                   done.error = error;
+                               });
+    const osg::ref_ptr<SlowFirstRecordingDraw> slow = new SlowFirstRecordingDraw(controller);
+    std::shared_ptr<OSGBasicScene> hooked;
+    const auto hookTheScene = [&] {
+        const auto live = controller->recordingSceneAndProject();
+        const std::shared_ptr<OSGBasicScene> scene = live ? live->scene() : nullptr;
+        if (!scene || scene == hooked || !scene->getSceneRoot())
+            return;
+        osg::ref_ptr<osg::Geometry> drawable = new osg::Geometry;
+        drawable->setUseDisplayList(false);
+        drawable->setCullingActive(false);
+        drawable->setDrawCallback(slow.get());
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        geode->setCullingActive(false);
+        geode->addDrawable(drawable.get());
+        std::lock_guard lock(scene->graphLock());
+        scene->getSceneRoot()->addChild(geode.get());
+        hooked = scene;
+    };
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            hookTheScene();
+            return controller->recordingStatus() == 2 || done.calls > 0;
+        },
+        30000))
+        << "the recording never began";
+    ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
+    ASSERT_EQ(slow->slowDraws.load(), 1) << "the recording's first drawing was slow";
+    const std::shared_ptr<QLXAVCaptureImpl> capture = controller->qlxCaptureImpl();
+    ASSERT_TRUE(capture);
+    const plat::MediaTime setup = capture->assetWriterSetupHostTime();
+    ASSERT_TRUE(setup.isValid());
+    EXPECT_GT(setup.seconds(), slow->ended.load()) << "the writer was set up " << slow->ended.load() - setup.seconds()
+                                                   << " s before the scene's first drawing ended";
+    EXPECT_TRUE(hooked->pboOutputPrimed());
+
+    const QString moviePath = controller->recordingOutputURL().toLocalFile();
+    vktest::spinEventLoop(1000);
+    controller->stopRecording();
+    ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000)) << "the recording never finished";
+    EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+    EXPECT_GT(videoFrameCount(moviePath), 10);
 }
 
 TEST(RecordCommandChecks, SpaceFolderDeviceAndAccessibilityAlerts)
