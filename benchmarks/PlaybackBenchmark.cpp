@@ -1,7 +1,11 @@
 // Playback of a generated H.264 + AAC movie (1920 x 1080 at 30 and at 60
 // frames per second, VK_PLAYBACK_SECONDS long, 60 by default) with its sound
 // through the player: a display link at 60 Hz takes the picture due at each
-// refresh from the pull output and uploads it into an OpenGL texture.
+// refresh from the pull output and uploads it into an OpenGL texture. The
+// second argument is the output's pixel format: 0, '2vuy' (half-width texels
+// converted to RGB on the GPU at the refresh); 1, 'BGRA' (converted to RGB on
+// the item's decoding worker, uploaded as it is). Both run in one process,
+// one after the other, so they compare under the same load.
 // Reported: frames shown and dropped (frames of the movie never shown between
 // the first and the last one shown), the offset between the picture shown
 // and the sound heard at the same refresh (the player's time is the sound
@@ -96,6 +100,7 @@ struct PlaybackRecord
 void BM_PlaybackWithSound(benchmark::State &state)
 {
     const int fps = int(state.range(0));
+    const std::uint32_t pixelFormat = state.range(1) == 1 ? plat::kPixelFormat32BGRA : plat::kPixelFormat422YpCbCr8;
     const int seconds = playbackSeconds();
     QTemporaryDir folder;
     const QString movie = folder.filePath(QStringLiteral("movie-%1.mov").arg(fps));
@@ -128,7 +133,7 @@ void BM_PlaybackWithSound(benchmark::State &state)
     }
     // A view builds its conversion shader at its first draw, before playing:
     // so does this one, so that the measure is of playback alone.
-    const plat::PixelBufferPtr blank = plat::PixelBuffer::create(1920, 1080, plat::kPixelFormat422YpCbCr8);
+    const plat::PixelBufferPtr blank = plat::PixelBuffer::create(1920, 1080, pixelFormat);
     if (!blank || !upload->upload(*blank, texture)) {
         state.SkipWithError("the first upload failed");
         return;
@@ -147,7 +152,8 @@ void BM_PlaybackWithSound(benchmark::State &state)
             return;
         }
         auto item = plat::PlayerItem::playerItemWithComposition(composition);
-        auto output = plat::PlayerItemVideoOutput::outputWithPixelBufferAttributes({});
+        auto output = plat::PlayerItemVideoOutput::outputWithPixelBufferAttributes(
+            {{plat::PlayerItemVideoOutput::kPixelFormatTypeKey, quint32(pixelFormat)}});
         item->addOutput(output);
         auto player = plat::Player::playerWithPlayerItem(item);
 
@@ -214,13 +220,13 @@ void BM_PlaybackWithSound(benchmark::State &state)
     std::lock_guard lock(record.mutex);
     const int dropped = record.dropped();
     const double meanOffset = record.meanOffset();
-    std::printf("1080p%d, %d s with sound: %d refreshes, %d pictures shown (frames %lld-%lld), %d dropped, "
+    std::printf("1080p%d as '%s', %d s with sound: %d refreshes, %d pictures shown (frames %lld-%lld), %d dropped, "
                 "%d failed uploads; sound-to-picture offset mean %.1f ms, worst %.1f ms (one frame: %.1f ms); "
                 "CPU %.1f s in %.1f s (%.0f%% of a core); ffmpeg decoding the movie: CPU %.1f s (ratio %.2f)\n",
-                fps, seconds, record.refreshes, record.uploads, static_cast<long long>(record.first),
-                static_cast<long long>(record.last), dropped, record.failedUploads, meanOffset * 1000,
-                record.worstOffset * 1000, 1000.0 / fps, ownCpu, wall, 100.0 * ownCpu / std::max(wall, 1e-9), peerCpu,
-                peerCpu > 0 ? ownCpu / peerCpu : 0.0);
+                fps, qPrintable(plat::PixelBuffer::pixelFormatName(pixelFormat)), seconds, record.refreshes,
+                record.uploads, static_cast<long long>(record.first), static_cast<long long>(record.last), dropped,
+                record.failedUploads, meanOffset * 1000, record.worstOffset * 1000, 1000.0 / fps, ownCpu, wall,
+                100.0 * ownCpu / std::max(wall, 1e-9), peerCpu, peerCpu > 0 ? ownCpu / peerCpu : 0.0);
     state.counters["dropped"] = dropped;
     state.counters["shown"] = record.uploads;
     state.counters["offset_worst_ms"] = record.worstOffset * 1000;
@@ -363,5 +369,12 @@ void BM_PlaybackThroughScene(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PlaybackWithSound)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PlaybackWithSound)
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_PlaybackThroughScene)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -101,6 +101,7 @@ void PlayerItem::addOutput(const std::shared_ptr<PlayerItemVideoOutput> &output)
         m_outputs.push_back(output);
     }
     output->attachItem(shared_from_this());
+    choosePixelFormat();
 }
 
 void PlayerItem::removeOutput(const std::shared_ptr<PlayerItemVideoOutput> &output)
@@ -111,6 +112,22 @@ void PlayerItem::removeOutput(const std::shared_ptr<PlayerItemVideoOutput> &outp
     }
     if (output)
         output->detachItem();
+    choosePixelFormat();
+}
+
+void PlayerItem::choosePixelFormat()
+{
+    // 'BGRA' only when every output takes it: one format is decoded for all.
+    std::uint32_t format = kPixelFormat422YpCbCr8;
+    {
+        std::lock_guard lock(m_mutex);
+        const bool rgb = !m_outputs.empty() && std::all_of(m_outputs.begin(), m_outputs.end(), [](const auto &output) {
+            return output->pixelFormat() == kPixelFormat32BGRA;
+        });
+        if (rgb)
+            format = kPixelFormat32BGRA;
+    }
+    m_videoFeed->setPixelFormat(format);
 }
 
 std::vector<std::shared_ptr<PlayerItemVideoOutput>> PlayerItem::outputs() const

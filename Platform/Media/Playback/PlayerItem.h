@@ -82,6 +82,9 @@ public:
     void detachPlayer(const Player *player);
 
 private:
+    // Tells the feed the pixel format the outputs ask for.
+    void choosePixelFormat();
+
     const CompositionPtr m_composition;
     std::unique_ptr<playback::VideoFeed> m_videoFeed;
     mutable std::mutex m_mutex;

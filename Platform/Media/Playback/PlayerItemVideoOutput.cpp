@@ -13,9 +13,15 @@ std::shared_ptr<PlayerItemVideoOutput> PlayerItemVideoOutput::outputWithPixelBuf
     const QVariantMap &attributes)
 {
     const QVariant format = attributes.value(kPixelFormatTypeKey);
-    if (format.isValid() && format.toUInt() != kPixelFormat422YpCbCr8)
-        return nullptr; // pictures come only as '2vuy'
+    if (format.isValid() && format.toUInt() != kPixelFormat422YpCbCr8 && format.toUInt() != kPixelFormat32BGRA)
+        return nullptr; // pictures come only as '2vuy' or 'BGRA'
     return std::make_shared<PlayerItemVideoOutput>(attributes);
+}
+
+std::uint32_t PlayerItemVideoOutput::pixelFormat() const
+{
+    const QVariant format = m_attributes.value(kPixelFormatTypeKey);
+    return format.isValid() && format.toUInt() == kPixelFormat32BGRA ? kPixelFormat32BGRA : kPixelFormat422YpCbCr8;
 }
 
 PlayerItemVideoOutput::PlayerItemVideoOutput(QVariantMap attributes)

@@ -2,7 +2,12 @@
 // A pull output of a player item's pictures: a display link asks which item
 // time will be on screen at its next refresh (itemTimeForHostTime), whether
 // a picture it has not had yet is due then, and takes it. Pictures are 4:2:2
-// YCbCr ('2vuy') pixel buffers, shared, never copied.
+// YCbCr ('2vuy') pixel buffers, or full-range 'BGRA' ones when the attributes
+// ask for them (the item's decoding worker then converts each picture to
+// RGB, so that a refresh uploads it as it is); shared, never copied. An item
+// whose outputs ask for different formats makes '2vuy'. The format applies
+// from the item's next start (a seek or a new player): add outputs before
+// the player is made.
 //
 // The delegate hears, on its queue, that new pictures are about to come
 // (once per requestNotificationOfMediaDataChange(), when pictures start to
@@ -38,13 +43,16 @@ public:
 class PLAT_PLAYBACK_EXPORT PlayerItemVideoOutput : public std::enable_shared_from_this<PlayerItemVideoOutput>
 {
 public:
-    // Attribute keys of the pixel buffers wanted; only '2vuy' is made.
+    // Attribute keys of the pixel buffers wanted; '2vuy' (the default) and
+    // 'BGRA' are made, any other format gives no output.
     static const QString kPixelFormatTypeKey; // "PixelFormatType" (a four-character code)
 
     static std::shared_ptr<PlayerItemVideoOutput> outputWithPixelBufferAttributes(const QVariantMap &attributes);
     explicit PlayerItemVideoOutput(QVariantMap attributes);
 
     const QVariantMap &pixelBufferAttributes() const { return m_attributes; }
+    // The pixel format the attributes ask for ('2vuy' when they name none).
+    std::uint32_t pixelFormat() const;
     void setSuppressesPlayerRendering(bool suppresses) { m_suppressesPlayerRendering = suppresses; }
     bool suppressesPlayerRendering() const { return m_suppressesPlayerRendering; }
 

@@ -54,6 +54,7 @@ std::uint64_t VideoFeed::restart(std::int64_t startNs, int direction)
         m_clockNs.store(INT64_MIN, std::memory_order_relaxed);
         m_job.startNs = startNs;
         m_job.direction = direction < 0 ? -1 : 1;
+        m_job.pixelFormat = m_pixelFormat;
         m_active = m_track != nullptr;
         m_primed = m_track == nullptr;
         m_frames.clear();
@@ -61,6 +62,18 @@ std::uint64_t VideoFeed::restart(std::int64_t startNs, int direction)
     }
     m_changed.notify_all();
     return generation;
+}
+
+void VideoFeed::setPixelFormat(std::uint32_t pixelFormat)
+{
+    std::lock_guard lock(m_mutex);
+    m_pixelFormat = pixelFormat == kPixelFormat32BGRA ? kPixelFormat32BGRA : kPixelFormat422YpCbCr8;
+}
+
+std::uint32_t VideoFeed::pixelFormat() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pixelFormat;
 }
 
 void VideoFeed::halt()
@@ -255,7 +268,7 @@ void VideoFeed::decodeForwards(const Job &job)
         ErrorPtr error;
         auto reader = AssetReader::videoReader(segment.sourcePath, segment.sourceTrackID, &error);
         const std::int64_t sourceFrom = place.toSource(fromNs);
-        if (!reader
+        if (!reader || !reader->setVideoPixelFormat(job.pixelFormat, &error)
             || !reader->setTimeRange(
                 MediaTimeRange::makeFromTimeToTime(fromNanoseconds(sourceFrom), fromNanoseconds(place.sourceEnd())),
                 &error)
@@ -305,7 +318,7 @@ void VideoFeed::decodeBackwards(const Job &job)
             const std::int64_t from = std::max(place.sourceStart, cursor - kBackwardsWindowNs);
             ErrorPtr error;
             auto reader = AssetReader::videoReader(segment.sourcePath, segment.sourceTrackID, &error);
-            if (!reader
+            if (!reader || !reader->setVideoPixelFormat(job.pixelFormat, &error)
                 || !reader->setTimeRange(
                     MediaTimeRange::makeFromTimeToTime(fromNanoseconds(from), fromNanoseconds(cursor + 1)), &error)
                 || !reader->startReading(&error)) {

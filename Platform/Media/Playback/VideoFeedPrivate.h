@@ -1,8 +1,9 @@
 #pragma once
 // The video of one player item: a worker thread that decodes the first video
 // track of the item's composition, from a start time forwards or backwards,
-// into a short queue of pictures ('2vuy' pixel buffers, converted once
-// each by AssetReader, which reuses them) stamped with their item times. A
+// into a short queue of pictures ('2vuy' pixel buffers, or 'BGRA' ones when
+// the item's outputs ask for them, converted once each by AssetReader, which
+// reuses them) stamped with their item times. A
 // restart (a seek, a change of direction) drops what was queued and whatever
 // the worker was decoding for an older start.
 //
@@ -46,6 +47,10 @@ public:
     VideoFeed &operator=(const VideoFeed &) = delete;
 
     bool hasVideo() const { return m_track != nullptr; }
+    // The pixel format of the pictures ('2vuy' or 'BGRA'), from the next
+    // restart on.
+    void setPixelFormat(std::uint32_t pixelFormat);
+    std::uint32_t pixelFormat() const;
     // Starts decoding at the item time in the direction (+1 or -1); answers
     // the new generation.
     std::uint64_t restart(std::int64_t startNs, int direction);
@@ -80,6 +85,7 @@ private:
         std::uint64_t generation = 0;
         std::int64_t startNs = 0;
         int direction = 1;
+        std::uint32_t pixelFormat = kPixelFormat422YpCbCr8;
     };
     void run();
     void decodeForwards(const Job &job);
@@ -97,6 +103,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     Job m_job; // m_mutex
+    std::uint32_t m_pixelFormat = kPixelFormat422YpCbCr8; // m_mutex
     bool m_active = false; // m_mutex: a job is to be decoded
     bool m_quit = false; // m_mutex
     bool m_primed = false; // m_mutex

@@ -2,7 +2,8 @@
 // each item time gets exactly its frame (25, 29.97, 30 and 60 fps; two
 // segments, a trimmed source, double speed), seeks within their tolerances
 // keep the decoded pictures, play forwards and backwards, preroll with one
-// completion, the end of play, observers; and the display link.
+// completion, the end of play, observers, the outputs' pixel formats; and the
+// display link.
 #include "Platform/Media/DisplayLink.h"
 #include "Platform/Media/Playback/PlaybackClockPrivate.h"
 #include "Platform/Media/Playback/Player.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace plat;
 
@@ -96,6 +98,64 @@ INSTANTIATE_TEST_SUITE_P(Rates, PlayerFrameRates,
                          ::testing::Values(RateCase {"25", 25.0}, RateCase {"30000/1001", 30000.0 / 1001.0},
                                            RateCase {"30", 30.0}, RateCase {"60", 60.0}),
                          [](const auto &info) { return std::to_string(int(std::lround(info.param.fps * 100))); });
+
+TEST(PlayerOutputFormats, EachItemMakesTheFormatAllItsOutputsAskForWithItsColourRange)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", "30", 2.0);
+    ASSERT_TRUE(clip.video);
+    const QVariantMap yuv {{PlayerItemVideoOutput::kPixelFormatTypeKey, quint32(kPixelFormat422YpCbCr8)}};
+    const QVariantMap rgb {{PlayerItemVideoOutput::kPixelFormatTypeKey, quint32(kPixelFormat32BGRA)}};
+    struct Case
+    {
+        const char *name;
+        std::vector<QVariantMap> outputs;
+        std::uint32_t made;
+        // The picture's value of the frame number's dark and light blocks.
+        int dark, light;
+    };
+    const Case cases[] = {
+        {"no format named", {{}}, kPixelFormat422YpCbCr8, 16, 235},
+        {"'2vuy'", {yuv}, kPixelFormat422YpCbCr8, 16, 235},
+        {"'BGRA' (full-range RGB)", {rgb}, kPixelFormat32BGRA, 0, 255},
+        {"'BGRA' beside '2vuy'", {rgb, yuv}, kPixelFormat422YpCbCr8, 16, 235},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = PlayerItem::playerItemWithComposition(oneSegment(clip, clip.video->timeRange()));
+        std::vector<PlayerItemVideoOutputPtr> outputs;
+        for (const QVariantMap &attributes : c.outputs) {
+            outputs.push_back(PlayerItemVideoOutput::outputWithPixelBufferAttributes(attributes));
+            ASSERT_TRUE(outputs.back());
+            item->addOutput(outputs.back());
+        }
+        auto player = Player::playerWithPlayerItem(item);
+        for (int n : {0, 21, 40}) {
+            ASSERT_EQ(frameAt(*player, *outputs.front(), (n + 0.5) / 30), n);
+            for (const auto &output : outputs) {
+                const PixelBufferPtr pixels = output->copyPixelBufferForItemTime(seconds((n + 0.5) / 30));
+                ASSERT_TRUE(pixels);
+                EXPECT_EQ(pixels->pixelFormatType(), c.made);
+                EXPECT_EQ(numberedclip::frameNumber(pixels), n);
+                // Block 0 shows bit 0: light in odd frames.
+                const int x = pixels->width() / 20;
+                const int y = int(pixels->height()) / 2;
+                ASSERT_TRUE(pixels->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly));
+                const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * std::size_t(y);
+                const std::vector<int> values = c.made == kPixelFormat32BGRA
+                                                    ? std::vector<int> {row[4 * x], row[4 * x + 1], row[4 * x + 2]}
+                                                    : std::vector<int> {row[2 * x + 1]};
+                pixels->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+                const int expected = n % 2 ? c.light : c.dark;
+                for (int value : values)
+                    EXPECT_NEAR(value, expected, 3) << "frame " << n;
+            }
+        }
+    }
+    // Only '2vuy' and 'BGRA' are made.
+    EXPECT_FALSE(PlayerItemVideoOutput::outputWithPixelBufferAttributes(
+        {{PlayerItemVideoOutput::kPixelFormatTypeKey, quint32(kPixelFormat420YpCbCr8Planar)}}));
+}
 
 TEST(PlayerSoundClock, ASoundsTimeHandedOutNeverGoesBackUntilAnotherSoundDrivesIt)
 {
