@@ -7,6 +7,7 @@
 #include "QLXSharedModern/Audio/Mixers/QLXAudioMatrixMixerNode.h"
 #include "QLXSharedModern/Audio/Nodes/QLXAudioEffectNode.h"
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
+#include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 #include "QLXSharedModern/Audio/Queueing/QLXAudioTapHandoff.h"
 #include "QLXSharedModern/Categories/AudioDeviceModern.h"
 #include "QLXSharedModern/DOTGraph/DOTGraph.h"
@@ -36,6 +37,10 @@
 #include <syslog.h>
 
 const QString AudioPlaythroughController::kEncodingTapQueueLabel = QStringLiteral("com.qlx.kelvane.encodingtap");
+const QString AudioPlaythroughController::kLossInputQueueBehind = QStringLiteral(
+    "microphone graph's queue not read in time");
+const QString AudioPlaythroughController::kLossInputBlockTooLong = QStringLiteral(
+    "block longer than the microphone graph's queue");
 
 namespace {
 
@@ -45,6 +50,11 @@ constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
 const plat::AudioPlaneList kNoPlanes;
 // How long a retired hand-off waits for the render tap that may hold it.
 constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
+// Rendering the recording from the input side: the frames of one render, and
+// at most how many renders one stored buffer makes (more than the queue
+// holds).
+constexpr quint32 kInputSideRenderFrames = 1024;
+constexpr int kInputSideRendersPerStore = 16;
 // The loudest a block may be and still count as the engine's silence
 // (-120 dBFS: below any converter's noise, above a filter's dying tail).
 constexpr float kSilenceLevel = 1e-6f;
@@ -539,14 +549,59 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
             }
         const qint64 inFrames = time.timescale() == std::int32_t(rate) ? time.value()
                                                                        : time.convertScale(std::int32_t(rate)).value();
-        return m_engine->enqueueAudioBufferList(&planes, inFrames, error);
+        return m_engine->enqueueAudioBufferList(&planes, inFrames, error) && renderWhileTheOutputStalls();
     }
     if (rate > 0 && time.isNumeric() && time.timescale() != std::int32_t(rate)) {
         const plat::MediaTime inFrames = time.convertScale(std::int32_t(rate));
         const plat::SampleBufferPtr restamped = QLXCMSampleBuffer::createCopyOf(buffer, inFrames, inFrames, error);
-        return restamped && m_engine->enqueueSampleBuffer(restamped, error);
+        return restamped && m_engine->enqueueSampleBuffer(restamped, error) && renderWhileTheOutputStalls();
     }
-    return m_engine->enqueueSampleBuffer(buffer, error);
+    return m_engine->enqueueSampleBuffer(buffer, error) && renderWhileTheOutputStalls();
+}
+
+bool AudioPlaythroughController::renderWhileTheOutputStalls()
+{
+    // Only the recording needs it: without a tap the output alone reads the
+    // queue, as it always did.
+    if (!m_isPlaythroughRunning.load() || !m_renderHandoff.load())
+        return true;
+    const std::shared_ptr<QLXAudioBufferListRingBuffer> queue = m_engine->graphQueue();
+    if (!queue)
+        return true;
+    // An output that asks on time keeps the backlog near the latency; one
+    // that stopped asking lets it grow towards a whole queue, after which
+    // the queue's reader would skip to the newest sound. Past three
+    // quarters of the queue the output counts as stalled; the renders here
+    // leave a quarter of the queue less, never less than the latency, so an
+    // output that was only late still finds its sound when it asks (taking
+    // it all would make it read silence and the tap filler).
+    const quint64 capacity = queue->capacity();
+    const quint64 latency = queue->dequeueLatencyInFrames();
+    const quint64 stalled = std::min(capacity - capacity / 8, std::max(capacity / 4 * 3, latency + capacity / 4));
+    const quint64 leave = stalled - capacity / 4;
+    if (queue->size() <= stalled || m_inputSideRendering.exchange(true))
+        return true;
+    const auto format = m_graphicEQ->outputFormat(nullptr);
+    const auto asbd = format ? format->asbd() : std::nullopt;
+    const plat::ProcessingUnit *unit = m_graphicEQ->unit();
+    const quint32 frames = unit ? std::min(kInputSideRenderFrames, unit->maximumFramesPerSlice()) : 0;
+    if (asbd && frames > 0 && (!(m_inputSideFormat == *asbd) || m_inputSidePlanes.capacityFrames() < frames)) {
+        m_inputSideFormat = *asbd;
+        if (!m_inputSidePlanes.allocate(*asbd, frames))
+            m_inputSideFormat = {};
+    }
+    // The equaliser's render runs the recording branch and its tap as the
+    // output's cycle would; while the output's own cycle is inside it (the
+    // output asks again) the render is refused and the output goes on.
+    for (int round = 0;
+         asbd && frames > 0 && m_inputSideFormat == *asbd && round < kInputSideRendersPerStore && queue->size() > leave;
+         ++round) {
+        plat::AudioPlaneList &planes = m_inputSidePlanes.prepare(frames);
+        if (m_engine->renderNodeFromInput(*m_graphicEQ, frames, planes) != plat::kUnitNoError)
+            break;
+    }
+    m_inputSideRendering.store(false);
+    return true;
 }
 
 void AudioPlaythroughController::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &,
