@@ -528,6 +528,8 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
     // sound's time back from them.
     if (rate > 0 && time.isNumeric())
         m_enqueuedRate.store(rate, std::memory_order_relaxed);
+    if (buffer)
+        renderWhileTheOutputStalls(quint64(std::max<std::int64_t>(0, buffer->numSamples())));
     if (rate > 0 && time.isNumeric() && channels > 1 && format->isInterleaved()
         && format->sampleFormat() == plat::FormatDescription::AudioSampleFormat::Float32) {
         // The queue holds one plane per channel: interleaved float sound (as
@@ -549,28 +551,30 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
             }
         const qint64 inFrames = time.timescale() == std::int32_t(rate) ? time.value()
                                                                        : time.convertScale(std::int32_t(rate)).value();
-        return m_engine->enqueueAudioBufferList(&planes, inFrames, error) && renderWhileTheOutputStalls();
+        return m_engine->enqueueAudioBufferList(&planes, inFrames, error);
     }
     if (rate > 0 && time.isNumeric() && time.timescale() != std::int32_t(rate)) {
         const plat::MediaTime inFrames = time.convertScale(std::int32_t(rate));
         const plat::SampleBufferPtr restamped = QLXCMSampleBuffer::createCopyOf(buffer, inFrames, inFrames, error);
-        return restamped && m_engine->enqueueSampleBuffer(restamped, error) && renderWhileTheOutputStalls();
+        return restamped && m_engine->enqueueSampleBuffer(restamped, error);
     }
-    return m_engine->enqueueSampleBuffer(buffer, error) && renderWhileTheOutputStalls();
+    return m_engine->enqueueSampleBuffer(buffer, error);
 }
 
-bool AudioPlaythroughController::renderWhileTheOutputStalls()
+void AudioPlaythroughController::renderWhileTheOutputStalls(quint64 arriving)
 {
     // Only the recording needs it: without a tap the output alone reads the
     // queue, as it always did.
     if (!m_isPlaythroughRunning.load() || !m_renderHandoff.load())
-        return true;
+        return;
     const std::shared_ptr<QLXAudioBufferListRingBuffer> queue = m_engine->graphQueue();
     if (!queue)
-        return true;
+        return;
     // An output that asks on time keeps the backlog near the latency; one
     // that stopped asking lets it grow towards a whole queue, after which
-    // the queue's reader would skip to the newest sound. Past three
+    // the queue's reader would skip to the newest sound. Room is made before
+    // the store, so that a capture thread that was held up and hands on
+    // much at once does not overrun the queue either. Past three
     // quarters of the queue the output counts as stalled; the renders here
     // leave a quarter of the queue less, never less than the latency, so an
     // output that was only late still finds its sound when it asks (taking
@@ -579,8 +583,8 @@ bool AudioPlaythroughController::renderWhileTheOutputStalls()
     const quint64 latency = queue->dequeueLatencyInFrames();
     const quint64 stalled = std::min(capacity - capacity / 8, std::max(capacity / 4 * 3, latency + capacity / 4));
     const quint64 leave = stalled - capacity / 4;
-    if (queue->size() <= stalled || m_inputSideRendering.exchange(true))
-        return true;
+    if (queue->size() + arriving <= stalled || m_inputSideRendering.exchange(true))
+        return;
     const auto format = m_graphicEQ->outputFormat(nullptr);
     const auto asbd = format ? format->asbd() : std::nullopt;
     const plat::ProcessingUnit *unit = m_graphicEQ->unit();
@@ -593,15 +597,22 @@ bool AudioPlaythroughController::renderWhileTheOutputStalls()
     // The equaliser's render runs the recording branch and its tap as the
     // output's cycle would; while the output's own cycle is inside it (the
     // output asks again) the render is refused and the output goes on.
-    for (int round = 0;
-         asbd && frames > 0 && m_inputSideFormat == *asbd && round < kInputSideRendersPerStore && queue->size() > leave;
+    // A render that takes nothing from the queue (the graph renders without
+    // pulling its input, or the queue primes again) ends the renders: they
+    // would only make silence.
+    quint64 held = queue->size();
+    for (int round = 0; asbd && frames > 0 && m_inputSideFormat == *asbd && round < kInputSideRendersPerStore
+                        && held > 2 * quint64(frames) && held + arriving > leave;
          ++round) {
         plat::AudioPlaneList &planes = m_inputSidePlanes.prepare(frames);
         if (m_engine->renderNodeFromInput(*m_graphicEQ, frames, planes) != plat::kUnitNoError)
             break;
+        const quint64 left = queue->size();
+        if (left >= held)
+            break;
+        held = left;
     }
     m_inputSideRendering.store(false);
-    return true;
 }
 
 void AudioPlaythroughController::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &,

@@ -47,7 +47,7 @@
 //   on the main thread;
 // - enqueueBuffer on the capture session's queue (the engine's own lock);
 //   while a tap is installed and the output stops asking for sound long
-//   enough that the input queue nears its end, it then renders the
+//   enough that the input queue nears its end, it first renders the
 //   recording branch itself, lock-free, until the queue's backlog is a
 //   quarter of the queue lower, so the microphone's sound still reaches the tap, in
 //   order and at its own times (the output's cycle and it take turns
@@ -229,12 +229,12 @@ private:
     void publishHandoff(std::unique_ptr<TapHandoff> handoff);
     // Render thread.
     void renderTap(plat::UnitRenderFlags *flags, quint32 frames, plat::AudioPlaneList *data);
-    // Capture thread, after a store: when the output stopped asking for
-    // sound long enough that the input queue nears its end (three quarters
-    // of it held), renders the recording branch (the equaliser and its tap)
-    // from here until a quarter of the queue less is held. Always true (the
-    // store succeeded).
-    bool renderWhileTheOutputStalls();
+    // Capture thread, before a store of `arriving` frames: when the output
+    // stopped asking for sound long enough that the input queue would near
+    // its end (three quarters of it held), renders the recording branch
+    // (the equaliser and its tap) from here until the queue, with those
+    // frames, holds a quarter of itself less.
+    void renderWhileTheOutputStalls(quint64 arriving);
     // Logs what a stopped hand-off lost, if anything (the retiring thread).
     static void reportLossAtRetirement(TapHandoff &handoff);
 
