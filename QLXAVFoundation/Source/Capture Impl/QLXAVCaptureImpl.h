@@ -61,6 +61,10 @@ class QLXAVFOUNDATION_EXPORT BufferSyphonFeeder
 public:
     virtual ~BufferSyphonFeeder() = default;
     virtual bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) = 0;
+    // Sound of the track the application lost on its way to the writer
+    // (`count` losses of that cause), counted with the recording's other
+    // losses.
+    virtual void countLostBuffers(const QString &cause, const QString &trackName, quint64 count) = 0;
 };
 
 QLXAVFOUNDATION_EXPORT extern const QString kUseMovieFileOutputForiOSRecording; // "useMovieFileOutputForiOSRecording"
@@ -132,6 +136,11 @@ public:
     // own sample format (16-bit integers are clipped).
     static plat::SampleBufferPtr adjustVolume(float volume, const plat::SampleBufferPtr &buffer);
     bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override;
+    // Into lostBufferCounts (any thread).
+    void countLostBuffers(const QString &cause, const QString &trackName, quint64 count) override
+    {
+        countLoss(cause, trackName, count);
+    }
     // Asked by a file output whether its recording must start at an exact
     // sample: no (the tracks are cut to one start by the writer anyway).
     bool captureOutputShouldProvideSampleAccurateRecordingStart(const plat::CaptureOutput &output) const;

@@ -14,11 +14,13 @@
 #include "QLXShared/Source/QLXAudio/QLXAUGraph.h"
 #include "QLXShared/Source/QLXAudio/QLXAudioConverter.h"
 
+#include "Platform/Audio/Units/ProcessingUnit.h"
 #include "Platform/Audio/Units/UnitGraph.h"
 #include "Platform/Audio/Util/FourCharCode.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/DispatchTimerSource.h"
 #include "Platform/Foundation/Exception.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QtCore/QDateTime>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <thread>
 
 const QString kAudioEngineNodeParameterChanged = QStringLiteral("kAudioEngineNodeParameterChanged");
 
@@ -834,6 +837,7 @@ bool QLXAudioEngine::start(plat::ErrorPtr *error)
         error,
         [&] {
             m_graph->start();
+            m_renderFromInputAllowed.store(true);
             return true;
         },
         "Unable to start the engine, %@");
@@ -841,11 +845,52 @@ bool QLXAudioEngine::start(plat::ErrorPtr *error)
 
 bool QLXAudioEngine::stop(plat::ErrorPtr *error)
 {
+    // No render from the input side starts any more, and the one in
+    // progress (which never waits) is let finish before the graph stops and
+    // may be changed.
+    m_renderFromInputAllowed.store(false);
+    while (m_rendersFromInput.load() > 0)
+        std::this_thread::yield();
     return guardedStep(error, "Unable to stop the engine", [&] {
         if (m_graph && m_graph->isRunning())
             m_graph->stop();
         return true;
     });
+}
+
+plat::UnitStatus QLXAudioEngine::renderNodeFromInput(QLXAudioEngineNode &node, quint32 frames,
+                                                     plat::AudioPlaneList &planes)
+{
+    // Counted in before the flag is read, so stop() either sees this render
+    // or this render sees the flag cleared (both sequentially consistent).
+    m_rendersFromInput.fetch_add(1);
+    plat::UnitStatus status = plat::kUnitErrorCannotDoInCurrentContext;
+    plat::ProcessingUnit *unit = node.unit();
+    if (m_renderFromInputAllowed.load() && unit) {
+        plat::UnitRenderFlags flags = 0;
+        const plat::UnitRenderTime time {m_inputRenderSampleTime.load(std::memory_order_relaxed),
+                                         plat::HostClock::now()};
+        status = unit->render(&flags, time, 0, frames, planes);
+        if (status == plat::kUnitNoError) {
+            m_inputRenderSampleTime.store(time.sampleTime + double(frames), std::memory_order_relaxed);
+            m_framesRenderedFromInput.fetch_add(frames, std::memory_order_relaxed);
+        }
+    }
+    m_rendersFromInput.fetch_sub(1);
+    return status;
+}
+
+QLXAudioEngine::InputLosses QLXAudioEngine::inputLosses() const
+{
+    InputLosses losses {m_retiredBehindFrames.load(), m_retiredBehindSkips.load(), m_retiredLeftOutFrames.load(),
+                        m_retiredLeftOutBlocks.load()};
+    if (const auto queue = m_graphQueue.load()) {
+        losses.behindFrames += queue->lostBehindFrames();
+        losses.behindSkips += queue->lostBehindSkips();
+        losses.leftOutFrames += queue->leftOutFrames();
+        losses.leftOutBlocks += queue->leftOutBlocks();
+    }
+    return losses;
 }
 
 bool QLXAudioEngine::rebuildGraph(const ConnectionList &list, bool restoreStates, plat::ErrorPtr *error)
@@ -1035,6 +1080,12 @@ bool QLXAudioEngine::clearQueue(plat::ErrorPtr *error)
     const auto previous = m_graphQueue.load();
     const quint32 latency = previous ? previous->dequeueLatencyInFrames() : 0;
     auto queue = QLXAudioBufferListRingBuffer::nonInterleavedBufferWith(format->channels(), kQueueFramesPerChannel);
+    if (previous) {
+        m_retiredBehindFrames.fetch_add(previous->lostBehindFrames());
+        m_retiredBehindSkips.fetch_add(previous->lostBehindSkips());
+        m_retiredLeftOutFrames.fetch_add(previous->leftOutFrames());
+        m_retiredLeftOutBlocks.fetch_add(previous->leftOutBlocks());
+    }
     if (latency != 0)
         queue->setDequeueLatencyInFrames(latency);
     // Only while the graph is stopped (first start, live update): the render

@@ -30,6 +30,11 @@
 //   that changes only while the graph is stopped (the queue rebuild of a live
 //   update), and the queue it points at stays alive (held in m_graphQueue)
 //   until then. The fetch itself takes no lock either (see the queue).
+// - a capture thread may also render a node from the input side
+//   (renderNodeFromInput) while the output stops asking for sound: it only
+//   tries the node's render gate, so it and the output's cycle exclude each
+//   other without waiting, and it runs only while the graph runs (stop()
+//   waits until such a render in progress has left, which never waits).
 // - the drift controller's timer takes only the controller's lock.
 // Lock order: engine lock → queue writers' mutex → controller lock.
 #include "QLXSharedModernExport.h"
@@ -215,6 +220,27 @@ public:
     void computeDequeueLatencyBaseOnInDevice(const std::shared_ptr<AudioDevice> &inDevice);
     bool clearQueue(plat::ErrorPtr *error);
     std::shared_ptr<QLXAudioBufferListRingBuffer> graphQueue() const { return m_graphQueue.load(); }
+    // Captured sound the input queues lost since the engine was made, over
+    // every queue it used (any thread).
+    struct InputLosses
+    {
+        quint64 behindFrames = 0; // skipped when the reader fell a whole queue behind
+        quint64 behindSkips = 0;
+        quint64 leftOutFrames = 0; // the oldest frames of blocks longer than the queue
+        quint64 leftOutBlocks = 0;
+    };
+    InputLosses inputLosses() const;
+    // Renders `node` once for `frames` frames into `planes` (which must fit
+    // its output format), as the output's render cycle would pull it, from a
+    // thread that is not the output's: the capture thread, when the output
+    // stopped asking for sound and the input queue would otherwise overrun.
+    // Every cycle of the output that reaches the input must pass through
+    // `node`: its render gate is what keeps the two renders apart. Never
+    // waits, locks or logs; answers kUnitErrorCannotDoInCurrentContext when
+    // the graph does not run or the output's cycle is inside the node now.
+    plat::UnitStatus renderNodeFromInput(QLXAudioEngineNode &node, quint32 frames, plat::AudioPlaneList &planes);
+    // Frames rendered that way so far (any thread).
+    quint64 framesRenderedFromInput() const { return m_framesRenderedFromInput.load(std::memory_order_relaxed); }
     std::shared_ptr<PIDController> varispeedPID() const;
 
     // --- observation, diagram, clean-up ---------------------------------------------
@@ -290,6 +316,17 @@ private:
     std::map<const QLXAudioEngineNode *, std::shared_ptr<ParameterListener>> m_nodeToListenerMap;
     std::shared_ptr<QLXAudioConverter> m_audioConverter;
     std::atomic<plat::UnitStatus> m_lastGraphRenderStatus {0}; // written by the render thread
+    // Renders from the input side: allowed while the graph runs; stop()
+    // clears the flag, then waits for those in flight.
+    std::atomic<bool> m_renderFromInputAllowed {false};
+    std::atomic<int> m_rendersFromInput {0};
+    std::atomic<double> m_inputRenderSampleTime {0};
+    std::atomic<quint64> m_framesRenderedFromInput {0};
+    // The losses of the queues replaced so far (main thread writes; atomics).
+    std::atomic<quint64> m_retiredBehindFrames {0};
+    std::atomic<quint64> m_retiredBehindSkips {0};
+    std::atomic<quint64> m_retiredLeftOutFrames {0};
+    std::atomic<quint64> m_retiredLeftOutBlocks {0};
     std::weak_ptr<AudioDevice> m_lastSeenInputDevice;
     std::weak_ptr<AudioDevice> m_delegatedDevice;
     std::shared_ptr<plat::DispatchTimerSource> m_pendingReset;

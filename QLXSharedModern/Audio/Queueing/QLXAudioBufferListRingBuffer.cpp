@@ -109,6 +109,9 @@ void QLXAudioBufferListRingBuffer::followResetsForRender()
     m_enqueueToDequeueDelta.store(0, std::memory_order_relaxed);
     // Gaps noted before the reset are of the old timeline.
     m_gapsRead.store(m_gapsWritten.load(std::memory_order_acquire), std::memory_order_release);
+    // A reader that fell behind on the old timeline cannot measure its skip
+    // on the new one.
+    m_behindFrom = -1;
     m_seenResetGeneration.store(generation, std::memory_order_release);
 }
 
@@ -132,6 +135,7 @@ qint64 QLXAudioBufferListRingBuffer::skipReachedGaps(qint64 fetchStart)
         const qint64 end = start + m_gapFrames[read % kGapRecords].load(std::memory_order_relaxed);
         if (start > fetchStart)
             break; // still ahead
+        m_gapFramesPassed += end - start;
         if (end > fetchStart) {
             skipped += end - fetchStart;
             fetchStart = end;
@@ -231,6 +235,8 @@ bool QLXAudioBufferListRingBuffer::enqueueAudioBufferList(const plat::AudioPlane
         list = &newest;
         timestamp += qint64(leftOut);
         frames = quint32(m_capacity);
+        m_leftOutFrames.fetch_add(leftOut, std::memory_order_relaxed);
+        m_leftOutBlocks.fetch_add(1, std::memory_order_relaxed);
     }
     {
         std::lock_guard lock(m_writerMutex);
@@ -341,6 +347,18 @@ quint32 QLXAudioBufferListRingBuffer::dequeueIntoABL(plat::AudioPlaneList *list,
     const qint64 fetchStart = skipReachedGaps(sampleTime + m_enqueueToDequeueDelta.load(std::memory_order_relaxed));
     const qint64 storeEnd = m_storeEnd.load(std::memory_order_acquire);
     const qint64 heldStart = storeEnd - qint64(m_ringBuffer->GetCapacityFrames());
+    if (m_behindFrom >= 0 && fetchStart >= m_behindFrom) {
+        // Primed again after falling behind: what lies between, gaps left
+        // out, was captured and never handed out.
+        const qint64 lost = fetchStart - m_behindFrom - (m_gapFramesPassed - m_gapFramesPassedAtBehind);
+        m_lostBehindFrames.fetch_add(quint64(std::max<qint64>(0, lost)), std::memory_order_relaxed);
+        m_lostBehindSkips.fetch_add(1, std::memory_order_relaxed);
+        m_behindFrom = -1;
+    }
+    if (fetchStart < heldStart && m_behindFrom < 0) {
+        m_behindFrom = fetchStart;
+        m_gapFramesPassedAtBehind = m_gapFramesPassed;
+    }
     if (n == 0 || fetchStart >= storeEnd || fetchStart < heldStart) {
         // The reader caught up with the writer, or overtook it (a capture
         // callback came late, or the reader's clock runs fast), or fell so

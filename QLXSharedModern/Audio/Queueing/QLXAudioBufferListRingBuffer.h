@@ -12,7 +12,11 @@
 // reaches the frames wanted plus the latency; that fetch fixes the offset),
 // flowing. Time going backwards at a store, a new latency and a failed
 // fetch reset to empty; a reader that catches up with the writer, overtakes
-// it or falls a whole ring behind primes again.
+// it or falls a whole ring behind primes again. Falling behind loses the
+// captured sound between where the reader was and where it primes again:
+// that is counted (lostBehindFrames, lostBehindSkips), gaps in it left out,
+// as are the oldest frames of a block longer than the ring
+// (leftOutFrames).
 //
 // A store that starts after the previous one ended leaves a gap: time in
 // which nothing was captured (a source's lost sound, or its clock stepping
@@ -132,6 +136,16 @@ public:
     // Frames of gaps the reader skipped so far (render side; readable from
     // any thread).
     quint64 skippedGapFrames() const { return m_skippedGapFrames.load(std::memory_order_relaxed); }
+    // Captured frames the reader never handed out because it fell a whole
+    // ring behind and primed again from the newest sound, and how many
+    // times (render side; readable from any thread). Counted when the reader
+    // primes again, so a skip still priming is not in yet.
+    quint64 lostBehindFrames() const { return m_lostBehindFrames.load(std::memory_order_relaxed); }
+    quint64 lostBehindSkips() const { return m_lostBehindSkips.load(std::memory_order_relaxed); }
+    // The oldest frames of blocks longer than the ring, left out at the
+    // store (any thread).
+    quint64 leftOutFrames() const { return m_leftOutFrames.load(std::memory_order_relaxed); }
+    quint64 leftOutBlocks() const { return m_leftOutBlocks.load(std::memory_order_relaxed); }
     // Where the stored sound that the newest fetch delivered ends (sample
     // time of the stores, i.e. the presentation time of the sound in frames),
     // or -1 when that fetch delivered none (empty, priming, priming again).
@@ -179,12 +193,19 @@ private:
     std::atomic<quint64> m_gapsWritten {0};
     std::atomic<quint64> m_gapsRead {0};
     std::atomic<quint64> m_skippedGapFrames {0};
+    std::atomic<quint64> m_leftOutFrames {0};
+    std::atomic<quint64> m_leftOutBlocks {0};
 
     // Render side (read by the accessors).
     std::atomic<quint64> m_seenResetGeneration {0};
     std::atomic<qint64> m_firstDequeueTimestamp {-1};
     std::atomic<qint64> m_enqueueToDequeueDelta {0};
     std::atomic<qint64> m_lastDeliveredEnd {-1};
+    std::atomic<quint64> m_lostBehindFrames {0};
+    std::atomic<quint64> m_lostBehindSkips {0};
+    qint64 m_behindFrom = -1; // where a reader that fell behind stopped; -1: none pending
+    qint64 m_gapFramesPassed = 0; // gap frames the reader went past in all
+    qint64 m_gapFramesPassedAtBehind = 0;
     std::array<double, kBacklogAverageWindow> m_backlogSamples {};
     int m_backlogSampleCount = 0;
     int m_backlogSampleNext = 0;

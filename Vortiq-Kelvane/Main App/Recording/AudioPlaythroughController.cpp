@@ -7,6 +7,7 @@
 #include "QLXSharedModern/Audio/Mixers/QLXAudioMatrixMixerNode.h"
 #include "QLXSharedModern/Audio/Nodes/QLXAudioEffectNode.h"
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
+#include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 #include "QLXSharedModern/Audio/Queueing/QLXAudioTapHandoff.h"
 #include "QLXSharedModern/Categories/AudioDeviceModern.h"
 #include "QLXSharedModern/DOTGraph/DOTGraph.h"
@@ -36,6 +37,10 @@
 #include <syslog.h>
 
 const QString AudioPlaythroughController::kEncodingTapQueueLabel = QStringLiteral("com.qlx.kelvane.encodingtap");
+const QString AudioPlaythroughController::kLossInputQueueBehind = QStringLiteral(
+    "microphone graph's queue not read in time");
+const QString AudioPlaythroughController::kLossInputBlockTooLong = QStringLiteral(
+    "block longer than the microphone graph's queue");
 
 namespace {
 
@@ -45,6 +50,11 @@ constexpr qint64 kRenderFailedMarker = std::numeric_limits<qint64>::min();
 const plat::AudioPlaneList kNoPlanes;
 // How long a retired hand-off waits for the render tap that may hold it.
 constexpr auto kRetireWaitLimit = std::chrono::seconds(2);
+// Rendering the recording from the input side: the frames of one render, and
+// at most how many renders one stored buffer makes (more than the queue
+// holds).
+constexpr quint32 kInputSideRenderFrames = 1024;
+constexpr int kInputSideRendersPerStore = 16;
 // The loudest a block may be and still count as the engine's silence
 // (-120 dBFS: below any converter's noise, above a filter's dying tail).
 constexpr float kSilenceLevel = 1e-6f;
@@ -518,6 +528,8 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
     // sound's time back from them.
     if (rate > 0 && time.isNumeric())
         m_enqueuedRate.store(rate, std::memory_order_relaxed);
+    if (buffer)
+        renderWhileTheOutputStalls(quint64(std::max<std::int64_t>(0, buffer->numSamples())));
     if (rate > 0 && time.isNumeric() && channels > 1 && format->isInterleaved()
         && format->sampleFormat() == plat::FormatDescription::AudioSampleFormat::Float32) {
         // The queue holds one plane per channel: interleaved float sound (as
@@ -547,6 +559,60 @@ bool AudioPlaythroughController::enqueueBuffer(const plat::SampleBufferPtr &buff
         return restamped && m_engine->enqueueSampleBuffer(restamped, error);
     }
     return m_engine->enqueueSampleBuffer(buffer, error);
+}
+
+void AudioPlaythroughController::renderWhileTheOutputStalls(quint64 arriving)
+{
+    // Only the recording needs it: without a tap the output alone reads the
+    // queue, as it always did.
+    if (!m_isPlaythroughRunning.load() || !m_renderHandoff.load())
+        return;
+    const std::shared_ptr<QLXAudioBufferListRingBuffer> queue = m_engine->graphQueue();
+    if (!queue)
+        return;
+    // An output that asks on time keeps the backlog near the latency; one
+    // that stopped asking lets it grow towards a whole queue, after which
+    // the queue's reader would skip to the newest sound. Room is made before
+    // the store, so that a capture thread that was held up and hands on
+    // much at once does not overrun the queue either. Past three
+    // quarters of the queue the output counts as stalled; the renders here
+    // leave a quarter of the queue less, never less than the latency, so an
+    // output that was only late still finds its sound when it asks (taking
+    // it all would make it read silence and the tap filler).
+    const quint64 capacity = queue->capacity();
+    const quint64 latency = queue->dequeueLatencyInFrames();
+    const quint64 stalled = std::min(capacity - capacity / 8, std::max(capacity / 4 * 3, latency + capacity / 4));
+    const quint64 leave = stalled - capacity / 4;
+    if (queue->size() + arriving <= stalled || m_inputSideRendering.exchange(true))
+        return;
+    const auto format = m_graphicEQ->outputFormat(nullptr);
+    const auto asbd = format ? format->asbd() : std::nullopt;
+    const plat::ProcessingUnit *unit = m_graphicEQ->unit();
+    const quint32 frames = unit ? std::min(kInputSideRenderFrames, unit->maximumFramesPerSlice()) : 0;
+    if (asbd && frames > 0 && (!(m_inputSideFormat == *asbd) || m_inputSidePlanes.capacityFrames() < frames)) {
+        m_inputSideFormat = *asbd;
+        if (!m_inputSidePlanes.allocate(*asbd, frames))
+            m_inputSideFormat = {};
+    }
+    // The equaliser's render runs the recording branch and its tap as the
+    // output's cycle would; while the output's own cycle is inside it (the
+    // output asks again) the render is refused and the output goes on.
+    // A render that takes nothing from the queue (the graph renders without
+    // pulling its input, or the queue primes again) ends the renders: they
+    // would only make silence.
+    quint64 held = queue->size();
+    for (int round = 0; asbd && frames > 0 && m_inputSideFormat == *asbd && round < kInputSideRendersPerStore
+                        && held > 2 * quint64(frames) && held + arriving > leave;
+         ++round) {
+        plat::AudioPlaneList &planes = m_inputSidePlanes.prepare(frames);
+        if (m_engine->renderNodeFromInput(*m_graphicEQ, frames, planes) != plat::kUnitNoError)
+            break;
+        const quint64 left = queue->size();
+        if (left >= held)
+            break;
+        held = left;
+    }
+    m_inputSideRendering.store(false);
 }
 
 void AudioPlaythroughController::captureOutputDidOutputSampleBuffer(plat::CaptureOutput &,

@@ -46,6 +46,15 @@
 // - configuration (devices, mappings, volumes, effects, tap, start, stop)
 //   on the main thread;
 // - enqueueBuffer on the capture session's queue (the engine's own lock);
+//   while a tap is installed and the output stops asking for sound long
+//   enough that the input queue nears its end, it first renders the
+//   recording branch itself, lock-free, until the queue's backlog is a
+//   quarter of the queue lower, so the microphone's sound still reaches the tap, in
+//   order and at its own times (the output's cycle and it take turns
+//   through the equaliser's render gate, never waiting for each other);
+//   sound the queue loses all the same is counted by cause
+//   (kLossInputQueueBehind, kLossInputBlockTooLong) and the recording
+//   controller counts it with the recording's losses;
 // - the render thread pulls the graph and fills the tap's ring, lock-free;
 // - the tap block on "com.qlx.kelvane.encodingtap". Removing or replacing
 //   the tap (setEncodingTap) waits until a tap call in progress has ended,
@@ -59,6 +68,8 @@
 
 #include "QLXSharedModern/Audio/Nodes/QLXAudioEngineNode.h"
 
+#include "Platform/Audio/Util/AudioPlaneStorage.h"
+#include "Platform/Audio/Util/AudioStreamFormat.h"
 #include "Platform/Capture/CaptureOutput.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/SampleBuffer.h"
@@ -110,6 +121,12 @@ public:
     static constexpr quint32 kEncodingTapFramesPerBlock = 4096;
     static constexpr quint32 kEncodingTapBlocks = 64;
     static const QString kEncodingTapQueueLabel; // "com.qlx.kelvane.encodingtap"
+    // Causes of captured sound the graph lost before its tap (the recording
+    // controller counts them with the recording's losses): the input
+    // queue's reader fell a whole queue behind and skipped to the newest
+    // sound; a block longer than the queue kept only its newest frames.
+    static const QString kLossInputQueueBehind; // "microphone graph's queue not read in time"
+    static const QString kLossInputBlockTooLong; // "block longer than the microphone graph's queue"
 
     // Builds the graph for the preview device; null with the error of the
     // step that failed.
@@ -212,6 +229,12 @@ private:
     void publishHandoff(std::unique_ptr<TapHandoff> handoff);
     // Render thread.
     void renderTap(plat::UnitRenderFlags *flags, quint32 frames, plat::AudioPlaneList *data);
+    // Capture thread, before a store of `arriving` frames: when the output
+    // stopped asking for sound long enough that the input queue would near
+    // its end (three quarters of it held), renders the recording branch
+    // (the equaliser and its tap) from here until the queue, with those
+    // frames, holds a quarter of itself less.
+    void renderWhileTheOutputStalls(quint64 arriving);
     // Logs what a stopped hand-off lost, if anything (the retiring thread).
     static void reportLossAtRetirement(TapHandoff &handoff);
 
@@ -241,6 +264,11 @@ private:
     // The rate of the enqueued buffers' times (the input queue's frames).
     std::atomic<double> m_enqueuedRate {0};
     qint64 m_tapSoundEnd = -1; // render thread: the sound end the last tapped block saw
+    // The capture thread's renders of the recording branch: one at a time
+    // (the flag), into planes of the equaliser's output format.
+    std::atomic<bool> m_inputSideRendering {false};
+    plat::AudioStreamFormat m_inputSideFormat; // m_inputSideRendering
+    plat::AudioPlaneStorage m_inputSidePlanes; // m_inputSideRendering
 };
 
 // Display texts of bit rates and sample rates.

@@ -18,6 +18,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
 
+#include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
 #include "QLXSharedModern/Audio/QLXCMSampleBuffer.h"
 #include "QLXSharedModern/Timer/QLXDispatchTimer.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -58,6 +60,8 @@ struct EncodingTapRuns
     // Where the next block's sample time should start; a later one means
     // sound was lost on the way, and the block keeps its place after it.
     double nextSampleTime = -1;
+    // The microphone graph's input losses as the block before saw them.
+    std::optional<QLXAudioEngine::InputLosses> inputLosses;
 };
 
 } // namespace
@@ -341,6 +345,20 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
         const auto self = weakSelf.lock();
         if (!self || frames == 0 || !data)
             return;
+        // Sound the graph lost before its tap since the block before (in the
+        // order the blocks come, so counted for the recording this block is
+        // part of, if any).
+        QLXAudioEngine::InputLosses lost;
+        if (const auto graph = self->audioInputDevicePlaythroughController()) {
+            const QLXAudioEngine::InputLosses now = graph->engine()->inputLosses();
+            if (runs->inputLosses) {
+                lost.behindSkips = now.behindSkips - runs->inputLosses->behindSkips;
+                lost.behindFrames = now.behindFrames - runs->inputLosses->behindFrames;
+                lost.leftOutBlocks = now.leftOutBlocks - runs->inputLosses->leftOutBlocks;
+                lost.leftOutFrames = now.leftOutFrames - runs->inputLosses->leftOutFrames;
+            }
+            runs->inputLosses = now;
+        }
         const auto preset = self->recordingPreset();
         if (!preset || !preset->recordAudioInputDevice())
             return;
@@ -376,6 +394,18 @@ QLXAudioEngineNode::AudioTap RecordingController::audioBufferEncodingTap()
                          "Cannot create a new sample buffer for the processed audio, %@", error);
             return;
         }
+        if (lost.behindSkips > 0)
+            feeder->countLostBuffers(AudioPlaythroughController::kLossInputQueueBehind, kTrackNameMicrophone,
+                                     lost.behindSkips);
+        if (lost.leftOutBlocks > 0)
+            feeder->countLostBuffers(AudioPlaythroughController::kLossInputBlockTooLong, kTrackNameMicrophone,
+                                     lost.leftOutBlocks);
+        if (lost.behindFrames > 0 || lost.leftOutFrames > 0)
+            QLXLogInArea(kLoggingAudio, kQLXLogFlagWarning, kQLXLogAsync,
+                         "The microphone graph lost %llu frames of captured sound before its tap (%@)",
+                         static_cast<unsigned long long>(lost.behindFrames + lost.leftOutFrames),
+                         lost.behindFrames > 0 ? AudioPlaythroughController::kLossInputQueueBehind
+                                               : AudioPlaythroughController::kLossInputBlockTooLong);
         feeder->feedSampleBufferToWriter(kTrackNameMicrophone, sample);
         self->setMicrophoneSyphonTimeIncrement(at - first + plat::MediaTime::make(std::int64_t(frames), rate));
     };

@@ -8,6 +8,7 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Recording/AudioPlaythroughController.h"
+#include "Recording/PlaythroughTapTimeline.h"
 #include "Recording/RecordingAudioSetup.h"
 
 #include "QLXAVFoundation/Source/Audio Monitoring/QLXAVAudioPlaythrough.h"
@@ -60,7 +61,9 @@
 #include <cstring>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -344,6 +347,30 @@ private:
     std::thread m_thread;
 };
 
+// The capture-like thread of the enqueuers below: 10 ms stereo buffers at
+// kRate, paced in real time until `stop`; `fill` writes buffer `index` and
+// answers its stamp (host-clock ticks).
+constexpr quint32 kPacedFrames = 480;
+void enqueuePacedStereo(AudioPlaythroughController &graph, const std::atomic<bool> &stop, std::atomic<int> &refused,
+                        const std::function<std::uint64_t(std::uint64_t index, plat::AudioPlaneList &list)> &fill)
+{
+    const plat::AudioStreamFormat format = plat::AudioStreamFormat::canonical(kRate, 2);
+    plat::AudioPlaneStorage storage;
+    storage.allocate(format, kPacedFrames);
+    QLXAudioStreamBasicDescription description(format);
+    auto next = std::chrono::steady_clock::now();
+    for (std::uint64_t index = 0; !stop; ++index) {
+        plat::AudioPlaneList &list = storage.prepare(kPacedFrames);
+        const std::uint64_t stamp = fill(index, list);
+        const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
+            &list, description, plat::captureHostTime(stamp), nullptr);
+        if (!buffer || !graph.enqueueBuffer(buffer))
+            ++refused;
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
+}
+
 // Pushes silence with a click (10 ms of a 1 kHz tone) every quarter of a
 // second into the graph from a capture-like thread, in 10 ms buffers stamped
 // on the host clock and paced in real time, until destroyed; notes each
@@ -374,18 +401,11 @@ public:
 private:
     void run(AudioPlaythroughController &graph)
     {
-        constexpr quint32 kFrames = 480;
-        const plat::AudioStreamFormat format = plat::AudioStreamFormat::canonical(kRate, 2);
-        plat::AudioPlaneStorage storage;
-        storage.allocate(format, kFrames);
-        QLXAudioStreamBasicDescription description(format);
-        auto next = std::chrono::steady_clock::now();
-        for (std::uint64_t index = 0; !m_stop; ++index) {
-            plat::AudioPlaneList &list = storage.prepare(kFrames);
+        enqueuePacedStereo(graph, m_stop, refused, [this](std::uint64_t index, plat::AudioPlaneList &list) {
             const bool click = index >= 25 && index % 25 == 0;
             for (quint32 channel = 0; channel < list.count(); ++channel) {
                 auto *samples = static_cast<float *>(list[channel].data);
-                for (quint32 i = 0; i < kFrames; ++i)
+                for (quint32 i = 0; i < kPacedFrames; ++i)
                     samples[i] = click ? 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * i / kRate)) : 0.0f;
             }
             if (m_stepEvery > 0 && index > 0 && index % std::uint64_t(m_stepEvery) == 0)
@@ -395,13 +415,8 @@ private:
                 std::lock_guard lock(m_mutex);
                 m_clicks.push_back(plat::HostClock::toSeconds(stamp));
             }
-            const auto buffer = QLXCMSampleBuffer::createSampleBufferFromAudioBufferList(
-                &list, description, plat::captureHostTime(stamp), nullptr);
-            if (!buffer || !graph.enqueueBuffer(buffer))
-                ++refused;
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
+            return stamp;
+        });
     }
 
     const std::uint64_t m_start;
@@ -472,6 +487,13 @@ public:
     std::mutex mutex;
     std::vector<std::pair<double, std::vector<float>>> blocks;
     std::vector<double> rendered; // when each block reached the tap (0: untimed)
+};
+
+// Removes a node's own tap (a test's hold) before the locals it uses go.
+struct NodeTapRemoval
+{
+    QLXAudioEngineNode &node;
+    ~NodeTapRemoval() { node.setAudioTap(nullptr, nullptr); }
 };
 
 // Removes the tap before the locals it uses go.
@@ -622,10 +644,11 @@ TEST_F(AudioPlaythroughControllerTest, MicrophoneReachesThePreviewDeviceAndTheMo
 }
 
 // A render cycle that comes late on purpose (the output thread held for
-// 0.6 s, far longer than the engine's input queue holds): the sound of that
-// time is dropped, and every click recorded after it keeps its capture time
-// in the recorded track, as every click before it does. None is moved
-// earlier by the frames the late output did not render.
+// 0.6 s in the recording branch, where the input side cannot render either,
+// far longer than the engine's input queue holds): the sound of that time is
+// dropped and counted lost, and every click recorded after it keeps its
+// capture time in the recorded track, as every click before it does. None is
+// moved earlier by the frames the late output did not render.
 TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesLaterSoundEarlier)
 {
     const auto preset = microphonePreset(microphone);
@@ -634,10 +657,11 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
     const auto format = setup.formatForEncoder();
     ASSERT_TRUE(format);
 
-    // The output thread, held once when asked, in the preview mixer's render.
+    // The output thread, held once when asked, in the compressor's render.
     std::atomic<bool> holdOutput {false};
     std::atomic<double> heldUntil {NAN};
-    ASSERT_TRUE(graph->previewMixer()->setAudioTap(
+    const QLXAudioEngine::InputLosses before = graph->engine()->inputLosses();
+    ASSERT_TRUE(graph->compressor()->setAudioTap(
         [&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &, quint32, quint32,
             plat::AudioPlaneList *) {
             if (!(*flags & plat::kUnitRenderPostRender) || !holdOutput.exchange(false))
@@ -646,11 +670,7 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
             heldUntil = plat::HostClock::toSeconds(plat::HostClock::now());
         },
         nullptr));
-    struct OutputHoldRemoval
-    {
-        AudioPlaythroughController &graph;
-        ~OutputHoldRemoval() { graph.previewMixer()->setAudioTap(nullptr, nullptr); }
-    } holdRemoval {*graph};
+    const NodeTapRemoval holdRemoval {*graph->compressor()};
 
     auto blocks = std::make_shared<TimedBlocks>();
     std::vector<double> clicks;
@@ -667,6 +687,10 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
     }
     ASSERT_TRUE(graph->setEncodingTap(nullptr));
     const double held = heldUntil.load();
+    // The skip is counted: at least the hold less what the queue holds.
+    const QLXAudioEngine::InputLosses after = graph->engine()->inputLosses();
+    EXPECT_GE(after.behindSkips, before.behindSkips + 1);
+    EXPECT_GE(after.behindFrames - before.behindFrames, quint64(0.6 * kRate) - QLXAudioEngine::kQueueFramesPerChannel);
 
     const std::vector<double> onsets = blocks->onsets();
     ASSERT_FALSE(onsets.empty()) << "no click reached the track";
@@ -692,6 +716,137 @@ TEST_F(AudioPlaythroughControllerTest, ALateOutputThreadDropsSoundButNeverMovesL
         expectedAfter += click > held + 0.5 && click < clicks.back() - 0.1 ? 1 : 0;
     EXPECT_GE(expectedAfter, 6u);
     EXPECT_GE(afterTheHold + 2, expectedAfter) << "clicks lost after the late cycle";
+}
+
+// Pushes a rising ramp into the graph from a capture-like thread, in 10 ms
+// stereo buffers stamped on the host clock and paced in real time, until
+// destroyed: frame k of the stream holds (k + kRampOffset) × kRampStep, so a
+// frame's value tells which frame it is and when it was captured.
+class RampEnqueuer
+{
+public:
+    static constexpr double kRampStep = 1e-5;
+    static constexpr double kRampOffset = 1000; // no frame is silent
+
+    explicit RampEnqueuer(AudioPlaythroughController &graph)
+        : start(plat::HostClock::now())
+        , m_thread([this, &graph] { run(graph); })
+    {}
+    ~RampEnqueuer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The capture time (seconds) of the frame whose value is `value`.
+    double captureTimeOf(double value) const
+    {
+        return plat::HostClock::toSeconds(start) + (value / kRampStep - kRampOffset) / kRate;
+    }
+    const std::uint64_t start;
+    std::atomic<int> refused {0};
+
+private:
+    void run(AudioPlaythroughController &graph)
+    {
+        enqueuePacedStereo(graph, m_stop, refused, [this](std::uint64_t index, plat::AudioPlaneList &list) {
+            for (quint32 channel = 0; channel < list.count(); ++channel) {
+                auto *samples = static_cast<float *>(list[channel].data);
+                for (quint32 i = 0; i < kPacedFrames; ++i)
+                    samples[i] = float((double(index * kPacedFrames + i) + kRampOffset) * kRampStep);
+            }
+            return start + index * 10000000u;
+        });
+    }
+
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+// The output stops asking for sound for two seconds (its thread held in the
+// preview mixer, after the recording branch rendered), as a PulseAudio
+// server short of CPU does, far longer than the engine's input queue holds:
+// the recording branch is rendered from the input side meanwhile, so every
+// captured frame reaches the tap once and in order, at its own capture time,
+// and nothing is lost or counted lost. Rendered only at the output's pace,
+// the queue fell a whole queue behind and the sound of the stall was lost.
+TEST_F(AudioPlaythroughControllerTest, AStalledOutputLosesNoRecordedSound)
+{
+    const auto preset = microphonePreset(microphone);
+    setup.setupAudioForRecordingWithPreset(preset);
+    ASSERT_TRUE(presented.empty()) << presented.front();
+    ASSERT_TRUE(graph->isPlaythroughRunning());
+
+    std::atomic<bool> holdOutput {false};
+    std::atomic<bool> held {false};
+    ASSERT_TRUE(graph->previewMixer()->setAudioTap(
+        [&](QLXAudioEngineNode *, plat::UnitRenderFlags *flags, const plat::UnitRenderTime &, quint32, quint32,
+            plat::AudioPlaneList *) {
+            if (!(*flags & plat::kUnitRenderPostRender) || !holdOutput.exchange(false))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+            held = true;
+        },
+        nullptr));
+    const NodeTapRemoval holdRemoval {*graph->previewMixer()};
+
+    auto blocks = std::make_shared<TimedBlocks>();
+    const QLXAudioEngine::InputLosses before = graph->engine()->inputLosses();
+    const quint64 renderedBefore = graph->engine()->framesRenderedFromInput();
+    double firstCapture = 0;
+    {
+        RampEnqueuer input(*graph);
+        const TapRemoval removal {*graph};
+        ASSERT_TRUE(graph->setEncodingTap(blocks->tap()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        holdOutput = true;
+        ASSERT_TRUE(vktest::waitUntil([&] { return held.load(); }, 10000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_EQ(input.refused.load(), 0);
+        firstCapture = input.captureTimeOf(0);
+        ASSERT_TRUE(graph->setEncodingTap(nullptr));
+        std::lock_guard lock(blocks->mutex);
+        ASSERT_GT(blocks->blocks.size(), 100u);
+        // A block that starts with captured sound: its first frame's value
+        // stands for its capture time, which the block's own time must be
+        // (within the tap timeline's resync span). The engine's filler, where
+        // the converters ran out of queued sound for part of a block, is
+        // silence, which no frame of the ramp is: it is left out.
+        std::vector<float> samples;
+        double earliest = 0;
+        double latest = 0;
+        for (const auto &[time, block] : blocks->blocks) {
+            std::copy_if(block.begin(), block.end(), std::back_inserter(samples), [](float v) { return v != 0.0f; });
+            if (block.empty() || block.front() == 0.0f || time - firstCapture < 0.5)
+                continue;
+            const double off = time - input.captureTimeOf(double(block.front()));
+            earliest = std::min(earliest, off);
+            latest = std::max(latest, off);
+        }
+        EXPECT_GE(earliest, -0.005) << "a block before its capture time; latest " << latest;
+        EXPECT_LE(latest, PlaythroughTapTimeline::kResyncSeconds)
+            << "a block after its capture time; earliest " << earliest;
+        // Frame after frame, each one step above the one before: none
+        // skipped, none twice, none out of order (from the first tenth of a
+        // second on, once the converters carry the ramp).
+        const float step = float(RampEnqueuer::kRampStep);
+        std::size_t broken = 0;
+        std::size_t firstBreak = 0;
+        for (std::size_t i = 4800; i < samples.size(); ++i) {
+            const float rise = samples[i] - samples[i - 1];
+            if (rise < 0.5f * step || rise > 1.5f * step) {
+                if (broken++ == 0)
+                    firstBreak = i;
+            }
+        }
+        EXPECT_EQ(broken, 0u) << "first at frame " << firstBreak << " of " << samples.size() << ": "
+                              << samples[firstBreak - 1] << " then " << samples[firstBreak];
+        EXPECT_GT(double(samples.size()), 2.5 * kRate) << "the stall's sound reached the tap";
+    }
+    const QLXAudioEngine::InputLosses after = graph->engine()->inputLosses();
+    EXPECT_EQ(after.behindSkips, before.behindSkips);
+    EXPECT_EQ(after.behindFrames, before.behindFrames);
+    EXPECT_EQ(graph->droppedEncodingBlocks(), 0u);
+    EXPECT_GT(graph->engine()->framesRenderedFromInput(), renderedBefore) << "rendered from the input side";
 }
 
 // Sound whose times step 40 ms ahead every 200 ms (2 s of steps in all,

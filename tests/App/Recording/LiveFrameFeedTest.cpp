@@ -54,6 +54,8 @@ public:
         fed.emplace_back(trackName, buffer);
         return true;
     }
+    // Pictures only: no sound is lost here.
+    void countLostBuffers(const QString &, const QString &, quint64) override {}
     std::mutex mutex;
     std::vector<std::pair<QString, plat::SampleBufferPtr>> fed;
 };
@@ -372,6 +374,7 @@ TEST(LiveFrameFeed, ASlowRecordingDrawsEveryFifthOfASecondUntilTheReadBackIsPrim
 class ShownColourRecorder : public BufferSyphonFeeder
 {
 public:
+    void countLostBuffers(const QString &, const QString &, quint64) override {}
     bool feedSampleBufferToWriter(const QString &trackName, const plat::SampleBufferPtr &buffer) override
     {
         const plat::PixelBufferPtr pixels = buffer ? buffer->imageBuffer() : nullptr;

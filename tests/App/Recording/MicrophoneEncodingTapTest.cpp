@@ -12,7 +12,9 @@
 #include "Recording/RecordingController.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
+#include "QLXSharedModern/Audio/Engine/QLXAudioEngine.h"
 #include "QLXSharedModern/Audio/Format/QLXAudioStreamBasicDescription.h"
+#include "QLXSharedModern/Audio/Queueing/QLXAudioBufferListRingBuffer.h"
 #include "QLXSharedModern/Audio/Nodes/QLXAudioEffectNode.h"
 #include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXShared/Source/Logging/LoggingAreas.h"
@@ -36,6 +38,7 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -64,6 +67,11 @@ public:
         changed.notify_all();
         return true;
     }
+    void countLostBuffers(const QString &cause, const QString &trackName, quint64 count) override
+    {
+        std::lock_guard lock(mutex);
+        lost[{cause, trackName}] += count;
+    }
     std::size_t count()
     {
         std::lock_guard lock(mutex);
@@ -87,6 +95,7 @@ public:
     bool entered = false;
     std::vector<QString> tracks;
     std::vector<plat::SampleBufferPtr> fed;
+    std::map<std::pair<QString, QString>, quint64> lost;
 };
 
 // Frame n of channel c carries a value no other frame of the test carries.
@@ -281,6 +290,77 @@ TEST_F(MicrophoneEncodingTap, AFullRingDropsAndCountsWithoutBlockingTheRenderThr
         << "one line for the one streak of losses";
     EXPECT_EQ(log.count(QStringLiteral("lost %1 blocks of processed microphone sound in all").arg(kMore - kFit)), 1)
         << "the total when the tap is removed";
+}
+
+// Captured sound the graph's input queue lost before the tap (its reader
+// fell a whole queue behind and skipped to the newest sound; a block longer
+// than the queue kept only its newest frames) is counted by cause for the
+// microphone track with the recording's other losses, each loss once, with
+// the next block the tap hands to the writer. A loss from before the tap's
+// first block is no loss of the recording. The test thread stores into and
+// fetches from the queue itself, as the capture and render threads would.
+TEST_F(MicrophoneEncodingTap, SoundTheGraphsQueueLostIsCountedByCauseForTheMicrophoneTrack)
+{
+    controller->setAudioInputDevicePlaythroughController(graph);
+    ASSERT_TRUE(graph->engine()->clearQueue(nullptr));
+    const auto queue = graph->engine()->graphQueue();
+    ASSERT_TRUE(queue);
+    const auto format = plat::AudioStreamFormat::canonical(rate, quint32(queue->numberOfChannels()));
+    plat::AudioPlaneStorage in;
+    plat::AudioPlaneStorage out;
+    ASSERT_TRUE(in.allocate(format, 10000));
+    ASSERT_TRUE(out.allocate(format, 512));
+    qint64 storeTime = 0;
+    qint64 readTime = 0;
+    const auto store = [&](quint32 frames) {
+        ASSERT_TRUE(queue->enqueueAudioBufferList(&in.prepare(frames), storeTime));
+        storeTime += frames;
+    };
+    // The reader flows, then waits while 40 blocks arrive (more than the
+    // queue holds), then reads again: it falls behind, primes again and
+    // the skip is counted.
+    const auto flowThenStall = [&] {
+        for (int i = 0; i < 3; ++i)
+            store(512);
+        for (int i = 0; i < 50; ++i) {
+            store(512);
+            queue->dequeueIntoABL(&out.prepare(512), 512, readTime);
+            readTime += 512;
+            if (i == 10)
+                for (int j = 0; j < 40; ++j)
+                    store(512);
+        }
+    };
+    const auto lost = [&](const QString &cause) {
+        std::lock_guard lock(feeder->mutex);
+        const auto found = feeder->lost.find({cause, kTrackNameMicrophone});
+        return found == feeder->lost.end() ? quint64(0) : found->second;
+    };
+    std::uint64_t frames = 0;
+    const auto tapOneBlock = [&](std::size_t fedBefore) {
+        render(frames, 256);
+        frames += 256;
+        ASSERT_TRUE(feeder->waitFor([&] { return feeder->fed.size() == fedBefore + 1; }));
+    };
+
+    flowThenStall();
+    ASSERT_EQ(queue->lostBehindSkips(), 1u);
+    tapOneBlock(0);
+    EXPECT_EQ(lost(AudioPlaythroughController::kLossInputQueueBehind), 0u) << "lost before the tap's first block";
+
+    flowThenStall();
+    ASSERT_EQ(queue->lostBehindSkips(), 2u);
+    tapOneBlock(1);
+    EXPECT_EQ(lost(AudioPlaythroughController::kLossInputQueueBehind), 1u);
+    EXPECT_EQ(lost(AudioPlaythroughController::kLossInputBlockTooLong), 0u);
+
+    store(10000);
+    ASSERT_EQ(queue->leftOutBlocks(), 1u);
+    tapOneBlock(2);
+    tapOneBlock(3);
+    EXPECT_EQ(lost(AudioPlaythroughController::kLossInputQueueBehind), 1u) << "each loss counted once";
+    EXPECT_EQ(lost(AudioPlaythroughController::kLossInputBlockTooLong), 1u);
+    EXPECT_EQ(graph->engine()->inputLosses().behindSkips, 2u);
 }
 
 // A graph whose renders keep failing: each run of failures is logged when it

@@ -213,6 +213,7 @@ TEST(AudioInputQueueDequeue, AReaderThatOvertakesOrFallsBehindTheWriterPrimesAga
     EXPECT_EQ(queue.lastDeliveredEnd(), -1) << "silence carries no stored sound";
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 1536), 0u);
     ASSERT_TRUE(store(1024));
+    EXPECT_EQ(queue.lostBehindFrames(), 0u) << "a reader ahead of the writer loses no sound";
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 2048), 512u);
     EXPECT_EQ(out.samples[0][0], 1025.0f);
     EXPECT_EQ(out.samples[0][511], 1536.0f);
@@ -227,6 +228,75 @@ TEST(AudioInputQueueDequeue, AReaderThatOvertakesOrFallsBehindTheWriterPrimesAga
     EXPECT_EQ(queue.dequeueIntoABL(&out.list, 512, 3072), 512u);
     EXPECT_EQ(out.samples[0][0], float(12288 - 1024 + 1));
     EXPECT_EQ(queue.lastDeliveredEnd(), 12288 - 1024 + 512);
+    // The skipped sound is counted as lost: from the last frame handed out
+    // to where the reader resumed.
+    EXPECT_EQ(queue.lostBehindFrames(), quint64(12288 - 1024 - 1536));
+    EXPECT_EQ(queue.lostBehindSkips(), 1u);
+}
+
+// Every captured frame is either handed out, counted lost or still held,
+// whatever the reader's stalls: a reader that stops while the writer goes on
+// (as when the output stops asking for sound) loses what the ring could not
+// hold, and the count says exactly how much; a gap in the skipped stretch
+// (nothing was captured there) is no loss.
+TEST(AudioInputQueueDequeue, ReaderStallsLoseOnlyWhatTheyCount)
+{
+    struct Row
+    {
+        const char *name;
+        qint64 stallFrames; // stored while the reader waits
+        qint64 gapAt; // a gap of 2000 frames this far into the stall (-1: none)
+        quint64 skips;
+    };
+    const Row rows[] = {
+        {"within the ring", 4096, -1, 0},
+        {"one and a half rings", 12288, -1, 1},
+        {"four rings", 32768, -1, 1},
+        {"four rings with a gap", 32768, 10240, 1},
+        {"a gap just before the resumption", 16384, 15360, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QLXAudioBufferListRingBuffer queue(1, 8192);
+        QueueTestPlanes in(1, 256);
+        QueueTestPlanes out(1, 256);
+        qint64 storeTime = 0;
+        quint64 stored = 0;
+        quint64 delivered = 0;
+        qint64 readTime = 0;
+        std::vector<float> handedOut;
+        const auto storeBlock = [&] {
+            for (quint32 f = 0; f < 256; ++f)
+                in.samples[0][f] = float(storeTime + f + 1);
+            ASSERT_TRUE(queue.enqueueAudioBufferList(&in.list, storeTime));
+            storeTime += 256;
+            stored += 256;
+        };
+        const auto fetchBlock = [&] {
+            const quint32 got = queue.dequeueIntoABL(&out.list, 256, readTime);
+            readTime += 256;
+            delivered += got;
+            for (quint32 f = 0; f < got; ++f)
+                handedOut.push_back(out.samples[0][f]);
+        };
+        for (int i = 0; i < 40; ++i) {
+            storeBlock();
+            fetchBlock();
+        }
+        for (qint64 stalled = 0; stalled < row.stallFrames; stalled += 256) {
+            if (row.gapAt >= 0 && stalled == row.gapAt)
+                storeTime += 2000;
+            storeBlock();
+        }
+        for (int i = 0; i < 40; ++i) {
+            storeBlock();
+            fetchBlock();
+        }
+        EXPECT_EQ(queue.lostBehindSkips(), row.skips);
+        EXPECT_EQ(stored, delivered + queue.lostBehindFrames() + queue.size());
+        EXPECT_TRUE(std::is_sorted(handedOut.begin(), handedOut.end())) << "handed out in order, none twice";
+        EXPECT_EQ(std::adjacent_find(handedOut.begin(), handedOut.end()), handedOut.end());
+    }
 }
 
 // A source whose stores leave gaps (sound it lost, or its clock stepping
@@ -292,6 +362,8 @@ TEST(AudioInputQueueEnqueue, ABlockLongerThanTheRingKeepsItsNewestFrames)
     EXPECT_EQ(out.samples[0][0], float(10000 - 512 - 512 + 1)) << "the latency and a fetch before the newest";
     EXPECT_EQ(out.samples[0][511], float(10000 - 512));
     EXPECT_EQ(queue.lastDeliveredEnd(), 10000 - 512);
+    EXPECT_EQ(queue.leftOutFrames(), quint64(10000 - 8192)) << "the frames left out are counted";
+    EXPECT_EQ(queue.lostBehindFrames(), 0u) << "and not once more as a skip";
 }
 
 TEST(AudioInputQueueEnqueue, TimeGoingBackwardsResetsAndPrimesAgain)
