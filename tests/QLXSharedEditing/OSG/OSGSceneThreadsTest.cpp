@@ -27,8 +27,10 @@
 // three covered by the runtime's own sanitizer build), the same for the
 // platform player's observer timer (its handler holds the last weak
 // reference to the observer record the scene let go), Qt's per-thread data
-// of a finished queue thread freed by the main thread, and a Qt string buffer
-// handed from one queue thread to another. Every other report stops the run.
+// of a finished queue thread freed by the main thread, a Qt string buffer
+// handed from one queue thread to another, and an X event that the X
+// library's reader thread made and Qt's main loop frees (handed over under
+// that library's own lock). Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
     return "race:plat::DispatchQueue::~DispatchQueue\n"
@@ -36,7 +38,8 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
            "race:plat::DispatchTimerSource::armLocked\n"
            "race:plat::Player::scheduleObserver\n"
            "race:QWaitCondition::~QWaitCondition\n"
-           "race:QArrayData::reallocateUnaligned\n";
+           "race:QArrayData::reallocateUnaligned\n"
+           "race:QXcbConnection::processXcbEvents\n";
 }
 #endif
 
