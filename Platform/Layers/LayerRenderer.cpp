@@ -236,7 +236,9 @@ QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int
     shadow.fill(Qt::transparent);
     {
         QPainter p(&shadow);
-        p.drawImage(QPoint(marginPx, marginPx), content);
+        // Pixel for pixel, whatever pixel ratio the content carries (drawn
+        // at a point alone, a ratio of 2 would halve it).
+        p.drawImage(QRect(QPoint(marginPx, marginPx), content.size()), content);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(shadow.rect(), color);
     }
@@ -312,7 +314,7 @@ void recastShadow(QImage &shadow, const QImage &content, const QRect &contentRec
     part.fill(Qt::transparent);
     {
         QPainter p(&part);
-        p.drawImage(QPoint(cast.marginPx - source.x(), cast.marginPx - source.y()), content);
+        p.drawImage(QRect(QPoint(cast.marginPx - source.x(), cast.marginPx - source.y()), content.size()), content);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(part.rect(), cast.color);
     }

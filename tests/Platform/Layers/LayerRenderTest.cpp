@@ -7,6 +7,7 @@
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerDrawing.h"
+#include "Platform/Layers/LayerRenderer.h"
 #include "Platform/Layers/ShapeLayer.h"
 #include "Platform/Layers/TextLayer.h"
 #include "Platform/Layers/Transaction.h"
@@ -165,6 +166,36 @@ TEST_F(LayerRenderTest, ShadowFallsBelowAndSoftens)
     // Above it no shadow.
     EXPECT_TRUE(pixelNear(image, 50, 15, kWhite));
     EXPECT_TRUE(pixelNear(image, 50, 40, kWhite));
+}
+
+TEST_F(LayerRenderTest, AShadowOnAScreenOfPixelRatioTwoFallsWhereItDoesAtOne)
+{
+    // Painted as a host paints on a screen of pixel ratio 2: the device is
+    // addressed in points and holds two pixels a point each way.
+    LayerPtr root = box(QRectF(0, 0, 100, 100), kWhite);
+    LayerPtr card = box(QRectF(30, 40, 40, 40), kWhite);
+    card->setShadowOpacity(1.0f);
+    card->setShadowRadius(2);
+    card->setShadowOffset(QSizeF(0, -10)); // downwards in y-up space
+    root->addSublayer(card);
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        QTransform layerToDevice;
+        layerToDevice.translate(0, 100);
+        layerToDevice.scale(1, -1);
+        plat::LayerRenderer::renderTree(painter, *root, layerToDevice, false, 0.0);
+    }
+    // Points to pixels.
+    const auto at = [&](int x, int y) { return image.pixelColor(2 * x, 2 * y); };
+    // Below the card, across its whole width.
+    for (const int x : {34, 50, 66})
+        EXPECT_LT(at(x, 65).lightness(), 80) << x;
+    // Above it, and beside it, no shadow.
+    for (const QPoint &clear : {QPoint(50, 15), QPoint(50, 40), QPoint(20, 65), QPoint(80, 65)})
+        EXPECT_GT(at(clear.x(), clear.y()).lightness(), 245) << clear.x() << "," << clear.y();
 }
 
 TEST_F(LayerRenderTest, ContentsFollowGravityAndStayUpright)
