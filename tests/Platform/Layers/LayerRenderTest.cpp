@@ -152,7 +152,7 @@ TEST_F(LayerRenderTest, MasksToBoundsAndMaskLayers)
     EXPECT_TRUE(pixelNear(image, 75, 75, QColor(127, 127, 255), 4));
 }
 
-TEST_F(LayerRenderTest, ShadowFallsBelowAndSoftens)
+TEST_F(LayerRenderTest, ShadowFallsBelowAndSoftensAtPixelRatiosOneAndTwo)
 {
     LayerPtr root = box(QRectF(0, 0, 100, 100), kWhite);
     LayerPtr card = box(QRectF(30, 40, 40, 40), kWhite);
@@ -160,42 +160,32 @@ TEST_F(LayerRenderTest, ShadowFallsBelowAndSoftens)
     card->setShadowRadius(2);
     card->setShadowOffset(QSizeF(0, -10)); // downwards in y-up space
     root->addSublayer(card);
-    const QImage image = root->renderToImage(1.0);
-    // Below the card (y < 40 in tree space, rows > 60 in the image).
-    EXPECT_LT(image.pixelColor(50, 65).lightness(), 80);
-    // Above it no shadow.
-    EXPECT_TRUE(pixelNear(image, 50, 15, kWhite));
-    EXPECT_TRUE(pixelNear(image, 50, 40, kWhite));
-}
-
-TEST_F(LayerRenderTest, AShadowOnAScreenOfPixelRatioTwoFallsWhereItDoesAtOne)
-{
-    // Painted as a host paints on a screen of pixel ratio 2: the device is
+    // Painted on a screen of pixel ratio 2 as a host paints: the device is
     // addressed in points and holds two pixels a point each way.
-    LayerPtr root = box(QRectF(0, 0, 100, 100), kWhite);
-    LayerPtr card = box(QRectF(30, 40, 40, 40), kWhite);
-    card->setShadowOpacity(1.0f);
-    card->setShadowRadius(2);
-    card->setShadowOffset(QSizeF(0, -10)); // downwards in y-up space
-    root->addSublayer(card);
-    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2.0);
-    image.fill(Qt::transparent);
-    {
+    const auto atRatioTwo = [&] {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::transparent);
         QPainter painter(&image);
         QTransform layerToDevice;
         layerToDevice.translate(0, 100);
         layerToDevice.scale(1, -1);
         plat::LayerRenderer::renderTree(painter, *root, layerToDevice, false, 0.0);
+        return image;
+    };
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        const QImage image = ratio == 1 ? root->renderToImage(1.0) : atRatioTwo();
+        // Points to pixels.
+        const auto at = [&](int x, int y) { return image.pixelColor(ratio * x, ratio * y); };
+        // Below the card (y < 40 in tree space, rows > 60 in the image),
+        // across its whole width.
+        for (const int x : {34, 50, 66})
+            EXPECT_LT(at(x, 65).lightness(), 80) << x;
+        // Above it, and beside it, no shadow.
+        for (const QPoint &clear : {QPoint(50, 15), QPoint(50, 40), QPoint(20, 65), QPoint(80, 65)})
+            EXPECT_GT(at(clear.x(), clear.y()).lightness(), 245) << clear.x() << "," << clear.y();
     }
-    // Points to pixels.
-    const auto at = [&](int x, int y) { return image.pixelColor(2 * x, 2 * y); };
-    // Below the card, across its whole width.
-    for (const int x : {34, 50, 66})
-        EXPECT_LT(at(x, 65).lightness(), 80) << x;
-    // Above it, and beside it, no shadow.
-    for (const QPoint &clear : {QPoint(50, 15), QPoint(50, 40), QPoint(20, 65), QPoint(80, 65)})
-        EXPECT_GT(at(clear.x(), clear.y()).lightness(), 245) << clear.x() << "," << clear.y();
 }
 
 TEST_F(LayerRenderTest, ContentsFollowGravityAndStayUpright)
