@@ -230,20 +230,28 @@ void boxBlur(QImage &image, int radius)
     }
 }
 
-QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int blurPx)
+// The blurred silhouette of `content` in `color`, on a canvas of `size`
+// device pixels with the content's top left at `at`.
+QImage castSilhouette(const QSize &size, const QImage &content, const QPoint &at, const QColor &color, int blurPx)
 {
-    QImage shadow(content.width() + 2 * marginPx, content.height() + 2 * marginPx, QImage::Format_ARGB32_Premultiplied);
+    QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);
     {
         QPainter p(&shadow);
         // Pixel for pixel, whatever pixel ratio the content carries (drawn
         // at a point alone, a ratio of 2 would halve it).
-        p.drawImage(QRect(QPoint(marginPx, marginPx), content.size()), content);
+        p.drawImage(QRect(at, content.size()), content);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(shadow.rect(), color);
     }
     boxBlur(shadow, std::max(0, blurPx / 2));
     return shadow;
+}
+
+QImage shadowImage(const QImage &content, const QColor &color, int marginPx, int blurPx)
+{
+    return castSilhouette(content.size() + QSize(2 * marginPx, 2 * marginPx), content, QPoint(marginPx, marginPx),
+                          color, blurPx);
 }
 
 // How a layer casts its shadow on a device: the colour with the shadow's
@@ -310,15 +318,9 @@ void recastShadow(QImage &shadow, const QImage &content, const QRect &contentRec
     if (changed.isEmpty())
         return;
     const QRect source = changed.adjusted(-reach, -reach, reach, reach) & shadow.rect();
-    QImage part(source.size(), QImage::Format_ARGB32_Premultiplied);
-    part.fill(Qt::transparent);
-    {
-        QPainter p(&part);
-        p.drawImage(QRect(QPoint(cast.marginPx - source.x(), cast.marginPx - source.y()), content.size()), content);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(part.rect(), cast.color);
-    }
-    boxBlur(part, std::max(0, cast.blurPx / 2));
+    const QImage part = castSilhouette(source.size(), content,
+                                       QPoint(cast.marginPx - source.x(), cast.marginPx - source.y()), cast.color,
+                                       cast.blurPx);
     QPainter p(&shadow);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(changed.topLeft(), part, changed.translated(-source.topLeft()));
