@@ -69,7 +69,7 @@ void CaptureOutput::deliver(const SampleBufferPtr &sample, const CaptureConnecti
     if (!queue || delegate.expired())
         return;
     std::shared_ptr<CaptureOutput> self = shared_from_this();
-    if (dropsWhileBusy() && m_inFlight.load() > 0) {
+    if (dropsWhileBusy() && m_inFlight.load() >= kMostQueuedLateVideoFrames) {
         const std::uint64_t hostTime = std::uint64_t(
             std::max<std::int64_t>(0, sample->presentationTimeStamp().convertScale(1000000000).value()));
         queue->async([self, delegate, sample, hostTime, connection] {

@@ -3,8 +3,10 @@
 // buffers. Data outputs hand every buffer of their connections to the
 // delegate on the delegate's queue (the session's serial delivery queue in
 // this system), in the order the source produced them. A video output that
-// discards late frames drops a frame while its delegate is still busy with
-// the previous one and says so through the drop callback. Sound waits in
+// discards late frames lets up to kMostQueuedLateVideoFrames frames wait for
+// a busy delegate (a delegate late for a moment, on a loaded machine, still
+// gets every frame in order); a frame beyond that is dropped and said so
+// through the drop callback. Sound waits in
 // the delegate's queue up to kMostQueuedAudioBuffers buffers; a buffer
 // beyond that (a delegate stalled for seconds) is dropped and counted on its
 // connection (CaptureLossCause::DeliveryQueueFull), and the buffers after it
@@ -46,6 +48,10 @@ public:
     // Sound buffers (about 10 ms each from a microphone) waiting for the
     // delegate at most.
     static constexpr int kMostQueuedAudioBuffers = 1000;
+    // Frames of a video output that discards late frames waiting for the
+    // delegate at most, the one it is handling included: a tenth of a
+    // second at 60 frames a second.
+    static constexpr int kMostQueuedLateVideoFrames = 6;
 
     virtual ~CaptureOutput();
     CaptureOutput(const CaptureOutput &) = delete;
@@ -75,7 +81,8 @@ public:
 
 protected:
     CaptureOutput() = default;
-    // Whether a buffer is dropped while the delegate still handles another.
+    // Whether a video frame is dropped while kMostQueuedLateVideoFrames
+    // wait for the delegate.
     virtual bool dropsWhileBusy() const { return false; }
     // The buffer as the delegate receives it (a format conversion), or null
     // when it cannot be made.

@@ -1,5 +1,8 @@
 #include "Platform/Capture/ScreenFrameScalerPrivate.h"
 
+#include "Platform/Capture/CaptureOutput.h"
+#include "Platform/Media/AssetWriterInput.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -27,13 +30,20 @@ ScreenFramePoolPrivate::Entry *ScreenFramePoolPrivate::take(QSize size, std::uin
         if (entry.buffer.use_count() == 1)
             return &entry;
     }
-    if (m_entries.size() >= kMaxEntries)
+    if (!m_entries.empty() && m_entries.size() >= mostEntries(m_entries.front().buffer->dataSize()))
         return nullptr; // every buffer is still on its way: the frame is missed
     PixelBufferPtr buffer = PixelBuffer::create(size.width(), size.height(), pixelFormat, PixelBufferAttributes {true});
     if (!buffer)
         return nullptr;
     m_entries.push_back(Entry {std::move(buffer), 0});
     return &m_entries.back();
+}
+
+std::size_t ScreenFramePoolPrivate::mostEntries(std::size_t bytes)
+{
+    const std::size_t road = AssetWriterInput::videoQueueCapacity(true, bytes)
+                             + std::size_t(CaptureOutput::kMostQueuedLateVideoFrames) + 1;
+    return std::max(kLeastEntries, road);
 }
 
 ScreenFrameScalerPrivate::~ScreenFrameScalerPrivate() { sws_freeContext(m_context); }

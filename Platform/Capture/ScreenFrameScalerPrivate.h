@@ -1,8 +1,13 @@
 #pragma once
 // Crops, scales and converts a grabbed screen image (32-bit B, G, R, x
 // rows) into a pixel buffer of the requested format and size, by
-// libswscale; and the small pool of output buffers it draws from (a buffer
-// is reused once nobody else holds it any more).
+// libswscale; and the pool of output buffers it draws from (a buffer is
+// reused once nobody else holds it any more). The pool grows while the
+// frames grabbed wait further down the road, up to what that road holds at
+// most: a late video output's queue to its delegate, a real-time writer
+// input's queue of pictures of that size, and the frame being grabbed (and
+// never fewer than kLeastEntries). A grab that finds every buffer still on
+// its way misses its frame.
 //
 // Threads: one grab thread per scaler (not shared).
 #include "PlatformCaptureExport.h"
@@ -33,8 +38,12 @@ public:
     Entry *take(QSize size, std::uint32_t pixelFormat, std::vector<std::uint32_t> *dropped);
     std::vector<Entry> &entries() { return m_entries; }
 
+    // The most buffers of `bytes` each the pool holds at once.
+    static std::size_t mostEntries(std::size_t bytes);
+
+    static constexpr std::size_t kLeastEntries = 8;
+
 private:
-    static constexpr std::size_t kMaxEntries = 8;
     std::vector<Entry> m_entries;
 };
 

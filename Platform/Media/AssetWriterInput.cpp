@@ -6,6 +6,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 namespace plat {
 
 namespace assetwriterinput_detail {
@@ -99,12 +101,23 @@ SoundPlacement AssetWriterInput::soundPlacement() const
     return m_soundPlacement;
 }
 
+std::size_t AssetWriterInput::videoQueueCapacity(bool realTime, std::size_t pictureBytes)
+{
+    if (!realTime || pictureBytes == 0)
+        return kVideoQueueCapacity;
+    return std::clamp(kRealTimeVideoQueueBytes / pictureBytes, kVideoQueueCapacity, kMostRealTimeVideoQueue);
+}
+
+std::size_t AssetWriterInput::queueCapacityLocked() const
+{
+    return m_mediaType == FormatDescription::MediaType::Video ? videoQueueCapacity(m_realTime, m_pictureBytes)
+                                                              : kAudioQueueCapacity;
+}
+
 bool AssetWriterInput::isReadyForMoreMediaData() const
 {
     std::lock_guard lock(m_queueMutex);
-    const std::size_t capacity = m_mediaType == FormatDescription::MediaType::Video ? kVideoQueueCapacity
-                                                                                    : kAudioQueueCapacity;
-    return m_writing && !m_finished && m_queue.size() < capacity;
+    return m_writing && !m_finished && m_queue.size() < queueCapacityLocked();
 }
 
 bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr &sample, ErrorPtr *error)
@@ -136,8 +149,10 @@ bool AssetWriterInput::appendPixelBuffer(const PixelBufferPtr &pixelBuffer, cons
 bool AssetWriterInput::enqueue(SampleBufferPtr sample, ErrorPtr *error)
 {
     const bool isVideo = m_mediaType == FormatDescription::MediaType::Video;
-    const std::size_t capacity = isVideo ? kVideoQueueCapacity : kAudioQueueCapacity;
     std::unique_lock lock(m_queueMutex);
+    if (isVideo)
+        m_pictureBytes = sample->imageBuffer()->dataSize();
+    const std::size_t capacity = queueCapacityLocked();
     if (!m_writing)
         return fail(error, inputError(kInputNotWriting, "The writer is not writing"));
     if (m_finished)

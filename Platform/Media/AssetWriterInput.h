@@ -6,7 +6,11 @@
 //
 // "Ready for more media data" means the queue has room. A real-time input
 // refuses a sample when the queue is full (never blocks the caller); any
-// other input waits for room.
+// other input waits for room. A real-time video input queues pictures up to
+// kRealTimeVideoQueueBytes (at least kVideoQueueCapacity, at most
+// kMostRealTimeVideoQueue of them), so an encoder late for a moment on a
+// busy machine catches up instead of losing pictures while the recording
+// keeps up on average; other inputs need no more than a few.
 //
 // Threads: the queue and flags are guarded by m_queueMutex, a leaf lock
 // (never held while encoding or calling the writer); the encoder state is
@@ -48,6 +52,13 @@ public:
     // Samples held between the caller and the encoder.
     static constexpr std::size_t kVideoQueueCapacity = 6;
     static constexpr std::size_t kAudioQueueCapacity = 64;
+    // A real-time video input's pictures held at most: about half a second
+    // of 1920 x 1080 pictures at 60 a second, a second of smaller ones.
+    static constexpr std::size_t kRealTimeVideoQueueBytes = 256u * 1024u * 1024u;
+    static constexpr std::size_t kMostRealTimeVideoQueue = 60;
+
+    // The pictures of `pictureBytes` each a video input holds at most.
+    static std::size_t videoQueueCapacity(bool realTime, std::size_t pictureBytes);
 
     static std::shared_ptr<AssetWriterInput> assetWriterInputWithMediaType(FormatDescription::MediaType mediaType,
                                                                            const QVariantMap &outputSettings);
@@ -106,6 +117,7 @@ private:
     AssetWriterInput(FormatDescription::MediaType mediaType, QVariantMap outputSettings);
     void workerLoop(std::weak_ptr<AssetWriter> writer);
     bool enqueue(SampleBufferPtr sample, ErrorPtr *error);
+    std::size_t queueCapacityLocked() const;
 
     const FormatDescription::MediaType m_mediaType;
     const QVariantMap m_outputSettings;
@@ -120,6 +132,7 @@ private:
     FormatDescriptionPtr m_sourceFormatHint;
     std::deque<SampleBufferPtr> m_queue;
     std::size_t m_peakQueueLength = 0;
+    std::size_t m_pictureBytes = 0; // the size of the latest picture offered
     bool m_writing = false;
     bool m_finished = false;
     bool m_stopWorker = false;

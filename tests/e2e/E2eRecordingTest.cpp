@@ -450,6 +450,13 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // lost CPU to the X server and every other program, and the grab was no
 // less often late. A short scheduler slice for the grab thread alone
 // (0.5 ms) changed nothing beyond the spread (92 to 466 against 151 to 329).
+// With the delivery queue holding up to six late frames and the writer's
+// input about half a second of pictures (cores 5 to 7 and 0 to 1, load 16
+// to 26, alternating with the single-frame queues): 59 to 433 frames kept
+// against 201 to 424; no frame was lost to a busy delivery queue (7 to 12
+// before), and the grab's misses grew by about what the input's refusals
+// fell. The process got about one of the 1.5 cores 1080p60 needs, so it
+// never kept up on average; this case can pass only where it does.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

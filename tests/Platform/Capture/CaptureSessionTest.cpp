@@ -8,6 +8,7 @@
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/ScreenFrameScalerPrivate.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Media/AssetWriterInput.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,8 +149,14 @@ TEST(CaptureSessionSynthetic, ConfigurationChangesApplyAtTheOutermostCommit)
     EXPECT_EQ(error->code(), CaptureErrorCode::kCannotAddInput);
 }
 
-TEST(CaptureSessionSynthetic, BusyVideoDelegateDropsFramesButAudioIsKept)
+// A delegate that discards late frames and is busy for a moment still gets
+// the frames that came meanwhile, in order, up to the output's bound; only
+// those beyond it are dropped, each reported with its own time. Sound is
+// never dropped for a busy picture delegate.
+TEST(CaptureSessionSynthetic, BusyVideoDelegateQueuesFramesUpToTheBoundButAudioIsKept)
 {
+    constexpr int kBound = CaptureOutput::kMostQueuedLateVideoFrames;
+    constexpr int kWhileBusy = kBound + 3; // frames that come while the first is handled
     auto camera = SyntheticCaptureDevice::patternCamera(QStringLiteral("test.camera.busy"), QSize(32, 32), 30,
                                                         SyntheticCaptureDevice::Pacing::Scripted);
     auto microphone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("test.mic.busy"), 440, 0.5, 48000, 1, 256,
@@ -165,19 +172,28 @@ TEST(CaptureSessionSynthetic, BusyVideoDelegateDropsFramesButAudioIsKept)
     rig.session->addInput(CaptureDeviceInput::deviceInputWithDevice(microphone));
     ASSERT_TRUE(rig.session->startRunning());
     camera->emitNext(10);
-    for (std::uint64_t i = 0; i < 4; ++i) {
+    for (std::uint64_t i = 0; i < std::uint64_t(kWhileBusy); ++i) {
         camera->emitNext(20 + i);
         microphone->emitNext(20 + i);
     }
     release.release();
-    ASSERT_TRUE(rig.videoDelegate->waitForSamples(1));
-    ASSERT_TRUE(rig.audioDelegate->waitForSamples(4));
+    ASSERT_TRUE(rig.videoDelegate->waitForSamples(kBound));
+    ASSERT_TRUE(rig.audioDelegate->waitForSamples(kWhileBusy));
     rig.queue->sync([] {});
     std::lock_guard lock(rig.videoDelegate->mutex);
-    EXPECT_EQ(rig.videoDelegate->samples.size(), 1u);
-    ASSERT_EQ(rig.videoDelegate->drops.size(), 4u);
-    EXPECT_EQ(rig.videoDelegate->drops[0].hostTime, 20u);
-    EXPECT_TRUE(rig.videoDelegate->drops[0].sample);
+    // The first frame and the kBound - 1 that waited behind it, in order.
+    ASSERT_EQ(rig.videoDelegate->samples.size(), std::size_t(kBound));
+    for (int i = 0; i < kBound; ++i) {
+        const std::int64_t expected = i == 0 ? 10 : 20 + (i - 1);
+        EXPECT_EQ(rig.videoDelegate->samples[std::size_t(i)]->presentationTimeStamp().value(), expected) << i;
+    }
+    // The rest were dropped, each reported with its frame and time.
+    const int dropped = kWhileBusy - (kBound - 1);
+    ASSERT_EQ(rig.videoDelegate->drops.size(), std::size_t(dropped));
+    for (int i = 0; i < dropped; ++i) {
+        EXPECT_EQ(rig.videoDelegate->drops[std::size_t(i)].hostTime, std::uint64_t(20 + kBound - 1 + i)) << i;
+        EXPECT_TRUE(rig.videoDelegate->drops[std::size_t(i)].sample) << i;
+    }
 }
 
 TEST(CaptureSessionSynthetic, VideoOutputConvertsToTheRequestedFormat)
@@ -349,6 +365,57 @@ TEST(CaptureScreenSynthetic, CropAndHalfScaleArePixelExact)
         for (int x = 1; x < 128; x += 4)
             EXPECT_EQ(pixelOf(*half, x, y), SyntheticScreen::pixelAt(64 + 2 * x + 1, 224 + 2 * y + 1)) << x << "," << y;
     half->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+}
+
+// The grab's pool of pictures covers every frame the road downstream may
+// hold at once (the late video output's queue, a real-time writer input's
+// queue of pictures that size, the frame being grabbed), so frames waiting
+// there never make the grab miss; beyond that the pool is bounded: the next
+// grab misses and is reported, and once the frames are let go the grab
+// reuses their pictures.
+TEST(CaptureScreenSynthetic, ThePoolHoldsWhatTheRoadDownstreamHoldsAndNoMore)
+{
+    for (const QSize size : {QSize(640, 360), QSize(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        SyntheticScreen screen;
+        screen.displayID = 0x5E5E0002u;
+        screen.pixelSize = size;
+        screen.pacing = SyntheticCaptureDevice::Pacing::Scripted;
+        SyntheticScreen::registerScreen(screen);
+        auto input = CaptureScreenInput::screenInputWithDisplayID(screen.displayID);
+        ASSERT_TRUE(input);
+        SessionRig rig;
+        rig.videoOutput->setAlwaysDiscardsLateVideoFrames(false);
+        ASSERT_TRUE(rig.videoOutput->setPixelFormat(kPixelFormat32BGRX));
+        rig.session->addInput(input);
+        ASSERT_TRUE(rig.session->startRunning());
+        const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+        const std::size_t road = AssetWriterInput::videoQueueCapacity(true, bytes)
+                                 + std::size_t(CaptureOutput::kMostQueuedLateVideoFrames) + 1;
+        std::uint64_t at = 100;
+        // The delegate keeps every frame it receives.
+        for (std::size_t i = 0; i < road; ++i)
+            ASSERT_EQ(SyntheticScreen::emitNext(screen.displayID, at++), 1) << "frame " << i << " of " << road;
+        int grabbed = 0;
+        while (grabbed < 1000 && SyntheticScreen::emitNext(screen.displayID, at++) == 1)
+            ++grabbed;
+        EXPECT_LT(grabbed, 1000) << "the pool is bounded";
+        ASSERT_TRUE(rig.videoDelegate->waitForSamples(road + std::size_t(grabbed)));
+        rig.queue->sync([] {});
+        {
+            std::lock_guard lock(rig.videoDelegate->mutex);
+            ASSERT_EQ(rig.videoDelegate->drops.size(), 1u);
+            EXPECT_FALSE(rig.videoDelegate->drops[0].sample);
+            EXPECT_EQ(rig.videoDelegate->drops[0].hostTime, at - 1);
+        }
+        {
+            std::lock_guard lock(rig.videoDelegate->mutex);
+            rig.videoDelegate->samples.clear();
+        }
+        EXPECT_EQ(SyntheticScreen::emitNext(screen.displayID, at++), 1) << "a picture let go is grabbed into again";
+        rig.session->stopRunning();
+        SyntheticScreen::unregisterScreen(screen.displayID);
+    }
 }
 
 TEST(CaptureScreenSynthetic, CursorIsDrawnOverTheImage)

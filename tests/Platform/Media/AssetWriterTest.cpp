@@ -228,8 +228,13 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
         writer->addInput(video);
         ASSERT_TRUE(writer->startWriting());
         const auto frame = syntheticmedia::flatFrame(1920, 1080, 10, 20, 30);
+        // A real-time input holds about half a second of these pictures
+        // before it refuses one; an offline one a few, then makes the
+        // caller wait.
+        const std::size_t capacity = AssetWriterInput::videoQueueCapacity(realTime, frame->dataSize());
+        EXPECT_EQ(capacity, realTime ? std::size_t(32) : AssetWriterInput::kVideoQueueCapacity);
         int accepted = 0, refused = 0;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 60; ++i) {
             ErrorPtr error;
             if (video->appendSampleBuffer(syntheticmedia::videoSample(frame, i / 60.0, 1 / 60.0), &error)) {
                 ++accepted;
@@ -238,11 +243,12 @@ TEST(MediaAssetWriterQueueTest, RealTimeInputRefusesInsteadOfBlockingAndOthersWa
                 EXPECT_EQ(error->code(), AssetWriterInput::kInputNotReady);
             }
         }
-        EXPECT_LE(video->peakQueueLength(), AssetWriterInput::kVideoQueueCapacity);
+        EXPECT_LE(video->peakQueueLength(), capacity);
         if (realTime) {
+            EXPECT_GE(accepted, int(capacity)) << "the queue fills before a picture is refused";
             EXPECT_GT(refused, 0);
         } else {
-            EXPECT_EQ(accepted, 40);
+            EXPECT_EQ(accepted, 60);
         }
         ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
         const auto movie = movieprobe::probeMovie(path);
