@@ -110,6 +110,44 @@ protected:
             state->removeDefine(name);
     }
 
+    // An item's quad and its shadow's, each with the callback that samples
+    // it where it lies texel for pixel.
+    struct SampledQuads
+    {
+        osg::Geometry *quads[2] = {nullptr, nullptr};
+        osg::ref_ptr<const TexelAlignedSampling> samplings[2];
+    };
+    static SampledQuads sampledQuads(ItemTestProject &fixture)
+    {
+        SampledQuads found;
+        found.quads[0] = fixture.item->visibleObject()->getDrawable(0)->asGeometry();
+        found.quads[1] = fixture.item->shadowObject()->getDrawable(0)->asGeometry();
+        for (int i = 0; i < 2; ++i)
+            if (found.quads[i])
+                found.samplings[i] = dynamic_cast<const TexelAlignedSampling *>(found.quads[i]->getDrawCallback());
+        return found;
+    }
+    // Attaches or detaches both callbacks (graph lock held).
+    static void setSampling(ItemTestProject &fixture, const SampledQuads &sampled, bool on)
+    {
+        std::lock_guard lock(fixture.scene->graphLock());
+        for (int i = 0; i < 2; ++i)
+            sampled.quads[i]->setDrawCallback(on ? const_cast<TexelAlignedSampling *>(sampled.samplings[i].get())
+                                                 : nullptr);
+    }
+    // The last picture shows a noise picture in a 32 x 24 point item at the
+    // centre (neighbours differ) and its shadow beside it, 12 points right
+    // and 10 down.
+    void expectNoiseAndShadow(int shadowAtLeast) const
+    {
+        int changes = 0;
+        for (int y = 13; y < 35; ++y)
+            for (int x = 18; x < 46; ++x)
+                changes += at(x, y) == at(x + 1, y) ? 0 : 1;
+        EXPECT_GT(changes, 300) << "no noise picture in the item";
+        EXPECT_GT(at(53, 7)[0], shadowAtLeast) << "no shadow beside the item";
+    }
+
     osg::ref_ptr<osgViewer::Viewer> viewer;
     OSGEmbeddedRenderer renderer;
     osg::ref_ptr<osg::Image> picture = new osg::Image;
@@ -823,38 +861,24 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
             fixture.item->visibleObject()->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(),
                                                                                               osg::StateAttribute::ON);
         }
-        osg::Geometry *quads[2] = {fixture.item->visibleObject()->getDrawable(0)->asGeometry(),
-                                   fixture.item->shadowObject()->getDrawable(0)->asGeometry()};
-        osg::ref_ptr<const TexelAlignedSampling> samplings[2];
+        const SampledQuads quads = sampledQuads(fixture);
+        const auto &samplings = quads.samplings;
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(quads[i]);
-            samplings[i] = dynamic_cast<const TexelAlignedSampling *>(quads[i]->getDrawCallback());
+            ASSERT_TRUE(quads.quads[i]);
             ASSERT_TRUE(samplings[i]) << "quad " << i << " samples nearest where it can";
-            EXPECT_FALSE(quads[i]->getUseDisplayList()) << "a display list would replay the first draw's choice";
+            EXPECT_FALSE(quads.quads[i]->getUseDisplayList()) << "a display list would replay the first draw's choice";
         }
-        const auto setSampling = [&](bool on) {
-            std::lock_guard lock(fixture.scene->graphLock());
-            for (int i = 0; i < 2; ++i)
-                quads[i]->setDrawCallback(on ? const_cast<TexelAlignedSampling *>(samplings[i].get()) : nullptr);
-        };
         // The first frame runs the shadow's passes; the next ones draw the quads alone.
         draw(fixture);
-        setSampling(false);
+        setSampling(fixture, quads, false);
         const std::vector<RenderTestRgb> linear = allPixels(fixture);
-        setSampling(true);
+        setSampling(fixture, quads, true);
         const unsigned long before[2] = {samplings[0]->nearestDraws(), samplings[1]->nearestDraws()};
         const std::vector<RenderTestRgb> sampled = allPixels(fixture);
         EXPECT_EQ(samplings[0]->nearestDraws() - before[0], row.itemNearest ? 1u : 0u) << "the item";
         EXPECT_EQ(samplings[1]->nearestDraws() - before[1], row.shadowNearest ? 1u : 0u) << "the shadow";
         EXPECT_EQ(worstDifference(sampled, linear), 0) << "canvas pixels differ from the linear draw";
-        // The noise and the shadow are drawn: neighbours inside the item
-        // differ, and the shadow shows beside it.
-        int changes = 0;
-        for (int y = 13; y < 35; ++y)
-            for (int x = 18; x < 46; ++x)
-                changes += at(x, y) == at(x + 1, y) ? 0 : 1;
-        EXPECT_GT(changes, 300) << "no noise picture in the item";
-        EXPECT_GT(at(53, 7)[0], 100) << "no shadow beside the item";
+        expectNoiseAndShadow(100);
         // The picture's texture keeps its own filters.
         GLint filters[2] = {0, 0};
         ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &) {
@@ -947,37 +971,21 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
                 s.setShadowOffset(QSizeF(12, -10));
             });
             ASSERT_TRUE(fixture.item);
-            osg::Geometry *quads[2] = {fixture.item->visibleObject()->getDrawable(0)->asGeometry(),
-                                       fixture.item->shadowObject()->getDrawable(0)->asGeometry()};
-            osg::ref_ptr<const TexelAlignedSampling> samplings[2];
-            for (int i = 0; i < 2; ++i) {
-                ASSERT_TRUE(quads[i]);
-                samplings[i] = dynamic_cast<const TexelAlignedSampling *>(quads[i]->getDrawCallback());
-                ASSERT_TRUE(samplings[i]);
-            }
-            const auto setSampling = [&](bool on) {
-                std::lock_guard lock(fixture.scene->graphLock());
-                for (int i = 0; i < 2; ++i)
-                    quads[i]->setDrawCallback(on ? const_cast<TexelAlignedSampling *>(samplings[i].get()) : nullptr);
-            };
+            const SampledQuads quads = sampledQuads(fixture);
+            const auto &samplings = quads.samplings;
+            ASSERT_TRUE(samplings[0] && samplings[1]);
             // The first frame runs the shadow's passes; the next ones draw the quads alone.
             draw(fixture);
-            setSampling(false);
+            setSampling(fixture, quads, false);
             const std::vector<RenderTestRgb> shaded = allPixels(fixture);
-            setSampling(true);
+            setSampling(fixture, quads, true);
             const unsigned long before = samplings[0]->plainCopies();
             const std::vector<RenderTestRgb> copied = allPixels(fixture);
             EXPECT_EQ(samplings[0]->plainCopies() - before, row.plain ? 1u : 0u) << "the item's plain copies";
             EXPECT_EQ(samplings[1]->plainCopies(), 0u) << "the shadow has a program of its own";
             EXPECT_LE(worstDifference(copied, shaded), row.tolerance) << "canvas pixels differ from the item shader's";
-            // The noise and the shadow are drawn: neighbours inside the item
-            // differ, and the shadow shows beside it.
-            int changes = 0;
-            for (int y = 13; y < 35; ++y)
-                for (int x = 18; x < 46; ++x)
-                    changes += at(x, y) == at(x + 1, y) ? 0 : 1;
-            EXPECT_GT(changes, 300) << "no noise picture in the item";
-            EXPECT_GT(at(53, 7)[0], 20) << "no shadow beside the item";
+            // The translucent noise casts a fainter shadow.
+            expectNoiseAndShadow(20);
         }
     }
 }
