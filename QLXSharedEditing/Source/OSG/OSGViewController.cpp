@@ -379,7 +379,12 @@ bool OSGViewController::recreateCameras(const QString &reason, plat::ErrorPtr *e
     fbo->attach(osg::Camera::COLOR_BUFFER, m_fboTex.get(), 0, 0, false, 0, 0);
     fbo->setViewport(0, 0, canvasWidth, canvasHeight);
     fbo->setGraphicsContext(mainCamera->getGraphicsContext());
-    fbo->setClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Colour alone: the scene never tests depth (off at its root, switched
+    // on nowhere) and only the editor's selection handles use the stencil,
+    // which an encode clears before it draws here. The software renderer
+    // fills plain textured draws on its fast path only for such a target.
+    fbo->setImplicitBufferAttachmentMask(0, 0);
+    fbo->setClearMask(GL_COLOR_BUFFER_BIT);
     fbo->setClearColor(osg::Vec4f(0.0f, 0.0f, 0.0f, 1.0f));
     fbo->setCullMask(kFBOCullMask);
     fbo->getOrCreateStateSet()->addUniform(new osg::Uniform(kUseAlphaOffCanvasUniform, false),

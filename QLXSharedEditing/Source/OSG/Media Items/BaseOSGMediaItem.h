@@ -277,6 +277,8 @@ public:
     // --- Shader and colour (BaseOSGMediaItemShader.cpp) -------------------------------------
     static const char *const kFragmentShaderResourceName; // "GammaCorrector"
     static const char *const kFragmentShaderResourceType; // "fs"
+    // The name the item shader's text carries in its program.
+    static const char *const kFragmentShaderName; // "GammaCorrector.fs"
     // Set on the item's own state: its shader leaves the mirror image's fade out.
     static const char *const kWithoutReflectionDefine; // "WITHOUT_REFLECTION"
     // Set where the colour table cannot change the picture: it is empty, or

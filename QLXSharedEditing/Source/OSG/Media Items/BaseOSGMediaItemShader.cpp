@@ -29,6 +29,7 @@
 
 const char *const BaseOSGMediaItem::kFragmentShaderResourceName = "GammaCorrector";
 const char *const BaseOSGMediaItem::kFragmentShaderResourceType = "fs";
+const char *const BaseOSGMediaItem::kFragmentShaderName = "GammaCorrector.fs";
 const char *const BaseOSGMediaItem::kWithoutReflectionDefine = "WITHOUT_REFLECTION";
 const char *const BaseOSGMediaItem::kWithoutColourTableDefine = "WITHOUT_COLOUR_TABLE";
 const char *const BaseOSGMediaItem::kStraightSourceDefine = "STRAIGHT_SOURCE";
@@ -101,7 +102,7 @@ void BaseOSGMediaItem::setupGLSLshader(osg::StateSet *stateSet)
         throw plat::Exception(QStringLiteral("Cannot find GammaCorrector shader"), QString());
     }
     osg::ref_ptr<osg::Shader> shader = new osg::Shader(osg::Shader::FRAGMENT, text.toStdString());
-    shader->setName("GammaCorrector.fs");
+    shader->setName(kFragmentShaderName);
     osg::ref_ptr<osg::Program> program = new osg::Program;
     program->setName(getDerivedName("Standard Shader"));
     program->addShader(shader.get());

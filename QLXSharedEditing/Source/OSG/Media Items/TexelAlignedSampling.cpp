@@ -1,13 +1,20 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 
+#include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
+
 #include "Platform/GL/GLFunctions.h"
 
 #include <osg/GL>
 #include <osg/Geometry>
+#include <osg/Shader>
 #include <osg/State>
+#include <osg/Uniform>
 #include <osg/Viewport>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -19,36 +26,128 @@ bool unit(double value) { return std::abs(std::abs(value) - 1.0) < kTexelToleran
 
 bool none(double value) { return std::abs(value) < kTexelTolerance; }
 
-} // namespace
-
-bool TexelAlignedSampling::mapsTexelForPixel(const osg::Vec2d window[4], const osg::Vec2d texels[4])
+// The affine map of a quad's window coordinates onto values given at its
+// corners, through corners 0, 1 and 3; none where the corners are (nearly)
+// in a line or the fourth corner does not follow it.
+struct CornerMap
 {
-    // The affine map from window to texels through corners 0, 1 and 3; the
-    // fourth corner must follow it too.
+    double m00, m01, m10, m11;
+    osg::Vec2d window0, value0;
+    osg::Vec2d operator()(const osg::Vec2d &w) const
+    {
+        const osg::Vec2d d = w - window0;
+        return osg::Vec2d(m00 * d.x() + m01 * d.y() + value0.x(), m10 * d.x() + m11 * d.y() + value0.y());
+    }
+};
+
+std::optional<CornerMap> cornerMap(const osg::Vec2d window[4], const osg::Vec2d values[4])
+{
     const osg::Vec2d a = window[1] - window[0];
     const osg::Vec2d b = window[3] - window[0];
     const double determinant = a.x() * b.y() - a.y() * b.x();
     if (std::abs(determinant) < 1.0)
-        return false;
-    const osg::Vec2d ta = texels[1] - texels[0];
-    const osg::Vec2d tb = texels[3] - texels[0];
-    // texel = M * (window - window0) + texel0, M = [ta tb] * [a b]^-1.
-    const double m00 = (ta.x() * b.y() - tb.x() * a.y()) / determinant;
-    const double m01 = (tb.x() * a.x() - ta.x() * b.x()) / determinant;
-    const double m10 = (ta.y() * b.y() - tb.y() * a.y()) / determinant;
-    const double m11 = (tb.y() * a.x() - ta.y() * b.x()) / determinant;
-    if (!unit(m00) || !none(m01) || !none(m10) || !unit(m11))
-        return false;
-    const auto map = [&](const osg::Vec2d &w) {
-        const osg::Vec2d d = w - window[0];
-        return osg::Vec2d(m00 * d.x() + m01 * d.y() + texels[0].x(), m10 * d.x() + m11 * d.y() + texels[0].y());
-    };
-    if ((map(window[2]) - texels[2]).length() > kTexelTolerance)
+        return std::nullopt;
+    const osg::Vec2d va = values[1] - values[0];
+    const osg::Vec2d vb = values[3] - values[0];
+    // value = M * (window - window0) + value0, M = [va vb] * [a b]^-1.
+    const CornerMap map {(va.x() * b.y() - vb.x() * a.y()) / determinant,
+                         (vb.x() * a.x() - va.x() * b.x()) / determinant,
+                         (va.y() * b.y() - vb.y() * a.y()) / determinant,
+                         (vb.y() * a.x() - va.y() * b.x()) / determinant,
+                         window[0],
+                         values[0]};
+    if ((map(window[2]) - values[2]).length() > kTexelTolerance)
+        return std::nullopt;
+    return map;
+}
+
+// The uniform the draw runs with: the state's stack holds those of the
+// states above the quad's own; the innermost state (the quad's, else its
+// node's) is applied from its own list, and wins unless one above
+// overrides it and it is not protected.
+const osg::Uniform *currentUniform(const osg::State &state, const osg::Drawable &quad, const char *name)
+{
+    const osg::StateSet *own = quad.getStateSet();
+    if (!own && quad.getNumParents() == 1)
+        own = quad.getParent(0)->getStateSet();
+    const osg::StateSet::RefUniformPair *inner = own ? own->getUniformPair(name) : nullptr;
+    const auto found = state.getUniformMap().find(name);
+    const osg::State::UniformStack::UniformPair *outer = found == state.getUniformMap().end()
+                                                                 || found->second.uniformVec.empty()
+                                                             ? nullptr
+                                                             : &found->second.uniformVec.back();
+    if (inner
+        && !(outer && (outer->second & osg::StateAttribute::OVERRIDE)
+             && !(inner->second & osg::StateAttribute::PROTECTED)))
+        return inner->first.get();
+    return outer ? outer->first : nullptr;
+}
+
+bool isDefined(const osg::State &state, const char *name)
+{
+    return state.getDefineMap().currentDefines.count(name) != 0;
+}
+
+template <typename T> T uniformValue(const osg::State &state, const osg::Drawable &quad, const char *name, T absent)
+{
+    const osg::Uniform *uniform = currentUniform(state, quad, name);
+    T value = absent;
+    if (uniform && !uniform->get(value))
+        value = absent;
+    return value;
+}
+
+// The item shader's product for such a draw, under the item shader's
+// uniform names: the picture (unit 0) times the opacity.
+constexpr const char *kPlainCopySource = "#version 120\n"
+                                         "uniform sampler2D mediaTex;\n"
+                                         "uniform float opacity;\n"
+                                         "void main()\n"
+                                         "{\n"
+                                         "    gl_FragData[0] = texture2D(mediaTex, gl_TexCoord[0].st) * opacity;\n"
+                                         "}\n";
+
+} // namespace
+
+bool TexelAlignedSampling::mapsTexelForPixel(const osg::Vec2d window[4], const osg::Vec2d texels[4])
+{
+    const std::optional<CornerMap> map = cornerMap(window, texels);
+    if (!map || !unit(map->m00) || !none(map->m01) || !none(map->m10) || !unit(map->m11))
         return false;
     // Pixel centres (k + 0.5) land on texel centres (j + 0.5) when the
     // window origin maps onto a whole texel coordinate.
-    const osg::Vec2d origin = map(osg::Vec2d(0, 0));
+    const osg::Vec2d origin = (*map)(osg::Vec2d(0, 0));
     return whole(origin.x()) && whole(origin.y());
+}
+
+bool TexelAlignedSampling::coversEveryPixel(const osg::Vec2d window[4], const osg::Vec2d points[4],
+                                            const osg::Vec2d &halfSize)
+{
+    const std::optional<CornerMap> map = cornerMap(window, points);
+    if (!map)
+        return false;
+    // The shader's coverage is clamp(0.5 - distance) with square corners:
+    // one wherever |p| <= |halfSize| - 0.5 on both axes, a box. The quad
+    // lies on whole pixels (one texel a pixel), so its pixel centres lie
+    // within the box of its corners moved half a pixel inwards, and the
+    // outline coordinates are affine across it: those four suffice.
+    double left = window[0].x(), right = left, bottom = window[0].y(), top = bottom;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, window[i].x());
+        right = std::max(right, window[i].x());
+        bottom = std::min(bottom, window[i].y());
+        top = std::max(top, window[i].y());
+    }
+    // A thousandth of a point short of full coverage rounds to the same byte.
+    const double limitX = std::abs(halfSize.x()) - 0.5 + 1e-4;
+    const double limitY = std::abs(halfSize.y()) - 0.5 + 1e-4;
+    for (const double x : {left + 0.5, right - 0.5})
+        for (const double y : {bottom + 0.5, top - 0.5}) {
+            const osg::Vec2d p = (*map)(osg::Vec2d(x, y));
+            if (std::abs(p.x()) > limitX || std::abs(p.y()) > limitY)
+                return false;
+        }
+    return true;
 }
 
 void TexelAlignedSampling::attachTo(osg::Geometry &quad)
@@ -56,6 +155,55 @@ void TexelAlignedSampling::attachTo(osg::Geometry &quad)
     quad.setUseDisplayList(false);
     quad.setUseVertexBufferObjects(true);
     quad.setDrawCallback(new TexelAlignedSampling);
+}
+
+TexelAlignedSampling::TexelAlignedSampling()
+    : m_plainCopy(new osg::Program)
+{
+    m_plainCopy->setName("Texel for pixel copy");
+    m_plainCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainCopySource));
+}
+
+void TexelAlignedSampling::resizeGLObjectBuffers(unsigned int maxSize) { m_plainCopy->resizeGLObjectBuffers(maxSize); }
+
+void TexelAlignedSampling::releaseGLObjects(osg::State *state) const { m_plainCopy->releaseGLObjects(state); }
+
+const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
+                                                           const osg::Vec2d window[4])
+{
+    const auto *program = dynamic_cast<const osg::Program *>(
+        state.getLastAppliedAttribute(osg::StateAttribute::PROGRAM));
+    if (!program || program->getNumShaders() != 1
+        || program->getShader(0)->getName() != BaseOSGMediaItem::kFragmentShaderName)
+        return nullptr;
+    // Code the defines leave out, or uniforms that make it do nothing.
+    if (!isDefined(state, BaseOSGMediaItem::kWithoutReflectionDefine)
+        || !isDefined(state, BaseOSGMediaItem::kWithoutBorderDefine)
+        || !(isDefined(state, OSGViewController::kCanvasOnlyDefine)
+             || !uniformValue(state, quad, OSGViewController::kUseAlphaOffCanvasUniform, false))
+        || !(isDefined(state, BaseOSGMediaItem::kWithoutColourTableDefine)
+             || !uniformValue(state, quad, "useColourCorrection", false)
+             || uniformValue(state, quad, "lutSize", 0.0f) <= 1.0f))
+        return nullptr;
+    // A premultiplied source is unpremultiplied and premultiplied again; a
+    // straight one is premultiplied, which changes nothing only where the
+    // texture has no alpha (unit 0 is active and bound).
+    const bool premultiplied = !isDefined(state, BaseOSGMediaItem::kStraightSourceDefine)
+                               && uniformValue(state, quad, "sourceIsPremultipliedAlpha", false);
+    if (!premultiplied) {
+        GLint alphaBits = 1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+        if (alphaBits != 0)
+            return nullptr;
+    }
+    // Square corners, and every pixel fully inside the outline.
+    const auto *corners = dynamic_cast<const osg::Vec2Array *>(quad.getTexCoordArray(1));
+    if (!currentUniform(state, quad, "opacity") || uniformValue(state, quad, "cornerRadius", 1.0f) > 0.0f || !corners
+        || corners->size() != 4)
+        return nullptr;
+    const osg::Vec2d points[4] = {(*corners)[0], (*corners)[1], (*corners)[2], (*corners)[3]};
+    const osg::Vec2f halfSize = uniformValue(state, quad, "mediaHalfSize", osg::Vec2f());
+    return coversEveryPixel(window, points, halfSize) ? program : nullptr;
 }
 
 // The texture unit 0 samples and how its coordinates become texels: a
@@ -94,6 +242,7 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const osg::Viewport *viewport = state ? state->getCurrentViewport() : nullptr;
     bool aligned = vertices && coordinates && viewport && vertices->size() == 4 && coordinates->size() == 4;
     Sampled sampled;
+    osg::Vec2d window[4];
     if (aligned) {
         // Unit 0 holds the picture; the state set may have left another unit
         // active. The driver is set and asked directly rather than through
@@ -107,7 +256,6 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     }
     if (aligned) {
         const osg::Matrixd toClip = state->getModelViewMatrix() * state->getProjectionMatrix();
-        osg::Vec2d window[4];
         osg::Vec2d texels[4];
         double depth = 0.0;
         for (int i = 0; i < 4 && aligned; ++i) {
@@ -138,10 +286,32 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     glGetTexParameteriv(sampled.target, GL_TEXTURE_MAG_FILTER, &magnification);
     glTexParameteri(sampled.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(sampled.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Where the item shader would give texel times opacity, the draw uses
+    // a program that is only that, with the item's own uniforms; the item's
+    // program is applied again afterwards, so the state's record stays true.
+    const osg::Program *itemProgram = sampled.target == GL_TEXTURE_2D ? plainItemProgram(*state, *geometry, window)
+                                                                      : nullptr;
+    bool plain = false;
+    if (itemProgram) {
+        state->applyAttribute(m_plainCopy.get());
+        const osg::Program::PerContextProgram *copy = state->getLastAppliedProgramObject();
+        plain = copy && copy->isLinked();
+        if (plain) {
+            for (const char *name : {"mediaTex", "opacity"})
+                if (const osg::Uniform *uniform = currentUniform(*state, *geometry, name))
+                    copy->apply(*uniform);
+        } else {
+            state->applyAttribute(itemProgram);
+        }
+    }
     // The draw runs with unit 0 active, as the state is told.
     state->setActiveTextureUnit(0);
     glActiveTexture(GL_TEXTURE0);
     drawable->drawImplementation(renderInfo);
+    if (plain) {
+        state->applyAttribute(itemProgram);
+        m_plainCopies.fetch_add(1, std::memory_order_relaxed);
+    }
     glActiveTexture(GL_TEXTURE0);
     // The filters go back on the texture they were taken from, whatever
     // the draw left bound.

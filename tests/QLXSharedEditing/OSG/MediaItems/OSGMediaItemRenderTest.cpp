@@ -67,6 +67,7 @@ protected:
             viewer->setSceneData(nullptr);
         TexturedTestItem::picture = nullptr;
         TexturedTestItem::premultiplied = false;
+        TexturedTestItem::colourCorrected = true;
     }
 
     // Draws the fixture's scene once (at 2 s, as a view would: graph lock held).
@@ -107,6 +108,44 @@ protected:
             state->setDefine(name, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
         else
             state->removeDefine(name);
+    }
+
+    // An item's quad and its shadow's, each with the callback that samples
+    // it where it lies texel for pixel.
+    struct SampledQuads
+    {
+        osg::Geometry *quads[2] = {nullptr, nullptr};
+        osg::ref_ptr<const TexelAlignedSampling> samplings[2];
+    };
+    static SampledQuads sampledQuads(ItemTestProject &fixture)
+    {
+        SampledQuads found;
+        found.quads[0] = fixture.item->visibleObject()->getDrawable(0)->asGeometry();
+        found.quads[1] = fixture.item->shadowObject()->getDrawable(0)->asGeometry();
+        for (int i = 0; i < 2; ++i)
+            if (found.quads[i])
+                found.samplings[i] = dynamic_cast<const TexelAlignedSampling *>(found.quads[i]->getDrawCallback());
+        return found;
+    }
+    // Attaches or detaches both callbacks (graph lock held).
+    static void setSampling(ItemTestProject &fixture, const SampledQuads &sampled, bool on)
+    {
+        std::lock_guard lock(fixture.scene->graphLock());
+        for (int i = 0; i < 2; ++i)
+            sampled.quads[i]->setDrawCallback(on ? const_cast<TexelAlignedSampling *>(sampled.samplings[i].get())
+                                                 : nullptr);
+    }
+    // The last picture shows a noise picture in a 32 x 24 point item at the
+    // centre (neighbours differ) and its shadow beside it, 12 points right
+    // and 10 down.
+    void expectNoiseAndShadow(int shadowAtLeast) const
+    {
+        int changes = 0;
+        for (int y = 13; y < 35; ++y)
+            for (int x = 18; x < 46; ++x)
+                changes += at(x, y) == at(x + 1, y) ? 0 : 1;
+        EXPECT_GT(changes, 300) << "no noise picture in the item";
+        EXPECT_GT(at(53, 7)[0], shadowAtLeast) << "no shadow beside the item";
     }
 
     osg::ref_ptr<osgViewer::Viewer> viewer;
@@ -822,38 +861,24 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
             fixture.item->visibleObject()->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(),
                                                                                               osg::StateAttribute::ON);
         }
-        osg::Geometry *quads[2] = {fixture.item->visibleObject()->getDrawable(0)->asGeometry(),
-                                   fixture.item->shadowObject()->getDrawable(0)->asGeometry()};
-        osg::ref_ptr<const TexelAlignedSampling> samplings[2];
+        const SampledQuads quads = sampledQuads(fixture);
+        const auto &samplings = quads.samplings;
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(quads[i]);
-            samplings[i] = dynamic_cast<const TexelAlignedSampling *>(quads[i]->getDrawCallback());
+            ASSERT_TRUE(quads.quads[i]);
             ASSERT_TRUE(samplings[i]) << "quad " << i << " samples nearest where it can";
-            EXPECT_FALSE(quads[i]->getUseDisplayList()) << "a display list would replay the first draw's choice";
+            EXPECT_FALSE(quads.quads[i]->getUseDisplayList()) << "a display list would replay the first draw's choice";
         }
-        const auto setSampling = [&](bool on) {
-            std::lock_guard lock(fixture.scene->graphLock());
-            for (int i = 0; i < 2; ++i)
-                quads[i]->setDrawCallback(on ? const_cast<TexelAlignedSampling *>(samplings[i].get()) : nullptr);
-        };
         // The first frame runs the shadow's passes; the next ones draw the quads alone.
         draw(fixture);
-        setSampling(false);
+        setSampling(fixture, quads, false);
         const std::vector<RenderTestRgb> linear = allPixels(fixture);
-        setSampling(true);
+        setSampling(fixture, quads, true);
         const unsigned long before[2] = {samplings[0]->nearestDraws(), samplings[1]->nearestDraws()};
         const std::vector<RenderTestRgb> sampled = allPixels(fixture);
         EXPECT_EQ(samplings[0]->nearestDraws() - before[0], row.itemNearest ? 1u : 0u) << "the item";
         EXPECT_EQ(samplings[1]->nearestDraws() - before[1], row.shadowNearest ? 1u : 0u) << "the shadow";
         EXPECT_EQ(worstDifference(sampled, linear), 0) << "canvas pixels differ from the linear draw";
-        // The noise and the shadow are drawn: neighbours inside the item
-        // differ, and the shadow shows beside it.
-        int changes = 0;
-        for (int y = 13; y < 35; ++y)
-            for (int x = 18; x < 46; ++x)
-                changes += at(x, y) == at(x + 1, y) ? 0 : 1;
-        EXPECT_GT(changes, 300) << "no noise picture in the item";
-        EXPECT_GT(at(53, 7)[0], 100) << "no shadow beside the item";
+        expectNoiseAndShadow(100);
         // The picture's texture keeps its own filters.
         GLint filters[2] = {0, 0};
         ASSERT_TRUE(renderer.performBlockWithCGLContext([&](const plat::GLContextPtr &) {
@@ -870,6 +895,98 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
         }));
         EXPECT_EQ(filters[0], GL_LINEAR_MIPMAP_LINEAR);
         EXPECT_EQ(filters[1], GL_LINEAR);
+    }
+}
+
+// Items drawn one texel a pixel where the item shader gives the texel times
+// the opacity are drawn with a program that is only that product: on a
+// target with depth and stencil (the general rasteriser) and on one of
+// colour alone (where the software renderer takes its fast path for such
+// draws), every canvas pixel is the one the item shader draws, and every
+// placement or setting that needs the item shader's own work keeps it.
+// Byte for byte at full opacity; at half opacity odd levels land on a half
+// and the item shader's unpremultiplying and premultiplying again rounds
+// them either way, so one level there.
+TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShadersPixelsOnEveryTarget)
+{
+    struct Case
+    {
+        const char *name;
+        bool premultiplied;
+        bool withAlpha;
+        float opacity;
+        double x;
+        int cornerRadius, borderWidth;
+        bool plain;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"a premultiplied translucent picture", true, true, 1.0f, 0, 0, 0, true, 0},
+        {"at half opacity", true, true, 0.5f, 0, 0, 0, true, 1},
+        {"a straight picture without alpha", false, false, 0.8f, 0, 0, 0, true, 0},
+        {"a straight translucent picture", false, true, 1.0f, 0, 0, 0, false, 0},
+        {"rounded corners", true, true, 1.0f, 0, 4, 0, false, 0},
+        {"a border", true, true, 1.0f, 0, 0, 2, false, 0},
+        {"moved by half a point", true, true, 1.0f, 0.5, 0, 0, false, 0},
+    };
+    TexturedTestItem::colourCorrected = false;
+    osg::Camera *camera = viewer->getCamera();
+    // The scene's own target holds the canvas alone.
+    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
+                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    std::mt19937 random(35);
+    std::uniform_int_distribution<int> level(0, 255);
+    for (const bool colourAlone : {false, true}) {
+        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
+                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
+        camera->dirtyAttachmentMap();
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+            // Noise over the whole range, alpha included, premultiplied where
+            // the item says its source is.
+            osg::ref_ptr<osg::Image> noise = new osg::Image;
+            noise->allocateImage(32, 24, 1, row.withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+            const int channels = row.withAlpha ? 4 : 3;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    unsigned char *texel = noise->data(x, y);
+                    const int alpha = row.withAlpha ? level(random) : 255;
+                    for (int channel = 0; channel < 3; ++channel) {
+                        const int value = level(random);
+                        texel[channel] = static_cast<unsigned char>(row.premultiplied ? value * alpha / 255 : value);
+                    }
+                    if (channels == 4)
+                        texel[3] = static_cast<unsigned char>(alpha);
+                }
+            TexturedTestItem::picture = noise;
+            TexturedTestItem::premultiplied = row.premultiplied;
+            ItemTestProject fixture([&](BasicSegment &s) {
+                s.setOpacity(row.opacity);
+                s.setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
+                s.setBorderRadius(row.cornerRadius);
+                s.setBorderWidth(row.borderWidth);
+                s.setBorderColour(QColor(20, 200, 90));
+                s.setShadowRadius(4);
+                s.setShadowColour(QColor(255, 255, 255, 200));
+                s.setShadowOffset(QSizeF(12, -10));
+            });
+            ASSERT_TRUE(fixture.item);
+            const SampledQuads quads = sampledQuads(fixture);
+            const auto &samplings = quads.samplings;
+            ASSERT_TRUE(samplings[0] && samplings[1]);
+            // The first frame runs the shadow's passes; the next ones draw the quads alone.
+            draw(fixture);
+            setSampling(fixture, quads, false);
+            const std::vector<RenderTestRgb> shaded = allPixels(fixture);
+            setSampling(fixture, quads, true);
+            const unsigned long before = samplings[0]->plainCopies();
+            const std::vector<RenderTestRgb> copied = allPixels(fixture);
+            EXPECT_EQ(samplings[0]->plainCopies() - before, row.plain ? 1u : 0u) << "the item's plain copies";
+            EXPECT_EQ(samplings[1]->plainCopies(), 0u) << "the shadow has a program of its own";
+            EXPECT_LE(worstDifference(copied, shaded), row.tolerance) << "canvas pixels differ from the item shader's";
+            // The translucent noise casts a fainter shadow.
+            expectNoiseAndShadow(20);
+        }
     }
 }
 
