@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace plat {
 
@@ -61,6 +62,35 @@ std::shared_ptr<Layer> spreadingGroupOf(Layer &layer)
         if (up->shadowOpacity() > 0 || up->mask())
             group = up;
     return group;
+}
+
+// The text key of the picture that holds the colour it was drawn over.
+const QString kDrawnOver = QStringLiteral("drawnOver");
+
+// The one colour the device shows under the widget's region (Qt has drawn
+// what lies below before the paint event), or none when it shows several.
+std::optional<QRgb> uniformColourBelow(const QPainter &painter, const QImage &device, const QRegion &region)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    if (!toDevice.isAffine() || toDevice.m12() != 0 || toDevice.m21() != 0 || toDevice.m11() <= 0 || toDevice.m22() <= 0
+        || toDevice.dx() != std::floor(toDevice.dx()) || toDevice.dy() != std::floor(toDevice.dy())
+        || device.depth() != 32)
+        return std::nullopt;
+    std::optional<QRgb> colour;
+    for (const QRect &r : region) {
+        const QRect pixels = toDevice.mapRect(QRectF(r)).toAlignedRect();
+        if (!device.rect().contains(pixels))
+            return std::nullopt;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(device.constScanLine(y));
+            if (!colour)
+                colour = line[pixels.left()];
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (line[x] != *colour)
+                    return std::nullopt;
+        }
+    }
+    return colour;
 }
 
 } // namespace
@@ -336,6 +366,14 @@ bool LayerHostWidget::planPictureMove(QPoint *by, QRegion *redraw)
 
     const QRect widget = rect();
     QRegion area = QRegion(widget).subtracted(widget.translated(move));
+    // Moved along one axis, the uncovered band is one rectangle; what lies
+    // inside it (layers coming into view) or off the widget adds nothing.
+    const QRect band = area.rectCount() == 1 ? area.boundingRect() : QRect();
+    const auto add = [&](const QRect &r) {
+        if (!r.intersects(widget) || band.contains(r.intersected(widget)))
+            return;
+        area += r;
+    };
     std::vector<const Layer *> skip;
     skip.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -348,18 +386,17 @@ bool LayerHostWidget::planPictureMove(QPoint *by, QRegion *redraw)
         // it is now, and the whole of a shadowed or masked group around it.
         const Invalidated &r = records[i];
         if (r.measured)
-            area += r.subtree.translated(moveF).toAlignedRect();
-        if (f.layer) {
-            area += f.layer->subtreeDeviceRectForRenderer().toAlignedRect();
-        }
+            add(r.subtree.translated(moveF).toAlignedRect());
+        if (f.layer)
+            add(f.layer->subtreeDeviceRectForRenderer().toAlignedRect());
         // The group it is (or was, when it left the tree) in.
         for (const std::shared_ptr<Layer> &group :
              {r.group.lock(), f.layer ? spreadingGroupOf(*f.layer) : std::shared_ptr<Layer>()}) {
             if (!group || !group->isMeasuredForRenderer())
                 continue;
             const QRectF whole = group->subtreeDeviceRectForRenderer();
-            area += whole.toAlignedRect();
-            area += whole.translated(moveF).toAlignedRect();
+            add(whole.toAlignedRect());
+            add(whole.translated(moveF).toAlignedRect());
         }
         if (area.rectCount() > kMaxMoveRects)
             return false;
@@ -482,10 +519,20 @@ bool LayerHostWidget::paintFromPicture(const QRegion &region)
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied
         && format != QImage::Format_RGBX8888 && format != QImage::Format_RGBA8888_Premultiplied)
         return false;
-    const QRegion core = opaqueCore();
-    if (core.isEmpty())
-        return false;
     const double ratio = devicePixelRatioF();
+    // A root that is not opaque shows what lies below the widget: the
+    // picture then holds the tree drawn over that, which must be one colour
+    // (as Qt has just drawn it under this paint) and the one the picture
+    // was drawn over.
+    QRegion core = opaqueCore();
+    std::optional<QRgb> below;
+    if (core.isEmpty()) {
+        below = uniformColourBelow(painter, *static_cast<QImage *>(device), region);
+        if (!below)
+            return false;
+        core = QRegion(rect());
+    }
+    const QString belowText = below ? QString::number(*below) : QString();
     const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
     if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio || m_picture.format() != format) {
         m_picture = QImage(pixels, format);
@@ -494,9 +541,10 @@ bool LayerHostWidget::paintFromPicture(const QRegion &region)
         m_picture.setDevicePixelRatio(ratio);
         m_stale = QRegion(rect());
     }
-    if (core != m_pictureCore) {
+    if (core != m_pictureCore || m_picture.text(kDrawnOver) != belowText) {
         m_stale = QRegion(rect());
         m_pictureCore = core;
+        m_picture.setText(kDrawnOver, belowText);
     }
     m_stale += m_dirty.intersected(rect());
     m_dirty = QRegion();
@@ -508,11 +556,16 @@ bool LayerHostWidget::paintFromPicture(const QRegion &region)
     if (m_frameTime < 0)
         m_frameTime = Layer::currentMediaTime();
     if (!draw.isEmpty()) {
+        // What lies below, pixel for pixel as the device holds it.
+        const quint32 ground = below ? *below : 0;
+        for (const QRect &r : draw) {
+            const QRect pixels = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                                     .toAlignedRect()
+                                     .intersected(m_picture.rect());
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                std::fill_n(reinterpret_cast<quint32 *>(m_picture.scanLine(y)) + pixels.left(), pixels.width(), ground);
+        }
         QPainter picture(&m_picture);
-        picture.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &r : draw)
-            picture.fillRect(r, Qt::transparent);
-        picture.setCompositionMode(QPainter::CompositionMode_SourceOver);
         LayerRenderer::paintHostedTree(picture, *m_root, hostToWidget(), draw, m_frameTime, &m_lastStatistics);
     }
     m_stale -= draw;
@@ -520,6 +573,9 @@ bool LayerHostWidget::paintFromPicture(const QRegion &region)
     m_stale -= QRegion(rect()).subtracted(core);
     if (!m_stale.isEmpty())
         scheduleFlush();
+    // Drawn over what lies below, the picture replaces it.
+    if (below)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect &r : region.intersected(core))
         painter.drawImage(QRectF(r), m_picture,
                           QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));

@@ -169,11 +169,13 @@ struct ScrollingTree
     std::vector<LayerPtr> blocks;
     LayerPtr clip = Layer::layer();
 
-    ScrollingTree()
+    // translucent: the root lets the window show through, as the
+    // timeline's does.
+    explicit ScrollingTree(bool translucent)
     {
         Transaction::begin();
         Transaction::setDisableActions(true);
-        root->setBackgroundColor(QColor(40, 42, 48));
+        root->setBackgroundColor(translucent ? QColor(0, 0, 0, 204) : QColor(40, 42, 48));
         root->setCornerRadius(5);
         clip->setFrame(QRectF(10.5, 8, 300, 104));
         clip->setMasksToBounds(true);
@@ -293,72 +295,75 @@ int differingPixels(const QImage &a, const QImage &b, QPoint *first)
 
 TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
 {
-    ScrollingTree moving;
-    ScrollingTree plain;
-    LayerHostWidget keeping;
-    LayerHostWidget reference;
-    for (LayerHostWidget *host : {&keeping, &reference}) {
-        host->setKeepsPicture(true);
-        host->resize(320, 120);
-    }
-    keeping.setRootLayer(moving.root);
-    reference.setRootLayer(plain.root);
-    keeping.show();
-    reference.show();
-    ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
-    // The reference draws its whole picture again for every look.
-    const auto drawnAnew = [&] {
-        reference.setKeepsPicture(false);
-        reference.setKeepsPicture(true);
-        return shownBy(reference);
-    };
-    QPoint first;
-    ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
-    {
-        // Kept or not, the host shows the same pixels, text and rounded
-        // corners included.
-        ScrollingTree direct;
-        LayerHostWidget straight;
-        straight.resize(320, 120);
-        straight.setRootLayer(direct.root);
-        straight.show();
-        EXPECT_EQ(differingPixels(shownBy(keeping), shownBy(straight), &first), 0)
-            << "first at " << first.x() << "," << first.y();
-    }
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent root" : "opaque root");
+        ScrollingTree moving(translucent);
+        ScrollingTree plain(translucent);
+        LayerHostWidget keeping;
+        LayerHostWidget reference;
+        for (LayerHostWidget *host : {&keeping, &reference}) {
+            host->setKeepsPicture(true);
+            host->resize(320, 120);
+        }
+        keeping.setRootLayer(moving.root);
+        reference.setRootLayer(plain.root);
+        keeping.show();
+        reference.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+        // The reference draws its whole picture again for every look.
+        const auto drawnAnew = [&] {
+            reference.setKeepsPicture(false);
+            reference.setKeepsPicture(true);
+            return shownBy(reference);
+        };
+        QPoint first;
+        ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
+        {
+            // Kept or not, the host shows the same pixels, text and rounded
+            // corners included.
+            ScrollingTree direct(translucent);
+            LayerHostWidget straight;
+            straight.resize(320, 120);
+            straight.setRootLayer(direct.root);
+            straight.show();
+            EXPECT_EQ(differingPixels(shownBy(keeping), shownBy(straight), &first), 0)
+                << "first at " << first.x() << "," << first.y();
+        }
 
-    struct Row
-    {
-        const char *what;
-        ScrollingTree::Step step;
-        bool moves; // the picture is moved rather than drawn again
-    };
-    const Row rows[] = {
-        {"left by 37", {-37}, true},
-        {"right by 12, one block recoloured", {12, 4}, true},
-        {"left by 5, one block replaced", {-5, -1, true}, true},
-        {"right by half a pixel", {10.5}, false},
-        {"left by 64", {-64}, true},
-        {"right by 3 while the line moves by 7", {3, -1, false, 7}, true},
-        {"right by 30", {30}, true},
-    };
-    const double whole = 320.0 * 120.0;
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.what);
-        moving.apply(row.step);
-        plain.apply(row.step);
-        const QPoint movedBefore = keeping.lastPictureMove();
-        keeping.flushPendingChanges();
-        reference.flushPendingChanges();
-        const QImage shown = shownBy(keeping);
-        const double drawn = areaOf(keeping.lastDrawnRegion());
-        EXPECT_EQ(differingPixels(shown, drawnAnew(), &first), 0) << "first at " << first.x() << "," << first.y();
-        if (row.moves) {
-            EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(row.step.by), 0));
-            // The moved picture saves most of the drawing.
-            EXPECT_LT(drawn, 0.5 * whole);
-        } else {
-            EXPECT_EQ(keeping.lastPictureMove(), movedBefore);
-            EXPECT_GT(drawn, 0.5 * whole);
+        struct Row
+        {
+            const char *what;
+            ScrollingTree::Step step;
+            bool moves; // the picture is moved rather than drawn again
+        };
+        const Row rows[] = {
+            {"left by 37", {-37}, true},
+            {"right by 12, one block recoloured", {12, 4}, true},
+            {"left by 5, one block replaced", {-5, -1, true}, true},
+            {"right by half a pixel", {10.5}, false},
+            {"left by 64", {-64}, true},
+            {"right by 3 while the line moves by 7", {3, -1, false, 7}, true},
+            {"right by 30", {30}, true},
+        };
+        const double whole = 320.0 * 120.0;
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.what);
+            moving.apply(row.step);
+            plain.apply(row.step);
+            const QPoint movedBefore = keeping.lastPictureMove();
+            keeping.flushPendingChanges();
+            reference.flushPendingChanges();
+            const QImage shown = shownBy(keeping);
+            const double drawn = areaOf(keeping.lastDrawnRegion());
+            EXPECT_EQ(differingPixels(shown, drawnAnew(), &first), 0) << "first at " << first.x() << "," << first.y();
+            if (row.moves) {
+                EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(row.step.by), 0));
+                // The moved picture saves most of the drawing.
+                EXPECT_LT(drawn, 0.5 * whole);
+            } else {
+                EXPECT_EQ(keeping.lastPictureMove(), movedBefore);
+                EXPECT_GT(drawn, 0.5 * whole);
+            }
         }
     }
 }
