@@ -14,9 +14,10 @@
 // Each frame is timed alone; "p50_of_frame" and "p99_of_frame" are its
 // percentiles as fractions of a 60 Hz frame (16.7 ms, goal 8 ms = 0.48).
 // "layers" is the number of segment layers shown; "paints_per_frame" the
-// paint events of the host per frame and "layersDrawn_per_frame" the layers
-// they drew; "visible_s" the seconds the zoom level shows; "allocs_per_frame"
-// the heap allocations a frame made.
+// paint events of the host per frame, "layersDrawn_per_frame" the layers
+// they drew and "pixelsDrawn_per_frame" the pixels they drew from the tree;
+// "visible_s" the seconds the zoom level shows; "allocs_per_frame" the heap
+// allocations a frame made.
 //
 // The peer of a frame: a plain layer tree with as many layers in the same
 // host widget, moved by the same horizontal step and painted the same way
@@ -147,10 +148,17 @@ public:
     // The paint before this one is over when the next arrives: its layers
     // are added then, and the last one's by finish().
     long long layersDrawn = 0;
+    // The pixels they drew from the tree (a host keeping its picture shows
+    // the rest from it).
+    double pixelsDrawn = 0;
     void finish()
     {
-        if (m_host && m_pending)
+        if (m_host && m_pending) {
             layersDrawn += m_host->lastPaintStatistics().layersDrawn;
+            const QRegion &drawn = m_host->keepsPicture() ? m_host->lastDrawnRegion() : m_host->lastPaintedRegion();
+            for (const QRect &r : drawn)
+                pixelsDrawn += double(r.width()) * r.height();
+        }
         m_pending = false;
     }
 
@@ -284,17 +292,21 @@ void reportFrames(benchmark::State &state, const std::vector<double> &frameMs, l
     state.counters["layers"] = layers;
     state.counters["paints_per_frame"] = double(painted.paints) / frames;
     state.counters["layersDrawn_per_frame"] = double(painted.layersDrawn) / frames;
+    state.counters["pixelsDrawn_per_frame"] = painted.pixelsDrawn / frames;
     state.counters["allocs_per_frame"] = frameMs.empty() ? 0.0 : double(allocations) / double(frameMs.size());
 }
 
 enum class Change { Scroll, Zoom, Playhead };
 
-// Args: zoom level x 100, change.
+// Args: zoom level x 100, change, kept picture (1) or not (0).
 void BM_TimelineFrame(benchmark::State &state)
 {
     ShownTimeline &shown = timeline();
     const double level = double(state.range(0)) / 100.0;
     const auto change = Change(state.range(1));
+    // With the host's kept picture (as the timeline makes it) or without.
+    if (auto *host = shown.host())
+        host->setKeepsPicture(state.range(2) != 0);
     shown.zoomTo(level);
     auto ui = shown.state();
     std::vector<double> frameMs;
@@ -340,8 +352,8 @@ void BM_TimelineFrame(benchmark::State &state)
     state.counters["visible_s"] = ui->timeRangeBeingVisualized().duration().seconds();
 }
 BENCHMARK(BM_TimelineFrame)
-    ->ArgsProduct({{0, 50, 95}, {int(Change::Scroll), int(Change::Zoom), int(Change::Playhead)}})
-    ->ArgNames({"zoom_x100", "change"})
+    ->ArgsProduct({{0, 50, 95}, {int(Change::Scroll), int(Change::Zoom), int(Change::Playhead)}, {0, 1}})
+    ->ArgNames({"zoom_x100", "change", "kept"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 

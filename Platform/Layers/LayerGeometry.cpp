@@ -1,4 +1,5 @@
 #include "Platform/Layers/Layer.h"
+#include "Platform/Layers/LayerHostLink.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Layers/GradientLayer.h"
@@ -32,7 +33,10 @@ void Layer::setBounds(const QRectF &bounds)
 
 void Layer::setPosition(const QPointF &position)
 {
-    changeProperty(QStringLiteral("position"), m_position, position, true);
+    {
+        const LayerHostLink::PositionChange alone(*this);
+        changeProperty(QStringLiteral("position"), m_position, position, true);
+    }
     if (!m_isPresentationCopy)
         if (LayerPtr super = superlayer())
             if (!super->m_inLayout && super->m_layoutManager)

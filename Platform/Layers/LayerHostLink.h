@@ -23,6 +23,23 @@ public:
     // The widget that shows the tree.
     virtual QWidget *hostWidget() = 0;
 
+    // Set while a layer announces a change of its position alone (nothing
+    // of how it looks or where its sublayers sit in it changes): hosts that
+    // move their kept picture ask, in layerInvalidated, whether the layer
+    // invalidated is that one.
+    class PositionChange
+    {
+    public:
+        explicit PositionChange(const Layer &layer);
+        ~PositionChange();
+        PositionChange(const PositionChange &) = delete;
+        PositionChange &operator=(const PositionChange &) = delete;
+
+    private:
+        const Layer *m_previous;
+    };
+    static bool isPositionChange(const Layer &layer);
+
 protected:
     // For hosts: attach and detach a root layer.
     static void attach(Layer &root, LayerHostLink *link);

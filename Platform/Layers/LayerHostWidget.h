@@ -10,6 +10,12 @@
 // marked layers run before each paint; running animations repaint the
 // areas of the animated layers about sixty times a second.
 //
+// A host may keep its picture (setKeepsPicture): it draws the tree into an
+// image it keeps and shows that. When most of what moved since the last
+// picture moved by the same whole number of device pixels (a scroll), the
+// picture is moved by that much and only the uncovered band and what did
+// not move with it are drawn again; any other move draws as above.
+//
 // The widget also applies its device-pixel ratio to the layers whose
 // delegates accept it (LayerDelegate::layerShouldInheritContentsScale).
 //
@@ -24,6 +30,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace plat {
 
@@ -42,6 +49,13 @@ public:
     void setRootLayer(const std::shared_ptr<Layer> &root);
     bool resizesRootLayer() const { return m_resizesRootLayer; }
     void setResizesRootLayer(bool resizes);
+
+    // Whether the host draws into a picture it keeps and moves on a scroll
+    // (off by default). The picture holds what the root layer covers
+    // opaquely (an opaque background; rounded corners are drawn directly);
+    // a root that is not opaque is drawn directly, without a picture.
+    bool keepsPicture() const { return m_keepsPicture; }
+    void setKeepsPicture(bool keeps);
 
     // The widget that shows the tree the layer belongs to, or null.
     static LayerHostWidget *hostOfLayer(Layer &layer);
@@ -62,6 +76,11 @@ public:
     // What the last paint drew: the area and the counts.
     const QRegion &lastPaintedRegion() const { return m_lastPainted; }
     const LayerRenderer::PaintStatistics &lastPaintStatistics() const { return m_lastStatistics; }
+    // With a kept picture: the part of the last paint drawn from the tree
+    // (the rest was shown from the picture), and how far the picture was
+    // last moved (widget space).
+    const QRegion &lastDrawnRegion() const { return m_lastDrawn; }
+    QPoint lastPictureMove() const { return m_lastPictureMove; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -78,6 +97,13 @@ private:
     QTransform hostToWidget() const;
     void applyBackingScale();
     void fitRootLayer();
+    void notePictureStale();
+    // After a measure: whether the picture can move by one translation
+    // and what must then be drawn again (the moved layers are forgotten).
+    bool planPictureMove(QPoint *by, QRegion *redraw);
+    void movePicture(const QPoint &by);
+    QRegion opaqueCore() const;
+    bool paintFromPicture(const QRegion &region);
 
     std::shared_ptr<Layer> m_root;
     bool m_resizesRootLayer = true;
@@ -90,6 +116,32 @@ private:
     QRegion m_lastPainted;
     LayerRenderer::PaintStatistics m_lastStatistics;
     double m_appliedScale = 0;
+
+    // The kept picture (device pixels) and the part of it that is not
+    // what the tree shows now.
+    bool m_keepsPicture = false;
+    QImage m_picture;
+    QRegion m_pictureCore;
+    QRegion m_stale;
+    QRegion m_lastDrawn;
+    QPoint m_lastPictureMove;
+    // Layers invalidated since the last measure, with what it found for them
+    // (what the picture shows): their device transform and rectangles, and
+    // whether every change was of their position alone.
+    struct Invalidated
+    {
+        std::weak_ptr<Layer> layer;
+        const Layer *key = nullptr;
+        bool positionOnly = true;
+        bool measured = false;
+        QTransform transform;
+        QRectF own;
+        QRectF subtree;
+        // The outermost group around it whose shadow or mask spreads it.
+        std::weak_ptr<Layer> group;
+    };
+    std::vector<Invalidated> m_invalidated;
+    int m_measures = 0;
 };
 
 } // namespace plat

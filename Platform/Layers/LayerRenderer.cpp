@@ -747,6 +747,90 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     return changed;
 }
 
+// The device pixels whose look can differ between a rectangle's drawing and
+// the same drawing moved by `by` (whole pixels): the partly covered edges of
+// both and, inside them, a band of `inset` (rounded corners, borders) that
+// is not the same colour everywhere. Moved along one axis only, the straight
+// stretch between the corners looks the same along it, edges included.
+QRegion edgesUnderMove(const QRectF &rect, double inset, const QPointF &by)
+{
+    const QRect outer = rect.toAlignedRect();
+    const QRect moved = rect.translated(by).toAlignedRect();
+    QRegion area = QRegion(outer).united(moved);
+    const QPoint shift = by.toPoint();
+    int left = int(std::ceil(rect.left() + inset));
+    int top = int(std::ceil(rect.top() + inset));
+    int right = int(std::floor(rect.right() - inset)); // exclusive
+    int bottom = int(std::floor(rect.bottom() - inset));
+    if (shift.y() == 0) {
+        top = std::min(outer.top(), moved.top());
+        bottom = std::max(outer.bottom(), moved.bottom()) + 1;
+    } else if (shift.x() == 0) {
+        left = std::min(outer.left(), moved.left());
+        right = std::max(outer.right(), moved.right()) + 1;
+    }
+    if (right > left && bottom > top) {
+        const QRect inner(left, top, right - left, bottom - top);
+        area -= inner.intersected(inner.translated(shift));
+    }
+    return area;
+}
+
+bool isAxisAligned(const QTransform &t)
+{
+    return t.type() <= QTransform::TxScale || (t.isAffine() && t.m12() == 0 && t.m21() == 0);
+}
+
+void addNotMoving(Layer &layer, const QPointF &by, const std::vector<const Layer *> &skip, double mediaTime,
+                  QRegion &area)
+{
+    if (std::binary_search(skip.begin(), skip.end(), &layer))
+        return;
+    if (!layer.isMeasuredForRenderer())
+        return;
+    const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    if (v.isHidden() || v.opacity() <= 0)
+        return;
+    const Layer::RendererCache &cache = layer.rendererCache();
+    const QTransform &toDevice = cache.deviceTransform;
+    const QRectF subtree = cache.subtreeDeviceRect;
+    const bool hasSublayers = layer.hasSublayers();
+    // A shadow or mask spreads what any part of the group does over the
+    // group: it is drawn again as a whole.
+    if (v.shadowOpacity() > 0 || v.mask()) {
+        area += subtree.toAlignedRect();
+        area += subtree.translated(by).toAlignedRect();
+        return;
+    }
+    const bool aligned = isAxisAligned(toDevice);
+    const double scale = transformScale(toDevice);
+    const QRectF boundsOnDevice = LayerRenderer::deviceBoundingRect(toDevice, v.bounds());
+    const bool draws = hasVisibleBackground(v) || hasVisibleBorder(v) || v.rendersContent();
+    if (draws) {
+        if (aligned && !v.rendersContent()) {
+            const double inset = std::max(v.cornerRadius(), hasVisibleBorder(v) ? v.borderWidth() : 0.0) * scale + 1;
+            area += edgesUnderMove(boundsOnDevice, inset, by);
+        } else {
+            area += cache.deviceRect.toAlignedRect();
+            area += cache.deviceRect.translated(by).toAlignedRect();
+        }
+    }
+    if (!hasSublayers)
+        return;
+    if (v.masksToBounds()) {
+        // What moves inside is cut at the clip's edges, which stay.
+        if (!aligned) {
+            area += subtree.toAlignedRect();
+            area += subtree.translated(by).toAlignedRect();
+            return;
+        }
+        area += edgesUnderMove(boundsOnDevice, v.cornerRadius() * scale + 1, by);
+    }
+    std::vector<std::shared_ptr<Layer>> copy;
+    for (const auto &child : layer.sublayersForReading(copy))
+        addNotMoving(*child, by, skip, mediaTime, area);
+}
+
 } // namespace
 
 Transform3D LayerRenderer::geometryTransform3D(const Layer &v)
@@ -920,6 +1004,12 @@ void LayerRenderer::paintHostedTree(QPainter &painter, Layer &root, const QTrans
     const Layer &v = root.renderValuesForRenderer(mediaTime, true);
     drawNode(painter, root, geometryTransform3D(v).planeProjection() * rootPlacement, pass);
     painter.restore();
+}
+
+void LayerRenderer::addAreaNotMovingWith(Layer &root, const QPointF &by, const std::vector<const Layer *> &skip,
+                                         double mediaTime, QRegion &area)
+{
+    addNotMoving(root, by, skip, mediaTime, area);
 }
 
 } // namespace plat

@@ -69,6 +69,14 @@ public:
     // whose measured rectangles lie outside it.
     static void paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement, const QRegion &clip,
                                 double mediaTime, PaintStatistics *statistics = nullptr);
+    // For hosts that move their kept picture by whole device pixels: adds to
+    // area where the measured tree, apart from the subtrees of the layers in
+    // skip (sorted; they moved with the picture or are marked by the host),
+    // does not look the same as the picture moved by `by` (host space): all
+    // that stayed in place and draws, except the inside of plain fills and
+    // of rectangular clips, which look the same however far they reach.
+    static void addAreaNotMovingWith(Layer &root, const QPointF &by, const std::vector<const Layer *> &skip,
+                                     double mediaTime, QRegion &area);
 };
 
 } // namespace plat

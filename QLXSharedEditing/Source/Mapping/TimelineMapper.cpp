@@ -251,9 +251,18 @@ double TimelineMapper::convertTimeToPixelLocation(const plat::MediaTime &time, c
     const int width = viewWidth();
     if (width <= 0 || !range.isValid() || !time.isNumeric())
         return 0.0;
+    // Counted from the range start taken to its nearest whole pixel (of
+    // pixels counted from time zero): every time of a range that scrolls
+    // (keeps its duration) moves by the same whole number of pixels, so the
+    // view can move what it showed. A start on a whole pixel counts as is.
     const plat::MediaTimeRange fromZero(plat::MediaTime::zero(), range.duration());
-    const plat::MediaTime pixelTime = plat::MediaTimeRange::mapTime(time - range.start(), fromZero, viewRange());
-    const plat::MediaTime pixel = pixelTime.convertScale(width, plat::MediaTime::RoundingMethod::RoundHalfAwayFromZero);
+    constexpr auto kRounding = plat::MediaTime::RoundingMethod::RoundHalfAwayFromZero;
+    const plat::MediaTime startPixel =
+        plat::MediaTimeRange::mapTime(range.start(), fromZero, viewRange()).convertScale(width, kRounding);
+    if (!startPixel.isNumeric())
+        return 0.0;
+    const plat::MediaTime pixel =
+        (plat::MediaTimeRange::mapTime(time, fromZero, viewRange()) - startPixel).convertScale(width, kRounding);
     return pixel.isNumeric() ? double(pixel.value()) : 0.0;
 }
 

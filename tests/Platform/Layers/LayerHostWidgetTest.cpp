@@ -5,13 +5,17 @@
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerHostWidget.h"
+#include "Platform/Layers/TextLayer.h"
 #include "Platform/Layers/Transaction.h"
 
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+
+#include <cmath>
 
 using plat::Layer;
 using plat::LayerHostWidget;
@@ -152,6 +156,216 @@ TEST_F(LayerHostWidgetTest, AnimationsReachTheScreenAndSettleOnTheModel)
     ASSERT_TRUE(corner->animationForKey(QStringLiteral("backgroundColor")));
     ASSERT_TRUE(vktest::waitUntil([this] { return !corner->hasAnimations(); }, 5000));
     ASSERT_TRUE(vktest::waitUntil([this] { return pixel(5, 95) == QColor(Qt::blue); }, 2000));
+}
+
+// A timeline-like tree shown twice: by a host that keeps and moves its
+// picture and by a plain one. Rows of rounded, bordered blocks (some with
+// pictures, text or a shadow) scroll inside a rounded clip, under a line
+// and a shadowed strip that stay.
+struct ScrollingTree
+{
+    LayerPtr root = Layer::layer();
+    LayerPtr line = Layer::layer();
+    std::vector<LayerPtr> blocks;
+    LayerPtr clip = Layer::layer();
+
+    // translucent: the root lets the window show through, as the
+    // timeline's does.
+    explicit ScrollingTree(bool translucent)
+    {
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+        root->setBackgroundColor(translucent ? QColor(0, 0, 0, 204) : QColor(40, 42, 48));
+        root->setCornerRadius(5);
+        clip->setFrame(QRectF(10.5, 8, 300, 104));
+        clip->setMasksToBounds(true);
+        clip->setCornerRadius(6);
+        clip->setBackgroundColor(QColor(60, 62, 70));
+        clip->setBorderWidth(1);
+        clip->setBorderColor(QColor(200, 200, 210));
+        root->addSublayer(clip);
+        QImage picture(24, 16, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x * 10, y * 15, 128));
+        for (int row = 0; row < 3; ++row) {
+            LayerPtr band = Layer::layer();
+            band->setFrame(QRectF(0, 4.5 + row * 33.25, 300, 30));
+            band->setBackgroundColor(QColor(70 + row * 10, 70, 80));
+            band->setCornerRadius(3);
+            clip->addSublayer(band);
+            for (int i = 0; i < 12; ++i) {
+                LayerPtr block = (row == 2 && i % 4 == 1) ? LayerPtr(textBlock(i)) : Layer::layer();
+                // Rows 0 and 1 at binary fractions of a pixel (they move
+                // exactly), row 2 at decimal ones.
+                if (row < 2)
+                    block->setFrame(QRectF(-60.25 + i * 41.75 + row * 0.5, 6 + row * 33, 37.25, 26));
+                else
+                    block->setFrame(QRectF(-60.3 + i * 41.7 + 0.45, 6 + row * 33, 37.3, 26));
+                block->setBackgroundColor(QColor::fromHsv((row * 90 + i * 25) % 360, 140, 210));
+                block->setCornerRadius(4);
+                block->setBorderWidth(1);
+                block->setBorderColor(QColor(0, 0, 0, 150));
+                if (row == 1 && i % 3 == 0) {
+                    LayerPtr thumbnail = Layer::layer();
+                    thumbnail->setFrame(QRectF(3.25, 4.5, 24, 16));
+                    thumbnail->setContents(picture);
+                    block->addSublayer(thumbnail);
+                }
+                if (row == 0 && i == 5) {
+                    block->setShadowOpacity(0.8f);
+                    block->setShadowRadius(3);
+                    block->setShadowOffset(QSizeF(2, -2));
+                }
+                clip->addSublayer(block);
+                blocks.push_back(block);
+            }
+        }
+        line->setFrame(QRectF(150.5, 0, 1, 120));
+        line->setBackgroundColor(QColor(255, 60, 60));
+        root->addSublayer(line);
+        LayerPtr strip = Layer::layer();
+        strip->setFrame(QRectF(200, 70, 60, 30));
+        strip->setBackgroundColor(QColor(255, 255, 255, 90));
+        strip->setShadowOpacity(0.5f);
+        strip->setShadowRadius(2);
+        root->addSublayer(strip);
+        Transaction::commit();
+    }
+
+    static std::shared_ptr<plat::TextLayer> textBlock(int i)
+    {
+        auto text = plat::TextLayer::layer();
+        text->setString(QStringLiteral("Title %1").arg(i));
+        text->setFontSize(11);
+        text->setForegroundColor(Qt::white);
+        return text;
+    }
+
+    struct Step
+    {
+        double by; // every block moves this far
+        int recolour = -1; // a block that also changes colour
+        bool replace = false; // a block leaves and a new one comes
+        double lineBy = 0; // the line moves as well
+    };
+
+    void apply(const Step &step)
+    {
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+        for (const LayerPtr &block : blocks)
+            block->setPosition(block->position() + QPointF(step.by, 0));
+        if (step.recolour >= 0)
+            blocks[std::size_t(step.recolour)]->setBackgroundColor(QColor(250, 240, 20));
+        if (step.replace) {
+            blocks[7]->removeFromSuperlayer();
+            LayerPtr fresh = Layer::layer();
+            fresh->setFrame(QRectF(120.2, 40, 30, 20));
+            fresh->setBackgroundColor(QColor(20, 250, 120));
+            fresh->setCornerRadius(4);
+            clip->addSublayer(fresh);
+            blocks[7] = fresh;
+        }
+        line->setPosition(line->position() + QPointF(step.lineBy, 0));
+        Transaction::commit();
+    }
+};
+
+QImage shownBy(LayerHostWidget &host) { return host.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+double areaOf(const QRegion &region)
+{
+    double area = 0;
+    for (const QRect &r : region)
+        area += double(r.width()) * r.height();
+    return area;
+}
+
+// Pixels that differ between two pictures of the same size, and the first.
+int differingPixels(const QImage &a, const QImage &b, QPoint *first)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && differing++ == 0)
+                *first = QPoint(x, y);
+    return differing;
+}
+
+TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
+{
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent root" : "opaque root");
+        ScrollingTree moving(translucent);
+        ScrollingTree plain(translucent);
+        LayerHostWidget keeping;
+        LayerHostWidget reference;
+        for (LayerHostWidget *host : {&keeping, &reference}) {
+            host->setKeepsPicture(true);
+            host->resize(320, 120);
+        }
+        keeping.setRootLayer(moving.root);
+        reference.setRootLayer(plain.root);
+        keeping.show();
+        reference.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+        // The reference draws its whole picture again for every look.
+        const auto drawnAnew = [&] {
+            reference.setKeepsPicture(false);
+            reference.setKeepsPicture(true);
+            return shownBy(reference);
+        };
+        QPoint first;
+        ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
+        {
+            // Kept or not, the host shows the same pixels, text and rounded
+            // corners included.
+            ScrollingTree direct(translucent);
+            LayerHostWidget straight;
+            straight.resize(320, 120);
+            straight.setRootLayer(direct.root);
+            straight.show();
+            EXPECT_EQ(differingPixels(shownBy(keeping), shownBy(straight), &first), 0)
+                << "first at " << first.x() << "," << first.y();
+        }
+
+        struct Row
+        {
+            const char *what;
+            ScrollingTree::Step step;
+            bool moves; // the picture is moved rather than drawn again
+        };
+        const Row rows[] = {
+            {"left by 37", {-37}, true},
+            {"right by 12, one block recoloured", {12, 4}, true},
+            {"left by 5, one block replaced", {-5, -1, true}, true},
+            {"right by half a pixel", {10.5}, false},
+            {"left by 64", {-64}, true},
+            {"right by 3 while the line moves by 7", {3, -1, false, 7}, true},
+            {"right by 30", {30}, true},
+        };
+        const double whole = 320.0 * 120.0;
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.what);
+            moving.apply(row.step);
+            plain.apply(row.step);
+            const QPoint movedBefore = keeping.lastPictureMove();
+            keeping.flushPendingChanges();
+            reference.flushPendingChanges();
+            const QImage shown = shownBy(keeping);
+            const double drawn = areaOf(keeping.lastDrawnRegion());
+            EXPECT_EQ(differingPixels(shown, drawnAnew(), &first), 0) << "first at " << first.x() << "," << first.y();
+            if (row.moves) {
+                EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(row.step.by), 0));
+                // The moved picture saves most of the drawing.
+                EXPECT_LT(drawn, 0.5 * whole);
+            } else {
+                EXPECT_EQ(keeping.lastPictureMove(), movedBefore);
+                EXPECT_GT(drawn, 0.5 * whole);
+            }
+        }
+    }
 }
 
 // Accepts the host's backing scale.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -169,6 +170,42 @@ TEST_F(TimelineMapperTest, PixelsAndTimesConvertBothWays)
     // Nothing to convert without a range or a width.
     EXPECT_EQ(mapper->convertTimeToPixelLocation(mapperSeconds(15), MediaTimeRange::invalid()), 0.0);
     EXPECT_FALSE(mapper->convertPixelPositionToProjectTime(10, MediaTimeRange::invalid()).isValid());
+}
+
+// A scroll (the shown range keeps its duration) moves every time by one
+// and the same whole number of pixels, whatever fraction of a pixel the
+// range starts or moves by: the track view moves its picture by that much.
+TEST_F(TimelineMapperTest, AScrollMovesEveryTimeByTheSameWholePixels)
+{
+    makeProject(7200);
+    mapper->setViewWidth(1913);
+    const MediaTime duration = MediaTime::make(72029, 10); // 3.7653 s a pixel
+    struct Scroll
+    {
+        MediaTime from; // the range start before and after
+        MediaTime to;
+    };
+    const Scroll scrolls[] = {
+        {MediaTime::make(1000, 1), MediaTime::make(1000, 1) + MediaTime::make(72029, 100)}, // a tenth
+        {MediaTime::make(12345, 7), MediaTime::make(12345, 7) - MediaTime::make(72029, 100)},
+        {MediaTime::make(3, 1), MediaTime::make(3, 1) + MediaTime::make(1, 3)}, // under a pixel
+    };
+    for (const Scroll &scroll : scrolls) {
+        SCOPED_TRACE(scroll.from.description().toStdString() + " to " + scroll.to.description().toStdString());
+        const MediaTimeRange before(scroll.from, duration);
+        const MediaTimeRange after(scroll.to, duration);
+        std::optional<double> moved;
+        for (int i = 0; i < 500; ++i) {
+            // Segment edges 14.4 s apart, off by a third of a second a row.
+            const MediaTime time = MediaTime::make(i * 144 + (i % 5) * 3, 10);
+            const double by = mapper->convertTimeToPixelLocation(time, after)
+                              - mapper->convertTimeToPixelLocation(time, before);
+            if (!moved)
+                moved = by;
+            ASSERT_EQ(by, *moved) << time.description().toStdString();
+        }
+        EXPECT_EQ(*moved, std::round(*moved));
+    }
 }
 
 TEST_F(TimelineMapperTest, ScrollerPositionAndTheFrozenBound)

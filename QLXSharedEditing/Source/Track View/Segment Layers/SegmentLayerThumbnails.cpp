@@ -224,19 +224,18 @@ int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImag
     int result = -1;
     if (!thumbImage.isNull() && still->contents().isNull()
         && m_trackThumbMap.find(still.get()) == m_trackThumbMap.end()) {
-        // The first picture fades in; later ones are ignored.
+        // The first picture fades in; later ones are ignored. It is at hand,
+        // so it is set in this pass and its fade starts with the paint that
+        // first shows the segment.
         m_trackThumbMap[still.get()] = QSizeF(thumbImage.size());
-        std::weak_ptr<plat::Layer> weakStill = still;
-        plat::DispatchQueue::main()->async([weakStill, thumbImage] {
-            const auto layer = std::dynamic_pointer_cast<StillImageLayer>(weakStill.lock());
-            if (!layer)
-                return;
+        if (const auto layer = std::dynamic_pointer_cast<StillImageLayer>(still)) {
             plat::Transaction::begin();
+            plat::Transaction::setDisableActions(false);
             plat::Transaction::setAnimationDuration(2.0);
             layer->setRetainedImageContents(thumbImage);
             layer->setOpacity(1.0f);
             plat::Transaction::commit();
-        });
+        }
     }
     if (!box.isEmpty()) {
         const auto recorded = m_trackThumbMap.find(still.get());

@@ -93,6 +93,9 @@ TopLevelTrackView::TopLevelTrackView(QWidget *parent)
     root->setBackgroundColor(QLXWindowTheme::theme()->trackEditorBackgroundColor());
     LayerNoAnimation::endNoAnimation();
     setRootLayer(root);
+    // A scroll moves the picture and draws only the uncovered band and what
+    // did not move with it.
+    setKeepsPicture(true);
     plat::UserDefaults::standardUserDefaults().registerDefaults(
         {{kSegmentTrackDragPopoverHintsRemaining, 5}, {kShowSegmentDragPopover, true}});
     setFocusPolicy(Qt::StrongFocus);

@@ -24,6 +24,8 @@
 #include "QLXShared/Source/Layers/LayerAdditions.h"
 #include "QLXShared/Source/Layers/LayerNoAnimation.h"
 
+#include "Platform/Layers/BasicAnimation.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -160,11 +162,17 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
     const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
                                                                   QStringLiteral("videoThumbIcon"));
     ASSERT_TRUE(still);
-    EXPECT_FLOAT_EQ(still->opacity(), 0.1f);
     EXPECT_DOUBLE_EQ(still->zPosition(), 7.0);
-    // The picture fades in from the main queue.
-    ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
+    // The picture at hand is set in the same pass (no later turn, no second
+    // paint) and fades in from 0.1 over 2 s, starting now, even though the
+    // pass itself places layers without animation.
+    EXPECT_FALSE(still->contents().isNull());
     EXPECT_FLOAT_EQ(still->opacity(), 1.0f);
+    const auto fade = std::dynamic_pointer_cast<plat::BasicAnimation>(
+        still->animationForKey(QStringLiteral("opacity")));
+    ASSERT_TRUE(fade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 2.0);
+    EXPECT_FLOAT_EQ(fade->fromValue().toFloat(), 0.1f);
     EXPECT_EQ(layer->trackThumbMap().at(still.get()), QSizeF(64, 36));
     // Box: (0, 0, 300, 32) inset by the scale (1); the 64 x 36 picture fitted
     // in 298 x 30 is 53.3 wide, moved right by 3 (no badge).
