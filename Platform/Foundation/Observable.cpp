@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <map>
+#include <optional>
 #include <thread>
 #include <typeinfo>
 #include <unordered_set>
@@ -60,15 +62,49 @@ struct ObservableCore
         : object(o)
     {}
 
+    // What the end of a batch lists for a group's observation (see
+    // ObserverGroup), made when its link is: read there from the key's
+    // links alone, without reaching the observation.
+    struct GroupListing
+    {
+        const KeyPathObservation *observation = nullptr; // its identity only
+        ObserverGroupPtr group;
+        Observable *root = nullptr;
+        QString keyPath;
+        std::weak_ptr<void> context;
+    };
     struct Link
     {
         std::weak_ptr<KeyPathObservation> observation;
         // The observation asks for the value before a change (Old or Prior).
         bool wantsValueBefore = false;
+        // Set for a group's observation whose change of this key moves none
+        // of its links (the key is not on the way to further objects).
+        std::optional<GroupListing> listing;
     };
-    // A key's links are replaced, never changed in place: a change takes the
-    // list it finds and calls its observers without holding the mutex.
     using LinkList = std::vector<std::shared_ptr<Link>>;
+    // A key's links, replaced whole, never changed in place: a change takes
+    // the list it finds and calls its observers without holding the mutex.
+    // `listed` holds the listings of the links that have one, in the order
+    // of `links`; `unlisted` the other links.
+    struct KeyLinks
+    {
+        LinkList links;
+        std::vector<GroupListing> listed;
+        LinkList unlisted;
+    };
+    static std::shared_ptr<const KeyLinks> makeKeyLinks(LinkList links)
+    {
+        auto made = std::make_shared<KeyLinks>();
+        for (const auto &link : links) {
+            if (link->listing)
+                made->listed.push_back(*link->listing);
+            else
+                made->unlisted.push_back(link);
+        }
+        made->links = std::move(links);
+        return made;
+    }
     struct Captured
     {
         std::shared_ptr<KeyPathObservation> observation;
@@ -83,7 +119,7 @@ struct ObservableCore
     // Tells the open announcements of a destroyed object from those of a
     // new one made at its address.
     const quint64 serial = nextSerial();
-    QHash<QString, std::shared_ptr<const LinkList>> links;
+    QHash<QString, std::shared_ptr<const KeyLinks>> links;
     std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
     // One bit (keyBit()) for each key in `links`, read without the mutex: a
     // key whose bit is clear has no observer, and its change is announced
@@ -111,11 +147,11 @@ struct ObservableCore
     }
     void addLink(const QString &key, const std::shared_ptr<Link> &link)
     {
-        auto list = std::make_shared<LinkList>();
+        LinkList list;
         if (const auto it = links.constFind(key); it != links.constEnd())
-            *list = *it.value();
-        list->push_back(link);
-        links.insert(key, std::move(list));
+            list = it.value()->links;
+        list.push_back(link);
+        links.insert(key, makeKeyLinks(std::move(list)));
         linkedKeyBits.fetch_or(keyBit(key), std::memory_order_release);
         if (link->wantsValueBefore)
             valueBeforeKeyBits.fetch_or(keyBit(key), std::memory_order_release);
@@ -126,17 +162,18 @@ struct ObservableCore
         const auto it = links.find(key);
         if (it == links.end())
             return;
-        auto list = std::make_shared<LinkList>(*it.value());
-        list->erase(std::remove(list->begin(), list->end(), link), list->end());
-        if (list->empty())
+        LinkList list = it.value()->links;
+        list.erase(std::remove(list.begin(), list.end(), link), list.end());
+        if (list.empty())
             links.erase(it);
         else
-            it.value() = std::move(list);
+            it.value() = makeKeyLinks(std::move(list));
         quint64 bits = 0;
         quint64 valueBeforeBits = 0;
         for (auto other = links.constBegin(); other != links.constEnd(); ++other) {
             bits |= keyBit(other.key());
-            if (std::any_of(other.value()->begin(), other.value()->end(),
+            const LinkList &keyLinks = other.value()->links;
+            if (std::any_of(keyLinks.begin(), keyLinks.end(),
                             [](const auto &entry) { return entry->wantsValueBefore; }))
                 valueBeforeBits |= keyBit(other.key());
         }
@@ -369,7 +406,8 @@ void KeyPathObservation::wire()
 {
     std::vector<Target> targets;
     std::vector<ObservablePtr> keepAlive;
-    if (Observable *object = rootObject()) {
+    Observable *const object = rootObject();
+    if (object) {
         QSet<QString> visited;
         collect(*object, keyPath, targets, visited, keepAlive, 0);
     }
@@ -400,6 +438,10 @@ void KeyPathObservation::wire()
             link->wantsValueBefore = !group
                                      && (options.testFlag(ObservingOption::Old)
                                          || options.testFlag(ObservingOption::Prior));
+            // The root outlives the link: its end ends this observation,
+            // which takes the link away.
+            if (group && !target.intermediate)
+                link->listing = ObservableCore::GroupListing {this, group, object, keyPath, context};
             {
                 std::lock_guard coreLock(target.core->mutex);
                 if (!target.core->object)
@@ -515,25 +557,14 @@ bool heldByBatch(const KeyPathObservation *observation)
     return inChangeBatch() && t_changeBatch.held.count(observation) != 0;
 }
 
-// The observations of `key` on `core` now, from a snapshot of its links.
-QVarLengthArray<std::shared_ptr<KeyPathObservation>, 8> observationsOf(const CorePtr &core, const QString &key)
+// A snapshot of the links of `key` on `core` now (null when none).
+std::shared_ptr<const ObservableCore::KeyLinks> linksOf(const CorePtr &core, const QString &key)
 {
-    QVarLengthArray<std::shared_ptr<KeyPathObservation>, 8> reached;
-    std::shared_ptr<const ObservableCore::LinkList> links;
-    {
-        std::lock_guard lock(core->mutex);
-        if (!core->object)
-            return reached;
-        const auto it = core->links.constFind(key);
-        if (it == core->links.constEnd())
-            return reached;
-        links = it.value();
-    }
-    for (const auto &link : *links) {
-        if (auto observation = link->observation.lock())
-            reached.push_back(std::move(observation));
-    }
-    return reached;
+    std::lock_guard lock(core->mutex);
+    if (!core->object)
+        return nullptr;
+    const auto it = core->links.constFind(key);
+    return it == core->links.constEnd() ? nullptr : it.value();
 }
 
 // Tells an observation of a change ended now (with `oldValue` from before
@@ -585,49 +616,73 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
     std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> calls = std::exchange(
         t_changeBatch.spareCalls, {});
     calls.reserve(entries.size());
+    // The group listings reached, in order: those of the links that carry
+    // one point into the key's links (kept here); those of observations
+    // reached otherwise are made in `madeListings`.
+    std::vector<const ObservableCore::GroupListing *> listings;
+    listings.reserve(entries.size());
+    std::vector<std::shared_ptr<const ObservableCore::KeyLinks>> keptLinks;
+    keptLinks.reserve(entries.size());
+    std::deque<ObservableCore::GroupListing> madeListings;
+    auto reach = [&](std::shared_ptr<KeyPathObservation> observation, QVariant oldValue) {
+        if (!observation->group) {
+            calls.emplace_back(std::move(observation), std::move(oldValue));
+            return;
+        }
+        if (!observation->gate.isOpen())
+            return;
+        madeListings.push_back({observation.get(), observation->group, observation->rootObject(), observation->keyPath,
+                                observation->context});
+        listings.push_back(&madeListings.back());
+    };
     for (BatchEntry &entry : entries) {
         if (entry.observation) {
-            calls.emplace_back(std::move(entry.observation), std::move(entry.oldValue));
+            reach(std::move(entry.observation), std::move(entry.oldValue));
             continue;
         }
-        for (auto &observation : observationsOf(entry.core, entry.key)) {
+        auto links = linksOf(entry.core, entry.key);
+        if (!links)
+            continue;
+        for (const auto &listing : links->listed)
+            listings.push_back(&listing);
+        for (const auto &link : links->unlisted) {
+            auto observation = link->observation.lock();
+            if (!observation)
+                continue;
             if (observation->followsIntermediates.load(std::memory_order_acquire)
                 && observation->changeMovesLinks(entry.core.get(), entry.key))
                 observation->wire();
-            calls.emplace_back(std::move(observation), QVariant());
+            reach(std::move(observation), QVariant());
         }
+        if (!links->listed.empty())
+            keptLinks.push_back(std::move(links));
     }
-    // Each observation is told at its first call: the later ones are left
-    // out (sorted by observation, then by place).
-    std::vector<std::pair<const KeyPathObservation *, std::size_t>> places;
-    places.reserve(calls.size());
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        places.emplace_back(calls[i].first.get(), i);
-    std::sort(places.begin(), places.end());
-    for (std::size_t i = 1; i < places.size(); ++i) {
-        if (places[i].first == places[i - 1].first)
-            calls[places[i].second].first.reset();
+    // Each observation is told (or listed) at its first call: the later ones
+    // are left out (sorted by observation, then by place).
+    {
+        std::vector<std::pair<const KeyPathObservation *, std::size_t>> places;
+        places.reserve(calls.size());
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            places.emplace_back(calls[i].first.get(), i);
+        std::sort(places.begin(), places.end());
+        for (std::size_t i = 1; i < places.size(); ++i) {
+            if (places[i].first == places[i - 1].first)
+                calls[places[i].second].first.reset();
+        }
+        places.clear();
+        for (std::size_t i = 0; i < listings.size(); ++i)
+            places.emplace_back(listings[i]->observation, i);
+        std::sort(places.begin(), places.end());
+        for (std::size_t i = 1; i < places.size(); ++i) {
+            if (places[i].first == places[i - 1].first)
+                listings[places[i].second] = nullptr;
+        }
     }
 
     std::exception_ptr first;
-    // The groups reached, in the order first reached, each with its list.
-    std::vector<std::pair<ObserverGroupPtr, std::vector<ObserverGroup::Change>>> groups;
     for (auto &[observation, oldValue] : calls) {
         if (!observation || !observation->gate.isOpen())
             continue;
-        if (observation->group) {
-            const ObserverGroupPtr &own = observation->group;
-            auto group = std::find_if(groups.begin(), groups.end(),
-                                      [&](const auto &entry) { return entry.first == own; });
-            if (group == groups.end()) {
-                groups.emplace_back(observation->group, std::vector<ObserverGroup::Change>());
-                groups.back().second.reserve(calls.size());
-                group = std::prev(groups.end());
-            }
-            if (Observable *object = observation->rootObject())
-                group->second.push_back({object, observation->keyPath, observation->context});
-            continue;
-        }
         try {
             tellEnded(observation, std::move(oldValue));
         } catch (...) {
@@ -636,6 +691,20 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         }
     }
     keepAsSpare(calls, t_changeBatch.spareCalls);
+    // The groups reached, in the order first reached, each with its list.
+    std::vector<std::pair<ObserverGroupPtr, std::vector<ObserverGroup::Change>>> groups;
+    for (const ObservableCore::GroupListing *listing : listings) {
+        if (!listing || !listing->root)
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto &entry) { return entry.first == listing->group; });
+        if (group == groups.end()) {
+            groups.emplace_back(listing->group, std::vector<ObserverGroup::Change>());
+            groups.back().second.reserve(listings.size());
+            group = std::prev(groups.end());
+        }
+        group->second.push_back({listing->root, listing->keyPath, listing->context});
+    }
     for (auto &[group, changes] : groups) {
         if (changes.empty())
             continue;
@@ -694,7 +763,7 @@ Observable::Observable()
 
 Observable::~Observable()
 {
-    QHash<QString, std::shared_ptr<const ObservableCore::LinkList>> links;
+    QHash<QString, std::shared_ptr<const ObservableCore::KeyLinks>> links;
     std::vector<std::shared_ptr<KeyPathObservation>> held;
     {
         std::lock_guard lock(m_core->mutex);
@@ -706,7 +775,7 @@ Observable::~Observable()
     // Observations rooted here end; those that only pass through here keep
     // their other links and drop these with this object.
     for (const auto &list : std::as_const(links)) {
-        for (const auto &link : *list) {
+        for (const auto &link : list->links) {
             const auto observation = link->observation.lock();
             if (observation && observation->root.lock() == m_core)
                 observation->cancel();
@@ -746,7 +815,7 @@ void Observable::willChange(const QString &key)
         const auto it = core->links.constFind(key);
         if (it == core->links.constEnd())
             return;
-        for (const auto &link : *it.value()) {
+        for (const auto &link : it.value()->links) {
             if (auto observation = link->observation.lock())
                 reached.push_back(std::move(observation));
         }

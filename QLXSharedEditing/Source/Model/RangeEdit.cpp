@@ -37,11 +37,19 @@ bool splitChangesOnlyRanges(const BasicSegment &segment)
     return true;
 }
 
+// Whether the segment was not in the set (it is now).
+bool insertNew(QSet<const BasicSegment *> &set, const BasicSegment *segment)
+{
+    const qsizetype before = set.size();
+    set.insert(segment);
+    return set.size() != before;
+}
+
 } // namespace
 
 void RangeEdit::noteRangeChange(const BasicSegment &member)
 {
-    if (m_addedHere.count(&member) || !m_noted.insert(&member).second)
+    if (m_addedHere.contains(&member) || !insertNew(m_noted, &member))
         return;
     m_ranges.push_back({member.uid(), member.targetTimeRange(), member.sourceTimeRange(), member.weak_from_this()});
 }
@@ -54,7 +62,7 @@ void RangeEdit::reserveRangeChanges(std::size_t members)
 
 void RangeEdit::noteAdded(const SegmentPtr &segment)
 {
-    if (!segment || !m_addedHere.insert(segment.get()).second)
+    if (!segment || !insertNew(m_addedHere, segment.get()))
         return;
     m_added.push_back(segment);
 }
@@ -63,11 +71,11 @@ void RangeEdit::noteRemoved(const SegmentPtr &segment, std::size_t position, boo
 {
     if (!segment)
         return;
-    if (m_addedHere.erase(segment.get())) {
+    if (m_addedHere.remove(segment.get())) {
         m_added.erase(std::remove(m_added.begin(), m_added.end(), segment), m_added.end());
         return;
     }
-    if (!m_removedHere.insert(segment.get()).second)
+    if (!insertNew(m_removedHere, segment.get()))
         return;
     m_removed.push_back({segment, position, selected});
 }

@@ -16,11 +16,11 @@
 
 #include "Platform/Media/MediaTimeRange.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <cstddef>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 class BasicSegment;
@@ -88,10 +88,11 @@ private:
     std::vector<OldRanges> m_ranges;
     SegmentList m_added;
     std::vector<Removed> m_removed;
-    // While recording: the members noted and the segments added, by object.
-    std::unordered_set<const BasicSegment *> m_noted;
-    std::unordered_set<const BasicSegment *> m_addedHere;
-    std::unordered_set<const BasicSegment *> m_removedHere;
+    // While recording: the members noted and the segments added, by object
+    // (sets that keep their entries in blocks: a ripple notes every member).
+    QSet<const BasicSegment *> m_noted;
+    QSet<const BasicSegment *> m_addedHere;
+    QSet<const BasicSegment *> m_removedHere;
 };
 
 using RangeEditPtr = std::shared_ptr<RangeEdit>;

@@ -1317,7 +1317,8 @@ QString describeGroupCall(const std::vector<plat::ObserverGroup::Change> &change
         const auto context = std::static_pointer_cast<QString>(change.context.lock());
         parts << QStringLiteral("%1 %2=%3")
                      .arg(context ? *context : QStringLiteral("?"), change.keyPath,
-                          change.object ? change.object->valueForKey(change.keyPath).toString() : QStringLiteral("-"));
+                          change.object ? change.object->valueForKeyPath(change.keyPath).toString()
+                                        : QStringLiteral("-"));
     }
     return parts.join(QLatin1String(", "));
 }
@@ -1412,6 +1413,72 @@ TEST(Observable, AGroupHearsAWholeBatchInOneCallAndEachChangeOnItsOwnOutsideOne)
     EXPECT_TRUE(groupCalls.empty());
     gauges[0]->setLevel(401);
     EXPECT_EQ(individually.take(), observableTexts({"prior old=400 new=nil", "old=400 new=401"}));
+}
+
+// Wherever a batch reaches a group's observation (a key it follows, a key
+// its key depends on, an object along its key path), the group lists it
+// once, in the order first reached, and moves the links of a replaced
+// object on its path; an observation whose root object goes inside the
+// batch (whether the change was of the root or of an object on its path)
+// is not listed.
+TEST(Observable, AGroupListsEachObservationOnceWhereverTheBatchReachesIt)
+{
+    std::vector<QString> groupCalls;
+    auto group = plat::ObserverGroup::make([&](const std::vector<plat::ObserverGroup::Change> &changes) {
+        groupCalls.push_back(describeGroupCall(changes));
+    });
+    auto a = std::make_unique<Person>();
+    auto b = std::make_unique<Person>();
+    auto c = std::make_unique<Person>();
+    auto d = std::make_unique<Person>();
+    auto oldAddress = std::make_shared<Address>("Oslo");
+    auto newAddress = std::make_shared<Address>("Rome");
+    auto bAddress = std::make_shared<Address>("Riga");
+    auto dAddress = std::make_shared<Address>("Lund");
+    a->setAddress(oldAddress);
+    b->setAddress(bAddress);
+    d->setAddress(dAddress);
+    const auto ctxA = std::make_shared<QString>("a");
+    const auto ctxB = std::make_shared<QString>("b");
+    const auto ctxC = std::make_shared<QString>("c");
+    const auto ctxD = std::make_shared<QString>("d");
+    Recorder individually;
+    std::vector<ObservationToken> tokens;
+    for (const char *key : {"name", "summary", "location"})
+        tokens.push_back(a->observe(key, ObservingOption::New, individually.observer(), group, ctxA));
+    tokens.push_back(b->observe("address.city", kOldNew, individually.observer(), group, ctxB));
+    tokens.push_back(c->observe("name", ObservingOption::New, individually.observer(), group, ctxC));
+    tokens.push_back(d->observe("address.city", ObservingOption::New, individually.observer(), group, ctxD));
+
+    {
+        const Observable::ChangeBatch batch;
+        a->setName("Bo");
+        a->setValueForKey(7, "age"); // summary again
+        c->setName("Cy");
+        c.reset();
+        dAddress->setCity("Malmo");
+        d.reset();
+        bAddress->setCity("Pisa");
+        a->setAddress(newAddress); // location, through its dependency's path
+        newAddress->setCity("Bern");
+        oldAddress->setCity("Kyiv"); // location again, still linked until the end
+    }
+    EXPECT_EQ(groupCalls, std::vector<QString> {"a name=Bo, a summary=Bo (7), b address.city=Pisa, a location=Bern"});
+    EXPECT_TRUE(individually.take().empty());
+    groupCalls.clear();
+
+    // The links followed the new address.
+    {
+        const Observable::ChangeBatch batch;
+        oldAddress->setCity("Lima");
+    }
+    EXPECT_TRUE(groupCalls.empty());
+    {
+        const Observable::ChangeBatch batch;
+        newAddress->setCity("Graz");
+        bAddress->setCity("Bari");
+    }
+    EXPECT_EQ(groupCalls, std::vector<QString> {"a location=Graz, b address.city=Bari"});
 }
 
 // A group's call at a batch's end goes to the batch thread's observer call

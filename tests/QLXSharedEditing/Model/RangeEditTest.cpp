@@ -223,6 +223,50 @@ const std::vector<RangeEditCase> &rangeEditCases()
 
 } // namespace
 
+// A command keeps a member's ranges from before its first change however
+// often the edit notes it, lists each added and removed segment once, and a
+// segment the edit both added and removed in neither list.
+TEST(RangeEditTest, EachMemberIsNotedOnceWithItsRangesFromBeforeItsFirstChange)
+{
+    const auto range = [](int start, int duration) {
+        return plat::MediaTimeRange(plat::MediaTime::make(start, 1), plat::MediaTime::make(duration, 1));
+    };
+    auto moved = BasicSegment::segmentWithTimeRange(range(0, 2));
+    auto other = BasicSegment::segmentWithTimeRange(range(4, 2));
+    auto removed = BasicSegment::segmentWithTimeRange(range(8, 2));
+    auto added = BasicSegment::segmentWithTimeRange(range(10, 2));
+    auto passing = BasicSegment::segmentWithTimeRange(range(12, 2));
+
+    RangeEdit edit;
+    edit.reserveRangeChanges(2);
+    for (const auto &[segment, next] : {std::pair {moved, range(1, 2)},
+                                        {moved, range(3, 1)},
+                                        {other, range(5, 2)},
+                                        {moved, range(6, 1)},
+                                        {other, range(7, 2)}}) {
+        edit.noteRangeChange(*segment);
+        ASSERT_TRUE(segment->setTargetTimeRange(next));
+    }
+    edit.noteAdded(added);
+    edit.noteAdded(added);
+    edit.noteAdded(passing);
+    edit.noteRangeChange(*passing); // leaves whole: no range to note
+    edit.noteRemoved(passing, 3, false);
+    edit.noteRemoved(removed, 2, true);
+    edit.noteRemoved(removed, 2, true);
+
+    ASSERT_EQ(edit.oldRanges().size(), 2u);
+    EXPECT_EQ(edit.oldRanges()[0].uid, moved->uid());
+    EXPECT_EQ(edit.oldRanges()[0].target, range(0, 2));
+    EXPECT_EQ(edit.oldRanges()[1].uid, other->uid());
+    EXPECT_EQ(edit.oldRanges()[1].target, range(4, 2));
+    EXPECT_EQ(edit.added(), RangeEdit::SegmentList {added});
+    ASSERT_EQ(edit.removed().size(), 1u);
+    EXPECT_EQ(edit.removed()[0].segment, removed);
+    EXPECT_EQ(edit.removed()[0].position, 2u);
+    EXPECT_TRUE(edit.removed()[0].selected);
+}
+
 TEST(RangeEditTest, UndoAndRedoGiveTheArchiveBeforeAndAfterAndObserversHearIt)
 {
     for (const RangeEditLayout &layout : kLayouts) {
