@@ -1,6 +1,7 @@
 // The capture object's base with synthetic screens and devices.
 #include "QLXAVFoundation/Source/Capture Impl/AbstractCaptureImpl.h"
 
+#include "Platform/Capture/CaptureOutput.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 
 #include <QtCore/QDir>
@@ -219,11 +220,12 @@ TEST(QLXAVCaptureBase, NamedDevicesAndDroppedFrames)
     EXPECT_FALSE(capture->haveMicrophoneToRecord());
     EXPECT_FALSE(capture->haveiOSDeviceToRecord());
 
-    // A busy delegate queue makes the camera's output drop frames: the report
-    // names the camera's session.
+    // A delegate queue busy for longer than the output lets frames wait
+    // makes the camera's output drop frames: the report names the camera's
+    // session.
     capture->cameraSession()->queue()->async([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-    camera->emitNext(1);
-    camera->emitNext(2);
+    for (int frame = 1; frame <= plat::CaptureOutput::kMostQueuedLateVideoFrames + 1; ++frame)
+        camera->emitNext(frame);
     capture->cameraSession()->queue()->serialize([] {});
     {
         std::lock_guard lock(delegate->mutex);
