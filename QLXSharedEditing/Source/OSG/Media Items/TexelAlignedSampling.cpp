@@ -98,7 +98,9 @@ template <typename T> T uniformValue(const osg::State &state, const osg::Drawabl
 }
 
 // The item shader's product for such a draw, under the item shader's
-// uniform names: the picture (unit 0) times the opacity.
+// uniform names: the picture (unit 0) times the opacity. A 2D texture is
+// addressed in fractions of its size, a rectangle texture in texels, each
+// through the coordinates of unit 0 as the item shader samples it.
 constexpr const char *kPlainCopySource = "#version 120\n"
                                          "uniform sampler2D mediaTex;\n"
                                          "uniform float opacity;\n"
@@ -106,6 +108,31 @@ constexpr const char *kPlainCopySource = "#version 120\n"
                                          "{\n"
                                          "    gl_FragData[0] = texture2D(mediaTex, gl_TexCoord[0].st) * opacity;\n"
                                          "}\n";
+constexpr const char *kPlainRectangleCopySource =
+    "#version 120\n"
+    "#extension GL_ARB_texture_rectangle : enable\n"
+    "uniform sampler2DRect texRect;\n"
+    "uniform float opacity;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragData[0] = texture2DRect(texRect, gl_TexCoord[0].st) * opacity;\n"
+    "}\n";
+
+// The item shader's sampler for a texture of this kind.
+const char *samplerName(GLenum target) { return target == GL_TEXTURE_2D ? "mediaTex" : "texRect"; }
+
+// Whether the bound texture of `target` on the active unit samples alpha as
+// one: its swizzle gives one, or gives its alpha and it has no alpha bits.
+bool alphaSamplesAsOne(GLenum target)
+{
+    GLint swizzle = GL_ALPHA;
+    glGetTexParameteriv(target, GL_TEXTURE_SWIZZLE_A, &swizzle);
+    if (swizzle == GL_ONE)
+        return true;
+    GLint alphaBits = 1;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
+    return swizzle == GL_ALPHA && alphaBits == 0;
+}
 
 } // namespace
 
@@ -159,22 +186,34 @@ void TexelAlignedSampling::attachTo(osg::Geometry &quad)
 
 TexelAlignedSampling::TexelAlignedSampling()
     : m_plainCopy(new osg::Program)
+    , m_plainRectangleCopy(new osg::Program)
 {
     m_plainCopy->setName("Texel for pixel copy");
     m_plainCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainCopySource));
+    m_plainRectangleCopy->setName("Texel for pixel rectangle copy");
+    m_plainRectangleCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainRectangleCopySource));
 }
 
-void TexelAlignedSampling::resizeGLObjectBuffers(unsigned int maxSize) { m_plainCopy->resizeGLObjectBuffers(maxSize); }
+void TexelAlignedSampling::resizeGLObjectBuffers(unsigned int maxSize)
+{
+    m_plainCopy->resizeGLObjectBuffers(maxSize);
+    m_plainRectangleCopy->resizeGLObjectBuffers(maxSize);
+}
 
-void TexelAlignedSampling::releaseGLObjects(osg::State *state) const { m_plainCopy->releaseGLObjects(state); }
+void TexelAlignedSampling::releaseGLObjects(osg::State *state) const
+{
+    m_plainCopy->releaseGLObjects(state);
+    m_plainRectangleCopy->releaseGLObjects(state);
+}
 
 const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
-                                                           const osg::Vec2d window[4])
+                                                           GLenum target, const osg::Vec2d window[4])
 {
     const auto *program = dynamic_cast<const osg::Program *>(
         state.getLastAppliedAttribute(osg::StateAttribute::PROGRAM));
     if (!program || program->getNumShaders() != 1
-        || program->getShader(0)->getName() != BaseOSGMediaItem::kFragmentShaderName)
+        || program->getShader(0)->getName() != BaseOSGMediaItem::kFragmentShaderName
+        || !currentUniform(state, quad, samplerName(target)))
         return nullptr;
     // Code the defines leave out, or uniforms that make it do nothing.
     if (!isDefined(state, BaseOSGMediaItem::kWithoutReflectionDefine)
@@ -186,16 +225,12 @@ const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &sta
              || uniformValue(state, quad, "lutSize", 0.0f) <= 1.0f))
         return nullptr;
     // A premultiplied source is unpremultiplied and premultiplied again; a
-    // straight one is premultiplied, which changes nothing only where the
-    // texture has no alpha (unit 0 is active and bound).
+    // straight one is premultiplied, which changes nothing only where its
+    // alpha samples as one (unit 0 is active and bound).
     const bool premultiplied = !isDefined(state, BaseOSGMediaItem::kStraightSourceDefine)
                                && uniformValue(state, quad, "sourceIsPremultipliedAlpha", false);
-    if (!premultiplied) {
-        GLint alphaBits = 1;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alphaBits);
-        if (alphaBits != 0)
-            return nullptr;
-    }
+    if (!premultiplied && !alphaSamplesAsOne(target))
+        return nullptr;
     // Square corners, and every pixel fully inside the outline.
     const auto *corners = dynamic_cast<const osg::Vec2Array *>(quad.getTexCoordArray(1));
     if (!currentUniform(state, quad, "opacity") || uniformValue(state, quad, "cornerRadius", 1.0f) > 0.0f || !corners
@@ -289,15 +324,14 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // Where the item shader would give texel times opacity, the draw uses
     // a program that is only that, with the item's own uniforms; the item's
     // program is applied again afterwards, so the state's record stays true.
-    const osg::Program *itemProgram = sampled.target == GL_TEXTURE_2D ? plainItemProgram(*state, *geometry, window)
-                                                                      : nullptr;
+    const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, window);
     bool plain = false;
     if (itemProgram) {
-        state->applyAttribute(m_plainCopy.get());
+        state->applyAttribute(sampled.target == GL_TEXTURE_2D ? m_plainCopy.get() : m_plainRectangleCopy.get());
         const osg::Program::PerContextProgram *copy = state->getLastAppliedProgramObject();
         plain = copy && copy->isLinked();
         if (plain) {
-            for (const char *name : {"mediaTex", "opacity"})
+            for (const char *name : {samplerName(sampled.target), "opacity"})
                 if (const osg::Uniform *uniform = currentUniform(*state, *geometry, name))
                     copy->apply(*uniform);
         } else {

@@ -11,12 +11,13 @@
 // placement draws as it is.
 //
 // Where such a quad is drawn with the item shader and that shader would
-// give the texel times the opacity (a premultiplied source or one without
-// alpha, every pixel fully inside the outline: no rounded corners, no
-// border, no colour table, no mirror fade, no dimming off the canvas), the
-// draw uses a program that is only that product. The software renderer
-// fills a draw of texture times constants on its fast path (when the
-// target has no depth or stencil buffer); other draws keep the item shader.
+// give the texel times the opacity (a premultiplied source or one whose
+// alpha samples as one, every pixel fully inside the outline: no rounded
+// corners, no border, no colour table, no mirror fade, no dimming off the
+// canvas), the draw uses a program that is only that product, for either
+// kind of texture. The software renderer fills a draw of texture times
+// constants on its fast path (when the target has no depth or stencil
+// buffer); other draws keep the item shader.
 //
 // The texture's own filters are put back after the draw, and the driver is
 // left on the texture unit the scene graph's state records (the state is
@@ -74,11 +75,13 @@ private:
     static Sampled sampledTexture(const osg::State &state);
     // The item shader's program being drawn with, where its uniforms and
     // defines make it give the texel times the opacity; null otherwise.
-    static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad,
+    static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
                                                 const osg::Vec2d window[4]);
 
-    // Texture times opacity, the item shader's uniform names.
+    // Texture times opacity, the item shader's uniform names: for a 2D
+    // texture and for a rectangle texture.
     osg::ref_ptr<osg::Program> m_plainCopy;
+    osg::ref_ptr<osg::Program> m_plainRectangleCopy;
     mutable std::atomic<unsigned long> m_nearestDraws {0};
     mutable std::atomic<unsigned long> m_plainCopies {0};
 };

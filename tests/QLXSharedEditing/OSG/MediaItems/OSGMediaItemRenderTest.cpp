@@ -110,6 +110,31 @@ protected:
             state->removeDefine(name);
     }
 
+    // Gives the item its picture as a rectangle texture (with the 2D
+    // texture's filters and swizzle), addressed in texels and drawn by the
+    // item shader's rectangle kind, as movies and live frames are (graph
+    // lock held).
+    static void useRectangleTexture(TexturedTestItem &item)
+    {
+        osg::StateSet *visible = item.visibleObject()->getOrCreateStateSet();
+        const osg::Texture *flat = visible->getTextureAttribute(0, osg::StateAttribute::TEXTURE)->asTexture();
+        osg::Image *image = const_cast<osg::Image *>(flat->getImage(0));
+        osg::ref_ptr<osg::TextureRectangle> texture = new osg::TextureRectangle(image);
+        texture->setFilter(osg::Texture::MIN_FILTER, flat->getFilter(osg::Texture::MIN_FILTER));
+        texture->setFilter(osg::Texture::MAG_FILTER, flat->getFilter(osg::Texture::MAG_FILTER));
+        texture->setSwizzle(flat->getSwizzle());
+        visible->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
+        item.switchToTextureRectForInputTexture();
+        osg::Geometry *quad = item.visibleObject()->getDrawable(0)->asGeometry();
+        const auto *fractions = dynamic_cast<const osg::Vec2Array *>(quad->getTexCoordArray(0));
+        osg::ref_ptr<osg::Vec2Array> texels = new osg::Vec2Array;
+        for (const osg::Vec2f &fraction : *fractions)
+            texels->push_back(osg::Vec2f(fraction.x() * image->s(), fraction.y() * image->t()));
+        quad->setTexCoordArray(0, texels.get(), osg::Array::BIND_PER_VERTEX);
+        // The shadow is cast from the new texture, as a movie's first frame does.
+        item.resetShadow();
+    }
+
     // An item's quad and its shadow's, each with the callback that samples
     // it where it lies texel for pixel.
     struct SampledQuads
@@ -899,7 +924,8 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
 }
 
 // Items drawn one texel a pixel where the item shader gives the texel times
-// the opacity are drawn with a program that is only that product: on a
+// the opacity are drawn with a program that is only that product, from a 2D
+// texture and from a rectangle texture (as movies and live frames are): on a
 // target with depth and stencil (the general rasteriser) and on one of
 // colour alone (where the software renderer takes its fast path for such
 // draws), every canvas pixel is the one the item shader draws, and every
@@ -914,6 +940,9 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
         const char *name;
         bool premultiplied;
         bool withAlpha;
+        // The texture's swizzle samples alpha as one (a picture whose fourth
+        // byte means nothing).
+        bool alphaOne;
         float opacity;
         double x;
         int cornerRadius, borderWidth;
@@ -921,13 +950,14 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
         int tolerance;
     };
     const Case cases[] = {
-        {"a premultiplied translucent picture", true, true, 1.0f, 0, 0, 0, true, 0},
-        {"at half opacity", true, true, 0.5f, 0, 0, 0, true, 1},
-        {"a straight picture without alpha", false, false, 0.8f, 0, 0, 0, true, 0},
-        {"a straight translucent picture", false, true, 1.0f, 0, 0, 0, false, 0},
-        {"rounded corners", true, true, 1.0f, 0, 4, 0, false, 0},
-        {"a border", true, true, 1.0f, 0, 0, 2, false, 0},
-        {"moved by half a point", true, true, 1.0f, 0.5, 0, 0, false, 0},
+        {"a premultiplied translucent picture", true, true, false, 1.0f, 0, 0, 0, true, 0},
+        {"at half opacity", true, true, false, 0.5f, 0, 0, 0, true, 1},
+        {"a straight picture without alpha", false, false, false, 0.8f, 0, 0, 0, true, 0},
+        {"a straight picture whose alpha samples as one", false, true, true, 0.8f, 0, 0, 0, true, 0},
+        {"a straight translucent picture", false, true, false, 1.0f, 0, 0, 0, false, 0},
+        {"rounded corners", true, true, false, 1.0f, 0, 4, 0, false, 0},
+        {"a border", true, true, false, 1.0f, 0, 0, 2, false, 0},
+        {"moved by half a point", true, true, false, 1.0f, 0.5, 0, 0, false, 0},
     };
     TexturedTestItem::colourCorrected = false;
     osg::Camera *camera = viewer->getCamera();
@@ -940,53 +970,67 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
         camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
                                                 colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
         camera->dirtyAttachmentMap();
-        for (const Case &row : cases) {
-            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
-            // Noise over the whole range, alpha included, premultiplied where
-            // the item says its source is.
-            osg::ref_ptr<osg::Image> noise = new osg::Image;
-            noise->allocateImage(32, 24, 1, row.withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
-            const int channels = row.withAlpha ? 4 : 3;
-            for (int y = 0; y < 24; ++y)
-                for (int x = 0; x < 32; ++x) {
-                    unsigned char *texel = noise->data(x, y);
-                    const int alpha = row.withAlpha ? level(random) : 255;
-                    for (int channel = 0; channel < 3; ++channel) {
-                        const int value = level(random);
-                        texel[channel] = static_cast<unsigned char>(row.premultiplied ? value * alpha / 255 : value);
+        for (const bool rectangle : {false, true})
+            for (const Case &row : cases) {
+                SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
+                             + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+                // Noise over the whole range, alpha included, premultiplied where
+                // the item says its source is.
+                osg::ref_ptr<osg::Image> noise = new osg::Image;
+                noise->allocateImage(32, 24, 1, row.withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+                const int channels = row.withAlpha ? 4 : 3;
+                for (int y = 0; y < 24; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        unsigned char *texel = noise->data(x, y);
+                        const int alpha = row.withAlpha ? level(random) : 255;
+                        for (int channel = 0; channel < 3; ++channel) {
+                            const int value = level(random);
+                            texel[channel] = static_cast<unsigned char>(row.premultiplied ? value * alpha / 255
+                                                                                          : value);
+                        }
+                        if (channels == 4)
+                            texel[3] = static_cast<unsigned char>(alpha);
                     }
-                    if (channels == 4)
-                        texel[3] = static_cast<unsigned char>(alpha);
+                TexturedTestItem::picture = noise;
+                TexturedTestItem::premultiplied = row.premultiplied;
+                ItemTestProject fixture([&](BasicSegment &s) {
+                    s.setOpacity(row.opacity);
+                    s.setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
+                    s.setBorderRadius(row.cornerRadius);
+                    s.setBorderWidth(row.borderWidth);
+                    s.setBorderColour(QColor(20, 200, 90));
+                    s.setShadowRadius(4);
+                    s.setShadowColour(QColor(255, 255, 255, 200));
+                    s.setShadowOffset(QSizeF(12, -10));
+                });
+                ASSERT_TRUE(fixture.item);
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    osg::StateSet *visible = fixture.item->visibleObject()->getOrCreateStateSet();
+                    if (row.alphaOne)
+                        visible->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
+                            ->asTexture()
+                            ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+                    if (rectangle)
+                        useRectangleTexture(*fixture.item);
                 }
-            TexturedTestItem::picture = noise;
-            TexturedTestItem::premultiplied = row.premultiplied;
-            ItemTestProject fixture([&](BasicSegment &s) {
-                s.setOpacity(row.opacity);
-                s.setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
-                s.setBorderRadius(row.cornerRadius);
-                s.setBorderWidth(row.borderWidth);
-                s.setBorderColour(QColor(20, 200, 90));
-                s.setShadowRadius(4);
-                s.setShadowColour(QColor(255, 255, 255, 200));
-                s.setShadowOffset(QSizeF(12, -10));
-            });
-            ASSERT_TRUE(fixture.item);
-            const SampledQuads quads = sampledQuads(fixture);
-            const auto &samplings = quads.samplings;
-            ASSERT_TRUE(samplings[0] && samplings[1]);
-            // The first frame runs the shadow's passes; the next ones draw the quads alone.
-            draw(fixture);
-            setSampling(fixture, quads, false);
-            const std::vector<RenderTestRgb> shaded = allPixels(fixture);
-            setSampling(fixture, quads, true);
-            const unsigned long before = samplings[0]->plainCopies();
-            const std::vector<RenderTestRgb> copied = allPixels(fixture);
-            EXPECT_EQ(samplings[0]->plainCopies() - before, row.plain ? 1u : 0u) << "the item's plain copies";
-            EXPECT_EQ(samplings[1]->plainCopies(), 0u) << "the shadow has a program of its own";
-            EXPECT_LE(worstDifference(copied, shaded), row.tolerance) << "canvas pixels differ from the item shader's";
-            // The translucent noise casts a fainter shadow.
-            expectNoiseAndShadow(20);
-        }
+                const SampledQuads quads = sampledQuads(fixture);
+                const auto &samplings = quads.samplings;
+                ASSERT_TRUE(samplings[0] && samplings[1]);
+                // The first frame runs the shadow's passes; the next ones draw the quads alone.
+                draw(fixture);
+                setSampling(fixture, quads, false);
+                const std::vector<RenderTestRgb> shaded = allPixels(fixture);
+                setSampling(fixture, quads, true);
+                const unsigned long before = samplings[0]->plainCopies();
+                const std::vector<RenderTestRgb> copied = allPixels(fixture);
+                EXPECT_EQ(samplings[0]->plainCopies() - before, row.plain ? 1u : 0u) << "the item's plain copies";
+                EXPECT_EQ(samplings[1]->plainCopies(), 0u) << "the shadow has a program of its own";
+                EXPECT_LE(worstDifference(copied, shaded), row.tolerance)
+                    << "canvas pixels differ from the item shader's";
+                // The translucent noise casts a fainter shadow.
+                expectNoiseAndShadow(20);
+            }
     }
 }
 
