@@ -18,6 +18,9 @@
 // cache). Reported beside the bare player: the frames the video player hands
 // the scene's item (dropped as above), the offset between the scene's clock
 // and the frame handed over, the scene's draws per second and the CPU used.
+// Apart from playing: the pace of a decoding worker alone (the 1080p60 movie
+// read into 'BGRA' as fast as it goes) beside `ffmpeg` decoding it into BGRA,
+// to tell a worker that cannot keep up from one that is not given the time.
 // Run on an X server with a sound server (scripts/with-test-services).
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
@@ -37,6 +40,7 @@
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/GLPixelBufferUpload.h"
+#include "Platform/Media/AssetReader.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/DisplayLink.h"
 #include "Platform/Media/MediaAsset.h"
@@ -367,6 +371,72 @@ void BM_PlaybackThroughScene(benchmark::State &state)
     state.counters["ffmpeg_decode_cpu_s"] = peerCpu;
 }
 
+// The pace of a player's decoding worker alone: the 1080p60 movie read
+// through an AssetReader into 'BGRA' pictures as the worker reads them
+// (decoded on frame threads, converted on the reading thread), as fast as it
+// goes; beside it, `ffmpeg` decoding the movie and converting it to BGRA
+// (nothing written), in the same run. Frames per second of wall time and CPU
+// seconds of both.
+void BM_DecodingWorkerPace(benchmark::State &state)
+{
+    const int seconds = playbackSeconds();
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("movie-60.mov"));
+    if (!benchMakeSourceMovie(movie, QSize(1920, 1080), 60, seconds)) {
+        state.SkipWithError("ffmpeg could not make the movie");
+        return;
+    }
+    const auto asset = plat::MediaAsset::assetWithPath(movie);
+    plat::MediaAssetTrackPtr video;
+    for (const auto &track : asset ? asset->tracks() : std::vector<plat::MediaAssetTrackPtr> {})
+        if (track->isVideo() && !video)
+            video = track;
+    if (!video) {
+        state.SkipWithError("the movie has no picture track");
+        return;
+    }
+    int frames = 0;
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        plat::ErrorPtr error;
+        auto reader = plat::AssetReader::videoReader(movie, video->trackID(), &error);
+        if (!reader || !reader->setVideoPixelFormat(plat::kPixelFormat32BGRA, &error)) {
+            state.SkipWithError("the movie cannot be read");
+            return;
+        }
+        const double cpuBefore = benchProcessCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        if (!reader->startReading(&error)) {
+            state.SkipWithError("the movie cannot be read");
+            return;
+        }
+        frames = 0;
+        while (reader->copyNextSampleBuffer())
+            ++frames;
+        wall = double(timer.nsecsElapsed()) * 1e-9;
+        cpu = benchProcessCpuSeconds() - cpuBefore;
+        if (reader->status() != plat::AssetReader::Status::Completed) {
+            state.SkipWithError("reading failed");
+            return;
+        }
+    }
+    QElapsedTimer peerTimer;
+    peerTimer.start();
+    const double peerCpu = benchRunFFmpeg({"-v", "error", "-i", movie, "-an", "-pix_fmt", "bgra", "-f", "null", "-"});
+    const double peerWall = double(peerTimer.nsecsElapsed()) * 1e-9;
+    const double fps = frames / std::max(wall, 1e-9);
+    const double peerFps = frames / std::max(peerWall, 1e-9);
+    std::printf("1080p60 read into 'BGRA': %d frames, %.1f fps, CPU %.1f s in %.1f s; "
+                "ffmpeg decoding to BGRA: %.1f fps, CPU %.1f s in %.1f s (ratio %.2f)\n",
+                frames, fps, cpu, wall, peerFps, peerCpu, peerWall, fps / std::max(peerFps, 1e-9));
+    state.counters["fps"] = fps;
+    state.counters["cpu_s"] = cpu;
+    state.counters["ffmpeg_fps"] = peerFps;
+    state.counters["ffmpeg_cpu_s"] = peerCpu;
+    state.counters["ratio_fps"] = fps / std::max(peerFps, 1e-9);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlaybackWithSound)
@@ -378,3 +448,4 @@ BENCHMARK(BM_PlaybackWithSound)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_PlaybackThroughScene)->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DecodingWorkerPace)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
