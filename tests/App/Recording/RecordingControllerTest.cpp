@@ -43,6 +43,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -831,4 +832,41 @@ TEST_F(ControllerFixture, AScheduledStartWaitsInItsWindowAndATimedStopEndsTheRec
     EXPECT_FALSE(window.isScheduleSet());
     SchedulesWindowController::setPowerHooksForTesting(std::nullopt);
     SchedulesWindowController::setAlertRunnerForTesting(nullptr);
+}
+
+// A program that ends while a recording runs: its drawing timer, capture
+// threads and series still going, and the controller's last reference held by
+// a worker that lets it go only once the application object is gone, as a
+// series' task does. The program ends cleanly: nothing throws out of a
+// destructor or a worker, nothing is reported as thrown. In a child process
+// (one run of this case), whose end is what is checked.
+TEST_F(ControllerFixture, AProgramEndingWhileARecordingRunsEndsCleanly)
+{
+    if (qEnvironmentVariableIsSet("VK_CONTROLLER_EXIT_CHILD")) {
+        controller->startRecording(preset, nullptr, nullptr);
+        ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
+            << "the recording never began";
+        plat::DispatchQueue::createSerial(QStringLiteral("test.lastReference"))
+            ->async([held = std::exchange(controller, nullptr)]() mutable {
+                while (QCoreApplication::instance())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // The main thread goes on with the exit meanwhile.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                held.reset();
+            });
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VK_CONTROLLER_EXIT_CHILD"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ControllerFixture.AProgramEndingWhileARecordingRunsEndsCleanly")});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the program never ended";
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("terminate called"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("threw"))) << errors.toStdString();
 }
