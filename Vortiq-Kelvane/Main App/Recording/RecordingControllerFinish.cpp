@@ -138,9 +138,11 @@ void RecordingController::recordingSucceeded(const QString &moviePath, Handler c
             path = iosPath;
         }
     }
-    // The sound tracks the recording asked for.
+    // The sound tracks the recording asked for (a device's own movie keeps
+    // the sound it was told to keep).
     QStringList wantedSound;
-    if (const std::shared_ptr<Preset> preset = recordingPreset()) {
+    const std::shared_ptr<Preset> preset = recordingPreset();
+    if (preset && !(capture && capture->isRecordingFromiOSDeviceUsingMovieFileOutputRecorder())) {
         if (preset->recordApplicationAudio())
             wantedSound << kTrackNameApplicationAudio;
         if (preset->recordAudioInputDevice())
