@@ -68,6 +68,23 @@ QObject *DispatchMainQueuePrivate::receiverFor(QCoreApplication *application)
 void DispatchMainQueuePrivate::enqueue(Item item)
 {
     QCoreApplication *application = QCoreApplication::instance();
+    if (!application && QCoreApplication::closingDown()) {
+        // The main loop has ended for good: the block meets the fate of
+        // those still queued when the application object went.
+        if (item.wait)
+            throw DispatchQueue::UsageError(QStringLiteral("DispatchMainLoopGone"),
+                                            QStringLiteral("the application object was destroyed before the block "
+                                                           "could run"));
+        qCDebug(platMainQueueLog) << "queue" << item.queue->label()
+                                  << "a block was dropped: it was submitted after the application object was "
+                                     "destroyed";
+        // Kept, never run nor destroyed: what it holds belongs to the main
+        // thread (windows, OpenGL contexts), whose loop is gone; the process
+        // is ending.
+        std::lock_guard lock(m_mutex);
+        m_droppedAfterTheLoop.push_back(std::move(item.block));
+        return;
+    }
     if (!application)
         throw DispatchQueue::UsageError(QStringLiteral("DispatchNoApplication"),
                                         QStringLiteral("the main queue runs on the Qt main event loop; "

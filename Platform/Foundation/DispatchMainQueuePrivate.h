@@ -7,8 +7,14 @@
 // thread to the other passes through m_mutex.
 //
 // When the application object is destroyed, blocks that have not run are
-// dropped (reported on stderr) and sync callers waiting for one get
-// UsageError "DispatchMainLoopGone".
+// dropped (a debug message) and sync callers waiting for one get
+// UsageError "DispatchMainLoopGone". So are blocks submitted after that:
+// an async block is dropped (its submitter, often a destructor running at
+// exit, gets no exception) and kept unrun, so what it holds for the main
+// thread is never destroyed on another; a sync caller gets
+// "DispatchMainLoopGone".
+// Only a submission before any application object exists is the caller's
+// fault, "DispatchNoApplication".
 //
 // A process-wide object that is never destroyed.
 //
@@ -23,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QCoreApplication;
 class QEvent;
@@ -75,6 +82,8 @@ private:
     std::mutex m_mutex;
     // Guarded by m_mutex.
     std::deque<Item> m_items;
+    // Async blocks submitted after the application object went.
+    std::vector<std::function<void()>> m_droppedAfterTheLoop;
 
     // Taken before m_mutex, never inside it.
     std::mutex m_receiverMutex;

@@ -260,6 +260,11 @@ RecordingController::~RecordingController()
     m_observations.clear();
     if (m_recordingSession)
         m_recordingSession->setCaptureDelegate({});
+    // The last reference can go on another thread (a series' task holds the
+    // controller): the live scene, with its view and OpenGL contexts, is let
+    // go on the main thread (once the application has gone, never).
+    if (m_recordingSceneAndProject && !plat::DispatchQueue::isMainThread())
+        plat::DispatchQueue::main()->async([live = std::move(m_recordingSceneAndProject)] {});
 }
 
 void RecordingController::_actualInit(bool followSelectedPreset)

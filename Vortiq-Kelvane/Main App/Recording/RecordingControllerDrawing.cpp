@@ -121,16 +121,23 @@ void RecordingController::setupDrawingTimer(bool offline)
             // it, so ticks never overlap a drawing. A tick of a timer that was
             // replaced or cleaned up meanwhile draws nothing.
             const std::weak_ptr<QLXDispatchTimer> weakTimer = firing;
-            plat::DispatchQueue::main()->sync([weakSelf, weakTimer, offline] {
-                const auto owner = weakSelf.lock();
-                const auto timer = weakTimer.lock();
-                if (!owner || !timer || owner->drawingTimer() != timer)
-                    return;
-                if (const auto live = owner->recordingSceneAndProject())
-                    live->updateTimestampValue();
-                owner->drawFrame(offline);
-                owner->keepDrawingTickOnGrabGrid(plat::HostClock::now());
-            });
+            try {
+                plat::DispatchQueue::main()->sync([weakSelf, weakTimer, offline] {
+                    const auto owner = weakSelf.lock();
+                    const auto timer = weakTimer.lock();
+                    if (!owner || !timer || owner->drawingTimer() != timer)
+                        return;
+                    if (const auto live = owner->recordingSceneAndProject())
+                        live->updateTimestampValue();
+                    owner->drawFrame(offline);
+                    owner->keepDrawingTickOnGrabGrid(plat::HostClock::now());
+                });
+            } catch (const plat::DispatchQueue::UsageError &error) {
+                // The program is ending: its main loop is gone, and nothing
+                // is drawn any more.
+                if (error.name() != QStringLiteral("DispatchMainLoopGone"))
+                    throw;
+            }
         });
     setDrawingTimer(timer);
     timer->start();

@@ -11,6 +11,9 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -214,4 +217,79 @@ TEST(DispatchMainQueue, ABlockLeftAtACleanExitSaysNothingOnStandardError)
     EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
     EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
     EXPECT_FALSE(errors.contains(QStringLiteral("a block was dropped"))) << errors.toStdString();
+}
+
+namespace {
+
+// Posts to the main queue from its destructor, as owners of main-thread
+// objects do when their last reference goes on another thread.
+struct PostsFromItsDestructor
+{
+    std::atomic<bool> *ran;
+    ~PostsFromItsDestructor()
+    {
+        std::atomic<bool> *flag = ran;
+        DispatchQueue::main()->async([flag] { *flag = true; });
+    }
+};
+
+} // namespace
+
+// Work still going on other threads when the application object goes: a
+// destructor posting to the main queue, a plain async block and a sync call.
+// Nothing is run any more, the async submitters get no exception (a
+// destructor's would end the process) and the block is kept, so what it
+// holds for the main thread is not destroyed on the worker; the sync caller
+// learns the loop is gone. In a child process whose application
+// object the case ends in place: it never returns to the test main.
+TEST(DispatchMainQueue, WorkSubmittedAfterTheApplicationWentIsDroppedWithoutAnException)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> applicationGone {false};
+            std::atomic<bool> ran {false};
+            std::atomic<bool> asyncThrew {false};
+            std::atomic<bool> kept {false};
+            std::atomic<bool> finished {false};
+            QString syncError;
+            std::thread worker([&] {
+                auto owner = std::make_unique<PostsFromItsDestructor>(PostsFromItsDestructor {&ran});
+                while (!applicationGone)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                owner.reset();
+                const auto token = std::make_shared<int>(0);
+                std::weak_ptr<int> weakToken = token;
+                try {
+                    DispatchQueue::main()->async([token, &ran] { ran = true; });
+                } catch (...) {
+                    asyncThrew = true;
+                }
+                kept = weakToken.use_count() == 2;
+                try {
+                    DispatchQueue::main()->sync([&ran] { ran = true; });
+                } catch (const DispatchQueue::UsageError &error) {
+                    syncError = error.name();
+                }
+                finished = true;
+            });
+            QCoreApplication::instance()->~QCoreApplication();
+            applicationGone = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!finished && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!finished) {
+                std::fprintf(stderr, "the worker never finished\n");
+                std::_Exit(2);
+            }
+            worker.join();
+            const bool ok = !ran && !asyncThrew && kept && syncError == QStringLiteral("DispatchMainLoopGone");
+            std::fprintf(stderr, "ran %d, async threw %d, block kept %d, sync error \"%s\"\n", int(ran.load()),
+                         int(asyncThrew.load()), int(kept.load()), qPrintable(syncError));
+            std::fflush(stderr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }

@@ -114,6 +114,10 @@ bool OSGImageMediaItem::_startDrawImage()
         releaseContexts();
         invalidateImage();
         createImageAndSetTexture();
+        // A bitmap of another size needs a texture object of its size; one
+        // of the same size is uploaded again into the texture it has.
+        if (osg::Texture *texture = getTexture())
+            texture->dirtyTextureObject();
         if (!m_osgImage) {
             QLXLog(kQLXLogFlagError, kQLXLogAsync,
                    "No image on %@ - bad bad bad. Returning without painting so we don't crash.", description());
@@ -129,8 +133,6 @@ void OSGImageMediaItem::_endDrawImage()
 {
     if (m_osgImage)
         m_osgImage->dirty();
-    if (osg::Texture *texture = getTexture())
-        texture->dirtyTextureObject();
     setRequiresRepaint(false);
 }
 

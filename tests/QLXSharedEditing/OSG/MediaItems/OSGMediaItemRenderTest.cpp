@@ -10,8 +10,10 @@
 
 #include "QLXSharedEditing/Source/Gestures/Gesture.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
+#include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGGestureMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGTextureProvider.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/OSG/OSGEmbeddedRenderer.h"
@@ -1069,4 +1071,79 @@ TEST_F(OSGMediaItemRenderTest, AGestureTouchIsDrawnWhereItsSampleSaysAtTheFrames
     EXPECT_EQ(touch[0], touch[2]);
     // Not at the first place (the bottom left).
     EXPECT_LT(at(22, 18)[0], touch[0] / 2);
+}
+
+// A painted item repainted: a new picture of the same size is uploaded into
+// the texture object the item's texture has, one of another size gets a
+// texture object of its size. Each step draws the item's new colour over
+// exactly its new extent (the canvas is one pixel a point, the item centred).
+TEST_F(OSGMediaItemRenderTest, ARepaintedPictureKeepsItsTextureObjectUnlessItsSizeChanges)
+{
+    auto shape = ShapeSegment::shapeSegmentOfType(2, plat::MediaTime::zero(),
+                                                  plat::MediaTime::makeWithSeconds(10, 600));
+    shape->setScale(QLXVector3::vectorWithX(1, 1, 1));
+    shape->setStrokeThickness(0);
+    shape->setBorderRadius(0);
+    shape->setBackgroundMode(1);
+    shape->setSize(ZephroSize::sizeWithPixels(QSizeF(32, 24), 1.0));
+    shape->setBackgroundTop(QColor(255, 0, 0));
+    shape->setLineThickness(0);
+    ItemTestProject fixture(shape,
+                            [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                               const OSGBasicScenePtr &undo,
+                               const std::shared_ptr<OSGOpenGLContextMaster> &master) -> OSGMediaItemPtr {
+                                return OSGShapeMediaItem::osgShapeItemWithSegment(owner, master, scene, undo);
+                            });
+    const auto item = std::dynamic_pointer_cast<OSGShapeMediaItem>(fixture.anyItem);
+    ASSERT_TRUE(item);
+    const unsigned contextID = renderer.graphicsWindow()->getState()->getContextID();
+    const auto textureObject = [&] { return item->getTexture()->getTextureObject(contextID); };
+    const auto repaint = [&] {
+        std::lock_guard lock(fixture.scene->graphLock());
+        item->updateTraversalCallback(nullptr);
+    };
+    repaint();
+    draw(fixture);
+    ASSERT_TRUE(textureObject());
+    renderTestExpectNear(at(32, 24), kRenderTestRed, 8, "the first picture");
+
+    struct Step
+    {
+        const char *what;
+        QColor colour;
+        QSizeF size;
+        bool keepsTextureObject;
+        RenderTestRgb wanted;
+        int inside; // a column inside the item, its left edge's side
+        int outside; // a column just outside it
+    };
+    const Step steps[] = {
+        {"a new colour at the same size", QColor(0, 0, 255), QSizeF(32, 24), true, kRenderTestBlue, 18, 14},
+        {"another one", QColor(0, 255, 0), QSizeF(32, 24), true, kRenderTestGreen, 18, 14},
+        {"a larger size", QColor(255, 255, 255), QSizeF(48, 36), false, kRenderTestWhite, 10, 6},
+        {"a smaller size", QColor(255, 0, 0), QSizeF(16, 12), false, kRenderTestRed, 26, 22},
+        {"the same size once more", QColor(0, 0, 255), QSizeF(16, 12), true, kRenderTestBlue, 26, 22},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const osg::Texture::TextureObject *before = textureObject();
+        shape->setSize(ZephroSize::sizeWithPixels(step.size, 1.0));
+        shape->setBackgroundTop(step.colour);
+        repaint();
+        ASSERT_TRUE(item->imageValid());
+        EXPECT_EQ(item->imageWidth(), int(step.size.width()));
+        if (step.keepsTextureObject)
+            EXPECT_EQ(textureObject(), before) << "a picture of the same size made a new texture object";
+        else
+            EXPECT_EQ(textureObject(), nullptr) << "a picture of another size kept the old texture object";
+        draw(fixture);
+        ASSERT_TRUE(textureObject());
+        EXPECT_EQ(textureObject()->_profile._width, int(step.size.width()));
+        EXPECT_EQ(textureObject()->_profile._height, int(step.size.height()));
+        renderTestExpectNear(at(32, 24), step.wanted, 8, "the centre");
+        renderTestExpectNear(at(step.inside, 24), step.wanted, 8, "inside the left edge");
+        renderTestExpectNear(at(64 - 1 - step.inside, 24), step.wanted, 8, "inside the right edge");
+        renderTestExpectNear(at(step.outside, 24), kRenderTestBlack, 8, "left of the item");
+        renderTestExpectNear(at(64 - 1 - step.outside, 24), kRenderTestBlack, 8, "right of the item");
+    }
 }
