@@ -6,6 +6,7 @@
 #include "QLXShared/Source/Audio/AudioDevice.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/AssetWriterInput.h"
 #include "Platform/Media/AssetWriterSettings.h"
 
 #include "tests/Platform/Media/MovieProbe.h"
@@ -465,12 +466,13 @@ TEST_F(QLXAVRecorderWritingTest, FramesABusyInputDropsAreReportedAndCounted)
     recorder->setVideoPreset(plat::kVideoCodecH264);
     ASSERT_TRUE(recorder->addVideoInput(QSizeF(1920, 1080), kTrackNameScreenInput, 1.0));
     ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero()));
-    // Sixteen frames for an input that queues six. They are made before any
-    // is appended, so the appends come microseconds apart: far faster than a
+    // Ten frames more than the input queues. They are made before any is
+    // appended, so the appends come microseconds apart: far faster than a
     // full-size frame is encoded, however quiet the machine.
-    constexpr int kFrames = 16;
-    std::vector<plat::SampleBufferPtr> frames;
-    for (int i = 0; i < kFrames; ++i)
+    std::vector<plat::SampleBufferPtr> frames {videoFrameAt(0.0, 1920, 1080)};
+    const int kFrames = int(plat::AssetWriterInput::videoQueueCapacity(true, frames.front()->imageBuffer()->dataSize()))
+                        + 10;
+    for (int i = 1; i < kFrames; ++i)
         frames.push_back(videoFrameAt(i / 60.0, 1920, 1080));
     int dropped = 0;
     for (const auto &frame : frames) {
@@ -481,7 +483,7 @@ TEST_F(QLXAVRecorderWritingTest, FramesABusyInputDropsAreReportedAndCounted)
         EXPECT_EQ(error->code(), QLXAVRecording::kFrameDroppedCode) << error->localizedDescription().toStdString();
         ++dropped;
     }
-    EXPECT_GT(dropped, 0) << "sixteen full-size frames at once overrun the input";
+    EXPECT_GT(dropped, 0) << kFrames << " full-size frames at once overrun the input";
     using Losses = std::map<std::pair<QString, QString>, quint64>;
     EXPECT_EQ(recorder->lostBufferCounts(),
               (Losses {{{QLXAVAssetWriterRecorder::kLossVideoInputBusy, kTrackNameScreenInput}, quint64(dropped)}}));

@@ -30,7 +30,9 @@
 // of a finished queue thread freed by the main thread, a Qt string buffer
 // handed from one queue thread to another, and an X event that the X
 // library's reader thread made and Qt's main loop frees (handed over under
-// that library's own lock). Every other report stops the run.
+// that library's own lock; the report's frames in the X platform plugin
+// often carry no function names, so the plugin's own allocations are left
+// out by library). Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
     return "race:plat::DispatchQueue::~DispatchQueue\n"
@@ -39,7 +41,8 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
            "race:plat::Player::scheduleObserver\n"
            "race:QWaitCondition::~QWaitCondition\n"
            "race:QArrayData::reallocateUnaligned\n"
-           "race:QXcbConnection::processXcbEvents\n";
+           "race:QXcbConnection::processXcbEvents\n"
+           "called_from_lib:libQt6XcbQpa.so\n";
 }
 #endif
 
