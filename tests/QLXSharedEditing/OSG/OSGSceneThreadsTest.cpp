@@ -31,8 +31,10 @@
 // handed from one queue thread to another, and an X event that the X
 // library's reader thread made and Qt's main loop frees (handed over under
 // that library's own lock; the report's frames in the X platform plugin
-// often carry no function names, so the plugin's own allocations are left
-// out by library). Every other report stops the run.
+// often carry no function names, so it is named by library: a report shows
+// that uninstrumented plugin only where the plugin itself calls the
+// allocator or instrumented code, never for this program's own handlers,
+// which Qt's core and GUI libraries call). Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
     return "race:plat::DispatchQueue::~DispatchQueue\n"
@@ -42,7 +44,7 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
            "race:QWaitCondition::~QWaitCondition\n"
            "race:QArrayData::reallocateUnaligned\n"
            "race:QXcbConnection::processXcbEvents\n"
-           "called_from_lib:libQt6XcbQpa.so\n";
+           "race:libQt6XcbQpa.so\n";
 }
 #endif
 
