@@ -138,11 +138,9 @@ void RecordingController::recordingSucceeded(const QString &moviePath, Handler c
             path = iosPath;
         }
     }
-    // The sound tracks the recording asked for (a device's own movie keeps
-    // the sound it was told to keep).
+    // The sound tracks the recording asked for.
     QStringList wantedSound;
-    const std::shared_ptr<Preset> preset = recordingPreset();
-    if (preset && !(capture && capture->isRecordingFromiOSDeviceUsingMovieFileOutputRecorder())) {
+    if (const std::shared_ptr<Preset> preset = recordingPreset()) {
         if (preset->recordApplicationAudio())
             wantedSound << kTrackNameApplicationAudio;
         if (preset->recordAudioInputDevice())
