@@ -29,59 +29,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 
-#include <algorithm>
-#include <vector>
-
-namespace {
-
-// A sound track the recording asked for that the movie lacks, or that holds
-// far less sound than the movie is long, with the cause of the loss.
-struct MissingSound
-{
-    QString trackName;
-    QString cause;
-};
-
-const QString kLossNoSoundReceived = QStringLiteral("no sound received");
-const QString kLossFarLessSound = QStringLiteral("far less sound than the recording is long");
-
-// A track counts as far too short below this share of the movie's length.
-constexpr double kShortestSoundShare = 0.5;
-
-std::vector<MissingSound> missingSoundTracks(const plat::MediaAsset &asset, const QStringList &wanted)
-{
-    std::vector<MissingSound> missing;
-    const double movieSeconds = asset.duration().isValid() ? asset.duration().seconds() : 0.0;
-    for (const QString &name : wanted) {
-        double soundSeconds = -1.0;
-        for (const plat::MediaAssetTrackPtr &track : asset.tracks()) {
-            if (!track->isAudio())
-                continue;
-            if (track->metadataValue(plat::MediaAssetTrack::kHandlerNameKey) != name
-                && track->metadataValue(plat::MediaAssetTrack::kTitleKey) != name)
-                continue;
-            const plat::MediaTime duration = track->timeRange().duration();
-            soundSeconds = std::max(soundSeconds, duration.isValid() ? duration.seconds() : 0.0);
-        }
-        if (soundSeconds < 0.0)
-            missing.push_back({name, kLossNoSoundReceived});
-        else if (soundSeconds < movieSeconds * kShortestSoundShare)
-            missing.push_back({name, kLossFarLessSound});
-    }
-    return missing;
-}
-
-QString soundTrackTitle(const QString &trackName)
-{
-    if (trackName == kTrackNameMicrophone)
-        return QCoreApplication::translate("RecordingController", "the microphone");
-    if (trackName == kTrackNameApplicationAudio)
-        return QCoreApplication::translate("RecordingController", "the computer's sound");
-    return trackName;
-}
-
-} // namespace
-
 QUrl RecordingController::finalRecordingDestination(plat::ErrorPtr *error) const
 {
     const std::shared_ptr<Preset> preset = recordingPreset();
@@ -138,47 +85,15 @@ void RecordingController::recordingSucceeded(const QString &moviePath, Handler c
             path = iosPath;
         }
     }
-    // The sound tracks the recording asked for.
-    QStringList wantedSound;
-    if (const std::shared_ptr<Preset> preset = recordingPreset()) {
-        if (preset->recordApplicationAudio())
-            wantedSound << kTrackNameApplicationAudio;
-        if (preset->recordAudioInputDevice())
-            wantedSound << kTrackNameMicrophone;
-    }
     // The movie is opened off the main thread; the rest goes on there.
     const auto self = shared_from_this();
-    plat::DispatchQueue::global()->async([self, path, completion, wantedSound] {
+    plat::DispatchQueue::global()->async([self, path, completion] {
         plat::ErrorPtr openError;
         const std::shared_ptr<const plat::MediaAsset> asset = plat::MediaAsset::assetWithPath(path, &openError);
         plat::ErrorPtr usableError = openError;
         const bool usable = asset && AssetManager::isThisAssetUsable(asset, &usableError);
-        // A movie that plays stays a success when sound it should hold is
-        // missing: the loss is counted with the recording's other losses,
-        // logged and told to the user.
-        const std::vector<MissingSound> missing = usable ? missingSoundTracks(*asset, wantedSound)
-                                                         : std::vector<MissingSound>();
-        Serializer::asyncOnMain([self, path, completion, usable, usableError, missing] {
-            QStringList told;
-            for (const MissingSound &loss : missing) {
-                if (const std::shared_ptr<QLXAVCaptureImpl> capture = self->qlxCaptureImpl())
-                    capture->countLostBuffers(loss.cause, loss.trackName, 1);
-                QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
-                             "Track %@ of %@ lost its sound (%@)", loss.trackName, path, loss.cause);
-                told << QCoreApplication::translate("RecordingController", "%1: %2")
-                            .arg(soundTrackTitle(loss.trackName), loss.cause);
-            }
+        Serializer::asyncOnMain([self, path, completion, usable, usableError] {
             self->finishMovie(path, usable, usableError, completion);
-            if (told.isEmpty())
-                return;
-            Alert alert;
-            alert.style = AlertStyle::Warning;
-            alert.message = QCoreApplication::translate("RecordingController", "Sound is missing from your recording");
-            alert.informative = QCoreApplication::translate("RecordingController",
-                                                            "The movie was kept, but it lacks sound it should hold "
-                                                            "(%1).")
-                                    .arg(told.join(QStringLiteral("; ")));
-            runAlert(alert);
         });
     });
 }

@@ -41,7 +41,6 @@
 #include <osg/Geometry>
 
 #include <atomic>
-#include <map>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -345,111 +344,6 @@ TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
     EXPECT_FALSE(fence.success);
     EXPECT_EQ(fence.error->localizedDescription(),
               QStringLiteral("The recording failed, no destination file path was set (possible AVF failure?)"));
-}
-
-// A playable movie lacking sound the preset asked for (a whole track, or one
-// far shorter than the movie) stays a success; the loss is counted with its
-// cause beside the recording's other losses and the user is told, once.
-TEST_F(ControllerFixture, AMovieMissingSoundItAskedForSucceedsAndTellsTheLossWithItsCause)
-{
-    bool switched = false;
-    controller->switchPresetsAndSyncState(preset, [&](bool ok, const plat::ErrorPtr &) { switched = ok; });
-    settle();
-    ASSERT_TRUE(switched);
-    const std::shared_ptr<QLXAVCaptureImpl> capture = controller->qlxCaptureImpl();
-    ASSERT_TRUE(capture);
-    QStringList told;
-    RecordingController::setAlertRunner([&](const RecordingController::Alert &alert, bool *) {
-        alerts << alert.message;
-        told << alert.informative;
-        return 1001;
-    });
-    const QString noSound = QStringLiteral("no sound received");
-    const QString farLess = QStringLiteral("far less sound than the recording is long");
-    struct Case
-    {
-        const char *name;
-        bool applicationAudio;
-        bool microphone;
-        QStringList sounds; // "<track name>:<seconds>" written beside 3 s of pictures
-        std::map<QString, QString> lost; // track name -> cause
-    };
-    const Case cases[] = {
-        {"both sounds whole", true, true, {"applicationAudio:3", "microphoneAudio:3"}, {}},
-        {"both sounds missing", true, true, {}, {{"applicationAudio", noSound}, {"microphoneAudio", noSound}}},
-        {"the microphone far too short",
-         true,
-         true,
-         {"applicationAudio:3", "microphoneAudio:0.5"},
-         {{"microphoneAudio", farLess}}},
-        {"application sound missing, microphone not asked for", true, false, {}, {{"applicationAudio", noSound}}},
-        {"no sound asked for", false, false, {}, {}},
-    };
-    int movie = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = QDir(folder.path()).filePath(QStringLiteral("sound-%1.mov").arg(++movie));
-        QStringList arguments {QStringLiteral("-v"), QStringLiteral("error"),
-                               QStringLiteral("-f"), QStringLiteral("lavfi"),
-                               QStringLiteral("-i"), QStringLiteral("testsrc=size=64x64:rate=10:duration=3")};
-        QStringList maps {QStringLiteral("-map"), QStringLiteral("0")};
-        for (int i = 0; i < c.sounds.size(); ++i) {
-            const QStringList parts = c.sounds[i].split(QLatin1Char(':'));
-            arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                      << QStringLiteral("sine=frequency=440:duration=%1").arg(parts[1]);
-            maps << QStringLiteral("-map") << QString::number(i + 1) << QStringLiteral("-metadata:s:a:%1").arg(i)
-                 << QStringLiteral("handler_name=%1").arg(parts[0]);
-        }
-        arguments << maps << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-y") << path;
-        ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"), arguments), 0);
-
-        preset->setRecordApplicationAudio(c.applicationAudio);
-        preset->setRecordAudioInputDevice(c.microphone);
-        controller->setRecordingPreset(preset);
-        controller->setRecordingStatus(2);
-        const auto before = capture->lostBufferCounts();
-        alerts.clear();
-        told.clear();
-        Outcome done, fence;
-        controller->setRecordingCompletionHandler(
-            [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
-                ++done.calls;
-                done.success = ok;
-                done.error = e;
-            });
-        controller->recordingSucceeded(path, [&](bool ok, const plat::ErrorPtr &) {
-            ++fence.calls;
-            fence.success = ok;
-        });
-        ASSERT_TRUE(vktest::waitUntil([&] { return fence.calls > 0; }, 20000));
-        vktest::spinEventLoop(100);
-        EXPECT_EQ(done.calls, 1);
-        EXPECT_TRUE(done.success) << "a playable movie is a success";
-        EXPECT_TRUE(fence.success);
-        const auto after = capture->lostBufferCounts();
-        for (const QString &track : {QStringLiteral("applicationAudio"), QStringLiteral("microphoneAudio")}) {
-            for (const QString &cause : {noSound, farLess}) {
-                const auto key = std::make_pair(cause, track);
-                const quint64 added = (after.count(key) ? after.at(key) : 0) - (before.count(key) ? before.at(key) : 0);
-                const auto wanted = c.lost.find(track);
-                EXPECT_EQ(added, wanted != c.lost.end() && wanted->second == cause ? 1u : 0u)
-                    << qPrintable(track) << " " << qPrintable(cause);
-            }
-        }
-        if (c.lost.empty()) {
-            EXPECT_TRUE(alerts.isEmpty()) << qPrintable(alerts.join(QLatin1Char('|')));
-        } else {
-            ASSERT_EQ(alerts.size(), 1);
-            EXPECT_EQ(alerts.front(), QStringLiteral("Sound is missing from your recording"));
-            for (const auto &[track, cause] : c.lost) {
-                const QString title = track == QStringLiteral("microphoneAudio")
-                                          ? QStringLiteral("the microphone")
-                                          : QStringLiteral("the computer's sound");
-                EXPECT_TRUE(told.front().contains(title + QStringLiteral(": ") + cause)) << qPrintable(told.front());
-            }
-        }
-        settle();
-    }
 }
 
 // The capture object fails a recording (a write error) or stops it (its
