@@ -971,18 +971,11 @@ TEST_F(OSGProjectScenePlaybackTest, AfterAnEditTheRebuiltSoundIsHeardInStepWithT
     ASSERT_NE(onset, 0u) << "the tone never reached the speakers";
     ASSERT_GT(heard.size(), onset + std::size_t(kRate));
     // Its pitch, from the second half of its first second, less the
-    // silences of a playback stream the machine starved (the server plays
-    // silence and the sound resumes after it): milliseconds without a loud
-    // sample are left out.
-    std::vector<float> tone;
-    const std::size_t millisecond = std::size_t(kRate / 1000);
-    for (std::size_t from = onset + std::size_t(kRate / 2); from + millisecond <= onset + std::size_t(kRate);
-         from += millisecond) {
-        const auto begin = heard.begin() + std::ptrdiff_t(from);
-        const auto end = begin + std::ptrdiff_t(millisecond);
-        if (std::any_of(begin, end, [](float x) { return std::abs(x) > 0.02f; }))
-            tone.insert(tone.end(), begin, end);
-    }
+    // silences of a playback stream the machine starved.
+    const std::vector<float> tone = unittest::withoutSilentMilliseconds(
+        std::vector<float>(heard.begin() + std::ptrdiff_t(onset + kRate / 2),
+                           heard.begin() + std::ptrdiff_t(onset + kRate)),
+        kRate);
     ASSERT_GT(tone.size(), std::size_t(kRate / 4)) << "the tone was heard for less than a quarter second";
     EXPECT_NEAR(unittest::estimateFrequency(tone, kRate), 440.0, 10.0);
     const double heardAt = anchor + double(onset) / kRate;

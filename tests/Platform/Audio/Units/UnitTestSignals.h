@@ -1,7 +1,7 @@
 #pragma once
 // Test signals and measurements for audio-unit tests: a sine source usable as
 // a render callback (float or 16-bit, interleaved or not), a frequency
-// estimate from zero crossings, Goertzel power, RMS and the longest stretch
+// estimate from zero crossings (and the starved silences to leave out of it), Goertzel power, RMS and the longest stretch
 // free of dropouts.
 #include "Platform/Audio/Units/UnitTypes.h"
 #include "Platform/Audio/Util/AudioPlaneList.h"
@@ -57,6 +57,28 @@ struct SineSource
         return plat::kUnitNoError;
     }
 };
+
+// The samples less each whole millisecond in which none is louder than
+// `threshold`: the silences a playback stream plays when the machine starves
+// the sound server (the sound resumes after them, late but whole), which a
+// frequency estimate would otherwise count as missing periods.
+inline std::vector<float> withoutSilentMilliseconds(const std::vector<float> &samples, double sampleRate,
+                                                    float threshold = 0.02f)
+{
+    std::vector<float> kept;
+    const std::size_t millisecond = std::size_t(sampleRate / 1000.0);
+    for (std::size_t from = 0; millisecond > 0 && from + millisecond <= samples.size(); from += millisecond) {
+        const auto begin = samples.begin() + std::ptrdiff_t(from);
+        const auto end = begin + std::ptrdiff_t(millisecond);
+        for (auto i = begin; i != end; ++i) {
+            if (std::abs(*i) > threshold) {
+                kept.insert(kept.end(), begin, end);
+                break;
+            }
+        }
+    }
+    return kept;
+}
 
 // Frequency of a (mostly) pure tone from its rising zero crossings.
 inline double estimateFrequency(const std::vector<float> &samples, double sampleRate)

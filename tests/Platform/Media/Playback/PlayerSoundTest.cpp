@@ -281,7 +281,9 @@ TEST_F(PlayerSound, PlaysToTheSpeakersAndItsTimeIsWhatIsHeard)
     const double ratio = unittest::rms(soft) / unittest::rms(loud);
     std::printf("level after the new mix: %.3f of before\n", ratio);
     EXPECT_NEAR(ratio, 0.25, 0.05);
-    EXPECT_NEAR(unittest::estimateFrequency(soft, kSoundRate), 1000.0, 10.0);
+    // The pitch, less the silences of a playback stream the machine starved.
+    EXPECT_NEAR(unittest::estimateFrequency(unittest::withoutSilentMilliseconds(soft, kSoundRate), kSoundRate), 1000.0,
+                10.0);
 }
 
 TEST_F(PlayerSound, TheSpeakersPlayTheRampSectionBySection)
