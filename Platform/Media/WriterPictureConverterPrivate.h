@@ -1,10 +1,13 @@
 #pragma once
 // The movie writer's picture conversion: a picture appended to a video track
 // is placed inside the encoder's frame by the track's scaling mode (fitted
-// with black bars, cropped, stretched) and converted by libswscale into the
-// encoder's Y'CbCr format with the track's matrix (Rec. 709 or 601) and
-// range. The writer's encoder uses one per video track; the benchmarks and
-// tests drive it directly.
+// with black bars, cropped, stretched) and converted into the encoder's
+// Y'CbCr format with the track's matrix (Rec. 709 or 601) and range: a
+// 'BGRA' or 'BGRX' picture of the movie's size going into 8-bit 4:2:0 (a
+// screen recording) directly, as libswscale's bilinear conversion would
+// (within one level), every other picture by libswscale. The writer's
+// encoder uses one per video track; the benchmarks and tests drive it
+// directly. See docs/colour.md.
 //
 // Threads: used by one thread at a time.
 #include "PlatformMediaExport.h"
@@ -17,6 +20,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <vector>
 
 struct AVFrame;
 struct SwsContext;
@@ -56,8 +60,15 @@ public:
     bool convert(PixelBuffer &image, AVFrame *frame, ErrorPtr *error);
 
 private:
+    struct Made
+    {
+        int sourceWidth = 0, sourceHeight = 0, sourceFormat = -1, width = 0, height = 0;
+        bool operator==(const Made &) const = default;
+    };
     Target m_target;
     SwsContext *m_scaler = nullptr;
+    Made m_made;
+    std::vector<int> m_directRows; // the direct conversion's rows of chroma
 };
 
 } // namespace plat

@@ -4,6 +4,7 @@
 // maps pixel for pixel; where it is scaled, the middle of each bar and the
 // black bars beside the picture.
 #include "Platform/Media/AssetWriterSettings.h"
+#include "Platform/Media/MediaLibraryLog.h"
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/WriterPictureConverterPrivate.h"
 
@@ -17,6 +18,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -331,5 +333,34 @@ INSTANTIATE_TEST_SUITE_P(SizesMatricesRanges, WriterPictureConverterLibraryTest,
                                          ConvLibraryCase {"Small709Full", 64, 36, true, true},
                                          ConvLibraryCase {"Small601Video", 66, 38, false, false},
                                          ConvLibraryCase {"Tiny709Video", 2, 2, true, false},
-                                         ConvLibraryCase {"FewRows601Video", 8, 4, false, false}),
+                                         ConvLibraryCase {"FewRows601Video", 8, 4, false, false},
+                                         ConvLibraryCase {"EightRows709Video", 1920, 8, true, false},
+                                         ConvLibraryCase {"Narrow601Full", 2, 8, false, true}),
                          convLibraryCaseName);
+
+// libswscale's own cache of scalers never matches a full-range target (it
+// keeps such formats under another name), and each scaler it makes again
+// warns that the format is deprecated. A Motion-JPEG track's scaled
+// pictures make one scaler, however many there are.
+TEST(WriterPictureConverterScalerTest, ScaledFullRangePicturesShareOneScaler)
+{
+    std::atomic<int> warnings {0};
+    MediaLibraryLog::setHandler([&](int, const QString &line) {
+        if (line.contains(QStringLiteral("deprecated pixel format")))
+            ++warnings;
+    });
+    PixelBufferPtr source = PixelBuffer::create(200, 50, kPixelFormat32BGRA);
+    ASSERT_TRUE(source);
+    WriterPictureConverterPrivate converter(
+        {320, 240, AV_PIX_FMT_YUVJ420P, false, true, kVideoScalingModeResizeAspect});
+    AVFrame *frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUVJ420P;
+    frame->width = 320;
+    frame->height = 240;
+    ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(converter.convert(*source, frame, nullptr));
+    MediaLibraryLog::setHandler({});
+    av_frame_free(&frame);
+    EXPECT_EQ(warnings.load(), 1) << "scalers made for five pictures";
+}
