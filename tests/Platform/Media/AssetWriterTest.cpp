@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -602,7 +603,8 @@ TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
 // encoder still holds it), the picture is converted into it in place, and
 // neither the encoder nor the container writes a picture into new pages.
 // Fresh pages would be zeroed by the kernel on every picture (about 800 4K
-// pages, or two huge pages, for a 1080p frame).
+// pages for a 1080p frame); what the rest of the process does in the
+// meantime stays well below one fault a picture.
 TEST(MediaAssetWriterMemoryTest, APictureOnceTheEncoderIsWarmTouchesNoFreshPages)
 {
     struct Case
@@ -619,6 +621,15 @@ TEST(MediaAssetWriterMemoryTest, APictureOnceTheEncoderIsWarmTouchesNoFreshPages
     };
     constexpr int kWarmUp = 90;
     constexpr int kMeasured = 120;
+    // In 4K pages (x264 asks for huge pages), so a fresh frame shows as
+    // hundreds of faults rather than two; put back at the end.
+    const int hugePagesWereOff = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    struct HugePagesBack
+    {
+        int wereOff;
+        ~HugePagesBack() { prctl(PR_SET_THP_DISABLE, wereOff, 0, 0, 0); }
+    } hugePagesBack {hugePagesWereOff};
     QTemporaryDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,7 +673,7 @@ TEST(MediaAssetWriterMemoryTest, APictureOnceTheEncoderIsWarmTouchesNoFreshPages
         rusage after {};
         getrusage(RUSAGE_SELF, &after);
         const long faults = after.ru_minflt - before.ru_minflt;
-        EXPECT_LT(faults, kMeasured / 2) << faults << " page faults in " << kMeasured << " pictures";
+        EXPECT_LT(faults, kMeasured) << faults << " page faults in " << kMeasured << " pictures";
         ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
     }
 }
