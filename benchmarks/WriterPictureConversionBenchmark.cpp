@@ -26,7 +26,6 @@ extern "C" {
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,6 @@ constexpr int kDistinctPictures = 4;
 constexpr int kPicturesPerTurn = 30;
 constexpr int kTurns = 4;
 constexpr int kFfmpegPictures = 600;
-
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // A moving screen: gradients, fine detail and flat bars; the fourth byte is
 // whatever an X server leaves there.
@@ -134,7 +126,7 @@ void BM_WriterPictureConversion(benchmark::State &state)
     int converted = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < kTurns; ++turn) {
-            double before = threadCpuSeconds();
+            double before = benchThreadCpuSeconds();
             for (int i = 0; i < kPicturesPerTurn; ++i) {
                 av_frame_make_writable(ourFrame);
                 if (!converter.convert(*pictures[std::size_t(i % kDistinctPictures)], ourFrame, nullptr)) {
@@ -142,8 +134,8 @@ void BM_WriterPictureConversion(benchmark::State &state)
                     return;
                 }
             }
-            ours += threadCpuSeconds() - before;
-            before = threadCpuSeconds();
+            ours += benchThreadCpuSeconds() - before;
+            before = benchThreadCpuSeconds();
             for (int i = 0; i < kPicturesPerTurn; ++i) {
                 plat::PixelBuffer &picture = *pictures[std::size_t(i % kDistinctPictures)];
                 picture.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
@@ -152,7 +144,7 @@ void BM_WriterPictureConversion(benchmark::State &state)
                 sws_scale(peer, planes, strides, 0, kHeight, peerFrame->data, peerFrame->linesize);
                 picture.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
             }
-            theirs += threadCpuSeconds() - before;
+            theirs += benchThreadCpuSeconds() - before;
             converted += kPicturesPerTurn;
         }
     }
