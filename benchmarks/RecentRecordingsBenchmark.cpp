@@ -119,12 +119,7 @@ double recentRecordingsMsSince(std::chrono::steady_clock::time_point start)
 }
 
 // The CPU time of the calling thread, in milliseconds.
-double recentRecordingsThreadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
+double recentRecordingsThreadCpuMs() { return benchThreadCpuSeconds() * 1e3; }
 
 // The application's path: the shared manager is made (which starts the load
 // of the list file), the pop-over is shown at once and stays open while the

@@ -4,6 +4,7 @@
 #include "Platform/Media/AssetWriter.h"
 #include "Platform/Media/AssetWriterSettings.h"
 #include "Platform/Media/PixelBuffer.h"
+#include "Platform/Media/WriterPictureConverterPrivate.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -188,57 +189,12 @@ double sampleRateOfSettings(const QVariantMap &settings, const FormatDescription
     return hint && hint->isAudio() ? hint->sampleRate() : 48000.0;
 }
 
-AVPixelFormat pixelFormatOfBuffer(std::uint32_t format)
-{
-    switch (format) {
-    case kPixelFormat32BGRA: return AV_PIX_FMT_BGRA;
-    // No encoder's format holds alpha, so the conversion never reads the
-    // fourth byte: BGRX goes through swscale's faster BGRA input.
-    case kPixelFormat32BGRX: return AV_PIX_FMT_BGRA;
-    case kPixelFormat32ARGB: return AV_PIX_FMT_ARGB;
-    case kPixelFormat422YpCbCr8: return AV_PIX_FMT_UYVY422;
-    case kPixelFormat420YpCbCr8Planar: return AV_PIX_FMT_YUV420P;
-    case kPixelFormat420YpCbCr8BiPlanarVideoRange: return AV_PIX_FMT_NV12;
-    default: return AV_PIX_FMT_NONE;
-    }
-}
-
 AVSampleFormat sampleFormatOf(const FormatDescription &format)
 {
     const bool isInt16 = format.sampleFormat() == FormatDescription::AudioSampleFormat::SignedInt16;
     if (format.isInterleaved())
         return isInt16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
     return isInt16 ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_FLTP;
-}
-
-// The output rectangle of a source picture inside the encoded frame.
-QRect placeSource(const QSize &source, const QSize &output, const QString &scalingMode, bool evenEdges)
-{
-    QRect rect(QPoint(0, 0), output);
-    const double sx = double(output.width()) / source.width();
-    const double sy = double(output.height()) / source.height();
-    if (scalingMode == kVideoScalingModeResize)
-        return rect;
-    double scale = std::min(sx, sy);
-    if (scalingMode == kVideoScalingModeResizeAspectFill)
-        scale = std::max(sx, sy);
-    else if (scalingMode == kVideoScalingModeFit)
-        scale = std::min(scale, 1.0);
-    int w = int(std::lround(source.width() * scale));
-    int h = int(std::lround(source.height() * scale));
-    if (evenEdges) {
-        w &= ~1;
-        h &= ~1;
-    }
-    w = std::max(w, 2);
-    h = std::max(h, 2);
-    int x = (output.width() - w) / 2;
-    int y = (output.height() - h) / 2;
-    if (evenEdges) {
-        x &= ~1;
-        y &= ~1;
-    }
-    return QRect(x, y, w, h);
 }
 
 } // namespace assetwriter_encoding
@@ -254,8 +210,7 @@ struct AssetWriterEncoder::State
     AVPacket *packet = nullptr;
 
     // Video.
-    SwsContext *scaler = nullptr;
-    QString scalingMode;
+    std::unique_ptr<WriterPictureConverterPrivate> converter;
     bool bt709 = false;
     std::deque<std::int64_t> durations; // of frames sent, in codec time base (0 = unknown)
     AVPacket *heldPacket = nullptr; // waits for the next one to learn its duration
@@ -289,7 +244,6 @@ struct AssetWriterEncoder::State
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
-        sws_freeContext(scaler);
         swr_free(&resampler);
         if (fifo)
             av_audio_fifo_free(fifo);
@@ -461,7 +415,6 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
         c->gop_size = std::max(1, int(std::lround(2 * av_q2d(c->framerate))));
         c->max_b_frames = 0;
         c->thread_count = 0;
-        s.scalingMode = setup.settings.value(kVideoScalingModeKey, kVideoScalingModeResizeAspect).toString();
         const QVariantMap colour = setup.settings.value(kVideoColorPropertiesKey).toMap();
         s.bt709 = colour.value(kVideoYCbCrMatrixKey).toString() == kVideoColor_ITU_R_709_2;
         if (s.bt709) {
@@ -546,6 +499,9 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
         s.frame->format = s.codec->pix_fmt;
         s.frame->width = s.codec->width;
         s.frame->height = s.codec->height;
+        s.converter = std::make_unique<WriterPictureConverterPrivate>(WriterPictureConverterPrivate::Target {
+            s.codec->width, s.codec->height, s.codec->pix_fmt, s.bt709, s.codec->color_range == AVCOL_RANGE_JPEG,
+            setup.settings.value(kVideoScalingModeKey, kVideoScalingModeResizeAspect).toString()});
     } else {
         s.chunkFrames = s.codec->frame_size > 0 ? s.codec->frame_size : kAudioChunkFrames;
         s.fifo = av_audio_fifo_alloc(s.codec->sample_fmt, s.codec->ch_layout.nb_channels, s.chunkFrames * 4);
@@ -570,8 +526,7 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
                                             AssetWriter &writer, ErrorPtr *error)
 {
     const PixelBufferPtr &image = sample.imageBuffer();
-    const AVPixelFormat sourceFormat = image ? pixelFormatOfBuffer(image->pixelFormatType()) : AV_PIX_FMT_NONE;
-    if (sourceFormat == AV_PIX_FMT_NONE) {
+    if (!image || WriterPictureConverterPrivate::sourceFormatOf(image->pixelFormatType()) == AV_PIX_FMT_NONE) {
         if (error)
             *error = settingsError("The video sample has no picture of a supported pixel format");
         return false;
@@ -582,83 +537,8 @@ bool AssetWriterEncoder::State::encodeVideo(const SampleBuffer &sample, const Me
             *error = ffmpegError("Cannot reuse the frame", makeWritable);
         return false;
     }
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(codec->pix_fmt);
-    const QRect target = placeSource(QSize(image->width(), image->height()), QSize(codec->width, codec->height),
-                                     scalingMode, desc->log2_chroma_w || desc->log2_chroma_h);
-    if (target != QRect(0, 0, codec->width, codec->height)) {
-        ptrdiff_t lines[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
-        av_image_fill_black(frame->data, lines, codec->pix_fmt, codec->color_range, codec->width, codec->height);
-    }
-    // The source may be larger than the frame when filling: crop it centred.
-    QRect visible = target.intersected(QRect(0, 0, codec->width, codec->height));
-    scaler = sws_getCachedContext(scaler, image->width(), image->height(), sourceFormat, target.width(),
-                                  target.height(), codec->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) {
-        if (error)
-            *error = settingsError("Cannot convert the picture for the encoder");
+    if (!converter->convert(*image, frame, error))
         return false;
-    }
-    {
-        const int *coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-        int *inverse = nullptr, *table = nullptr, srcRange = 0, dstRange = 0, brightness = 0, contrast = 0,
-            saturation = 0;
-        sws_getColorspaceDetails(scaler, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation);
-        sws_setColorspaceDetails(scaler, coefficients, srcRange, coefficients,
-                                 codec->color_range == AVCOL_RANGE_JPEG ? 1 : 0, brightness, contrast, saturation);
-    }
-    // Pixel addresses are handed out only while the buffer is locked.
-    image->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
-    struct ImageUnlock
-    {
-        const PixelBufferPtr &buffer;
-        ~ImageUnlock() { buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly); }
-    } imageUnlock {image};
-    const std::uint8_t *sourcePlanes[4] = {};
-    int sourceStrides[4] = {};
-    for (int plane = 0; plane < image->planeCount(); ++plane) {
-        sourcePlanes[plane] = image->baseAddressOfPlane(plane);
-        sourceStrides[plane] = int(image->bytesPerRowOfPlane(plane));
-    }
-    if (visible == target) {
-        std::uint8_t *destination[4] = {};
-        const int bytesPerSample = (desc->comp[0].depth + 7) / 8;
-        for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
-            const int shiftX = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_w;
-            const int shiftY = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_h;
-            destination[plane] = frame->data[plane] + std::ptrdiff_t(target.y() >> shiftY) * frame->linesize[plane]
-                                 + std::ptrdiff_t(target.x() >> shiftX) * bytesPerSample;
-        }
-        sws_scale(scaler, sourcePlanes, sourceStrides, 0, image->height(), destination, frame->linesize);
-    } else {
-        // Fill mode: scale into a scratch frame of the whole target, then copy the visible part.
-        AVFrame *scratch = av_frame_alloc();
-        scratch->format = codec->pix_fmt;
-        scratch->width = target.width();
-        scratch->height = target.height();
-        if (av_frame_get_buffer(scratch, 0) < 0) {
-            av_frame_free(&scratch);
-            if (error)
-                *error = ffmpegError("Cannot allocate a frame", AVERROR(ENOMEM));
-            return false;
-        }
-        sws_scale(scaler, sourcePlanes, sourceStrides, 0, image->height(), scratch->data, scratch->linesize);
-        const int offsetX = (visible.x() - target.x()) & ~1;
-        const int offsetY = (visible.y() - target.y()) & ~1;
-        const int bytesPerSample = (desc->comp[0].depth + 7) / 8;
-        for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
-            const int shiftX = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_w;
-            const int shiftY = plane == 0 || plane == 3 ? 0 : desc->log2_chroma_h;
-            const int rows = AV_CEIL_RSHIFT(codec->height, shiftY);
-            const int bytes = AV_CEIL_RSHIFT(codec->width, shiftX) * bytesPerSample;
-            for (int row = 0; row < rows; ++row) {
-                std::memcpy(frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane],
-                            scratch->data[plane] + std::ptrdiff_t(row + (offsetY >> shiftY)) * scratch->linesize[plane]
-                                + std::ptrdiff_t(offsetX >> shiftX) * bytesPerSample,
-                            std::size_t(bytes));
-            }
-        }
-        av_frame_free(&scratch);
-    }
     const MediaTime relative = sample.presentationTimeStamp() - sessionStart;
     frame->pts = av_rescale_q(relative.value(), AVRational {1, relative.timescale()}, codec->time_base);
     if (bt709) {

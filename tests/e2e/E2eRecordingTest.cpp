@@ -457,6 +457,11 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // before), and the grab's misses grew by about what the input's refusals
 // fell. The process got about one of the 1.5 cores 1080p60 needs, so it
 // never kept up on average; this case can pass only where it does.
+// Converting screen pictures directly (0.4 times libswscale's CPU) kept 170
+// and 290 frames against 57 and 116 with libswscale (alternating, cores 5
+// to 7, load 21 to 29); x264 fills its pools (about 170 MB) in the first
+// second of every recording, 0.45 to 0.6 s of the kernel's page zeroing on
+// the writer's thread just when the first frames are due.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

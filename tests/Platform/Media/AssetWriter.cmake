@@ -22,3 +22,9 @@ vk_add_gtest(NAME AssetWriterDiskRoomTest
   LIBS PlatformMedia PkgConfig::FFMPEG
   LABELS media
   TIMEOUT 300)
+# The writer's picture conversion (placing, matrix, range) against the reference formulas.
+vk_add_gtest(NAME WriterPictureConverterTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/WriterPictureConverterTest.cpp"
+  LIBS PlatformMedia PkgConfig::FFMPEG
+  LABELS media
+  TIMEOUT 120)

@@ -6,6 +6,7 @@
 #include "tests/Platform/Media/MovieProbe.h"
 #include "tests/Platform/Media/SyntheticMedia.h"
 #include "tests/support/MediaWriterSupport.h"
+#include "tests/support/VkTest.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -595,3 +597,83 @@ TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
 }
 
 } // namespace
+
+// Once its encoder has filled its own pools, a video track maps no fresh
+// memory for a picture: its frame is reused (never copied because the
+// encoder still holds it), the picture is converted into it in place, and
+// neither the encoder nor the container writes a picture into new pages.
+// Fresh pages would be zeroed by the kernel on every picture (about 800 4K
+// pages for a 1080p frame); what the rest of the process does in the
+// meantime stays well below one fault a picture.
+TEST(MediaAssetWriterMemoryTest, APictureOnceTheEncoderIsWarmTouchesNoFreshPages)
+{
+    struct Case
+    {
+        const char *name;
+        QString codec;
+        int width, height; // the movie's
+        int pictureWidth, pictureHeight;
+        std::uint32_t format;
+    };
+    const Case cases[] = {
+        {"screen into H.264", kVideoCodecH264, 1920, 1080, 1920, 1080, kPixelFormat32BGRX},
+        {"scaled into Motion-JPEG", kVideoCodecJPEG, 640, 360, 1280, 720, kPixelFormat32BGRA},
+    };
+    constexpr int kWarmUp = 90;
+    constexpr int kMeasured = 120;
+    // In 4K pages (x264 asks for huge pages), so a fresh frame shows as
+    // hundreds of faults rather than two; put back at the end.
+    const int hugePagesWereOff = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    struct HugePagesBack
+    {
+        int wereOff;
+        ~HugePagesBack() { prctl(PR_SET_THP_DISABLE, wereOff, 0, 0, 0); }
+    } hugePagesBack {hugePagesWereOff};
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Four moving pictures, so the encoder has work on every one.
+        std::vector<PixelBufferPtr> pictures;
+        for (int n = 0; n < 4; ++n) {
+            PixelBufferPtr picture = PixelBuffer::create(c.pictureWidth, c.pictureHeight, c.format);
+            picture->lockBaseAddress();
+            for (int y = 0; y < c.pictureHeight; ++y) {
+                std::uint8_t *row = picture->baseAddress() + std::size_t(y) * picture->bytesPerRow();
+                for (int x = 0; x < c.pictureWidth; ++x) {
+                    row[4 * x + 0] = std::uint8_t(x + 8 * n);
+                    row[4 * x + 1] = std::uint8_t(y * 3 + ((x * 7 + y * 13 + n) & 31));
+                    row[4 * x + 2] = std::uint8_t((x + y) / 4 + 16 * n);
+                    row[4 * x + 3] = 255;
+                }
+            }
+            picture->unlockBaseAddress();
+            pictures.push_back(std::move(picture));
+        }
+        auto writer = AssetWriter::assetWriterWithPath(dir.filePath(QString::fromUtf8(c.name) + ".mov"),
+                                                       kFileTypeQuickTimeMovie);
+        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video,
+                                                                     videoSettings(c.codec, c.width, c.height, true));
+        writer->addInput(video);
+        ASSERT_TRUE(writer->startWriting());
+        const auto append = [&](int i) {
+            return video->appendSampleBuffer(
+                syntheticmedia::videoSample(pictures[std::size_t(i % 4)], i / 60.0, 1 / 60.0));
+        };
+        for (int i = 0; i < kWarmUp; ++i)
+            ASSERT_TRUE(append(i));
+        // The queue empties, so what is counted is the encoding of the
+        // pictures appended from here.
+        ASSERT_TRUE(vktest::waitUntil([&] { return video->pendingSampleCount() == 0; }, 60000));
+        rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        for (int i = kWarmUp; i < kWarmUp + kMeasured; ++i)
+            ASSERT_TRUE(append(i));
+        ASSERT_TRUE(vktest::waitUntil([&] { return video->pendingSampleCount() == 0; }, 60000));
+        rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        const long faults = after.ru_minflt - before.ru_minflt;
+        EXPECT_LT(faults, kMeasured) << faults << " page faults in " << kMeasured << " pictures";
+        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
+    }
+}
