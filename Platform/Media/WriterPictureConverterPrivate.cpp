@@ -123,12 +123,14 @@ constexpr int kLeastDirectRows = 8;
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 [[gnu::target("avx2")]] void directConvertAvx2(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
                                                int height, const DirectWeights &w, std::uint8_t *const planes[3],
                                                const int strides[3], int *rows)
 {
     directConvert(source, sourceStride, width, height, w, planes, strides, rows);
 }
+#endif
 
 void directConvertBaseline(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width, int height,
                            const DirectWeights &w, std::uint8_t *const planes[3], const int strides[3], int *rows)
@@ -220,7 +222,12 @@ bool WriterPictureConverterPrivate::convert(PixelBuffer &image, AVFrame *frame, 
         // A screen picture of the movie's size: converted directly.
         if (m_directRows.empty())
             m_directRows.resize(std::size_t(4) * std::size_t(m_target.width));
+#if defined(__x86_64__) || defined(__i386__)
         static const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+        constexpr bool avx2 = false;
+        constexpr auto directConvertAvx2 = directConvertBaseline;
+#endif
         const DirectWeights weights = directWeights(m_target.rec709, m_target.fullRange);
         std::uint8_t *const planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
         const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
