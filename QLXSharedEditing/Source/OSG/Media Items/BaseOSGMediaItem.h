@@ -202,6 +202,9 @@ public:
     // The part of the shadow texture that can hold any shadow (texture
     // coordinates: left, right, bottom, top); the shadow quad covers only it.
     osg::Vec4f shadowTextureExtent() const { return m_shadowTextureExtent; }
+    // After the picture on unit 0 was painted anew: where the shadow's
+    // passes are still to draw, its quad follows the new picture's texels.
+    void pictureRepainted();
 
     // "<segment name or uid>-<suffix>".
     std::string getDerivedName(const char *suffix) const;

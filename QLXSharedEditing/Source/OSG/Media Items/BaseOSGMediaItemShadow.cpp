@@ -4,7 +4,10 @@
 // change of size or colour, or a forced rebuild; radius, offset and opacity
 // alone only set uniforms. The passes' texture is 400 points larger than the
 // item each way; the quad covers only the part the silhouette and its blur
-// reach (the rest is clear), with the texture placed as on the whole.
+// reach (the rest is clear), with the texture placed as on the whole. Where
+// the item's picture keeps its texels in memory, the silhouette is only the
+// part of the item its painted (not fully transparent) texels cover: a short
+// text in a wide box casts a shadow the size of its letters.
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
@@ -22,6 +25,8 @@
 #include <osg/Camera>
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geometry>
+#include <osg/Image>
+#include <osg/MatrixTransform>
 #include <osg/Program>
 #include <osg/StateSet>
 #include <osg/Texture2D>
@@ -29,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -100,6 +106,82 @@ osg::Program *shadowBlurProgram(const std::string &name, const QString &fragment
 }
 
 float shadowSigma(float radius) { return std::isnan(radius) ? 0.333f : std::max(0.333f * radius, 0.333f); }
+
+// The texels of a 2D texture's picture whose alpha is not zero, as texture
+// coordinates (left, right, bottom, top): the silhouette pass draws nothing
+// elsewhere. None where the texture keeps no picture of 8-bit texels with
+// alpha in memory, takes its alpha from elsewhere, or nothing is painted.
+std::optional<osg::Vec4f> shadowPaintedArea(const osg::Texture *texture)
+{
+    const auto *flat = dynamic_cast<const osg::Texture2D *>(texture);
+    const osg::Image *image = flat ? flat->getImage() : nullptr;
+    if (!image || !image->data() || image->r() != 1 || image->s() <= 0 || image->t() <= 0
+        || flat->getSwizzle()[3] != GL_ALPHA)
+        return std::nullopt;
+    const GLint stored = flat->getInternalFormatMode() == osg::Texture::USE_IMAGE_DATA_FORMAT
+                             ? image->getInternalTextureFormat()
+                             : flat->getInternalFormat();
+    const GLenum format = image->getPixelFormat();
+    const GLenum type = image->getDataType();
+    if ((stored != GL_RGBA && stored != GL_RGBA8 && stored != GL_BGRA) || (format != GL_BGRA && format != GL_RGBA)
+        || (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_INT_8_8_8_8_REV))
+        return std::nullopt;
+    // Both layouts keep alpha in the fourth byte of a texel.
+    int left = image->s(), right = -1, bottom = image->t(), top = -1;
+    for (int y = 0; y < image->t(); ++y) {
+        const unsigned char *row = image->data(0, y);
+        for (int x = 0; x < image->s(); ++x) {
+            if (row[4 * x + 3] == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+    }
+    if (right < 0)
+        return std::nullopt;
+    const float width = static_cast<float>(image->s());
+    const float height = static_cast<float>(image->t());
+    return osg::Vec4f(left / width, (right + 1) / width, bottom / height, (top + 1) / height);
+}
+
+// The part of `box` (the silhouette pass's bounds of the item, in its
+// projection's units) that the painted texels of the pass's picture cover:
+// the item's quad maps texture coordinates onto its plane along its sides,
+// and `faceOn` turns that plane to the pass. The whole box where the quad or
+// picture does not tell.
+osg::BoundingBox shadowPaintedBounds(const osg::BoundingBox &box, const osg::Node *faceOn, const osg::Geode *visible,
+                                     const osg::Texture *texture)
+{
+    const std::optional<osg::Vec4f> area = shadowPaintedArea(texture);
+    const osg::Geometry *quad = visible && visible->getNumDrawables() == 1 ? visible->getDrawable(0)->asGeometry()
+                                                                           : nullptr;
+    const auto *vertices = quad ? dynamic_cast<const osg::Vec3Array *>(quad->getVertexArray()) : nullptr;
+    const auto *corners = quad ? dynamic_cast<const osg::Vec2Array *>(quad->getTexCoordArray(0)) : nullptr;
+    const auto *turn = dynamic_cast<const osg::MatrixTransform *>(faceOn);
+    if (!area || !vertices || !corners || vertices->size() != 4 || corners->size() != 4 || !turn)
+        return box;
+    const osg::Vec3f &p0 = (*vertices)[0];
+    const osg::Vec3f &p2 = (*vertices)[2];
+    const osg::Vec2f &t0 = (*corners)[0];
+    const osg::Vec2f &t2 = (*corners)[2];
+    // A rectangle in the item's plane (x across, z up) whose texture
+    // coordinates run along its sides.
+    const bool alongSides = (*vertices)[1] == osg::Vec3f(p2.x(), p0.y(), p0.z())
+                            && (*vertices)[3] == osg::Vec3f(p0.x(), p0.y(), p2.z()) && p2.y() == p0.y()
+                            && (*corners)[1] == osg::Vec2f(t2.x(), t0.y())
+                            && (*corners)[3] == osg::Vec2f(t0.x(), t2.y()) && t2.x() != t0.x() && t2.y() != t0.y();
+    if (!alongSides)
+        return box;
+    const auto across = [&](float s) { return p0.x() + (p2.x() - p0.x()) * (s - t0.x()) / (t2.x() - t0.x()); };
+    const auto up = [&](float t) { return p0.z() + (p2.z() - p0.z()) * (t - t0.y()) / (t2.y() - t0.y()); };
+    osg::BoundingBox painted;
+    for (const float s : {(*area)[0], (*area)[1]})
+        for (const float t : {(*area)[2], (*area)[3]})
+            painted.expandBy(osg::Vec3f(across(s), p0.y(), up(t)) * turn->getMatrix());
+    return box.intersect(painted);
+}
 
 } // namespace
 
@@ -409,7 +491,12 @@ osg::Vec4f BaseOSGMediaItem::reachOfTheNextShadow() const
     // The silhouette: what the first pass draws, in its projection's units.
     osg::ComputeBoundsVisitor bounds;
     m_shadowPass1Cam->getChild(0)->accept(bounds);
-    const osg::BoundingBox &box = bounds.getBoundingBox();
+    osg::BoundingBox box = bounds.getBoundingBox();
+    const osg::StateAttribute *picture = m_shadowPass1StateSet ? m_shadowPass1StateSet->getTextureAttribute(
+                                             0, osg::StateAttribute::TEXTURE)
+                                                               : nullptr;
+    if (box.valid() && useSourceTextureForShadow() && picture)
+        box = shadowPaintedBounds(box, m_shadowPass1Cam->getChild(0), m_visibleObject.get(), picture->asTexture());
     const int width = m_fboShadowTexture1->getTextureWidth();
     const int height = m_fboShadowTexture1->getTextureHeight();
     const float radius = owner->shadowRadius() / shadowTexReductionFactor();
@@ -424,6 +511,18 @@ osg::Vec4f BaseOSGMediaItem::reachOfTheNextShadow() const
                       within((box.xMax() - left) / (right - left) + reach / width),
                       within((box.yMin() - bottom) / (top - bottom) - reach / height),
                       within((box.yMax() - bottom) / (top - bottom) + reach / height));
+}
+
+void BaseOSGMediaItem::pictureRepainted()
+{
+    GraphGuard guard(*this);
+    // Passes still to draw will draw the new picture: the quad follows it.
+    // Passes already drawn keep the old silhouette, which the quad covers.
+    const auto *once = m_shadowCreationSubgraph
+                           ? dynamic_cast<const RenderSingleFrame *>(m_shadowCreationSubgraph->getCullCallback())
+                           : nullptr;
+    if (hasShadow() && once && once->rendersNextFrame())
+        setShadowTextureExtent(reachOfTheNextShadow());
 }
 
 void BaseOSGMediaItem::setShadowTextureExtent(const osg::Vec4f &extent)

@@ -133,6 +133,7 @@ void OSGImageMediaItem::_endDrawImage()
 {
     if (m_osgImage)
         m_osgImage->dirty();
+    pictureRepainted();
     setRequiresRepaint(false);
 }
 

@@ -175,6 +175,47 @@ protected:
         EXPECT_GT(at(53, 7)[0], shadowAtLeast) << "no shadow beside the item";
     }
 
+    // Draws the fixture's item with its shadow quad as it is, then with the
+    // quad covering the whole shadow texture: every byte of the two within
+    // one level, the shadow drawn, and the item's own quad back afterwards.
+    void expectTheFittedShadowDrawsTheWholeQuad(ItemTestProject &fixture, const char *what)
+    {
+        BaseOSGMediaItem &item = *fixture.item;
+        osg::Geometry *quad = item.shadowObject()->getDrawable(0)->asGeometry();
+        ASSERT_TRUE(quad);
+        draw(fixture);
+        const std::vector<unsigned char> fitted(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+        // The whole quad, textured from corner to corner.
+        const QSizeF whole = item.shadowGeometrySize();
+        const float w = static_cast<float>(whole.width() / 2);
+        const float h = static_cast<float>(whole.height() / 2);
+        osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
+        osg::ref_ptr<osg::Vec2Array> corners = new osg::Vec2Array;
+        for (const auto &[x, z] : {std::pair {-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+            vertices->push_back(osg::Vec3f(x * w, 0, z * h));
+            corners->push_back(osg::Vec2f(x < 0 ? 0.0f : 1.0f, z < 0 ? 0.0f : 1.0f));
+        }
+        quad->setVertexArray(vertices.get());
+        quad->setTexCoordArray(0, corners.get(), osg::Array::BIND_PER_VERTEX);
+        quad->dirtyBound();
+        draw(fixture);
+        const std::vector<unsigned char> drawn(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+        ASSERT_EQ(fitted.size(), drawn.size());
+        int worst = 0;
+        int shadowPixels = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            worst = std::max(worst, std::abs(int(fitted[i]) - int(drawn[i])));
+            shadowPixels += drawn[i] > 0 ? 1 : 0;
+        }
+        EXPECT_LE(worst, 1) << what;
+        EXPECT_GT(shadowPixels, 0) << what;
+        // The item's own quad again.
+        item.setShadowSizeFromSegment(quad);
+        const auto *own = dynamic_cast<const osg::Vec3Array *>(quad->getVertexArray());
+        ASSERT_TRUE(own && own->size() == 4);
+        EXPECT_GT((*own)[0].x(), -w) << what;
+    }
+
     osg::ref_ptr<osgViewer::Viewer> viewer;
     OSGEmbeddedRenderer renderer;
     osg::ref_ptr<osg::Image> picture = new osg::Image;
@@ -759,39 +800,7 @@ TEST_F(OSGMediaItemRenderTest, TheShadowQuadCoversWhereTheShadowReachesAndDrawsW
         BaseOSGMediaItem &item = *fixture.item;
         osg::Geometry *quad = item.shadowObject()->getDrawable(0)->asGeometry();
         ASSERT_TRUE(quad);
-        const auto drawnAndWhole = [&](const char *what) {
-            draw(fixture);
-            const std::vector<unsigned char> fitted(picture->data(), picture->data() + picture->getTotalSizeInBytes());
-            // The whole quad, textured from corner to corner.
-            const QSizeF whole = item.shadowGeometrySize();
-            const float w = static_cast<float>(whole.width() / 2);
-            const float h = static_cast<float>(whole.height() / 2);
-            osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
-            osg::ref_ptr<osg::Vec2Array> corners = new osg::Vec2Array;
-            for (const auto &[x, z] : {std::pair {-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-                vertices->push_back(osg::Vec3f(x * w, 0, z * h));
-                corners->push_back(osg::Vec2f(x < 0 ? 0.0f : 1.0f, z < 0 ? 0.0f : 1.0f));
-            }
-            quad->setVertexArray(vertices.get());
-            quad->setTexCoordArray(0, corners.get(), osg::Array::BIND_PER_VERTEX);
-            quad->dirtyBound();
-            draw(fixture);
-            const std::vector<unsigned char> drawn(picture->data(), picture->data() + picture->getTotalSizeInBytes());
-            ASSERT_EQ(fitted.size(), drawn.size());
-            int worst = 0;
-            int shadowPixels = 0;
-            for (std::size_t i = 0; i < drawn.size(); ++i) {
-                worst = std::max(worst, std::abs(int(fitted[i]) - int(drawn[i])));
-                shadowPixels += drawn[i] > 0 ? 1 : 0;
-            }
-            EXPECT_LE(worst, 1) << what;
-            EXPECT_GT(shadowPixels, 0) << what;
-            // The item's own quad again.
-            item.setShadowSizeFromSegment(quad);
-            const auto *own = dynamic_cast<const osg::Vec3Array *>(quad->getVertexArray());
-            ASSERT_TRUE(own && own->size() == 4);
-            EXPECT_GT((*own)[0].x(), -w) << what;
-        };
+        const auto drawnAndWhole = [&](const char *what) { expectTheFittedShadowDrawsTheWholeQuad(fixture, what); };
         drawnAndWhole("first frame");
         const osg::Vec4f first = item.shadowTextureExtent();
         if (row.scale < 1) {
@@ -809,6 +818,106 @@ TEST_F(OSGMediaItemRenderTest, TheShadowQuadCoversWhereTheShadowReachesAndDrawsW
         drawnAndWhole("a larger item");
         fixture.segment->setFlipHorizontally(!row.flip);
         drawnAndWhole("flipped");
+    }
+}
+
+// A picture painted only in part (a short text in a wide box) casts its
+// shadow from its painted texels alone: the quad covers less of the shadow
+// texture than an opaque picture's, and every frame still equals the one the
+// whole quad draws, also flipped, and after the picture is painted again
+// while the shadow's passes are still to draw (the quad follows the new
+// picture) or after they drew (the quad keeps covering what they drew).
+// A picture whose alpha samples as one casts the whole item's shadow.
+namespace {
+
+// A 32 x 24 picture, clear except an opaque white block of 6 x 4 texels
+// whose lower left texel is (x, y), rows bottom first.
+osg::ref_ptr<osg::Image> shadowBlockPicture(int x, int y)
+{
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(32, 24, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    std::fill(image->data(), image->data() + image->getTotalSizeInBytes(), 0);
+    for (int row = y; row < y + 4; ++row)
+        std::fill(image->data(x, row), image->data(x + 6, row), 255);
+    return image;
+}
+
+} // namespace
+
+TEST_F(OSGMediaItemRenderTest, AShadowIsCastFromThePaintedTexelsOfItsPictureAndDrawsWhatTheWholeQuadDraws)
+{
+    struct Case
+    {
+        const char *name;
+        bool flip;
+        bool alphaAsOne;
+    };
+    const Case cases[] = {
+        {"a block in a corner", false, false},
+        {"the same item flipped", true, false},
+        {"a picture whose alpha samples as one", false, true},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto prepare = [&](BasicSegment &s) {
+            s.setFlipHorizontally(row.flip);
+            s.setShadowRadius(8);
+            s.setShadowColour(QColor(255, 255, 255, 255));
+            s.setShadowOffset(QSizeF(12, -10));
+        };
+        // The extent an opaque picture of the item's size gives.
+        TexturedTestItem::picture = nullptr;
+        osg::Vec4f opaque;
+        {
+            ItemTestProject reference(prepare);
+            ASSERT_TRUE(reference.item);
+            draw(reference);
+            opaque = reference.item->shadowTextureExtent();
+        }
+        TexturedTestItem::picture = shadowBlockPicture(2, 3);
+        ItemTestProject fixture(prepare);
+        ASSERT_TRUE(fixture.item);
+        TexturedTestItem &item = *fixture.item;
+        osg::Texture *texture =
+            item.visibleObject()->getStateSet()->getTextureAttribute(0, osg::StateAttribute::TEXTURE)->asTexture();
+        if (row.alphaAsOne) {
+            std::lock_guard lock(fixture.scene->graphLock());
+            texture->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+            item.resetShadow();
+        }
+        expectTheFittedShadowDrawsTheWholeQuad(fixture, "first frame");
+        const osg::Vec4f first = item.shadowTextureExtent();
+        if (row.alphaAsOne) {
+            EXPECT_EQ(first, opaque) << "the whole item casts the shadow";
+            continue;
+        }
+        EXPECT_LT(first[1] - first[0], opaque[1] - opaque[0]) << "no narrower than the whole item";
+        EXPECT_LT(first[3] - first[2], opaque[3] - opaque[2]) << "no lower than the whole item";
+
+        // Painted again while the passes are still to draw: the quad
+        // follows the block to the opposite corner.
+        const auto paintBlockAt = [&](int x, int y) {
+            std::lock_guard lock(fixture.scene->graphLock());
+            osg::ref_ptr<osg::Image> moved = shadowBlockPicture(x, y);
+            osg::Image *shown = TexturedTestItem::picture.get();
+            std::copy(moved->data(), moved->data() + moved->getTotalSizeInBytes(), shown->data());
+            shown->dirty();
+            item.pictureRepainted();
+        };
+        {
+            std::lock_guard lock(fixture.scene->graphLock());
+            item.resetShadow();
+        }
+        paintBlockAt(24, 17);
+        const osg::Vec4f moved = item.shadowTextureExtent();
+        EXPECT_NE(moved, first) << "the quad stayed on the old block";
+        expectTheFittedShadowDrawsTheWholeQuad(fixture, "painted again before the passes");
+
+        // Painted again after the passes drew: they still show the block
+        // where it was, and the quad keeps covering it.
+        paintBlockAt(2, 3);
+        EXPECT_EQ(item.shadowTextureExtent(), moved) << "the quad left what the passes drew";
+        expectTheFittedShadowDrawsTheWholeQuad(fixture, "painted again after the passes");
     }
 }
 
