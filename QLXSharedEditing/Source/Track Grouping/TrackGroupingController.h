@@ -252,6 +252,10 @@ private:
     void queueReason(quint64 flags, const char *method, int line) const;
     QPointF pointerInWindow() const;
     void applyCursor(Qt::CursorShape shape);
+    // The segments a rebuild of the regions visits with their draw
+    // rectangles: the last pass's places when they still hold, else mapped
+    // anew.
+    void visitSegmentsForTrackingAreas(const std::function<void(const SegmentPtr &, const QRectF &)> &visit) const;
 
     QString m_name;
     std::weak_ptr<GroupSegment> m_mediaGroup;
@@ -286,6 +290,13 @@ private:
     int m_currentResizeOperation = 0;
     std::atomic<int> m_pendingAreaOperations {0};
     std::vector<TrackGroupTrackingArea> m_trackingAreas;
+    // Where the last pass placed the segments of the visible range (group
+    // order), the range and view width it mapped them with, and whether a
+    // rebuild of the regions may take them (nothing else asked for one since).
+    std::vector<std::pair<SegmentPtr, QRectF>> m_passPlaces;
+    plat::MediaTimeRange m_passRange;
+    int m_passViewWidth = 0;
+    bool m_passPlacesFresh = false;
     std::shared_ptr<TrackGroupTrackingInfo> m_infoUnderPointer;
     Qt::CursorShape m_cursorShape = Qt::ArrowCursor;
     QPointer<QObject> m_cursorTracker;
