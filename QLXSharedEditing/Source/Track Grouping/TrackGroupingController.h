@@ -19,7 +19,8 @@
 // pointer turns into the left-right resize cursor over a handle and
 // currentResizeOperation tells which end a press began on. The regions are
 // rebuilt after every pass, at most three rebuilds pending, and not while a
-// range selection or a segment drag runs.
+// range selection or a segment drag runs; a rebuild takes the segments where
+// the pass placed them unless something else asked for it since.
 //
 // Segment-layer test doubles derive from this class through its protected
 // default constructor and replace the virtual accessors.

@@ -637,11 +637,11 @@ TEST_F(TrackGroupingControllerTest, HandleRegionsAfterAPassAreThoseMappedAnew)
         const char *name;
         plat::MediaTimeRange range;
     };
-    for (const Step &step : {Step {"start", tenths(0, 400)}, Step {"cut at both edges", tenths(133, 533)},
-                             Step {"a segment ends at the left edge", tenths(478, 878)},
-                             Step {"a segment starts at the right edge", tenths(76, 476)},
-                             Step {"zoomed out", tenths(-100, 4500)}, Step {"zoomed in", tenths(1412, 1437)},
-                             Step {"scrolled past every segment", tenths(5000, 5400)}}) {
+    for (const Step &step :
+         {Step {"start", tenths(0, 400)}, Step {"cut at both edges", tenths(133, 533)},
+          Step {"a segment ends at the left edge", tenths(478, 878)},
+          Step {"a segment starts at the right edge", tenths(76, 476)}, Step {"zoomed out", tenths(-100, 4500)},
+          Step {"zoomed in", tenths(1412, 1437)}, Step {"scrolled past every segment", tenths(5000, 5400)}}) {
         SCOPED_TRACE(step.name);
         state->setTimeRangeBeingVisualized(step.range);
         settle();
