@@ -670,7 +670,48 @@ bool sameDeviceRect(const QRectF &a, const QRectF &b)
            && nearDeviceValue(a.height(), b.height());
 }
 
-bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRegion *dirty)
+// The device areas a measure finds changed, gathered before they join the
+// host's region (a scroll adds two for each of thousands of layers).
+struct ChangedAreas
+{
+    std::vector<QRect> rects;
+    ChangedAreas &operator+=(const QRect &rect)
+    {
+        if (!rect.isEmpty())
+            rects.push_back(rect);
+        return *this;
+    }
+};
+
+// Adds the areas to the region as their union: areas of the same rows
+// (equal top and bottom) that overlap or touch are joined first, which
+// leaves the union as it is, and the rest join the region in row order,
+// so the region grows at its end instead of being merged anew for each.
+void addChangedAreas(std::vector<QRect> &rects, QRegion &region)
+{
+    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
+        if (a.top() != b.top())
+            return a.top() < b.top();
+        if (a.bottom() != b.bottom())
+            return a.bottom() < b.bottom();
+        return a.left() < b.left();
+    });
+    QRect run;
+    for (const QRect &rect : rects) {
+        if (!run.isEmpty() && rect.top() == run.top() && rect.bottom() == run.bottom()
+            && rect.left() <= run.right() + 1) {
+            run.setRight(std::max(run.right(), rect.right()));
+            continue;
+        }
+        if (!run.isEmpty())
+            region += run;
+        run = rect;
+    }
+    if (!run.isEmpty())
+        region += run;
+}
+
+bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty)
 {
     Layer::RendererCache &cache = layer.rendererCache();
     // Nothing below changed and the subtree sits where it did: its
@@ -696,7 +737,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, QRe
     // which would build a region of thousands of rectangles.
     const bool moved = cache.measured && !sameDevicePlacement(toDevice, cache.deviceTransform);
     const QRectF oldSubtree = cache.subtreeDeviceRect;
-    QRegion *below = moved ? nullptr : dirty;
+    ChangedAreas *below = moved ? nullptr : dirty;
     std::vector<std::shared_ptr<Layer>> copy;
     QRectF own, subtree;
     bool changed = false;
@@ -984,7 +1025,9 @@ void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform
 void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty)
 {
     const Layer &v = root.renderValuesForRenderer(mediaTime, true);
-    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &dirty);
+    ChangedAreas changed;
+    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &changed);
+    addChangedAreas(changed.rects, dirty);
 }
 
 void LayerRenderer::paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement,

@@ -223,6 +223,8 @@ void TrackGroupingController::setSegmentDelegate(const std::weak_ptr<TrackGroupS
 void TrackGroupingController::setMediaGroup(const std::shared_ptr<GroupSegment> &group)
 {
     m_mediaGroup = group;
+    m_passPlaces.clear();
+    m_passPlacesFresh = false;
     if (group)
         return;
     std::vector<std::shared_ptr<SegmentLayer>> layers = segmentLayers();
@@ -394,6 +396,8 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         return;
 
     SegmentList segments;
+    // Dragged segments listed beyond the visible range.
+    std::vector<const BasicSegment *> draggedBeyond;
     auto group = mediaGroup();
     if (group) {
         segments = group->segmentsForTimeRange(timeRangeToVisualize());
@@ -401,9 +405,15 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         for (const auto &segment : segments)
             listed.insert(segment.get());
         for (const auto &segment : group->draggedSegments())
-            if (listed.insert(segment.get()).second)
+            if (listed.insert(segment.get()).second) {
                 segments.push_back(segment);
+                draggedBeyond.push_back(segment.get());
+            }
     }
+    m_passPlaces.clear();
+    m_passPlacesFresh = false;
+    m_passRange = timeRangeToVisualize();
+    m_passViewWidth = m_mapper ? m_mapper->viewWidth() : 0;
     ++m_updateCount;
 
     plat::Transaction::begin();
@@ -446,6 +456,9 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
                 layer->setNeedsDisplay();
             }
             reachedLayers.push_back(layer.get());
+            if (draggedBeyond.empty()
+                || std::find(draggedBeyond.begin(), draggedBeyond.end(), segment.get()) == draggedBeyond.end())
+                m_passPlaces.emplace_back(segment, drawRect);
             layer->setFrame(drawRect, reason);
             if (selectionChanged)
                 layer->setSelectionOutline(true);
@@ -461,6 +474,7 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     };
 
     queueUpdateOfTrackingAreas();
+    m_passPlacesFresh = true;
 
     LayerNoAnimation::beginNoAnimation();
     const plat::LayerPtr actions = [this] {
@@ -890,6 +904,8 @@ void TrackGroupingController::insertNewEmptyTrackAtBottom()
 // Rebuilds run on the main queue one after another; at most three wait.
 void TrackGroupingController::queueUpdateOfTrackingAreas()
 {
+    // Asked for by anything but a pass: the rebuild maps the segments anew.
+    m_passPlacesFresh = false;
     if (!m_allowedToCreateTrackingAreas) {
         QLXLogInArea(kLoggingTrackingRectangles, kQLXLogFlagInfo, kQLXLogAsync,
                      "Not allowedToCreateTrackingAreasAtTheMoment. Ignored (could miss recreation).");
@@ -956,22 +972,11 @@ void TrackGroupingController::recreateTrackingAreas()
     removeTrackingAreasNow();
     std::shared_ptr<TrackGroupTrackingInfo> last;
     int count = 0;
-    if (auto group = mediaGroup()) {
-        // Only handles inside the view get an area: the segments that meet
-        // the visible range, widened by a few pixels for rounding.
-        plat::MediaTimeRange near = timeRangeToVisualize();
-        if (near.isValid() && m_mapper) {
-            const plat::MediaTime margin = m_mapper->convertPixelsToProjectTime(4, near);
-            if (margin.isNumeric())
-                near = plat::MediaTimeRange(near.start() - margin, near.duration() + margin + margin);
-        }
-        iterateSegments(near.isValid() ? group->segmentsForTimeRange(near) : group->segments(),
-                        [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &, const QRectF &) {
-                            last = recreateTrackingAreaForSegment(segment, drawRect);
-                            if (last)
-                                ++count;
-                        });
-    }
+    visitSegmentsForTrackingAreas([&](const SegmentPtr &segment, const QRectF &drawRect) {
+        last = recreateTrackingAreaForSegment(segment, drawRect);
+        if (last)
+            ++count;
+    });
     if (last) {
         std::weak_ptr<TrackGroupingController> weakSelf = weak_from_this();
         plat::DispatchQueue::main()->async([weakSelf, last] {
@@ -982,6 +987,39 @@ void TrackGroupingController::recreateTrackingAreas()
     QLXLogInArea(kLoggingTrackingRectangles, kQLXLogFlagInfo, kQLXLogAsync, "Recreating tracking %d areas for %@",
                  count, m_name);
     m_needToResetMouseCursor = false;
+}
+
+// Only handles inside the group layer get a region. A segment beyond the
+// visible range maps to pixels at or before 0, or at or after the view
+// width (times are rounded to whole pixels from the range start), so while
+// the group layer lies within the view width the segments of the visible
+// range are all that can have one, placed where the last pass put them as
+// long as nothing has asked for a rebuild since (a layout, a size change)
+// and the range and width are the same. Else the segments that meet the
+// visible range, widened by a few pixels for rounding, are mapped anew.
+void TrackGroupingController::visitSegmentsForTrackingAreas(
+    const std::function<void(const SegmentPtr &, const QRectF &)> &visit) const
+{
+    auto group = mediaGroup();
+    if (!group)
+        return;
+    plat::MediaTimeRange near = timeRangeToVisualize();
+    const QRectF bounds = m_layer ? m_layer->bounds() : QRectF();
+    if (m_passPlacesFresh && m_mapper && near.isValid() && near == m_passRange
+        && m_mapper->viewWidth() == m_passViewWidth && bounds.left() >= 0 && bounds.right() <= m_passViewWidth) {
+        for (const auto &[segment, drawRect] : m_passPlaces)
+            visit(segment, drawRect);
+        return;
+    }
+    if (near.isValid() && m_mapper) {
+        const plat::MediaTime margin = m_mapper->convertPixelsToProjectTime(4, near);
+        if (margin.isNumeric())
+            near = plat::MediaTimeRange(near.start() - margin, near.duration() + margin + margin);
+    }
+    iterateSegments(near.isValid() ? group->segmentsForTimeRange(near) : group->segments(),
+                    [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &, const QRectF &) {
+                        visit(segment, drawRect);
+                    });
 }
 
 std::shared_ptr<TrackGroupTrackingInfo> TrackGroupingController::recreateTrackingAreaForSegment(

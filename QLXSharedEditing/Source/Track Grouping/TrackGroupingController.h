@@ -19,7 +19,8 @@
 // pointer turns into the left-right resize cursor over a handle and
 // currentResizeOperation tells which end a press began on. The regions are
 // rebuilt after every pass, at most three rebuilds pending, and not while a
-// range selection or a segment drag runs.
+// range selection or a segment drag runs; a rebuild takes the segments where
+// the pass placed them unless something else asked for it since.
 //
 // Segment-layer test doubles derive from this class through its protected
 // default constructor and replace the virtual accessors.
@@ -252,6 +253,10 @@ private:
     void queueReason(quint64 flags, const char *method, int line) const;
     QPointF pointerInWindow() const;
     void applyCursor(Qt::CursorShape shape);
+    // The segments a rebuild of the regions visits with their draw
+    // rectangles: the last pass's places when they still hold, else mapped
+    // anew.
+    void visitSegmentsForTrackingAreas(const std::function<void(const SegmentPtr &, const QRectF &)> &visit) const;
 
     QString m_name;
     std::weak_ptr<GroupSegment> m_mediaGroup;
@@ -286,6 +291,13 @@ private:
     int m_currentResizeOperation = 0;
     std::atomic<int> m_pendingAreaOperations {0};
     std::vector<TrackGroupTrackingArea> m_trackingAreas;
+    // Where the last pass placed the segments of the visible range (group
+    // order), the range and view width it mapped them with, and whether a
+    // rebuild of the regions may take them (nothing else asked for one since).
+    std::vector<std::pair<SegmentPtr, QRectF>> m_passPlaces;
+    plat::MediaTimeRange m_passRange;
+    int m_passViewWidth = 0;
+    bool m_passPlacesFresh = false;
     std::shared_ptr<TrackGroupTrackingInfo> m_infoUnderPointer;
     Qt::CursorShape m_cursorShape = Qt::ArrowCursor;
     QPointer<QObject> m_cursorTracker;

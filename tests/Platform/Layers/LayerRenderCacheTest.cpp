@@ -395,7 +395,8 @@ TEST_F(LayerRenderCacheTest, AKeptShadowIsCastAgainWhereItsSublayersChangedAsCom
 
 // A frame that moves many layers one by one (not as one subtree) marks
 // exactly their old and new places, whatever order the layers sit in and
-// however they overlap, and nothing of the layers left alone.
+// however they overlap, touch or leave gaps along rows, and nothing of the
+// layers left alone; what the region held before stays in it.
 TEST_F(LayerRenderCacheTest, ManyLayersChangedAtOnceMarkExactlyTheirOldAndNewPlaces)
 {
     struct Case
@@ -404,20 +405,33 @@ TEST_F(LayerRenderCacheTest, ManyLayersChangedAtOnceMarkExactlyTheirOldAndNewPla
         int count;
         double step; // horizontal move of each moved layer
         int every; // every nth layer stays
+        bool rows = false; // in rows of equal height, as a timeline's segments
     };
-    for (const Case &c : {Case {"apart", 60, 3.0, 5}, Case {"overlapping", 400, 1.5, 7}, Case {"one", 1, 20.0, 2},
-                          Case {"wide moves", 300, 90.0, 4}}) {
+    for (const Case &c :
+         {Case {"apart", 60, 3.0, 5}, Case {"overlapping", 400, 1.5, 7}, Case {"one", 1, 20.0, 2},
+          Case {"wide moves", 300, 90.0, 4}, Case {"rows edge to edge and a pixel apart", 500, 7.0, 9, true},
+          Case {"rows at fractions of a pixel", 360, 19.25, 6, true}}) {
         SCOPED_TRACE(c.name);
         LayerPtr holder;
         std::vector<LayerPtr> blocks;
         change([&] {
             holder = Layer::layer();
             holder->setFrame(QRectF(0, 0, 240, 120));
-            // Scattered rows, some past the edges, in no order.
             for (int i = 0; i < c.count; ++i) {
                 LayerPtr block = Layer::layer();
                 const int k = (i * 37) % std::max(1, c.count);
-                block->setFrame(QRectF(-20 + (k * 13) % 260, 4 + (k * 7) % 100, 6 + k % 9, 5 + k % 4));
+                if (c.rows) {
+                    // Five rows; along a row blocks of 3 or 4 pixels, edge
+                    // to edge or one pixel apart (or at a quarter pixel),
+                    // listed in no order.
+                    const int row = k % 5;
+                    const int at = k / 5;
+                    const double x = -30 + at * 3.5 + (at % 3 == 0 ? 1 : 0) + (c.step != 7.0 ? 0.25 : 0);
+                    block->setFrame(QRectF(x, 6 + row * 22, 3 + at % 2, 20));
+                } else {
+                    // Scattered rows, some past the edges, in no order.
+                    block->setFrame(QRectF(-20 + (k * 13) % 260, 4 + (k * 7) % 100, 6 + k % 9, 5 + k % 4));
+                }
                 block->setBackgroundColor(Qt::blue);
                 holder->addSublayer(block);
                 blocks.push_back(block);
@@ -427,7 +441,9 @@ TEST_F(LayerRenderCacheTest, ManyLayersChangedAtOnceMarkExactlyTheirOldAndNewPla
         QRegion dirty;
         LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
 
-        QRegion expected;
+        // What the host had marked before the measure.
+        const QRect before(70, 30, 25, 40);
+        QRegion expected(before);
         change([&] {
             for (std::size_t i = 0; i < blocks.size(); ++i) {
                 if ((int(i) + 1) % c.every == 0)
@@ -436,7 +452,7 @@ TEST_F(LayerRenderCacheTest, ManyLayersChangedAtOnceMarkExactlyTheirOldAndNewPla
                 blocks[i]->setPosition(blocks[i]->position() + QPointF(c.step, 0));
             }
         });
-        dirty = QRegion();
+        dirty = QRegion(before);
         LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
         for (std::size_t i = 0; i < blocks.size(); ++i)
             if ((int(i) + 1) % c.every != 0)

@@ -598,6 +598,63 @@ TEST_F(TrackGroupingControllerTest, HandleRegionsOfOneSegment)
     EXPECT_EQ(TrackGroupingController::reduceHandle(QRectF(0, 0, 10, 32), QRectF(-5, 0, 30, 32)), QRectF());
 }
 
+// The trim-handle regions a pass leaves (built from where it placed the
+// segments) are those a rebuild that maps every segment anew makes, on
+// every row, at every scroll and zoom: segments cut by either edge of the
+// view, ones ending or starting right at an edge, narrow and wide ones.
+TEST_F(TrackGroupingControllerTest, HandleRegionsAfterAPassAreThoseMappedAnew)
+{
+    for (int i = 0; i < 90; ++i) {
+        // Tenths of seconds, so edges fall at fractions of a pixel.
+        const auto start = plat::MediaTime::make(i * 47 + (i % 4) * 3, 10);
+        const auto duration = plat::MediaTime::make(i % 5 == 0 ? 2 : 8 + (i * 13) % 60, 10);
+        SegmentPtr segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange(start, duration));
+        segment->setUid(QStringLiteral("R%1").arg(i));
+        segment->setZOrderWithoutNotification(2 + i % 4);
+        ASSERT_TRUE(project->addSegment(segment));
+    }
+    settle();
+    const auto regions = [&] {
+        std::vector<std::string> shown;
+        for (const TrackGroupTrackingArea &area : edits->trackingAreas()) {
+            const QRectF &r = area.rect;
+            shown.push_back(QStringLiteral("%1 %2 (%3,%4 %5x%6)")
+                                .arg(area.info ? area.info->segment->uid() : QStringLiteral("?"),
+                                     area.leftHandle ? QStringLiteral("left") : QStringLiteral("right"))
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())
+                                .toStdString());
+        }
+        return shown;
+    };
+    const auto tenths = [](int start, int end) {
+        return plat::MediaTimeRange(plat::MediaTime::make(start, 10), plat::MediaTime::make(end - start, 10));
+    };
+    struct Step
+    {
+        const char *name;
+        plat::MediaTimeRange range;
+    };
+    for (const Step &step :
+         {Step {"start", tenths(0, 400)}, Step {"cut at both edges", tenths(133, 533)},
+          Step {"a segment ends at the left edge", tenths(478, 878)},
+          Step {"a segment starts at the right edge", tenths(76, 476)}, Step {"zoomed out", tenths(-100, 4500)},
+          Step {"zoomed in", tenths(1412, 1437)}, Step {"scrolled past every segment", tenths(5000, 5400)}}) {
+        SCOPED_TRACE(step.name);
+        state->setTimeRangeBeingVisualized(step.range);
+        settle();
+        const std::vector<std::string> afterPass = regions();
+        // Asked for by something else than a pass: mapped anew.
+        edits->queueUpdateOfTrackingAreas();
+        settle();
+        EXPECT_EQ(afterPass, regions());
+        if (std::string(step.name) != "scrolled past every segment")
+            EXPECT_FALSE(afterPass.empty());
+    }
+}
+
 TEST_F(TrackGroupingControllerTest, TheCursorFollowsTheHandlesAndAPressDecidesAfresh)
 {
     settle();
