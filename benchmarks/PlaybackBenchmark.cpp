@@ -21,6 +21,8 @@
 // Apart from playing: the pace of a decoding worker alone (the 1080p60 movie
 // read into 'BGRA' as fast as it goes) beside `ffmpeg` decoding it into BGRA,
 // to tell a worker that cannot keep up from one that is not given the time.
+// With VK_PLAYBACK_TRACE set, the bare player's cases also tell for each
+// dropped frame the stage that was late (see explainDrops).
 // Run on an X server with a sound server (scripts/with-test-services).
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
@@ -243,14 +245,14 @@ void explainDrops(const PlaybackRecord &record, const PlaybackTrace &trace, int 
         worstTook = std::max(worstTook, took);
         tookSum += took;
     }
-    // The clock against the refreshes: how far each step of the due time
-    // strayed from the host time between two refreshes.
+    // The time the output handed out against the refreshes: how far each
+    // step of the due time strayed from the host time between two refreshes.
     int strayed[3] = {0, 0, 0};
     double worstStray = 0;
     for (std::size_t k = 1; k < refreshes.size(); ++k) {
-        if (refreshes[k].heardNs == INT64_MIN || refreshes[k - 1].heardNs == INT64_MIN)
+        if (refreshes[k].dueNs == INT64_MIN || refreshes[k - 1].dueNs == INT64_MIN)
             continue;
-        const double stray = std::abs(ms(refreshes[k].heardNs - refreshes[k - 1].heardNs)
+        const double stray = std::abs(ms(refreshes[k].dueNs - refreshes[k - 1].dueNs)
                                       - ms(std::int64_t(refreshes[k].at - refreshes[k - 1].at)));
         strayed[0] += stray > 1 ? 1 : 0;
         strayed[1] += stray > 2 ? 1 : 0;
@@ -258,8 +260,8 @@ void explainDrops(const PlaybackRecord &record, const PlaybackTrace &trace, int 
         worstStray = std::max(worstStray, stray);
     }
     std::printf("\n  refreshes %zu: woke over half a period late %d (worst %.1f ms); callbacks over a period %d "
-                "(worst %.1f ms, mean %.2f ms); pictures queued %zu; clock steps off the refreshes' by over 1/2/4 "
-                "ms: %d/%d/%d (worst %.1f ms)\n",
+                "(worst %.1f ms, mean %.2f ms); pictures queued %zu; due-time steps off the refreshes' by over "
+                "1/2/4 ms: %d/%d/%d (worst %.1f ms)\n",
                 refreshes.size(), late, worstLate, overran, worstTook,
                 refreshes.size() > 1 ? tookSum / double(refreshes.size() - 1) : 0.0, trace.pictures.size(), strayed[0],
                 strayed[1], strayed[2], worstStray);
