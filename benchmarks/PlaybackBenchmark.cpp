@@ -21,6 +21,8 @@
 // Apart from playing: the pace of a decoding worker alone (the 1080p60 movie
 // read into 'BGRA' as fast as it goes) beside `ffmpeg` decoding it into BGRA,
 // to tell a worker that cannot keep up from one that is not given the time.
+// With VK_PLAYBACK_TRACE set, the bare player's cases also tell for each
+// dropped frame the stage that was late (see explainDrops).
 // Run on an X server with a sound server (scripts/with-test-services).
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
@@ -48,6 +50,7 @@
 #include "Platform/Media/Playback/Player.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 #include "Platform/Media/Playback/PlayerItemVideoOutput.h"
+#include "Platform/Media/Playback/VideoFeedPrivate.h"
 
 #include "BenchCpuTime.h"
 #include "BenchEventLoop.h"
@@ -56,6 +59,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -65,7 +69,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using plat::MediaTime;
@@ -100,6 +106,166 @@ struct PlaybackRecord
     }
     double meanOffset() const { return offsets > 0 ? offsetSum / offsets : 0; }
 };
+
+// With VK_PLAYBACK_TRACE set: what happened to each picture and at each
+// refresh, to tell for each dropped frame which stage was late. Stamps are
+// host ticks; written on the display link's and the decoding worker's
+// threads into room reserved before playing, read once both stopped.
+struct RefreshStamps
+{
+    plat::HostClock::Ticks now = 0, at = 0; // the callback's start, the refresh it prepares
+    std::int64_t dueNs = INT64_MIN; // the item time due at `at`, as the output tells it
+    std::int64_t heardNs = INT64_MIN; // the player's time then (the sound heard)
+    std::int64_t shownNs = INT64_MIN; // the new picture taken, if any
+    plat::HostClock::Ticks uploaded = 0, finished = 0, ended = 0;
+};
+
+struct PlaybackTrace
+{
+    bool on = false;
+    std::vector<RefreshStamps> refreshes; // under PlaybackRecord::mutex
+    std::mutex picturesMutex;
+    std::vector<plat::playback::DecodedPictureStamps> pictures; // picturesMutex
+
+    void reserve(std::size_t count)
+    {
+        refreshes.clear();
+        refreshes.reserve(count * 2 + 64);
+        std::lock_guard lock(picturesMutex);
+        pictures.clear();
+        pictures.reserve(count * 2 + 64);
+    }
+};
+
+double ms(std::int64_t ticks) { return double(ticks) / 1e6; }
+
+// For each frame dropped between the first and last shown, the stage that
+// was late: the display link (a refresh missed: its thread woke late, or the
+// callback before it overran with its upload and glFinish), the clock (its
+// time stepped over the frame between two regular refreshes), or the
+// decoding worker (the picture was queued only after the refresh that was
+// due to show it, or never: skipped behind the clock). Prints a tally, the
+// first drops in detail, and the refreshes' lateness.
+void explainDrops(const PlaybackRecord &record, const PlaybackTrace &trace, int fps, plat::HostClock::Ticks period)
+{
+    const auto &refreshes = trace.refreshes;
+    std::map<std::int64_t, plat::playback::DecodedPictureStamps> pictures; // by frame number, the latest start's
+    for (const auto &picture : trace.pictures) {
+        const std::int64_t number = std::llround(double(picture.itemNs) * fps / 1e9);
+        auto found = pictures.find(number);
+        if (found == pictures.end() || found->second.generation <= picture.generation)
+            pictures[number] = picture;
+    }
+    std::map<std::string, int> tally;
+    int detailed = 0;
+    auto note = [&](std::int64_t number, const std::string &cause, const QString &detail) {
+        ++tally[cause];
+        if (detailed++ < 40)
+            std::printf("  dropped %lld: %s: %s\n", static_cast<long long>(number), cause.c_str(), qPrintable(detail));
+    };
+    for (std::int64_t n = std::max<std::int64_t>(record.first, 0); n <= record.last; ++n) {
+        if (record.shown[std::size_t(n)])
+            continue;
+        const std::int64_t from = std::llround(double(n) * 1e9 / fps), to = std::llround(double(n + 1) * 1e9 / fps);
+        // The refreshes whose due time fell on this frame.
+        std::size_t lastDue = refreshes.size(), before = refreshes.size();
+        for (std::size_t k = 0; k < refreshes.size(); ++k) {
+            const std::int64_t due = refreshes[k].dueNs;
+            if (due == INT64_MIN)
+                continue;
+            if (due < from)
+                before = k;
+            else if (due < to)
+                lastDue = k;
+        }
+        const auto picture = pictures.find(n);
+        if (lastDue == refreshes.size()) {
+            std::size_t after = before + 1;
+            while (after < refreshes.size() && refreshes[after].dueNs == INT64_MIN)
+                ++after;
+            if (before == refreshes.size() || after >= refreshes.size()) {
+                note(n, "no refresh around it", QString());
+                continue;
+            }
+            const RefreshStamps &a = refreshes[before], &b = refreshes[after];
+            const std::int64_t hostGap = std::int64_t(b.at - a.at);
+            if (hostGap > std::int64_t(period + period / 2)) {
+                const std::int64_t late = std::int64_t(b.now) - std::int64_t(a.at);
+                const std::int64_t took = std::int64_t(a.ended - a.now);
+                if (took > std::int64_t(period))
+                    note(n, "refresh missed: the callback before it overran",
+                         QStringLiteral("took %1 ms (upload %2, glFinish %3)")
+                             .arg(ms(took), 0, 'f', 1)
+                             .arg(a.uploaded ? ms(std::int64_t(a.uploaded - a.now)) : 0.0, 0, 'f', 1)
+                             .arg(a.finished ? ms(std::int64_t(a.finished - a.uploaded)) : 0.0, 0, 'f', 1));
+                else
+                    note(n, "refresh missed: the link's thread woke late",
+                         QStringLiteral("woke %1 ms after its refresh (the callback before took %2 ms)")
+                             .arg(ms(late), 0, 'f', 1)
+                             .arg(ms(took), 0, 'f', 1));
+            } else {
+                note(n, "the clock stepped over it",
+                     QStringLiteral("due %1 -> %2 ms in %3 ms of refreshes (step %4 ms over)")
+                         .arg(ms(a.dueNs), 0, 'f', 2)
+                         .arg(ms(b.dueNs), 0, 'f', 2)
+                         .arg(ms(hostGap), 0, 'f', 2)
+                         .arg(ms(b.dueNs - a.dueNs - hostGap), 0, 'f', 2));
+            }
+            continue;
+        }
+        const RefreshStamps &r = refreshes[lastDue];
+        if (picture == pictures.end()) {
+            note(n, "never queued (skipped by the worker)", QString());
+        } else if (picture->second.queued > r.now) {
+            const auto &p = picture->second;
+            note(n, "queued after its last refresh",
+                 QStringLiteral("queued %1 ms late; read %2 ms (worker CPU %3 ms), room waited %4 ms, %5 queued before")
+                     .arg(ms(std::int64_t(p.queued - r.now)), 0, 'f', 1)
+                     .arg(ms(std::int64_t(p.readEnded - p.readBegan)), 0, 'f', 1)
+                     .arg(ms(p.workerCpuNs), 0, 'f', 1)
+                     .arg(ms(std::int64_t(p.queued - p.readEnded)), 0, 'f', 1)
+                     .arg(p.queuedBefore));
+        } else {
+            note(n, "queued in time, not taken",
+                 QStringLiteral("refresh due %1 ms took %2").arg(ms(r.dueNs), 0, 'f', 2).arg(ms(r.shownNs), 0, 'f', 2));
+        }
+    }
+    std::printf("  causes:");
+    for (const auto &[cause, count] : tally)
+        std::printf(" %s %d;", cause.c_str(), count);
+    // The refreshes: how late the link's thread woke, how long callbacks took.
+    int late = 0, overran = 0;
+    double worstLate = 0, worstTook = 0, tookSum = 0;
+    for (std::size_t k = 1; k < refreshes.size(); ++k) {
+        const double wokeLate = ms(std::int64_t(refreshes[k].now) - std::int64_t(refreshes[k - 1].at));
+        const double took = ms(std::int64_t(refreshes[k].ended - refreshes[k].now));
+        late += wokeLate > ms(std::int64_t(period)) / 2 ? 1 : 0;
+        overran += took > ms(std::int64_t(period)) ? 1 : 0;
+        worstLate = std::max(worstLate, wokeLate);
+        worstTook = std::max(worstTook, took);
+        tookSum += took;
+    }
+    // The time the output handed out against the refreshes: how far each
+    // step of the due time strayed from the host time between two refreshes.
+    int strayed[3] = {0, 0, 0};
+    double worstStray = 0;
+    for (std::size_t k = 1; k < refreshes.size(); ++k) {
+        if (refreshes[k].dueNs == INT64_MIN || refreshes[k - 1].dueNs == INT64_MIN)
+            continue;
+        const double stray = std::abs(ms(refreshes[k].dueNs - refreshes[k - 1].dueNs)
+                                      - ms(std::int64_t(refreshes[k].at - refreshes[k - 1].at)));
+        strayed[0] += stray > 1 ? 1 : 0;
+        strayed[1] += stray > 2 ? 1 : 0;
+        strayed[2] += stray > 4 ? 1 : 0;
+        worstStray = std::max(worstStray, stray);
+    }
+    std::printf("\n  refreshes %zu: woke over half a period late %d (worst %.1f ms); callbacks over a period %d "
+                "(worst %.1f ms, mean %.2f ms); pictures queued %zu; due-time steps off the refreshes' by over "
+                "1/2/4 ms: %d/%d/%d (worst %.1f ms)\n",
+                refreshes.size(), late, worstLate, overran, worstTook,
+                refreshes.size() > 1 ? tookSum / double(refreshes.size() - 1) : 0.0, trace.pictures.size(), strayed[0],
+                strayed[1], strayed[2], worstStray);
+}
 
 void BM_PlaybackWithSound(benchmark::State &state)
 {
@@ -145,6 +311,9 @@ void BM_PlaybackWithSound(benchmark::State &state)
 
     double ownCpu = 0, wall = 0;
     PlaybackRecord record;
+    PlaybackTrace trace;
+    trace.on = !qEnvironmentVariableIsEmpty("VK_PLAYBACK_TRACE");
+    plat::HostClock::Ticks period = 0;
     for (auto _ : state) {
         auto composition = std::make_shared<plat::Composition>();
         const MediaTimeRange whole = MediaTimeRange::make(MediaTime::zero(), MediaTime::make(seconds, 1));
@@ -159,26 +328,52 @@ void BM_PlaybackWithSound(benchmark::State &state)
         auto output = plat::PlayerItemVideoOutput::outputWithPixelBufferAttributes(
             {{plat::PlayerItemVideoOutput::kPixelFormatTypeKey, quint32(pixelFormat)}});
         item->addOutput(output);
+        if (trace.on) {
+            trace.reserve(std::size_t(seconds) * 60);
+            item->videoFeed().setDecodedPictureObserver([&trace](const plat::playback::DecodedPictureStamps &stamps) {
+                std::lock_guard lock(trace.picturesMutex);
+                trace.pictures.push_back(stamps);
+            });
+        }
         auto player = plat::Player::playerWithPlayerItem(item);
 
         auto link = plat::DisplayLink::createWithRefreshRate(
-            60, [&](plat::HostClock::Ticks, plat::HostClock::Ticks at) {
+            60, [&](plat::HostClock::Ticks now, plat::HostClock::Ticks at) {
                 const MediaTime due = output->itemTimeForHostTime(at);
+                // The sound heard at that refresh, by the player's clock.
+                const MediaTime heard = player->itemTimeForHostTime(at);
                 std::lock_guard lock(record.mutex);
                 ++record.refreshes;
+                RefreshStamps *stamps = nullptr;
+                if (trace.on && trace.refreshes.size() < trace.refreshes.capacity()) {
+                    trace.refreshes.push_back(RefreshStamps {now, at});
+                    stamps = &trace.refreshes.back();
+                    stamps->dueNs = due.isNumeric() ? std::llround(due.seconds() * 1e9) : INT64_MIN;
+                    stamps->heardNs = heard.isNumeric() ? std::llround(heard.seconds() * 1e9) : INT64_MIN;
+                }
+                const auto ended = qScopeGuard([&] {
+                    if (stamps)
+                        stamps->ended = plat::HostClock::now();
+                });
                 if (!due.isNumeric() || !output->hasNewPixelBufferForItemTime(due))
                     return;
                 MediaTime shownTime;
                 const plat::PixelBufferPtr picture = output->copyPixelBufferForItemTime(due, &shownTime);
                 if (!picture)
                     return;
+                if (stamps)
+                    stamps->shownNs = std::llround(shownTime.seconds() * 1e9);
                 plat::GLContextLock gl(context);
                 plat::ErrorPtr error;
                 if (!upload->upload(*picture, texture, &error)) {
                     ++record.failedUploads;
                     return;
                 }
+                if (stamps)
+                    stamps->uploaded = plat::HostClock::now();
                 gl.gl().Finish();
+                if (stamps)
+                    stamps->finished = plat::HostClock::now();
                 ++record.uploads;
                 const std::int64_t number = std::llround(shownTime.seconds() * fps);
                 if (number >= 0 && std::size_t(number) < record.shown.size())
@@ -188,7 +383,7 @@ void BM_PlaybackWithSound(benchmark::State &state)
                 record.last = std::max(record.last, number);
                 // The sound heard at this refresh against the picture shown then
                 // (a picture is due for one frame from its time on).
-                const double offset = due.seconds() - shownTime.seconds();
+                const double offset = heard.seconds() - shownTime.seconds();
                 if (player->rate() != 0) {
                     record.worstOffset = std::max(record.worstOffset, std::abs(offset));
                     record.offsetSum += offset;
@@ -202,6 +397,7 @@ void BM_PlaybackWithSound(benchmark::State &state)
             record.worstOffset = record.offsetSum = 0;
             record.shown.assign(std::size_t(seconds * fps + 1), false);
         }
+        period = link->refreshPeriod();
         std::atomic<int> prerolled {-1};
         player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished; });
         benchRunEventLoopUntil([&] { return prerolled.load() >= 0; }, 20000);
@@ -214,6 +410,7 @@ void BM_PlaybackWithSound(benchmark::State &state)
         link->stop();
         link.reset();
         player->pause();
+        item->videoFeed().setDecodedPictureObserver({});
         wall = double(played.elapsed()) / 1000.0;
         ownCpu = benchProcessCpuSeconds() - cpuBefore;
         if (player->error())
@@ -231,6 +428,10 @@ void BM_PlaybackWithSound(benchmark::State &state)
                 record.uploads, static_cast<long long>(record.first), static_cast<long long>(record.last), dropped,
                 record.failedUploads, meanOffset * 1000, record.worstOffset * 1000, 1000.0 / fps, ownCpu, wall,
                 100.0 * ownCpu / std::max(wall, 1e-9), peerCpu, peerCpu > 0 ? ownCpu / peerCpu : 0.0);
+    if (trace.on) {
+        std::lock_guard pictures(trace.picturesMutex);
+        explainDrops(record, trace, fps, period);
+    }
     state.counters["dropped"] = dropped;
     state.counters["shown"] = record.uploads;
     state.counters["offset_worst_ms"] = record.worstOffset * 1000;

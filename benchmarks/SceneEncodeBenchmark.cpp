@@ -12,6 +12,8 @@
 // plain segment (generic RGB, corrected to Rec. 709 while encoding); 1: a
 // source tagged BT.709, as the movie writer tags our recordings, in an
 // audio-visual segment, which takes the Rec. 709 colour space from the tags.
+// VK_SCENE_ENCODE_KEEP names a folder the encoded movie is copied into (as
+// encoded-<argument>.mov), to compare the pictures of two builds.
 #include "QLXSharedEditing/Source/AssetManager/AssetManager.h"
 #include "QLXSharedEditing/Source/AssetManager/Resolver/FolderBasedAssetResolver.h"
 #include "QLXSharedEditing/Source/Encoding/AudioAndVideoOSGSceneEncoder.h"
@@ -126,6 +128,11 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
         encoderCpu += benchProcessCpuSeconds() - cpuBefore;
         peakMB = std::max(peakMB, benchPeakMegabytes());
         failed = failed || !succeeded.load();
+        if (const QString keep = qEnvironmentVariable("VK_SCENE_ENCODE_KEEP"); !keep.isEmpty()) {
+            const QString kept = QDir(keep).filePath(QStringLiteral("encoded-%1.mov").arg(state.range(0)));
+            QFile::remove(kept);
+            QFile::copy(folder.filePath("encoded.mov"), kept);
+        }
 
         QElapsedTimer peerTimer;
         const double childBefore = benchChildrenCpuSeconds();

@@ -63,12 +63,28 @@ private:
     std::atomic<std::int64_t> m_cap {INT64_MAX};
 };
 
-// The item time of an anchor at a host time (nanoseconds).
-inline std::int64_t extrapolate(const ClockAnchor &anchor, HostClock::Ticks host)
+// The item time of an anchor at a host time (nanoseconds), read at the host
+// time `readAt`. The cap (the end of the sound rendered so far) holds for
+// the time heard by `readAt`: sound stops there only if nothing more is
+// rendered by then. A reading ahead of `readAt` (the refresh a display link
+// prepares) may pass the cap by the time in between at the rate, since the
+// sound rendered meanwhile plays then; capped there, every refresh that
+// fell after the end of the sound rendered at its reading stood a few
+// milliseconds short and the next one stepped over a frame.
+inline std::int64_t extrapolate(const ClockAnchor &anchor, HostClock::Ticks host, HostClock::Ticks readAt)
 {
     const double elapsed = static_cast<double>(static_cast<std::int64_t>(host - anchor.host));
     const std::int64_t item = anchor.itemNs + static_cast<std::int64_t>(elapsed * anchor.rate);
-    return item < anchor.capNs ? item : anchor.capNs;
+    std::int64_t cap = anchor.capNs;
+    if (host > readAt && anchor.rate > 0 && cap != INT64_MAX)
+        cap += static_cast<std::int64_t>(static_cast<double>(host - readAt) * anchor.rate);
+    return item < cap ? item : cap;
+}
+
+// The item time of an anchor at a host time, read then.
+inline std::int64_t extrapolate(const ClockAnchor &anchor, HostClock::Ticks host)
+{
+    return extrapolate(anchor, host, host);
 }
 
 // The times one sound's clock hands out never go back. Each audio callback

@@ -193,15 +193,15 @@ float Player::rate() const
     return m->rate;
 }
 
-std::int64_t Player::nowNsLocked(HostClock::Ticks host) const
+std::int64_t Player::nowNsLocked(HostClock::Ticks host, HostClock::Ticks readAt) const
 {
     std::int64_t t;
     if (m->clock && m->rate != 0) {
         // The clock's mutex inside this one (see Threads in Player.h).
-        t = m->clockPlacement.toSource(m->clock->nowNs(host));
+        t = m->clockPlacement.toSource(m->clock->nowNs(host, readAt));
     } else if (m->soundGeneration != 0) {
         const playback::ClockAnchor anchor = m->heard.load();
-        t = anchor.tag == m->soundGeneration ? std::max(m->soundStartNs, playback::extrapolate(anchor, host))
+        t = anchor.tag == m->soundGeneration ? std::max(m->soundStartNs, playback::extrapolate(anchor, host, readAt))
                                              : m->soundStartNs;
     } else {
         t = playback::extrapolate(m->hostAnchor.load(), host);
@@ -214,10 +214,10 @@ std::int64_t Player::nowNsLocked(HostClock::Ticks host) const
     return std::clamp<std::int64_t>(t, 0, std::max<std::int64_t>(0, whole));
 }
 
-std::int64_t Player::nowNs(HostClock::Ticks host) const
+std::int64_t Player::nowNs(HostClock::Ticks host, HostClock::Ticks readAt) const
 {
     std::lock_guard lock(m_mutex);
-    return nowNsLocked(host);
+    return nowNsLocked(host, readAt);
 }
 
 bool Player::followClock(std::shared_ptr<Player> clock, const MediaTimeRange &clockRange,
@@ -279,7 +279,8 @@ MediaTime Player::itemTimeForDisplayAtHostTime(HostClock::Ticks hostTime) const
     std::lock_guard lock(m_mutex);
     if (!m->item)
         return MediaTime::invalid();
-    const std::int64_t t = nowNsLocked(hostTime);
+    // A refresh to come: the sound rendered until then plays then.
+    const std::int64_t t = nowNsLocked(hostTime, std::min(hostTime, HostClock::now()));
     if (m->rate > 0) {
         playback::VideoFeed &feed = m->item->videoFeed();
         feed.noteClock(t, feed.generation());

@@ -133,12 +133,17 @@ public:
     struct ObserverRecord;
     // itemTimeForHostTime() for a pull output, which also tells the item's
     // video decoder the time (for the pictures of the current start only).
+    // Read now for a refresh to come, it may pass the end of the sound
+    // rendered so far: the sound rendered meanwhile plays then.
     MediaTime itemTimeForDisplayAtHostTime(HostClock::Ticks hostTime) const;
     void itemAudioMixChanged(const PlayerItem &item);
 
 private:
-    std::int64_t nowNsLocked(HostClock::Ticks host) const;
-    std::int64_t nowNs(HostClock::Ticks host) const;
+    // The item time at the host time, read at `readAt` (see
+    // playback::extrapolate: a reading ahead may pass the sound rendered so far).
+    std::int64_t nowNsLocked(HostClock::Ticks host, HostClock::Ticks readAt) const;
+    std::int64_t nowNsLocked(HostClock::Ticks host) const { return nowNsLocked(host, host); }
+    std::int64_t nowNs(HostClock::Ticks host, HostClock::Ticks readAt) const;
     void setAnchorLocked(std::int64_t itemNs, double rate);
     void ensureSoundOutput();
     bool startSoundLocked(std::int64_t itemNs, float rate);

@@ -4,6 +4,7 @@
 #include "Platform/Media/Playback/PlaybackTimePrivate.h"
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace plat::playback {
@@ -21,6 +22,14 @@ const Composition::Track *firstVideoTrack(const CompositionPtr &composition)
         if (track->mediaType() == MediaAssetTrack::MediaType::Video)
             return track.get();
     return nullptr;
+}
+
+// The calling thread's CPU time.
+std::int64_t threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
 } // namespace
@@ -187,6 +196,13 @@ void VideoFeed::setFramesListener(FramesListener listener)
     m_framesListener = std::move(listener);
 }
 
+void VideoFeed::setDecodedPictureObserver(DecodedPictureObserver observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observed.store(observer != nullptr, std::memory_order_relaxed);
+    m_decodedObserver = std::move(observer);
+}
+
 bool VideoFeed::isStale(const Job &job) const
 {
     std::lock_guard lock(m_mutex);
@@ -213,16 +229,22 @@ void VideoFeed::run()
     }
 }
 
-bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels)
+bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels, DecodedPictureStamps *stamps)
 {
     bool first = false;
     FramesListener listener;
+    DecodedPictureObserver observer;
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock,
                        [&] { return m_quit || job.generation != m_job.generation || m_frames.size() < kQueueLength; });
         if (m_quit || job.generation != m_job.generation)
             return false;
+        if (stamps) {
+            stamps->queued = HostClock::now();
+            stamps->queuedBefore = m_frames.size();
+            observer = m_decodedObserver;
+        }
         m_frames.push_back(VideoFrame {itemNs, std::move(pixels), m_nextSerial++});
         first = !m_primed;
         listener = m_framesListener;
@@ -231,6 +253,8 @@ bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels)
         announceFirst(job);
     if (listener)
         listener();
+    if (observer)
+        observer(*stamps);
     return true;
 }
 
@@ -283,6 +307,13 @@ void VideoFeed::decodeForwards(const Job &job)
             if (clock != INT64_MIN && clock > place.targetStart)
                 reader->setSkipPicturesEndingBefore(
                     fromNanoseconds(place.toSource(std::min(clock, place.targetEnd()))));
+            const bool observed = m_observed.load(std::memory_order_relaxed);
+            DecodedPictureStamps stamps;
+            if (observed) {
+                stamps.generation = job.generation;
+                stamps.workerCpuNs = -threadCpuNs();
+                stamps.readBegan = HostClock::now();
+            }
             const SampleBufferPtr sample = reader->copyNextSampleBuffer();
             if (!sample)
                 break;
@@ -290,7 +321,12 @@ void VideoFeed::decodeForwards(const Job &job)
                                                  place.toTarget(toNanoseconds(sample->presentationTimeStamp())));
             if (itemNs >= place.targetEnd())
                 break;
-            if (!push(job, itemNs, sample->imageBuffer()))
+            if (observed) {
+                stamps.readEnded = HostClock::now();
+                stamps.workerCpuNs += threadCpuNs();
+                stamps.itemNs = itemNs;
+            }
+            if (!push(job, itemNs, sample->imageBuffer(), observed ? &stamps : nullptr))
                 return;
         }
         if (reader->status() == AssetReader::Status::Failed) {

@@ -10,10 +10,14 @@
 // Threads: the queue and every field marked so are guarded by m_mutex (a
 // leaf lock: nothing is called with it held); the worker decodes without it.
 // Listeners are called on the worker thread without any lock.
+#include "PlatformPlaybackExport.h"
+
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/PixelBuffer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +35,18 @@ struct VideoFrame
     std::uint64_t serial = 0;
 };
 
+// When the worker read and queued one picture (host ticks), for measurements.
+struct DecodedPictureStamps
+{
+    std::int64_t itemNs = 0;
+    std::uint64_t generation = 0;
+    HostClock::Ticks readBegan = 0; // asked the reader for the picture
+    HostClock::Ticks readEnded = 0; // had it decoded and converted
+    HostClock::Ticks queued = 0; // queued it (after waiting for room)
+    std::int64_t workerCpuNs = 0; // the worker's CPU time for the read
+    std::size_t queuedBefore = 0; // pictures already queued then
+};
+
 class VideoFeed
 {
 public:
@@ -40,6 +56,9 @@ public:
     // found none to queue), with that start's generation.
     using FirstFrameListener = std::function<void(std::uint64_t generation)>;
     using FramesListener = std::function<void()>;
+    // Called on the worker after each picture it queued going forwards; the
+    // worker reads its CPU clock only while one is set.
+    using DecodedPictureObserver = std::function<void(const DecodedPictureStamps &)>;
 
     explicit VideoFeed(CompositionPtr composition);
     ~VideoFeed();
@@ -78,6 +97,8 @@ public:
 
     void setFirstFrameListener(FirstFrameListener listener);
     void setFramesListener(FramesListener listener);
+    // Exported for the playback benchmark, which measures with it.
+    PLAT_PLAYBACK_EXPORT void setDecodedPictureObserver(DecodedPictureObserver observer);
 
 private:
     struct Job
@@ -92,7 +113,7 @@ private:
     void decodeBackwards(const Job &job);
     // Queues a picture unless the job is stale; waits for room. False when
     // the job is stale or the feed ends.
-    bool push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels);
+    bool push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels, DecodedPictureStamps *stamps = nullptr);
     bool isStale(const Job &job) const;
     void announceFirst(const Job &job);
     void fail(const Job &job, ErrorPtr error);
@@ -116,6 +137,8 @@ private:
     ErrorPtr m_error; // m_mutex
     FirstFrameListener m_firstFrameListener; // m_mutex (copied before calling)
     FramesListener m_framesListener; // m_mutex (copied before calling)
+    DecodedPictureObserver m_decodedObserver; // m_mutex (copied before calling)
+    std::atomic<bool> m_observed {false}; // an observer is set
     std::thread m_thread;
 };
 

@@ -177,6 +177,56 @@ TEST(PlayerSoundClock, ASoundsTimeHandedOutNeverGoesBackUntilAnotherSoundDrivesI
         EXPECT_EQ(time.pass(r.tag, r.ns), r.handedOut) << "sound " << r.tag << " at " << r.ns;
 }
 
+// A sound written in chunks of 50 ms, each heard 13.3 ms after the audio
+// callback that wrote it (a short server buffer), anchors the clock at each
+// callback, capped at the end of the chunk. A display link reads at each
+// refresh the time of the refresh to come, one period on. Capped at the end
+// of the sound rendered by the reading, a refresh falling just after it
+// stood a few milliseconds short, and when a frame started in between, the
+// next refresh stepped over a frame: every third frame of a 60 fps movie.
+// Read ahead, each refresh gets the sound heard then, one frame on; the cap
+// still holds at the reading's own time (the sound stands when it runs dry).
+TEST(PlayerSoundClock, ARefreshToComeReadsPastTheSoundRenderedSoFar)
+{
+    using plat::playback::ClockAnchor;
+    using plat::playback::extrapolate;
+    constexpr std::int64_t chunkNs = 50'000'000, latencyNs = 13'333'333, frameNs = 1'000'000'000 / 60;
+    constexpr std::int64_t itemOffsetNs = 15'000'000; // of the chunks' item times from the frames'
+    constexpr HostClock::Ticks start = 1'000'000'000;
+    // The anchor of the last callback by host time `now`.
+    auto anchorBy = [&](HostClock::Ticks now) {
+        const std::int64_t j = std::int64_t(now - start) / chunkNs;
+        ClockAnchor anchor;
+        anchor.host = start + HostClock::Ticks(j * chunkNs + latencyNs);
+        anchor.itemNs = j * chunkNs + itemOffsetNs;
+        anchor.rate = 1.0;
+        anchor.tag = 1;
+        anchor.capNs = (j + 1) * chunkNs + itemOffsetNs;
+        return anchor;
+    };
+    for (const std::int64_t phase : {std::int64_t(0), std::int64_t(5'000'000), std::int64_t(15'000'000)}) {
+        SCOPED_TRACE(phase);
+        int lastFrame = -1, skipped = 0;
+        for (int k = 0; k < 300; ++k) {
+            const HostClock::Ticks now = start + HostClock::Ticks(phase + k * frameNs);
+            const HostClock::Ticks refresh = now + HostClock::Ticks(frameNs);
+            const std::int64_t shown = extrapolate(anchorBy(now), refresh, now);
+            ASSERT_EQ(shown, std::int64_t(refresh - start) - latencyNs + itemOffsetNs) << "refresh " << k;
+            const int frame = int(shown / frameNs);
+            skipped += lastFrame >= 0 ? std::max(0, frame - lastFrame - 1) : 0;
+            lastFrame = frame;
+        }
+        EXPECT_EQ(skipped, 0);
+    }
+    // A sound that ran dry: 10 ms past the end of what was rendered.
+    ClockAnchor dry = anchorBy(start);
+    const HostClock::Ticks end = dry.host + HostClock::Ticks(dry.capNs - dry.itemNs);
+    EXPECT_EQ(extrapolate(dry, end + 10'000'000), dry.capNs) << "read then, it stands at the end";
+    EXPECT_EQ(extrapolate(dry, end + 26'000'000, end + 10'000'000), dry.capNs + 16'000'000)
+        << "a refresh to come is the end plus the time until it";
+    EXPECT_EQ(extrapolate(dry, end - 5'000'000, end - 20'000'000), dry.capNs - 5'000'000) << "before the end, as heard";
+}
+
 TEST(PlayerSegments, TwoSegmentsATrimmedSourceAndDoubleSpeed)
 {
     QTemporaryDir folder;
