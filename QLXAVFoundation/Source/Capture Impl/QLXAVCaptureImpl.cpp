@@ -854,11 +854,16 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
     if (!recorder)
         return;
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url());
-    for (const auto &[key, count] : lostBufferCounts())
+    // The recording ends at the stop, on the timeline its buffers are on:
+    // every sound track lasts until then, whatever its source gave, but for
+    // that of an unplugged device, which ends where its sound did.
+    QStringList unplugged;
+    for (const auto &[key, count] : lostBufferCounts()) {
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
                      "Track %@ lost %ld buffers before the recorder (%@)", key.second, long(count), key.first);
-    // The recording ends at the stop, on the timeline its buffers are on:
-    // every sound track lasts until then, whatever its source gave.
+        if (key.first == kCaptureImplLossUnplugged && count > 0)
+            unplugged << key.second;
+    }
     plat::MediaTime stopAt;
     plat::MediaTime zero;
     {
@@ -870,7 +875,7 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
         zero = m_writtenZero;
     }
     if (stopAt.isNumeric() && zero.isNumeric())
-        recorder->setRecordingEnd(stopAt - zero, stopAt);
+        recorder->setRecordingEnd(stopAt - zero, stopAt, unplugged);
     const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     stopLowDiskSpaceChecks();
     const QLXAVRecording::StopCompletion done = [weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {

@@ -7,7 +7,8 @@
 // track of a captured device is completed with silence up to the
 // recording's end (setRecordingEnd): a source that gave no sound for a while
 // (a sound server that suspended it, nothing playing) leaves silence there,
-// not a short or missing track.
+// not a short or missing track. A track whose device went ends where its
+// sound did.
 //
 // Every buffer that does not reach the writer is counted by cause and track
 // (lostBufferCounts) and the counts are logged at the stop; audio keeps the
@@ -186,7 +187,8 @@ public:
     int stopRecordingWhenDoneCallCount() const;
     // Buffers that did not reach the writer since the start, by cause and track.
     std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const override;
-    void setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime) override;
+    void setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime,
+                         const QStringList &ended) override;
 
     QString videoPreset() const;
     void setVideoPreset(const QString &codec) override;
@@ -339,9 +341,11 @@ private:
     std::atomic<double> m_simulateFailureShare {0.15};
     std::atomic<bool> m_simulateAudioGaps {false};
     plat::MediaTime m_simulatedGapSize = plat::MediaTime::make(15, 30);
-    // Guarded by m_lock: setRecordingEnd's timeline end and its host-clock instant.
+    // Guarded by m_lock: setRecordingEnd's timeline end, its host-clock
+    // instant and the tracks that end where their sound did.
     plat::MediaTime m_recordingEnd;
     plat::MediaTime m_recordingEndHostTime;
+    QStringList m_tracksEndedEarly;
 };
 
 using QLXAVAssetWriterRecorderPtr = std::shared_ptr<QLXAVAssetWriterRecorder>;

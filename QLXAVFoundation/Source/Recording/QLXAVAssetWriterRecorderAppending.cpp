@@ -64,6 +64,7 @@ bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::Me
         m_lostBuffers.clear();
         m_recordingEnd = plat::MediaTime::invalid();
         m_recordingEndHostTime = plat::MediaTime::invalid();
+        m_tracksEndedEarly.clear();
         m_averageVideoFrameRate = std::make_shared<MovingAverageOverTime>();
         m_averageVideoFrameRate->setTimeWidth(1.0);
     }

@@ -162,11 +162,13 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
     });
 }
 
-void QLXAVAssetWriterRecorder::setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime)
+void QLXAVAssetWriterRecorder::setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime,
+                                               const QStringList &ended)
 {
     std::lock_guard lock(m_lock);
     m_recordingEnd = timelineEnd;
     m_recordingEndHostTime = hostTime;
+    m_tracksEndedEarly = ended;
 }
 
 plat::MediaTime QLXAVAssetWriterRecorder::soundTracksEnd() const
@@ -192,11 +194,16 @@ void QLXAVAssetWriterRecorder::completeSoundTracksWithSilence()
     if (!end.isNumeric() || end <= plat::MediaTime::zero() || !writer
         || writer->status() != plat::AssetWriterStatus::Writing)
         return;
+    QStringList ended;
+    {
+        std::lock_guard lock(m_lock);
+        ended = m_tracksEndedEarly;
+    }
     std::vector<InputDescriptor> sound;
     {
         std::lock_guard lock(m_mapMutex);
         for (const auto &[name, descriptor] : m_inputMap) {
-            if (descriptor.type == QLatin1String("audio") && descriptor.avInput)
+            if (descriptor.type == QLatin1String("audio") && descriptor.avInput && !ended.contains(name))
                 sound.push_back(descriptor);
         }
     }

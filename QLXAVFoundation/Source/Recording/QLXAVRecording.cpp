@@ -15,7 +15,7 @@ const QString kAWRParameterExpectedSourceFrameRate = QStringLiteral("kAWRParamet
 
 QLXAVRecording::~QLXAVRecording() = default;
 
-void QLXAVRecording::setRecordingEnd(const plat::MediaTime &, const plat::MediaTime &) {}
+void QLXAVRecording::setRecordingEnd(const plat::MediaTime &, const plat::MediaTime &, const QStringList &) {}
 
 std::map<std::pair<QString, QString>, quint64> QLXAVRecording::lostBufferCounts() const { return {}; }
 QLXAVRecorderSessionTiming::~QLXAVRecorderSessionTiming() = default;

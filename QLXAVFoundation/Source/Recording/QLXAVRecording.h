@@ -22,6 +22,7 @@
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
@@ -121,8 +122,10 @@ public:
     // instant `hostTime`. Told before the stop. A recorder that completes its
     // sound tracks fills each one with silence from where its sound ends up
     // to there at the stop (a source that gave no sound leaves a whole,
-    // silent track); this one writes only what it is given.
-    virtual void setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime);
+    // silent track), except the tracks named in `ended`, whose device went:
+    // they end where their sound did. This one writes only what it is given.
+    virtual void setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime,
+                                 const QStringList &ended);
     // Buffers that did not reach the movie since the start, by cause and
     // track; this one counts none.
     virtual std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const;

@@ -260,7 +260,8 @@ TEST_F(QLXAVRecorderWritingTest, PauseRemovesTheGapAndMultiplierScalesTimes)
 // A sound track lasts until the recording's end whatever its source gave:
 // none at all, or sound that stopped early, is followed by silence up to the
 // end (a stop while paused ends where the pause began), and sound past the
-// end is kept. Nothing of it counts as lost.
+// end is kept. The track of a device that went ends where its sound did.
+// Nothing of it counts as lost.
 TEST_F(QLXAVRecorderWritingTest, SoundTracksAreCompletedWithSilenceUpToTheRecordingsEnd)
 {
     struct Row
@@ -269,12 +270,13 @@ TEST_F(QLXAVRecorderWritingTest, SoundTracksAreCompletedWithSilenceUpToTheRecord
         double toneSeconds; // the source's sound, from 0 s (0: it gave none)
         std::optional<double> end; // the recording's end, when told
         double pausedBeforeEnd; // stopped while paused: the pause began this long before the end (0: not paused)
+        bool deviceGone; // the track is told to end where its sound did
         double expectedSeconds; // the sound track's length
     };
     const Row rows[] = {
-        {"no sound at all", 0.0, 3.0, 0.0, 3.0},      {"sound that stopped early", 1.0, 3.0, 0.0, 3.0},
-        {"sound past the end", 3.5, 3.0, 0.0, 3.5},   {"stopped while paused", 1.0, 3.0, 1.5, 1.5},
-        {"no end told", 1.0, std::nullopt, 0.0, 1.0},
+        {"no sound at all", 0.0, 3.0, 0.0, false, 3.0},    {"sound that stopped early", 1.0, 3.0, 0.0, false, 3.0},
+        {"sound past the end", 3.5, 3.0, 0.0, false, 3.5}, {"stopped while paused", 1.0, 3.0, 1.5, false, 1.5},
+        {"the device went", 1.0, 3.0, 0.0, true, 1.0},     {"no end told", 1.0, std::nullopt, 0.0, false, 1.0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -296,7 +298,8 @@ TEST_F(QLXAVRecorderWritingTest, SoundTracksAreCompletedWithSilenceUpToTheRecord
                          + plat::MediaTime::makeWithSeconds(row.pausedBeforeEnd, 1000000);
         }
         if (row.end)
-            recorder->setRecordingEnd(plat::MediaTime::makeWithSeconds(*row.end, 1000000), endInstant);
+            recorder->setRecordingEnd(plat::MediaTime::makeWithSeconds(*row.end, 1000000), endInstant,
+                                      row.deviceGone ? QStringList {kTrackNameMicrophone} : QStringList());
         ASSERT_TRUE(stopAndWait(recorder));
         EXPECT_TRUE(recorder->lostBufferCounts().empty());
 
