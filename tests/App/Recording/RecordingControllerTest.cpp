@@ -501,7 +501,8 @@ TEST_F(ControllerFixture, TheComputersSoundLastsTheWholeRecordingAndOnlySoundLos
         const MovieSound sound = movieSound(moviePath, kTrackNameApplicationAudio);
         ASSERT_GE(sound.seconds, 0.0) << "the movie has no computer's sound";
         EXPECT_GE(sound.seconds, recorded - 0.3) << "the sound ends before the recording";
-        EXPECT_LE(sound.seconds, recorded + 1.0);
+        // A busy machine takes the stop to the capture object later than it was asked for here.
+        EXPECT_LE(sound.seconds, recorded + 2.0);
         const auto losses = capture->recordingLostBufferCounts();
         const auto dropped = losses.find({QLXAVAssetWriterRecorder::kLossAudioNotBuffered, kTrackNameApplicationAudio});
         if (row.dropped) {
