@@ -361,6 +361,7 @@ bool QLXAVCaptureImpl::startRecordingToURL(const QUrl &url, const QString &conta
     {
         std::lock_guard lock(m_lossMutex);
         m_lostBuffers.clear();
+        m_recorderLostBuffers.clear();
     }
     m_reportedDroppedFrames.store(0);
     m_unplugReported.store(false);
@@ -853,14 +854,37 @@ void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
     if (!recorder)
         return;
     QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "stopRecording called on %@", recorder->url());
-    for (const auto &[key, count] : lostBufferCounts())
+    // The recording ends at the stop, on the timeline its buffers are on:
+    // every sound track lasts until then, whatever its source gave, but for
+    // that of an unplugged device, which ends where its sound did.
+    QStringList unplugged;
+    for (const auto &[key, count] : lostBufferCounts()) {
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
                      "Track %@ lost %ld buffers before the recorder (%@)", key.second, long(count), key.first);
+        if (key.first == kCaptureImplLossUnplugged && count > 0)
+            unplugged << key.second;
+    }
+    plat::MediaTime stopAt;
+    plat::MediaTime zero;
+    {
+        std::lock_guard lock(m_heldMutex);
+        stopAt = m_stopRequestedAt;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        zero = m_writtenZero;
+    }
+    if (stopAt.isNumeric() && zero.isNumeric())
+        recorder->setRecordingEnd(stopAt - zero, stopAt, unplugged);
     const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
     stopLowDiskSpaceChecks();
     const QLXAVRecording::StopCompletion done = [weakSelf, recorder, handler](bool success, plat::ErrorPtr error) {
-        if (const auto self = weakSelf.lock())
+        if (const auto self = weakSelf.lock()) {
             self->unlockCameraDeviceForConfiguration();
+            const auto lost = recorder->lostBufferCounts();
+            std::lock_guard lock(self->m_lossMutex);
+            self->m_recorderLostBuffers = lost;
+        }
         Serializer::asyncOnMain([weakSelf, recorder, handler, success, error] {
             const auto self = weakSelf.lock();
             if (self)
@@ -1305,6 +1329,15 @@ std::map<std::pair<QString, QString>, quint64> QLXAVCaptureImpl::lostBufferCount
 {
     std::lock_guard lock(m_lossMutex);
     return m_lostBuffers;
+}
+
+std::map<std::pair<QString, QString>, quint64> QLXAVCaptureImpl::recordingLostBufferCounts() const
+{
+    std::lock_guard lock(m_lossMutex);
+    std::map<std::pair<QString, QString>, quint64> lost = m_lostBuffers;
+    for (const auto &[key, count] : m_recorderLostBuffers)
+        lost[key] += count;
+    return lost;
 }
 
 void QLXAVCaptureImpl::reportDroppedFrame(const QString &trackName)

@@ -18,7 +18,10 @@
 // frames missed after the recording began, reach the capture delegate as
 // dropped frames; other buffers not handed on are counted by cause and
 // track (lostBufferCounts) and logged at the stop. An unplugged microphone
-// is told to the frame-event callback (device gone) and its track ends.
+// is told to the frame-event callback (device gone) and its track ends. The
+// stop tells the recorder where the recording ends (the stop's instant on
+// the recording's timeline), so its sound tracks last that long, and keeps
+// what the recorder lost (recordingLostBufferCounts).
 //
 // Threads: the writer-initialisation lock (recursive, m_initLock) guards
 // only the phase and the stop deferred while the writer is set up; it is
@@ -153,6 +156,10 @@ public:
     // track name, since the last start ("held during set-up, bound reached",
     // "device unplugged").
     std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const;
+    // Every buffer of the latest recording that did not reach its movie, by
+    // cause and track: lostBufferCounts() and, once the recorder's stop has
+    // ended, what the recorder lost.
+    std::map<std::pair<QString, QString>, quint64> recordingLostBufferCounts() const;
     // Frames reported dropped to the delegate for the current recording.
     quint64 reportedDroppedFrames() const { return m_reportedDroppedFrames.load(); }
     void setRecordingPaused(bool paused, const QLXAVRecording::CompletionHandler &handler = nullptr);
@@ -342,4 +349,6 @@ private:
     // Guarded by m_cacheMutex: outputs by address, held weakly.
     std::map<const plat::CaptureOutput *, std::pair<std::weak_ptr<const plat::CaptureOutput>, QString>>
         m_trackNameCache;
+    // What the latest recording's recorder lost, kept at its stop.
+    std::map<std::pair<QString, QString>, quint64> m_recorderLostBuffers; // guarded by m_lossMutex
 };

@@ -515,6 +515,7 @@ bool QLXAVAssetWriterRecorder::addAudioWriterInput(InputDescriptor &descriptor, 
     input->setExpectsMediaDataInRealTime(descriptor.realtime);
     if (hint)
         input->setSourceFormatHint(hint);
+    descriptor.soundFormat = hint;
     if (!writer->canAddInput(input)) {
         const QString format = isiOS ? QStringLiteral("Unable to add ios audio input with name %@ and properties %@")
                                      : QStringLiteral("Unable to add audio input with name %@ and properties %@");

@@ -3,7 +3,12 @@
 // rendered buffers re-timed onto the movie's clock (first video frame of
 // each track at zero, pauses removed, the frame-timestamp multiplier
 // applied), audio held back while its input is busy, optional silence
-// padding, pause, stop with an outcome, and cancel.
+// padding, pause, stop with an outcome, and cancel. At the stop every sound
+// track of a captured device is completed with silence up to the
+// recording's end (setRecordingEnd): a source that gave no sound for a while
+// (a sound server that suspended it, nothing playing) leaves silence there,
+// not a short or missing track. A track whose device went ends where its
+// sound did.
 //
 // Every buffer that does not reach the writer is counted by cause and track
 // (lostBufferCounts) and the counts are logged at the stop; audio keeps the
@@ -181,7 +186,9 @@ public:
     double averageVideoFrameRate() const override;
     int stopRecordingWhenDoneCallCount() const;
     // Buffers that did not reach the writer since the start, by cause and track.
-    std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const;
+    std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const override;
+    void setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime,
+                         const QStringList &ended) override;
 
     QString videoPreset() const;
     void setVideoPreset(const QString &codec) override;
@@ -236,12 +243,18 @@ private:
         int colourTypeTag = 1;
         std::shared_ptr<AudioDevice> audioDevice;
         plat::AssetWriterInputPtr avInput;
+        // The sound a device's input is fed with (its silence, when the
+        // source gave none).
+        plat::FormatDescriptionPtr soundFormat;
     };
     struct TrackStatistics
     {
         qint64 count = 0;
         plat::MediaTime lastPresentationTime;
         QString lastFormat;
+        // Sound: where the latest buffer ends, and the first buffer's format.
+        plat::MediaTime soundEnd;
+        plat::FormatDescriptionPtr soundFormat;
     };
 
     bool verifyCanWriteToURL(const QString &url, plat::ErrorPtr *error);
@@ -268,6 +281,12 @@ private:
                                   const plat::SampleBufferPtr &formatSource, const plat::AssetWriterInputPtr &input,
                                   plat::ErrorPtr *error);
     bool simulatedGapSaysDrop();
+    // The recording's end on the movie's clock (pauses out, the multiplier
+    // applied); invalid when it was not told.
+    plat::MediaTime soundTracksEnd() const;
+    // On the writer queue at the stop: each device's sound track that ends
+    // before soundTracksEnd() is filled with silence up to it.
+    void completeSoundTracksWithSilence();
     void countLoss(const QString &cause, const QString &trackName, quint64 count = 1);
     void logLossesAtStop() const;
     void finishStop(const plat::AssetWriterPtr &writer, int statusBefore, int inputsMarkedFinished);
@@ -322,6 +341,11 @@ private:
     std::atomic<double> m_simulateFailureShare {0.15};
     std::atomic<bool> m_simulateAudioGaps {false};
     plat::MediaTime m_simulatedGapSize = plat::MediaTime::make(15, 30);
+    // Guarded by m_lock: setRecordingEnd's timeline end, its host-clock
+    // instant and the tracks that end where their sound did.
+    plat::MediaTime m_recordingEnd;
+    plat::MediaTime m_recordingEndHostTime;
+    QStringList m_tracksEndedEarly;
 };
 
 using QLXAVAssetWriterRecorderPtr = std::shared_ptr<QLXAVAssetWriterRecorder>;

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/HostClock.h"
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -61,6 +62,9 @@ bool QLXAVAssetWriterRecorder::startRecordingWithSessionStartTime(const plat::Me
         m_stopCallCount = 0;
         m_finishedStopOutcome.reset();
         m_lostBuffers.clear();
+        m_recordingEnd = plat::MediaTime::invalid();
+        m_recordingEndHostTime = plat::MediaTime::invalid();
+        m_tracksEndedEarly.clear();
         m_averageVideoFrameRate = std::make_shared<MovingAverageOverTime>();
         m_averageVideoFrameRate->setTimeWidth(1.0);
     }
@@ -338,6 +342,14 @@ void QLXAVAssetWriterRecorder::incrementFrameInformation(const QString &trackNam
         statistics.lastFormat = buffer ? buffer->description() : QString();
     ++statistics.count;
     statistics.lastPresentationTime = buffer ? buffer->presentationTimeStamp() : plat::MediaTime::invalid();
+    if (isAudioBuffer(buffer)) {
+        const plat::FormatDescriptionPtr &format = buffer->formatDescription();
+        const auto rate = std::int32_t(std::lround(format->sampleRate()));
+        if (!statistics.soundFormat)
+            statistics.soundFormat = format;
+        if (rate > 0)
+            statistics.soundEnd = buffer->presentationTimeStamp() + plat::MediaTime::make(buffer->numSamples(), rate);
+    }
     if (isFrameRateTrack(trackName)) {
         std::shared_ptr<MovingAverageOverTime> average;
         {

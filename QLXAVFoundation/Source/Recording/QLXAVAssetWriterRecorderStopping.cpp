@@ -8,6 +8,10 @@
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Classes/QLXCMTimeUtils.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using StringCMTimeAdditions::niceStringForCMTime;
 
 namespace assetwriterrecorder_stopping {
@@ -144,6 +148,7 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
         }
         m_sampleBufferQueue.clear();
         m_hasSampleBufferQueue = false;
+        completeSoundTracksWithSilence();
         int inputsMarkedFinished = 0;
         for (const auto &input : writer->inputs()) {
             input->markAsFinished();
@@ -155,6 +160,96 @@ void QLXAVAssetWriterRecorder::stopRecordingWhenDoneCall(StopCompletion completi
             finishStop(writer, statusBefore, inputsMarkedFinished);
         });
     });
+}
+
+void QLXAVAssetWriterRecorder::setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime,
+                                               const QStringList &ended)
+{
+    std::lock_guard lock(m_lock);
+    m_recordingEnd = timelineEnd;
+    m_recordingEndHostTime = hostTime;
+    m_tracksEndedEarly = ended;
+}
+
+plat::MediaTime QLXAVAssetWriterRecorder::soundTracksEnd() const
+{
+    std::lock_guard lock(m_lock);
+    if (!m_recordingEnd.isNumeric())
+        return plat::MediaTime::invalid();
+    plat::MediaTime end = m_recordingEnd;
+    // Stopped while paused: the recording ended where the pause began.
+    if (m_recordingPaused.load() && m_recordingEndHostTime.isNumeric() && m_pauseStartedAtHostTime.isNumeric()
+        && m_pauseStartedAtHostTime < m_recordingEndHostTime)
+        end = end - (m_recordingEndHostTime - m_pauseStartedAtHostTime);
+    end = end - m_totalPauseTime;
+    if (m_frameTimestampMultiplier != 1.0)
+        end = end.multiplyByFloat64(m_frameTimestampMultiplier);
+    return end;
+}
+
+void QLXAVAssetWriterRecorder::completeSoundTracksWithSilence()
+{
+    const plat::MediaTime end = soundTracksEnd();
+    const plat::AssetWriterPtr writer = movieWriter();
+    if (!end.isNumeric() || end <= plat::MediaTime::zero() || !writer
+        || writer->status() != plat::AssetWriterStatus::Writing)
+        return;
+    QStringList ended;
+    {
+        std::lock_guard lock(m_lock);
+        ended = m_tracksEndedEarly;
+    }
+    std::vector<InputDescriptor> sound;
+    {
+        std::lock_guard lock(m_mapMutex);
+        for (const auto &[name, descriptor] : m_inputMap) {
+            if (descriptor.type == QLatin1String("audio") && descriptor.avInput && !ended.contains(name))
+                sound.push_back(descriptor);
+        }
+    }
+    for (const InputDescriptor &descriptor : sound) {
+        // From where the track's sound ends, or from the start when its
+        // source gave none, in the format its sound came in.
+        const auto statistics = m_frameCounts.find(descriptor.name);
+        const bool heard = statistics != m_frameCounts.end() && statistics->second.soundEnd.isNumeric();
+        const plat::MediaTime from = heard ? statistics->second.soundEnd : plat::MediaTime::zero();
+        const plat::FormatDescriptionPtr format = heard && statistics->second.soundFormat
+                                                      ? statistics->second.soundFormat
+                                                      : descriptor.soundFormat;
+        const auto rate = format ? std::int32_t(std::lround(format->sampleRate())) : 0;
+        if (rate <= 0 || !(from < end))
+            continue;
+        const std::int64_t frames = std::llround((end - from).seconds() * rate);
+        if (frames <= 0)
+            continue;
+        const qint64 bytesPerFrame = qint64(format->bytesPerFrame())
+                                     * (format->isInterleaved() ? 1 : qint64(format->channelCount()));
+        // A second at a time, each waiting for room in the input as the
+        // queued sound before it did.
+        std::int64_t written = 0;
+        while (written < frames) {
+            const std::int64_t chunk = std::min<std::int64_t>(frames - written, rate);
+            plat::SampleBuffer::Timing timing;
+            timing.presentationTimeStamp = from + plat::MediaTime::make(written, rate);
+            timing.duration = plat::MediaTime::make(chunk, rate);
+            plat::ErrorPtr error;
+            const plat::SampleBufferPtr silence = plat::SampleBuffer::createForAudio(
+                QByteArray(qsizetype(chunk * bytesPerFrame), '\0'), chunk, format, timing, &error);
+            waitForInputToBeReady(descriptor.name, 2.0f);
+            if (!silence || !safeAppendBuffer(silence, descriptor.name, descriptor.avInput, &error)) {
+                countLoss(kLossSilenceNotWritten, descriptor.name);
+                QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagError, kQLXLogAsync,
+                             "Could not complete track %@ with silence up to the recording's end: %@", descriptor.name,
+                             error);
+                break;
+            }
+            written += chunk;
+        }
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagInfo, kQLXLogAsync,
+                     "Track %@ %@: %@ of silence completes it up to the recording's end", descriptor.name,
+                     heard ? QStringLiteral("ended early") : QStringLiteral("received no sound"),
+                     niceStringForCMTime(plat::MediaTime::make(written, rate), 3));
+    }
 }
 
 void QLXAVAssetWriterRecorder::finishStop(const plat::AssetWriterPtr &writer, int statusBefore,

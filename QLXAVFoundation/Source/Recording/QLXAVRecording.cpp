@@ -14,6 +14,10 @@ const QString kAWRParameterCleanAperture = QStringLiteral("kAWRParameterCleanApe
 const QString kAWRParameterExpectedSourceFrameRate = QStringLiteral("kAWRParameterExpectedSourceFrameRate");
 
 QLXAVRecording::~QLXAVRecording() = default;
+
+void QLXAVRecording::setRecordingEnd(const plat::MediaTime &, const plat::MediaTime &, const QStringList &) {}
+
+std::map<std::pair<QString, QString>, quint64> QLXAVRecording::lostBufferCounts() const { return {}; }
 QLXAVRecorderSessionTiming::~QLXAVRecorderSessionTiming() = default;
 
 namespace qlxavrecording_services {

@@ -22,11 +22,14 @@
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 class AudioDevice;
 class QLXAVRecorderSessionTiming;
@@ -112,6 +115,20 @@ public:
     virtual plat::MediaTime timeWithTotalPauseSubtracted(const plat::MediaTime &time) const = 0;
     // Frames per second written lately.
     virtual double averageVideoFrameRate() const = 0;
+
+    // --- the recording's end and its losses ----------------------------------------
+    // Where the recording ends: `timelineEnd` on the timeline the buffers are
+    // handed on (before pauses are taken out), which is the host-clock
+    // instant `hostTime`. Told before the stop. A recorder that completes its
+    // sound tracks fills each one with silence from where its sound ends up
+    // to there at the stop (a source that gave no sound leaves a whole,
+    // silent track), except the tracks named in `ended`, whose device went:
+    // they end where their sound did. This one writes only what it is given.
+    virtual void setRecordingEnd(const plat::MediaTime &timelineEnd, const plat::MediaTime &hostTime,
+                                 const QStringList &ended);
+    // Buffers that did not reach the movie since the start, by cause and
+    // track; this one counts none.
+    virtual std::map<std::pair<QString, QString>, quint64> lostBufferCounts() const;
 };
 
 using QLXAVRecordingPtr = std::shared_ptr<QLXAVRecording>;

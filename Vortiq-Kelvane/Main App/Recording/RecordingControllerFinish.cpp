@@ -29,6 +29,64 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 
+#include <map>
+
+namespace {
+
+// What sound each track of the recording lost, by track name: the loss
+// counts of its sound tracks only. Silence a source gave no sound for is
+// none: the recorder writes it as silence.
+std::map<QString, QStringList> recordingSoundLosses(const std::map<std::pair<QString, QString>, quint64> &lost)
+{
+    std::map<QString, QStringList> losses;
+    for (const auto &[key, count] : lost) {
+        const auto &[cause, track] = key;
+        if (count == 0
+            || (track != kTrackNameMicrophone && track != kTrackNameApplicationAudio && track != kTrackNameiOSAudio))
+            continue;
+        const QString amount = count == 1 ? QCoreApplication::translate("RecordingController", "1 buffer")
+                                          : QCoreApplication::translate("RecordingController", "%1 buffers").arg(count);
+        losses[track] << QCoreApplication::translate("RecordingController", "%1 lost (%2)").arg(amount, cause);
+    }
+    return losses;
+}
+
+QString soundTrackTitle(const QString &trackName)
+{
+    if (trackName == kTrackNameMicrophone)
+        return QCoreApplication::translate("RecordingController", "the microphone");
+    if (trackName == kTrackNameApplicationAudio)
+        return QCoreApplication::translate("RecordingController", "the computer's sound");
+    if (trackName == kTrackNameiOSAudio)
+        return QCoreApplication::translate("RecordingController", "the iOS device's sound");
+    return trackName;
+}
+
+void tellLostSound(const QString &moviePath, const std::map<QString, QStringList> &losses)
+{
+    // A movie that plays stays a success when some of its sound was lost;
+    // the user is told once which sound and why.
+    if (losses.empty())
+        return;
+    QStringList told;
+    for (const auto &[track, causes] : losses) {
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync, "Track %@ of %@ lost sound: %@", track,
+                     moviePath, causes.join(QStringLiteral(", ")));
+        told << QCoreApplication::translate("RecordingController", "%1: %2")
+                    .arg(soundTrackTitle(track), causes.join(QStringLiteral(", ")));
+    }
+    RecordingController::Alert alert;
+    alert.style = RecordingController::AlertStyle::Warning;
+    alert.message = QCoreApplication::translate("RecordingController", "Sound is missing from your recording");
+    alert.informative = QCoreApplication::translate("RecordingController",
+                                                    "The movie was kept, but some of the sound it should hold was "
+                                                    "lost on its way into it (%1).")
+                            .arg(told.join(QStringLiteral("; ")));
+    RecordingController::runAlert(alert);
+}
+
+} // namespace
+
 QUrl RecordingController::finalRecordingDestination(plat::ErrorPtr *error) const
 {
     const std::shared_ptr<Preset> preset = recordingPreset();
@@ -85,15 +143,22 @@ void RecordingController::recordingSucceeded(const QString &moviePath, Handler c
             path = iosPath;
         }
     }
+    // Sound the recording lost on its way to the movie (the stop has ended,
+    // so the recorder's losses are in).
+    const std::map<QString, QStringList> soundLosses = capture
+                                                           ? recordingSoundLosses(capture->recordingLostBufferCounts())
+                                                           : std::map<QString, QStringList>();
     // The movie is opened off the main thread; the rest goes on there.
     const auto self = shared_from_this();
-    plat::DispatchQueue::global()->async([self, path, completion] {
+    plat::DispatchQueue::global()->async([self, path, completion, soundLosses] {
         plat::ErrorPtr openError;
         const std::shared_ptr<const plat::MediaAsset> asset = plat::MediaAsset::assetWithPath(path, &openError);
         plat::ErrorPtr usableError = openError;
         const bool usable = asset && AssetManager::isThisAssetUsable(asset, &usableError);
-        Serializer::asyncOnMain([self, path, completion, usable, usableError] {
+        Serializer::asyncOnMain([self, path, completion, usable, usableError, soundLosses] {
             self->finishMovie(path, usable, usableError, completion);
+            if (usable)
+                tellLostSound(path, soundLosses);
         });
     });
 }

@@ -1,8 +1,9 @@
 // The recording controller with its real capture object on the test X
 // server: statuses and their announcements, refused and failed starts (each
 // failure reported once, the state cleaned up), the finish path over movies
-// made by ffmpeg, and an abort on the main thread while a series waits for
-// it, with real threads and a time-out.
+// made by ffmpeg, the computer's sound from the capture sink of the test
+// PulseAudio server, and an abort on the main thread while a series waits
+// for it, with real threads and a time-out.
 #include "App/AppDelegate.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
@@ -13,14 +14,20 @@
 #include "Recording/RecordingSceneAndProject.h"
 
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
+#include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
+#include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 
+#include "Platform/Audio/HAL/AudioDeviceNames.h"
 #include "Platform/Capture/CaptureTypes.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/HostClock.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
 
 #include "tests/QLXShared/Foundation/FoundationLogCapture.h"
 #include "tests/support/VkTest.h"
@@ -28,9 +35,15 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -42,6 +55,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -117,6 +132,53 @@ int videoFrameCount(const QString &path)
     if (!probe.waitForFinished(30000))
         return -1;
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+}
+
+// A sound track of a movie found by its name: its length (ffprobe) and its
+// loudest sample in dB (ffmpeg's volumedetect; -inf for pure silence).
+// Length -1 when the movie has no such track.
+struct MovieSound
+{
+    double seconds = -1;
+    double maxVolumeDb = 0;
+};
+
+MovieSound movieSound(const QString &path, const QString &trackName)
+{
+    MovieSound sound;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=index,codec_type,duration:stream_tags=handler_name"), QStringLiteral("-of"),
+                 QStringLiteral("json"), path});
+    if (!probe.waitForFinished(30000))
+        return sound;
+    int index = -1;
+    const QJsonArray streams =
+        QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value("streams").toArray();
+    for (const QJsonValue &value : streams) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value("codec_type").toString() == QStringLiteral("audio")
+            && stream.value("tags").toObject().value("handler_name").toString() == trackName) {
+            index = stream.value("index").toInt();
+            sound.seconds = stream.value("duration").toString().toDouble();
+        }
+    }
+    if (index < 0)
+        return sound;
+    QProcess measure;
+    measure.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-nostats"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                   QStringLiteral("0:%1").arg(index), QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!measure.waitForFinished(30000))
+        return sound;
+    static const QRegularExpression loudest(QStringLiteral("max_volume: (-?[0-9.]+|-inf) dB"));
+    const QRegularExpressionMatch match = loudest.match(QString::fromUtf8(measure.readAllStandardError()));
+    sound.maxVolumeDb = !match.hasMatch()                             ? 0.0
+                        : match.captured(1) == QStringLiteral("-inf") ? -std::numeric_limits<double>::infinity()
+                                                                      : match.captured(1).toDouble();
+    return sound;
 }
 
 struct Outcome
@@ -344,6 +406,122 @@ TEST_F(ControllerFixture, TheFinishPathKeepsAUsableMovieAndFailsAnEmptyOne)
     EXPECT_FALSE(fence.success);
     EXPECT_EQ(fence.error->localizedDescription(),
               QStringLiteral("The recording failed, no destination file path was set (possible AVF failure?)"));
+}
+
+// The computer's sound (the capture sink's monitor) on a recording of three
+// seconds: whatever the sink gave, the movie's "applicationAudio" track
+// lasts the whole recording. A sink the server keeps suspended gives no sound
+// at all: the track is silent and the user is told nothing. A tone that the
+// writer's busy input drops is sound lost: the user is told, once, which
+// sound was lost and why, and the movie stays a success.
+TEST_F(ControllerFixture, TheComputersSoundLastsTheWholeRecordingAndOnlySoundLostOnItsWayIsTold)
+{
+    VK_REQUIRE_PULSE();
+    const QString sink = QString::fromLatin1(plat::audio::kCaptureSinkName);
+    std::optional<pulsetest::ScopedModule> sinkModule;
+    if (!pulsetest::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}).contains(sink)) {
+        sinkModule.emplace(pulsetest::nullSinkArguments(sink, 2, QStringLiteral("Vortiq_Audio_Capture")));
+        ASSERT_TRUE(sinkModule->isLoaded());
+    }
+    pulsetest::DefaultSinkRestorer defaultSink;
+    ASSERT_TRUE(vktest::waitUntil([] { return bool(AudioDevice::VortiqAudioCaptureDevice()); }, 10000));
+    QStringList told;
+    RecordingController::setAlertRunner([&](const RecordingController::Alert &alert, bool *) {
+        alerts << alert.message;
+        told << alert.informative;
+        return 1001;
+    });
+    preset->setRecordApplicationAudio(true);
+    auto &defaults = plat::UserDefaults::standardUserDefaults();
+    struct Row
+    {
+        const char *name;
+        bool suspended; // the server keeps the sink suspended throughout
+        bool tone; // a 1 kHz tone plays into the sink
+        bool dropped; // the writer's input refuses every sound buffer (no queue)
+    };
+    const Row rows[] = {
+        {"the sink suspended throughout", true, false, false},
+        {"a tone written", false, true, false},
+        {"a tone the writer's busy input drops", false, true, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(pulsetest::pactl({QStringLiteral("suspend-sink"), sink,
+                                       row.suspended ? QStringLiteral("1") : QStringLiteral("0")})
+                         .isNull());
+        QProcess tone;
+        if (row.tone) {
+            tone.start(QStringLiteral("ffmpeg"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"),
+                        QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=60"), QStringLiteral("-f"),
+                        QStringLiteral("pulse"), QStringLiteral("-device"), sink, QStringLiteral("vk-test-tone")});
+            ASSERT_TRUE(tone.waitForStarted(10000));
+            QThread::msleep(500);
+        }
+        defaults.setBool(!row.dropped, kWriterBuffersAudioIfRequired);
+        alerts.clear();
+        told.clear();
+        Outcome done;
+        controller->startRecording(preset, nullptr,
+                                   [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
+                                       ++done.calls;
+                                       done.success = ok;
+                                       done.error = e;
+                                   });
+        ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || done.calls > 0; }, 30000))
+            << "the recording never began";
+        ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
+        QElapsedTimer recording;
+        recording.start();
+        const std::shared_ptr<QLXAVCaptureImpl> capture = controller->qlxCaptureImpl();
+        ASSERT_TRUE(capture);
+        if (row.dropped) {
+            const auto recorder = std::dynamic_pointer_cast<QLXAVAssetWriterRecorder>(capture->recorder());
+            ASSERT_TRUE(recorder);
+            recorder->setSimulateUnableToWriteAudioPercentageFailure(1.0);
+            recorder->setSimulateUnableToWriteAudio(true);
+        }
+        const QString moviePath = controller->recordingOutputURL().toLocalFile();
+        vktest::spinEventLoop(3000);
+        const double recorded = double(recording.elapsed()) / 1000.0;
+        controller->stopRecording();
+        ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000)) << "the recording never finished";
+        settle();
+        vktest::spinEventLoop(200);
+        if (tone.state() != QProcess::NotRunning) {
+            tone.kill();
+            tone.waitForFinished(5000);
+        }
+        pulsetest::pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")});
+        defaults.setObject(QVariant(), kWriterBuffersAudioIfRequired);
+
+        EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+        const MovieSound sound = movieSound(moviePath, kTrackNameApplicationAudio);
+        ASSERT_GE(sound.seconds, 0.0) << "the movie has no computer's sound";
+        EXPECT_GE(sound.seconds, recorded - 0.3) << "the sound ends before the recording";
+        // A busy machine takes the stop to the capture object later than it was asked for here.
+        EXPECT_LE(sound.seconds, recorded + 2.0);
+        const auto losses = capture->recordingLostBufferCounts();
+        const auto dropped = losses.find({QLXAVAssetWriterRecorder::kLossAudioNotBuffered, kTrackNameApplicationAudio});
+        if (row.dropped) {
+            ASSERT_NE(dropped, losses.end());
+            EXPECT_GT(dropped->second, 0u);
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_EQ(alerts.front(), QStringLiteral("Sound is missing from your recording"));
+            EXPECT_TRUE(told.front().contains(QStringLiteral("the computer's sound: "))) << qPrintable(told.front());
+            EXPECT_TRUE(told.front().contains(QStringLiteral(" lost (input busy, audio buffering off)")))
+                << qPrintable(told.front());
+        } else {
+            EXPECT_EQ(dropped, losses.end());
+            EXPECT_TRUE(alerts.isEmpty()) << qPrintable(alerts.join(QLatin1Char('|')) + told.join(QLatin1Char('|')));
+        }
+        if (row.suspended)
+            EXPECT_LT(sound.maxVolumeDb, -80.0) << "a suspended sink records silence";
+        if (row.tone && !row.dropped)
+            EXPECT_GT(sound.maxVolumeDb, -20.0) << "the tone reached the movie";
+    }
 }
 
 // The capture object fails a recording (a write error) or stops it (its

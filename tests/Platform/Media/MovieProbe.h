@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: reads a written movie back with libavformat/libavcodec and
 // reports each track (name, codec, size, frames, times) and, for sound, the
-// decoded duration and the frequency of a tone on the first channel.
+// decoded duration, the frequency of a tone on the first channel and that
+// channel's loudness tenth of a second by tenth of a second.
 #include "tests/support/TonePitch.h"
 
 #include <QtCore/QFile>
@@ -38,6 +39,9 @@ struct TrackInfo
     int sampleRate = 0;
     std::int64_t decodedSamples = 0;
     double toneHz = 0;
+    // The first channel's greatest magnitude in each tenth of a second of
+    // the sound, from its first sample on.
+    std::vector<float> peaks;
     double audioSeconds() const { return sampleRate ? double(decodedSamples) / sampleRate : 0; }
 };
 
@@ -165,6 +169,16 @@ inline MovieInfo probeMovie(const QString &path)
             track.decodedSamples = soundLength;
             if (std::int64_t(samples.size()) > soundLength)
                 samples.resize(std::size_t(soundLength));
+        }
+        if (!track.isVideo && track.sampleRate >= 10) {
+            const std::size_t tenth = std::size_t(track.sampleRate / 10);
+            for (std::size_t from = 0; from < samples.size(); from += tenth) {
+                const auto last = samples.begin() + std::ptrdiff_t(std::min(samples.size(), from + tenth));
+                float peak = 0;
+                for (auto it = samples.begin() + std::ptrdiff_t(from); it != last; ++it)
+                    peak = std::max(peak, std::fabs(*it));
+                track.peaks.push_back(peak);
+            }
         }
         if (!track.isVideo && samples.size() > 4096 && track.sampleRate > 0) {
             // Past the encoder's start-up; a tone's pitch from its periods

@@ -1,10 +1,13 @@
 // The recorder writing real movies from synthetic buffers: re-timing, pause,
-// queued audio, padding, stop and cancel outcomes. Movies are decoded again.
+// queued audio, padding, sound tracks completed up to the recording's end,
+// stop and cancel outcomes. Movies are decoded again.
 #include "QLXAVFoundation/Source/Recording/QLXAVAssetWriterRecorder.h"
 #include "QLXAVFoundation/Source/Utils/QLXAVSystem.h"
 
 #include "QLXShared/Source/Audio/AudioDevice.h"
 
+#include "Platform/Capture/CaptureTypes.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/AssetWriterInput.h"
 #include "Platform/Media/AssetWriterSettings.h"
@@ -252,6 +255,70 @@ TEST_F(QLXAVRecorderWritingTest, PauseRemovesTheGapAndMultiplierScalesTimes)
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->packetTimes.size(), 3u);
     EXPECT_NEAR(screen->packetTimes[2], (7.0 - paused) * 2.0, 1e-3);
+}
+
+// A sound track lasts until the recording's end whatever its source gave:
+// none at all, or sound that stopped early, is followed by silence up to the
+// end (a stop while paused ends where the pause began), and sound past the
+// end is kept. The track of a device that went ends where its sound did.
+// Nothing of it counts as lost.
+TEST_F(QLXAVRecorderWritingTest, SoundTracksAreCompletedWithSilenceUpToTheRecordingsEnd)
+{
+    struct Row
+    {
+        const char *name;
+        double toneSeconds; // the source's sound, from 0 s (0: it gave none)
+        std::optional<double> end; // the recording's end, when told
+        double pausedBeforeEnd; // stopped while paused: the pause began this long before the end (0: not paused)
+        bool deviceGone; // the track is told to end where its sound did
+        double expectedSeconds; // the sound track's length
+    };
+    const Row rows[] = {
+        {"no sound at all", 0.0, 3.0, 0.0, false, 3.0},    {"sound that stopped early", 1.0, 3.0, 0.0, false, 3.0},
+        {"sound past the end", 3.5, 3.0, 0.0, false, 3.5}, {"stopped while paused", 1.0, 3.0, 1.5, false, 1.5},
+        {"the device went", 1.0, 3.0, 0.0, true, 1.0},     {"no end told", 1.0, std::nullopt, 0.0, false, 1.0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto recorder = makeRecorder();
+        plat::ErrorPtr error;
+        ASSERT_TRUE(recorder->startRecordingWithSessionStartTime(plat::MediaTime::zero(), &error));
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(waitThenRecord(recorder, videoFrameAt(i / 30.0), kTrackNameScreenInput, &error));
+        const int frames = 1200;
+        for (std::int64_t index = 0; index < std::int64_t(row.toneSeconds * kRate); index += frames)
+            ASSERT_TRUE(recorder->recordSampleBuffer(toneSample(index / kRate, index, frames, kRate, 2, 440),
+                                                     kTrackNameMicrophone, &error));
+        plat::MediaTime endInstant = plat::captureHostTime(plat::HostClock::now());
+        if (row.pausedBeforeEnd > 0) {
+            StopOutcomes paused;
+            recorder->setRecordingPaused(true, paused.completion());
+            ASSERT_TRUE(paused.waitFor(1, std::chrono::seconds(5)));
+            endInstant = recorder->pauseStartedAtHostTime()
+                         + plat::MediaTime::makeWithSeconds(row.pausedBeforeEnd, 1000000);
+        }
+        if (row.end)
+            recorder->setRecordingEnd(plat::MediaTime::makeWithSeconds(*row.end, 1000000), endInstant,
+                                      row.deviceGone ? QStringList {kTrackNameMicrophone} : QStringList());
+        ASSERT_TRUE(stopAndWait(recorder));
+        EXPECT_TRUE(recorder->lostBufferCounts().empty());
+
+        const auto movie = movieprobe::probeMovie(m_path);
+        const auto *microphone = movie.track(kTrackNameMicrophone);
+        ASSERT_TRUE(microphone) << "the sound track is missing";
+        EXPECT_NEAR(microphone->startTime, 0.0, 1e-3);
+        EXPECT_NEAR(microphone->audioSeconds(), row.expectedSeconds, 0.01);
+        // The tone where it was given, silence after it.
+        const std::size_t toneTenths = std::size_t(std::lround(row.toneSeconds * 10));
+        ASSERT_EQ(microphone->peaks.size(), std::size_t(std::lround(row.expectedSeconds * 10)));
+        for (std::size_t tenth = 0; tenth < microphone->peaks.size(); ++tenth) {
+            if (tenth < toneTenths)
+                EXPECT_GT(microphone->peaks[tenth], 0.4f) << "tenth " << tenth;
+            else
+                EXPECT_EQ(microphone->peaks[tenth], 0.0f) << "tenth " << tenth;
+        }
+        QFile::remove(m_path);
+    }
 }
 
 TEST_F(QLXAVRecorderWritingTest, AudioMeetingABusyInputIsQueuedAndWrittenAtStop)
