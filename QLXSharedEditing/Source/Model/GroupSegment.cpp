@@ -372,9 +372,7 @@ void GroupSegment::ensureIndexesLocked() const
 {
     applyDeferredMemberChangesLocked();
     if (!m_trackIndexValid) {
-        m_trackIndex.clear();
-        for (const SegmentPtr &member : m_allSegments)
-            m_trackIndex.insert(member.get());
+        m_trackIndex.rebuild(m_allSegments);
         m_trackIndexValid = true;
     }
     if (!m_uidIndexValid) {
@@ -1238,24 +1236,11 @@ void GroupSegment::applyDeferredMemberChangesLocked() const
     m_deferredMembers.clear();
     if (!m_trackIndexValid)
         return;
-    // Members that all moved one way keep their order on their tracks when
-    // they are put back front first for a move to the left and back first
-    // for a move to the right: each then finds its place beside its old one.
+    // One pass over the members noted, each track put back in order once.
     // A member that left meanwhile left the index too, and the index reads
     // only the members it holds (alive: the group holds them), so a member
     // freed meanwhile is never read.
-    bool laterFirst = false;
-    for (BasicSegment *segment : changed) {
-        if (const auto old = m_trackIndex.indexedRange(segment)) {
-            laterFirst = old->start() < segment->targetTimeRange().start();
-            break;
-        }
-    }
-    auto update = [this](BasicSegment *segment) { m_trackIndex.updateIfHeld(segment); };
-    if (laterFirst)
-        std::for_each(changed.rbegin(), changed.rend(), update);
-    else
-        std::for_each(changed.begin(), changed.end(), update);
+    m_trackIndex.updateHeld(changed);
 }
 
 // --- Tracks -------------------------------------------------------------------------------

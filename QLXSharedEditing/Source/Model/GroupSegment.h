@@ -980,6 +980,11 @@ private:
     // With the model lock held: brings the track index up to date for the
     // members a mass edit changed.
     void applyDeferredMemberChangesLocked() const;
+    // The unlocked members a cut of the clamped range splits or removes, in
+    // member order; `cuttable` counts the unlocked members that can be cut,
+    // and `anyAudio` (when given) turns true if one of them holds sound.
+    SegmentList membersMeetingCutLocked(const plat::MediaTimeRange &clamped, std::size_t &cuttable,
+                                        bool *anyAudio) const;
     SegmentList filteredMembers(const SegmentPredicate &keep) const;
     // The members' snapshot records, one for each member in order (a null
     // state where a member could not be copied): a member unchanged since

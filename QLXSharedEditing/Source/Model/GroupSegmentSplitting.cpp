@@ -275,16 +275,31 @@ bool cutMeets(const plat::MediaTimeRange &clamped, const plat::MediaTimeRange &t
 
 } // namespace
 
+GroupSegment::SegmentList GroupSegment::membersMeetingCutLocked(const plat::MediaTimeRange &clamped,
+                                                                std::size_t &cuttable, bool *anyAudio) const
+{
+    // The members filterdSegmentsForCutOperaton() lists, read in place.
+    SegmentList meeting;
+    cuttable = 0;
+    for (const SegmentPtr &segment : m_allSegments) {
+        if (!segment || segment->isNeverCutOrSplit() || segment->locked())
+            continue;
+        ++cuttable;
+        if (anyAudio && !*anyAudio)
+            *anyAudio = segment->containsAudio();
+        if (cutMeets(clamped, segment->targetTimeRange()))
+            meeting.push_back(segment);
+    }
+    return meeting;
+}
+
 bool GroupSegment::canCutWithoutSnapshot(const plat::MediaTimeRange &range) const
 {
     const plat::MediaTimeRange clamped = range.intersectionWith(
         plat::MediaTimeRange(plat::MediaTime::zero(), durationOfSegments()));
-    SegmentList meeting;
-    for (const SegmentPtr &segment : filterdSegmentsForCutOperaton()) {
-        if (cutMeets(clamped, segment->targetTimeRange()))
-            meeting.push_back(segment);
-    }
-    return RangeEdit::canSplitWithoutSnapshot(meeting);
+    ModelLockGuard lock;
+    std::size_t cuttable = 0;
+    return RangeEdit::canSplitWithoutSnapshot(membersMeetingCutLocked(clamped, cuttable, nullptr));
 }
 
 GroupSegment::SegmentList GroupSegment::filterOutLockedSegments(const SegmentList &segments)
@@ -350,17 +365,6 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             ErrorDomain::setError(error, kErrorInvalidTimeRange);
         return std::nullopt;
     }
-    // The way back when a piece cannot be added: the cut so far as a
-    // command when it can be one, else the state before the cut.
-    const bool asCommand = canCutWithoutSnapshot(clamped);
-    if (record && !asCommand) {
-        ErrorDomain::setError(error, "The cut of %@ cannot be recorded as a range edit", clamped.description());
-        return std::nullopt;
-    }
-    const auto edit = asCommand ? (record ? record : std::make_shared<RangeEdit>()) : nullptr;
-    std::optional<UndoSnapshot> before;
-    if (!asCommand)
-        before = prepareUndoState();
     // The observers of what the cut changes (split segments, their pieces,
     // the group, and the segments the ripple moves when it runs now) are
     // told once it is all done, never with the range half cut. A ripple
@@ -368,6 +372,8 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
     RippleOperation ripple;
     SegmentList removed;
     bool hadAudio = false;
+    std::shared_ptr<RangeEdit> edit;
+    std::optional<UndoSnapshot> before;
     {
         const plat::Observable::ChangeBatch observerCalls;
         bool failed = false;
@@ -375,24 +381,37 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
             // Pieces, remade transitions and removals (with what leaves along)
             // are noted as they are made.
             std::optional<EditRecording> recording;
-            if (edit)
-                recording.emplace(*this, edit.get());
-            ModelLockGuard lock;
-            SegmentList cutList = filterdSegmentsForCutOperaton();
-            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
-                   int(cutList.size()), int(numSegments()), description());
+            std::optional<ModelLockGuard> lock(std::in_place);
             // Only segments that meet the range can be split at its ends or lie
             // inside it; with the pieces made of them, in the order the group
             // then lists them (pieces join at the end), they are what the cut
-            // list taken afresh would offer for removal.
-            SegmentList meeting;
+            // list taken afresh would offer for removal. The one walk that
+            // finds them also tells the way back when a piece cannot be
+            // added: the cut so far as a command when it can be one, else
+            // the state before the cut.
+            std::size_t cuttable = 0;
+            SegmentList meeting = membersMeetingCutLocked(clamped, cuttable, &hadAudio);
+            const bool asCommand = RangeEdit::canSplitWithoutSnapshot(meeting);
+            if (record && !asCommand) {
+                ErrorDomain::setError(error, "The cut of %@ cannot be recorded as a range edit", clamped.description());
+                return std::nullopt;
+            }
+            if (!asCommand) {
+                // Taken outside the model lock, as before any cut; the group
+                // is walked again after it.
+                lock.reset();
+                before = prepareUndoState();
+                lock.emplace();
+                hadAudio = false;
+                meeting = membersMeetingCutLocked(clamped, cuttable, &hadAudio);
+            } else {
+                edit = record ? record : std::make_shared<RangeEdit>();
+                recording.emplace(*this, edit.get());
+            }
+            QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Beginning cut of %@ (%d/%d) on %@", clamped.description(),
+                   int(cuttable), int(numSegments()), description());
             SegmentList pieces;
-            for (const SegmentPtr &segment : cutList) {
-                hadAudio = hadAudio || segment->containsAudio();
-                const plat::MediaTimeRange target = segment->targetTimeRange();
-                if (!cutMeets(clamped, target))
-                    continue;
-                meeting.push_back(segment);
+            for (const SegmentPtr &segment : meeting) {
                 if (edit)
                     edit->noteRangeChange(*segment);
                 for (const plat::MediaTime &at : {clamped.end(), clamped.start()}) {

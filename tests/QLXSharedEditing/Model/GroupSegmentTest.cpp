@@ -552,6 +552,24 @@ TEST_F(GroupSegmentModelTest, TrackMovePastALockedSegmentIsRefusedWithoutChange)
     EXPECT_EQ(tracksOf(shifted, {"A", "B"}), (std::vector<int> {0, 2}));
 }
 
+namespace {
+
+// What an overlap test that walks every member answers: whether `tested`
+// fits on track z.
+bool fitsByAWalk(const GroupSegmentPtr &group, const std::shared_ptr<BasicSegment> &tested, int z)
+{
+    for (const auto &member : group->segments()) {
+        if (member == tested || member->zOrder() != z)
+            continue;
+        const auto overlap = member->targetTimeRange().intersectionWith(tested->targetTimeRange());
+        if (!(overlap.isValid() && overlap.duration() == plat::MediaTime::zero()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
 {
     // Members move, change track and leave; after every step the indexed
@@ -564,16 +582,6 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
         ASSERT_TRUE(group->addSegment(segment));
         members.push_back(segment);
     }
-    auto walk = [&](const std::shared_ptr<BasicSegment> &tested, int z) {
-        for (const auto &member : group->segments()) {
-            if (member == tested || member->zOrder() != z)
-                continue;
-            const auto overlap = member->targetTimeRange().intersectionWith(tested->targetTimeRange());
-            if (!(overlap.isValid() && overlap.duration() == plat::MediaTime::zero()))
-                return false;
-        }
-        return true;
-    };
     unsigned seed = 7;
     auto next = [&seed](unsigned bound) {
         seed = seed * 1103515245u + 12345u;
@@ -599,7 +607,8 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
             if (!tested->owningGroup())
                 continue;
             for (int z = 0; z < 8; ++z)
-                ASSERT_EQ(group->verifySegment(tested, z, {}), walk(tested, z)) << "step " << step << " z " << z;
+                ASSERT_EQ(group->verifySegment(tested, z, {}), fitsByAWalk(group, tested, z))
+                    << "step " << step << " z " << z;
         }
     }
     // A member whose uid changes tells its group: it is found under the new
@@ -609,6 +618,107 @@ TEST_F(GroupSegmentModelTest, TrackIndexAgreesWithAWalkOverEveryMember)
     if (members[0]->owningGroup()) {
         EXPECT_EQ(group->findSegmentWithUID(QStringLiteral("renamed")), members[0]);
         EXPECT_EQ(group->findSegmentWithUID(oldUid), nullptr);
+    }
+}
+
+// The overlap test and the content range answer as walks over every member
+// answer, on every track, while a mass edit is under way (asked from the
+// shift's member test, after each member it passes) and after it: a shift
+// that keeps each track's order, one whose members pass members that stay
+// (overlapping them), one that also moves members to other tracks, and a
+// cut with ripple delete with its undo. Half the members are observed, so
+// the announced changes and the quiet ones are both noted.
+TEST_F(GroupSegmentModelTest, TheTrackIndexAnswersAsAWalkDuringAndAfterAMassEdit)
+{
+    constexpr int kTracks = 3;
+    // Twelve members of 1 to 3 s on each track, one every 4 s.
+    const auto makeGroup = [](std::vector<plat::ObservationToken> &tokens) {
+        auto group = makeFixtureGroup({});
+        for (int i = 0; i < 36; ++i) {
+            const int track = i % kTracks;
+            const int start = (i / kTracks) * 4 + track;
+            auto segment = makeFixtureSegment({"", track, start, start + 1 + i % 3});
+            segment->setUid(QStringLiteral("S%1").arg(i));
+            group->addSegment(segment);
+            if (i % 2)
+                tokens.push_back(segment->observe(kSegmentTargetTimeRange, plat::ObservingOption::New,
+                                                  [](const plat::KeyValueChange &) {}));
+        }
+        return group;
+    };
+    // The first answer that differs from the walk's, or nothing.
+    const auto differenceFromAWalk = [](const GroupSegmentPtr &group) -> std::string {
+        for (const auto &tested : group->segments()) {
+            for (int z = 0; z <= kTracks; ++z) {
+                if (group->verifySegment(tested, z, {}) != fitsByAWalk(group, tested, z))
+                    return tested->uid().toStdString() + " on track " + std::to_string(z);
+            }
+        }
+        const auto walked = GroupSegment::targetTimeRangeOfSegmentsFromZero(group->segments());
+        if (group->targetTimeRangeOfGroup() != walked)
+            return "the content range " + group->targetTimeRangeOfGroup().description().toStdString() + " for "
+                   + walked.description().toStdString();
+        return {};
+    };
+    const auto seconds = [](int s) { return plat::MediaTime::make(s, 1); };
+    using During = std::function<void(const std::shared_ptr<BasicSegment> &)>;
+    struct Edit
+    {
+        const char *name;
+        std::function<bool(const GroupSegmentPtr &, const During &)> run;
+        int askedDuring; // members the shift's test passes
+    };
+    const std::vector<Edit> edits {
+        {"a shift back by 1 s of everything from 20 s",
+         [&](const GroupSegmentPtr &group, const During &during) {
+             return group->moveOffsetOfAllSegmentsInGroupBy(seconds(1), false, nullptr, [&](const auto &s) {
+                 during(s);
+                 return s->start() >= seconds(20);
+             });
+         },
+         36},
+        {"a shift back by 9 s of everything from 20 s, past members that stay",
+         [&](const GroupSegmentPtr &group, const During &during) {
+             return group->moveOffsetOfAllSegmentsInGroupBy(seconds(9), false, nullptr, [&](const auto &s) {
+                 during(s);
+                 return s->start() >= seconds(20);
+             });
+         },
+         36},
+        {"a shift on by 2 s of everything from 10 s, every fourth member to the next track",
+         [&](const GroupSegmentPtr &group, const During &during) {
+             return group->moveOffsetOfAllSegmentsInGroupBy(seconds(2), true, nullptr, [&](const auto &s) {
+                 during(s);
+                 if (s->start() < seconds(10))
+                     return false;
+                 if (s->uid().mid(1).toInt() % 4 == 0)
+                     s->setZOrderWithNoValidation((s->zOrder() + 1) % (kTracks + 1));
+                 return true;
+             });
+         },
+         36},
+        {"a cut with ripple of 10 s to 17 s and its undo",
+         [&](const GroupSegmentPtr &group, const During &) {
+             auto record = std::make_shared<RangeEdit>();
+             if (!group->cutWithRange(secondsRange(10, 17), true, nullptr, {}, {}, record))
+                 return false;
+             EXPECT_EQ(differenceFromAWalk(group), "") << "after the cut";
+             RangeEdit back;
+             return group->applyRangeEdit(*record, &back);
+         },
+         0},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        std::vector<plat::ObservationToken> tokens;
+        auto group = makeGroup(tokens);
+        int asked = 0;
+        ASSERT_TRUE(edit.run(group, [&](const std::shared_ptr<BasicSegment> &passed) {
+            ++asked;
+            EXPECT_EQ(differenceFromAWalk(group), "") << "during, at " << passed->uid().toStdString();
+        }));
+        EXPECT_EQ(asked, edit.askedDuring);
+        EXPECT_EQ(differenceFromAWalk(group), "") << "after";
     }
 }
 
