@@ -144,7 +144,11 @@ WriterPictureConverterPrivate::WriterPictureConverterPrivate(const Target &targe
     : m_target(target)
 {}
 
-WriterPictureConverterPrivate::~WriterPictureConverterPrivate() { sws_freeContext(m_scaler); }
+WriterPictureConverterPrivate::~WriterPictureConverterPrivate()
+{
+    sws_freeContext(m_scaler);
+    av_frame_free(&m_scratch);
+}
 
 int WriterPictureConverterPrivate::sourceFormatOf(std::uint32_t pixelFormat)
 {
@@ -279,18 +283,26 @@ bool WriterPictureConverterPrivate::convert(PixelBuffer &image, AVFrame *frame, 
         sws_scale(m_scaler, sourcePlanes, sourceStrides, 0, image.height(), destination, frame->linesize);
         return true;
     }
-    // Fill mode: scale into a scratch frame of the whole target, then copy the visible part.
-    AVFrame *scratch = av_frame_alloc();
-    scratch->format = targetFormat;
-    scratch->width = target.width();
-    scratch->height = target.height();
-    if (av_frame_get_buffer(scratch, 0) < 0) {
-        av_frame_free(&scratch);
-        if (error)
-            *error = conversionError(QStringLiteral("Cannot allocate a frame: Cannot allocate memory"),
-                                     AssetWriter::kAssetWriterError);
-        return false;
+    // Fill mode: scale into a scratch frame of the whole target, then copy
+    // the visible part. The scratch frame serves every picture of its size.
+    if (m_scratch && (m_scratch->width != target.width() || m_scratch->height != target.height()))
+        av_frame_free(&m_scratch);
+    if (!m_scratch) {
+        m_scratch = av_frame_alloc();
+        if (m_scratch) {
+            m_scratch->format = targetFormat;
+            m_scratch->width = target.width();
+            m_scratch->height = target.height();
+        }
+        if (!m_scratch || av_frame_get_buffer(m_scratch, 0) < 0) {
+            av_frame_free(&m_scratch);
+            if (error)
+                *error = conversionError(QStringLiteral("Cannot allocate a frame: Cannot allocate memory"),
+                                         AssetWriter::kAssetWriterError);
+            return false;
+        }
     }
+    AVFrame *scratch = m_scratch;
     sws_scale(m_scaler, sourcePlanes, sourceStrides, 0, image.height(), scratch->data, scratch->linesize);
     const int offsetX = (visible.x() - target.x()) & ~1;
     const int offsetY = (visible.y() - target.y()) & ~1;
@@ -307,7 +319,6 @@ bool WriterPictureConverterPrivate::convert(PixelBuffer &image, AVFrame *frame, 
                         std::size_t(bytes));
         }
     }
-    av_frame_free(&scratch);
     return true;
 }
 

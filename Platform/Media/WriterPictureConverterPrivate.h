@@ -69,6 +69,7 @@ private:
     SwsContext *m_scaler = nullptr;
     Made m_made;
     std::vector<int> m_directRows; // the direct conversion's rows of chroma
+    AVFrame *m_scratch = nullptr; // a filled picture's whole target, kept for the next
 };
 
 } // namespace plat

@@ -80,6 +80,7 @@ struct ConvCase
     int height;
     bool rec709;
     bool fullRange;
+    bool fill = false; // cropped to fill the frame, else fitted inside it
 };
 
 std::string convCaseName(const testing::TestParamInfo<ConvCase> &info) { return info.param.name; }
@@ -109,8 +110,8 @@ TEST_P(WriterPictureConverterTest, SamplesFollowTheReferenceFormulasWithinOneLev
     source->unlockBaseAddress();
 
     const AVPixelFormat format = c.fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-    WriterPictureConverterPrivate converter(
-        {c.width, c.height, format, c.rec709, c.fullRange, kVideoScalingModeResizeAspect});
+    const QString mode = c.fill ? kVideoScalingModeResizeAspectFill : kVideoScalingModeResizeAspect;
+    WriterPictureConverterPrivate converter({c.width, c.height, format, c.rec709, c.fullRange, mode});
     AVFrame *frame = av_frame_alloc();
     frame->format = format;
     frame->width = c.width;
@@ -123,8 +124,8 @@ TEST_P(WriterPictureConverterTest, SamplesFollowTheReferenceFormulasWithinOneLev
         ASSERT_TRUE(converter.convert(*source, frame, &error)) << (error ? error->description().toStdString() : "");
     }
 
-    const QRect placed = WriterPictureConverterPrivate::placeSource(
-        QSize(c.sourceWidth, c.sourceHeight), QSize(c.width, c.height), kVideoScalingModeResizeAspect, true);
+    const QRect placed = WriterPictureConverterPrivate::placeSource(QSize(c.sourceWidth, c.sourceHeight),
+                                                                    QSize(c.width, c.height), mode, true);
     const bool pixelForPixel = placed.size() == QSize(c.sourceWidth, c.sourceHeight);
     int checked = 0;
     const auto expectSample = [&](int plane, int x, int y, double expected, const char *what) {
@@ -175,10 +176,13 @@ TEST_P(WriterPictureConverterTest, SamplesFollowTheReferenceFormulasWithinOneLev
     };
     const auto checkScaledBars = [&] {
         ASSERT_EQ(c.picture, ConvPicture::Bars);
-        // The middle of each bar, scaled into the frame.
+        // The middle of each bar, scaled into the frame (a cropped picture
+        // loses its outer bars).
         for (int bar = 0; bar < 8; ++bar) {
             const int x = placed.x() + (2 * bar + 1) * placed.width() / 16;
             const int y = placed.y() + placed.height() / 2;
+            if (x < 0 || x >= c.width)
+                continue;
             const ConvRgb rgb = kConvBars[std::size_t(bar)];
             const auto expected = convReference(rgb.r, rgb.g, rgb.b, c.rec709, c.fullRange);
             expectSample(0, x, y, expected[0], "Y");
@@ -189,7 +193,7 @@ TEST_P(WriterPictureConverterTest, SamplesFollowTheReferenceFormulasWithinOneLev
         const std::array<QPoint, 2> beside {
             {{placed.x() / 2, c.height / 2}, {(placed.right() + 1 + c.width) / 2, c.height / 2}}};
         for (const QPoint &p : beside) {
-            if (placed.contains(p) || p.x() >= c.width)
+            if (placed.contains(p) || p.x() < 0 || p.x() >= c.width)
                 continue;
             expectSample(0, p.x(), p.y(), c.fullRange ? 0 : 16, "black Y");
             expectSample(1, p.x() / 2, p.y() / 2, 128, "black Cb");
@@ -213,6 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConvCase {"Gradient601Full", ConvPicture::Gradient, 640, 360, 640, 360, false, true},
                     ConvCase {"Gradient709Full", ConvPicture::Gradient, 640, 360, 640, 360, true, true},
                     ConvCase {"OddSizedBars709Video", ConvPicture::Bars, 101, 57, 102, 58, true, false},
+                    ConvCase {"CroppedGradient709Video", ConvPicture::Gradient, 640, 360, 480, 360, true, false, true},
+                    ConvCase {"CroppedScaledBars601Full", ConvPicture::Bars, 1920, 1080, 640, 480, false, true, true},
                     ConvCase {"OddSizedBars601Full", ConvPicture::Bars, 333, 187, 334, 188, false, true},
                     ConvCase {"LetterboxedBars601Full", ConvPicture::Bars, 640, 480, 640, 360, false, true},
                     ConvCase {"LetterboxedBars709Video", ConvPicture::Bars, 480, 480, 640, 360, true, false}),
@@ -227,6 +233,7 @@ struct ConvLibraryCase
     int height;
     bool rec709;
     bool fullRange;
+    bool fill = false; // cropped to fill the frame, else fitted inside it
 };
 
 std::string convLibraryCaseName(const testing::TestParamInfo<ConvLibraryCase> &info) { return info.param.name; }
