@@ -273,6 +273,13 @@ bool cutMeets(const plat::MediaTimeRange &clamped, const plat::MediaTimeRange &t
            && (GroupSegment::overlapByPositiveDuration(target, clamped) || clamped.containsTimeRange(target));
 }
 
+// Whether a cut may take the member apart: neither one that is never cut
+// nor a locked one.
+bool takesPartInCuts(const GroupSegment::SegmentPtr &segment)
+{
+    return segment && !segment->isNeverCutOrSplit() && !segment->locked();
+}
+
 } // namespace
 
 GroupSegment::SegmentList GroupSegment::membersMeetingCutLocked(const plat::MediaTimeRange &clamped,
@@ -282,7 +289,7 @@ GroupSegment::SegmentList GroupSegment::membersMeetingCutLocked(const plat::Medi
     SegmentList meeting;
     cuttable = 0;
     for (const SegmentPtr &segment : m_allSegments) {
-        if (!segment || segment->isNeverCutOrSplit() || segment->locked())
+        if (!takesPartInCuts(segment))
             continue;
         ++cuttable;
         if (anyAudio && !*anyAudio)
@@ -319,7 +326,7 @@ GroupSegment::SegmentList GroupSegment::filterdSegmentsForCutOperaton() const
     ModelLockGuard lock;
     cuttable.reserve(m_allSegments.size());
     for (const SegmentPtr &segment : m_allSegments) {
-        if (segment && !segment->isNeverCutOrSplit() && !segment->locked())
+        if (takesPartInCuts(segment))
             cuttable.push_back(segment);
     }
     return cuttable;
