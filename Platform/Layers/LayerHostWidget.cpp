@@ -304,7 +304,9 @@ bool LayerHostWidget::planPictureMove(QPoint *by, QRegion *redraw)
             records[kept - 1].positionOnly = records[kept - 1].positionOnly && records[i].positionOnly;
             continue;
         }
-        records[kept++] = std::move(records[i]);
+        if (kept != i) // moved onto itself, the record would lose its layer
+            records[kept] = std::move(records[i]);
+        ++kept;
     }
     records.resize(kept);
 

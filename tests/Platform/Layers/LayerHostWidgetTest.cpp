@@ -368,6 +368,50 @@ TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
     }
 }
 
+// Of the layers changed between two looks, the one placed first in memory
+// counts as much as the others: here it alone leaves the scroll (it moves
+// further and is recoloured) and must be drawn again where it now lies.
+TEST(LayerHostPictureTest, EveryChangedLayerIsDrawnWhereItNowLies)
+{
+    ScrollingTree moving(false);
+    ScrollingTree plain(false);
+    LayerHostWidget keeping;
+    LayerHostWidget reference;
+    for (LayerHostWidget *host : {&keeping, &reference}) {
+        host->setKeepsPicture(true);
+        host->resize(320, 120);
+    }
+    keeping.setRootLayer(moving.root);
+    reference.setRootLayer(plain.root);
+    keeping.show();
+    reference.show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+    QPoint first;
+    ASSERT_EQ(differingPixels(shownBy(keeping), shownBy(reference), &first), 0);
+    // Whichever block lies lowest in memory, and its twin.
+    const std::size_t lowest = std::size_t(
+        std::min_element(moving.blocks.begin(), moving.blocks.end(),
+                         [](const LayerPtr &a, const LayerPtr &b) { return a.get() < b.get(); })
+        - moving.blocks.begin());
+    for (const double by : {-5.0, 12.0}) {
+        SCOPED_TRACE(by);
+        for (ScrollingTree *tree : {&moving, &plain}) {
+            Transaction::begin();
+            Transaction::setDisableActions(true);
+            for (std::size_t i = 0; i < tree->blocks.size(); ++i)
+                tree->blocks[i]->setPosition(tree->blocks[i]->position() + QPointF(i == lowest ? by + 20 : by, 0));
+            tree->blocks[lowest]->setBackgroundColor(QColor(250, 240, 20));
+            Transaction::commit();
+        }
+        keeping.flushPendingChanges();
+        reference.setKeepsPicture(false);
+        reference.setKeepsPicture(true);
+        EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(by), 0));
+        EXPECT_EQ(differingPixels(shownBy(keeping), shownBy(reference), &first), 0)
+            << "first at " << first.x() << "," << first.y();
+    }
+}
+
 // Accepts the host's backing scale.
 class ScaleFollower : public plat::LayerDelegate
 {
