@@ -138,6 +138,17 @@ protected:
         item.resetShadow();
     }
 
+    // The item's picture samples its alpha as one from now on, as a picture
+    // whose fourth byte means nothing does (graph lock held).
+    static void sampleAlphaAsOne(TexturedTestItem &item)
+    {
+        item.visibleObject()
+            ->getOrCreateStateSet()
+            ->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
+            ->asTexture()
+            ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+    }
+
     // An item's quad and its shadow's, each with the callback that samples
     // it where it lies texel for pixel.
     struct SampledQuads
@@ -1118,11 +1129,8 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
                 ASSERT_TRUE(fixture.item);
                 {
                     std::lock_guard lock(fixture.scene->graphLock());
-                    osg::StateSet *visible = fixture.item->visibleObject()->getOrCreateStateSet();
                     if (row.alphaOne)
-                        visible->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
-                            ->asTexture()
-                            ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+                        sampleAlphaAsOne(*fixture.item);
                     if (rectangle)
                         useRectangleTexture(*fixture.item);
                 }
@@ -1217,9 +1225,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
                 std::lock_guard lock(fixture.scene->graphLock());
                 osg::StateSet *visible = fixture.item->visibleObject()->getOrCreateStateSet();
                 if (row.alphaOne)
-                    visible->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
-                        ->asTexture()
-                        ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+                    sampleAlphaAsOne(*fixture.item);
                 if (row.replacing)
                     visible->setAttributeAndModes(new osg::BlendFunc(GL_ONE, GL_ZERO), osg::StateAttribute::ON);
             }
@@ -1259,11 +1265,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
             // its clear texels draw black, over the whole quad.
             {
                 std::lock_guard lock(fixture.scene->graphLock());
-                fixture.item->visibleObject()
-                    ->getStateSet()
-                    ->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
-                    ->asTexture()
-                    ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+                sampleAlphaAsOne(*fixture.item);
             }
             expectTheWholeQuadsBytes("alpha sampled as one afterwards", false);
         }
