@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/OSG/Utils/OSGUtils.h"
 #include "QLXSharedEditing/Source/OSG/Utils/RenderSingleFrame.h"
 #include "QLXSharedModern/Vector/QLXVector3.h"
@@ -114,36 +115,13 @@ float shadowSigma(float radius) { return std::isnan(radius) ? 0.333f : std::max(
 std::optional<osg::Vec4f> shadowPaintedArea(const osg::Texture *texture)
 {
     const auto *flat = dynamic_cast<const osg::Texture2D *>(texture);
-    const osg::Image *image = flat ? flat->getImage() : nullptr;
-    if (!image || !image->data() || image->r() != 1 || image->s() <= 0 || image->t() <= 0
-        || flat->getSwizzle()[3] != GL_ALPHA)
+    const std::optional<TexelAlignedSampling::TexelBox> box = flat ? TexelAlignedSampling::paintedTexels(*flat, true)
+                                                                   : std::nullopt;
+    if (!box)
         return std::nullopt;
-    const GLint stored = flat->getInternalFormatMode() == osg::Texture::USE_IMAGE_DATA_FORMAT
-                             ? image->getInternalTextureFormat()
-                             : flat->getInternalFormat();
-    const GLenum format = image->getPixelFormat();
-    const GLenum type = image->getDataType();
-    if ((stored != GL_RGBA && stored != GL_RGBA8 && stored != GL_BGRA) || (format != GL_BGRA && format != GL_RGBA)
-        || (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_INT_8_8_8_8_REV))
-        return std::nullopt;
-    // Both layouts keep alpha in the fourth byte of a texel.
-    int left = image->s(), right = -1, bottom = image->t(), top = -1;
-    for (int y = 0; y < image->t(); ++y) {
-        const unsigned char *row = image->data(0, y);
-        for (int x = 0; x < image->s(); ++x) {
-            if (row[4 * x + 3] == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            bottom = std::min(bottom, y);
-            top = std::max(top, y);
-        }
-    }
-    if (right < 0)
-        return std::nullopt;
-    const float width = static_cast<float>(image->s());
-    const float height = static_cast<float>(image->t());
-    return osg::Vec4f(left / width, (right + 1) / width, bottom / height, (top + 1) / height);
+    const float width = static_cast<float>(flat->getImage()->s());
+    const float height = static_cast<float>(flat->getImage()->t());
+    return osg::Vec4f((*box)[0] / width, (*box)[1] / width, (*box)[2] / height, (*box)[3] / height);
 }
 
 // The part of `box` (the silhouette pass's bounds of the item, in its

@@ -9,11 +9,14 @@
 #include <osg/Geometry>
 #include <osg/Shader>
 #include <osg/State>
+#include <osg/Texture2D>
 #include <osg/Uniform>
 #include <osg/Viewport>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -134,7 +137,99 @@ bool alphaSamplesAsOne(GLenum target)
     return swizzle == GL_ALPHA && alphaBits == 0;
 }
 
+// Whether a fragment of (0, 0, 0, 0) leaves the target as it is: blending
+// keeps the destination under a clear source (its factor one there, added),
+// and nothing else is written (no depth or stencil, no logic op).
+bool aClearSourceKeepsTheTarget()
+{
+    if (!glIsEnabled(GL_BLEND) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP))
+        return false;
+    if (glIsEnabled(GL_DEPTH_TEST)) {
+        GLboolean writes = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+        if (writes)
+            return false;
+    }
+    for (const GLenum equation : {GL_BLEND_EQUATION_RGB, GL_BLEND_EQUATION_ALPHA}) {
+        GLint value = 0;
+        glGetIntegerv(equation, &value);
+        if (value != GL_FUNC_ADD)
+            return false;
+    }
+    for (const GLenum factor : {GL_BLEND_DST_RGB, GL_BLEND_DST_ALPHA}) {
+        GLint value = 0;
+        glGetIntegerv(factor, &value);
+        if (value != GL_ONE && value != GL_ONE_MINUS_SRC_ALPHA && value != GL_ONE_MINUS_SRC_COLOR)
+            return false;
+    }
+    return true;
+}
+
+// Whether `texture` keeps a picture of 8-bit four-channel texels in memory,
+// stored with its four channels, none sampled as one (alpha in place for
+// `alphaAlone`).
+bool keepsPaintableTexels(const osg::Texture2D &texture, bool alphaAlone)
+{
+    const osg::Image *image = texture.getImage();
+    if (!image || !image->data() || image->r() != 1 || image->s() <= 0 || image->t() <= 0)
+        return false;
+    const osg::Vec4i swizzle = texture.getSwizzle();
+    if (alphaAlone ? swizzle[3] != GL_ALPHA
+                   : swizzle[0] == GL_ONE || swizzle[1] == GL_ONE || swizzle[2] == GL_ONE || swizzle[3] == GL_ONE)
+        return false;
+    const GLint stored = texture.getInternalFormatMode() == osg::Texture::USE_IMAGE_DATA_FORMAT
+                             ? image->getInternalTextureFormat()
+                             : texture.getInternalFormat();
+    const GLenum format = image->getPixelFormat();
+    const GLenum type = image->getDataType();
+    return (stored == GL_RGBA || stored == GL_RGBA8 || stored == GL_BGRA) && (format == GL_BGRA || format == GL_RGBA)
+           && (type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_INT_8_8_8_8_REV);
+}
+
+// The box of such a picture's texels whose alpha (`alphaAlone`) or any of
+// whose bytes is not zero; none where nothing is.
+std::optional<TexelAlignedSampling::TexelBox> paintedTexelsOf(const osg::Image &image, bool alphaAlone)
+{
+    // Both layouts keep alpha in the fourth byte of a texel.
+    std::uint32_t painted = 0;
+    const unsigned char bytes[4] = {0, 0, 0, 0xff};
+    if (alphaAlone)
+        std::memcpy(&painted, bytes, sizeof painted);
+    else
+        painted = ~std::uint32_t(0);
+    TexelAlignedSampling::TexelBox box {image.s(), -1, image.t(), -1};
+    for (int y = 0; y < image.t(); ++y) {
+        const unsigned char *row = image.data(0, y);
+        const auto texel = [&](int x) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, row + 4 * std::size_t(x), sizeof value);
+            return (value & painted) != 0;
+        };
+        int first = 0;
+        while (first < image.s() && !texel(first))
+            ++first;
+        if (first == image.s())
+            continue;
+        int last = image.s() - 1;
+        while (!texel(last))
+            --last;
+        box[0] = std::min(box[0], first);
+        box[1] = std::max(box[1], last + 1);
+        box[2] = std::min(box[2], y);
+        box[3] = y + 1;
+    }
+    if (box[1] < 0)
+        return std::nullopt;
+    return box;
+}
+
 } // namespace
+
+std::optional<TexelAlignedSampling::TexelBox> TexelAlignedSampling::paintedTexels(const osg::Texture2D &texture,
+                                                                                  bool alphaAlone)
+{
+    return keepsPaintableTexels(texture, alphaAlone) ? paintedTexelsOf(*texture.getImage(), alphaAlone) : std::nullopt;
+}
 
 bool TexelAlignedSampling::mapsTexelForPixel(const osg::Vec2d window[4], const osg::Vec2d texels[4])
 {
@@ -204,6 +299,62 @@ void TexelAlignedSampling::releaseGLObjects(osg::State *state) const
 {
     m_plainCopy->releaseGLObjects(state);
     m_plainRectangleCopy->releaseGLObjects(state);
+}
+
+std::optional<std::array<GLint, 4>> TexelAlignedSampling::paintedWindowBox(const osg::State &state,
+                                                                           const Sampled &sampled,
+                                                                           const osg::Vec2d window[4],
+                                                                           const osg::Vec2d texels[4]) const
+{
+    if (sampled.target != GL_TEXTURE_2D)
+        return std::nullopt;
+    const osg::StateAttribute *attribute = state.getLastAppliedTextureAttribute(0, osg::StateAttribute::TEXTURE);
+    const auto *texture = dynamic_cast<const osg::Texture2D *>(attribute);
+    const osg::Image *image = texture ? texture->getImage() : nullptr;
+    const unsigned context = state.getContextID();
+    // The picture in memory is what the driver samples: the texture bound
+    // is this one's, its upload is of the picture's last change, and it is
+    // of level 0's size.
+    const osg::Texture::TextureObject *object = texture ? texture->getTextureObject(context) : nullptr;
+    if (!image || !object || object->id() != sampled.name || texture->getSubloadCallback()
+        || texture->getModifiedCount(context) != image->getModifiedCount()
+        || osg::Vec2d(image->s(), image->t()) != sampled.texelsPerUnit || !keepsPaintableTexels(*texture, false)
+        || !aClearSourceKeepsTheTarget())
+        return std::nullopt;
+    if (m_paintedImage != image || m_paintedModified != image->getModifiedCount()) {
+        m_painted = paintedTexelsOf(*image, false);
+        m_paintedImage = image;
+        m_paintedModified = image->getModifiedCount();
+    }
+    // Nothing painted: a draw of no pixel.
+    if (!m_painted)
+        return std::array<GLint, 4> {0, 0, 0, 0};
+    // The quad maps window pixels onto texels one to one along its sides,
+    // so texel edges fall on pixel edges.
+    const std::optional<CornerMap> map = cornerMap(window, texels);
+    if (!map)
+        return std::nullopt;
+    const TexelBox &box = *m_painted;
+    const osg::Vec2d a((box[0] - map->value0.x()) / map->m00, (box[2] - map->value0.y()) / map->m11);
+    const osg::Vec2d b((box[1] - map->value0.x()) / map->m00, (box[3] - map->value0.y()) / map->m11);
+    const double left = map->window0.x() + std::min(a.x(), b.x());
+    const double bottom = map->window0.y() + std::min(a.y(), b.y());
+    const GLint x = GLint(std::lround(left));
+    const GLint y = GLint(std::lround(bottom));
+    std::array<GLint, 4> scissor {x, y, GLint(std::lround(std::abs(b.x() - a.x()))),
+                                  GLint(std::lround(std::abs(b.y() - a.y())))};
+    // Within a scissor already set.
+    if (glIsEnabled(GL_SCISSOR_TEST)) {
+        GLint set[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, set);
+        const GLint right = std::min(scissor[0] + scissor[2], set[0] + set[2]);
+        const GLint top = std::min(scissor[1] + scissor[3], set[1] + set[3]);
+        scissor[0] = std::max(scissor[0], set[0]);
+        scissor[1] = std::max(scissor[1], set[1]);
+        scissor[2] = std::max(0, right - scissor[0]);
+        scissor[3] = std::max(0, top - scissor[1]);
+    }
+    return scissor;
 }
 
 const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
@@ -289,9 +440,9 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
             glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
         aligned = sampled.name != 0;
     }
+    osg::Vec2d texels[4];
     if (aligned) {
         const osg::Matrixd toClip = state->getModelViewMatrix() * state->getProjectionMatrix();
-        osg::Vec2d texels[4];
         double depth = 0.0;
         for (int i = 0; i < 4 && aligned; ++i) {
             const osg::Vec4d clip = osg::Vec4d((*vertices)[i], 1.0) * toClip;
@@ -341,7 +492,24 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // The draw runs with unit 0 active, as the state is told.
     state->setActiveTextureUnit(0);
     glActiveTexture(GL_TEXTURE0);
+    const std::optional<std::array<GLint, 4>> narrowed = plain ? paintedWindowBox(*state, sampled, window, texels)
+                                                               : std::nullopt;
+    GLboolean scissoring = GL_FALSE;
+    GLint scissor[4] = {0, 0, 0, 0};
+    if (narrowed) {
+        scissoring = glIsEnabled(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        glScissor((*narrowed)[0], (*narrowed)[1], (*narrowed)[2], (*narrowed)[3]);
+        if (!scissoring)
+            glEnable(GL_SCISSOR_TEST);
+    }
     drawable->drawImplementation(renderInfo);
+    if (narrowed) {
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        if (!scissoring)
+            glDisable(GL_SCISSOR_TEST);
+        m_narrowedCopies.fetch_add(1, std::memory_order_relaxed);
+    }
     if (plain) {
         state->applyAttribute(itemProgram);
         m_plainCopies.fetch_add(1, std::memory_order_relaxed);

@@ -19,6 +19,13 @@
 // constants on its fast path (when the target has no depth or stencil
 // buffer); other draws keep the item shader.
 //
+// Such a plain copy of a 2D texture whose picture is kept in memory (and is
+// what the driver holds) is drawn only over the box of its painted texels
+// (any byte not zero), through the scissor: outside it the texels are clear
+// and, with a blend that keeps the destination under a clear source and no
+// depth or stencil writes, the draw would leave every pixel as it is. A
+// short text in a wide box draws only its letters' box.
+//
 // The texture's own filters are put back after the draw, and the driver is
 // left on the texture unit the scene graph's state records (the state is
 // told of the unit the draw itself uses), so that record stays true.
@@ -30,14 +37,33 @@
 #include <osg/Drawable>
 #include <osg/Geometry>
 #include <osg/GL>
+#include <osg/Image>
 #include <osg/Program>
 #include <osg/Vec2d>
 
+#include <array>
 #include <atomic>
+#include <optional>
+
+namespace osg {
+class Texture2D;
+} // namespace osg
 
 class QLXSHAREDEDITING_EXPORT TexelAlignedSampling : public osg::Drawable::DrawCallback
 {
 public:
+    // Texels of a 2D texture's picture as (left, right, bottom, top), right
+    // and top one past the last, rows bottom first.
+    using TexelBox = std::array<int, 4>;
+
+    // The box of the texels of `texture`'s picture in memory that are
+    // painted: whose alpha is not zero (`alphaAlone`), else any of whose
+    // bytes is not zero. None where the texture keeps no picture of 8-bit
+    // four-channel texels in memory, is not stored with its four channels,
+    // samples a channel as one (alpha in place for `alphaAlone`), or
+    // nothing is painted.
+    static std::optional<TexelBox> paintedTexels(const osg::Texture2D &texture, bool alphaAlone);
+
     // Whether the quad's four corners map window pixels onto texels one to
     // one with pixel centres on texel centres: `window` are the corners in
     // window coordinates, `texels` their texture coordinates.
@@ -64,6 +90,8 @@ public:
     // program of texture times opacity.
     unsigned long nearestDraws() const { return m_nearestDraws.load(std::memory_order_relaxed); }
     unsigned long plainCopies() const { return m_plainCopies.load(std::memory_order_relaxed); }
+    // Of the plain copies, those drawn over their painted texels alone.
+    unsigned long narrowedCopies() const { return m_narrowedCopies.load(std::memory_order_relaxed); }
 
 private:
     struct Sampled
@@ -75,6 +103,11 @@ private:
     static Sampled sampledTexture(const osg::State &state);
     // The item shader's program being drawn with, where its uniforms and
     // defines make it give the texel times the opacity; null otherwise.
+    // The window box (x, y, width, height) a plain copy of `sampled` drawn
+    // over `window` needs, where it draws nothing elsewhere; none where that
+    // cannot be told.
+    std::optional<std::array<GLint, 4>> paintedWindowBox(const osg::State &state, const Sampled &sampled,
+                                                         const osg::Vec2d window[4], const osg::Vec2d texels[4]) const;
     static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
                                                 const osg::Vec2d window[4]);
 
@@ -84,4 +117,10 @@ private:
     osg::ref_ptr<osg::Program> m_plainRectangleCopy;
     mutable std::atomic<unsigned long> m_nearestDraws {0};
     mutable std::atomic<unsigned long> m_plainCopies {0};
+    mutable std::atomic<unsigned long> m_narrowedCopies {0};
+    // The painted box of the last picture drawn, kept until the picture or
+    // its contents change (the draw traversal alone reads and writes it).
+    mutable osg::ref_ptr<const osg::Image> m_paintedImage;
+    mutable unsigned int m_paintedModified = 0;
+    mutable std::optional<TexelBox> m_painted;
 };

@@ -26,6 +26,7 @@
 
 #include "tests/support/VkTest.h"
 
+#include <osg/BlendFunc>
 #include <osg/Camera>
 #include <osg/Notify>
 #include <osg/StateSet>
@@ -135,6 +136,17 @@ protected:
         quad->setTexCoordArray(0, texels.get(), osg::Array::BIND_PER_VERTEX);
         // The shadow is cast from the new texture, as a movie's first frame does.
         item.resetShadow();
+    }
+
+    // The item's picture samples its alpha as one from now on, as a picture
+    // whose fourth byte means nothing does (graph lock held).
+    static void sampleAlphaAsOne(TexturedTestItem &item)
+    {
+        item.visibleObject()
+            ->getOrCreateStateSet()
+            ->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
+            ->asTexture()
+            ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
     }
 
     // An item's quad and its shadow's, each with the callback that samples
@@ -1117,11 +1129,8 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
                 ASSERT_TRUE(fixture.item);
                 {
                     std::lock_guard lock(fixture.scene->graphLock());
-                    osg::StateSet *visible = fixture.item->visibleObject()->getOrCreateStateSet();
                     if (row.alphaOne)
-                        visible->getTextureAttribute(0, osg::StateAttribute::TEXTURE)
-                            ->asTexture()
-                            ->setSwizzle(osg::Vec4i(GL_RED, GL_GREEN, GL_BLUE, GL_ONE));
+                        sampleAlphaAsOne(*fixture.item);
                     if (rectangle)
                         useRectangleTexture(*fixture.item);
                 }
@@ -1142,6 +1151,124 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
                 // The translucent noise casts a fainter shadow.
                 expectNoiseAndShadow(20);
             }
+    }
+}
+
+// A plain copy of a picture painted in part (a block of translucent colour,
+// every other texel clear) is drawn over its painted texels alone: on both
+// targets every canvas byte is the one the item shader draws over the whole
+// quad, the box follows the block when it is painted elsewhere, and
+// pictures whose clear texels do draw (alpha sampled as one, from the start
+// or once the box was taken) or a blend that does not keep the target under
+// a clear source draw the whole quad.
+namespace {
+
+osg::ref_ptr<osg::Image> paintedBlockPicture(int x, int y, int width, int height)
+{
+    osg::ref_ptr<osg::Image> image = new osg::Image;
+    image->allocateImage(32, 24, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+    std::fill(image->data(), image->data() + image->getTotalSizeInBytes(), 0);
+    const unsigned char premultiplied[4] = {100, 20, 45, 128};
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column)
+            std::copy(premultiplied, premultiplied + 4, image->data(column, row));
+    return image;
+}
+
+} // namespace
+
+TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWithTheWholeQuadsPixels)
+{
+    struct Case
+    {
+        const char *name;
+        bool flip;
+        // The texture's swizzle samples alpha as one: its clear texels draw black.
+        bool alphaOne;
+        // The item's blend replaces the target.
+        bool replacing;
+        bool painted;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {"a block in a corner", false, false, false, true, true},
+        {"the same item flipped both ways", true, false, false, true, true},
+        {"nothing painted", false, false, false, false, true},
+        {"a picture whose alpha samples as one", false, true, false, true, false},
+        {"a blend that replaces the target", false, false, true, true, false},
+    };
+    TexturedTestItem::colourCorrected = false;
+    TexturedTestItem::premultiplied = true;
+    osg::Camera *camera = viewer->getCamera();
+    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
+                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    const auto allBytes = [&](ItemTestProject &fixture) {
+        draw(fixture);
+        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+    };
+    for (const bool colourAlone : {false, true}) {
+        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
+                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
+        camera->dirtyAttachmentMap();
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+            TexturedTestItem::picture = row.painted ? paintedBlockPicture(2, 3, 6, 4) : paintedBlockPicture(0, 0, 0, 0);
+            ItemTestProject fixture([&](BasicSegment &s) {
+                s.setFlipHorizontally(row.flip);
+                s.setFlipVertically(row.flip);
+                s.setShadowRadius(4);
+                s.setShadowColour(QColor(255, 255, 255, 200));
+                s.setShadowOffset(QSizeF(6, -4));
+            });
+            ASSERT_TRUE(fixture.item);
+            {
+                std::lock_guard lock(fixture.scene->graphLock());
+                osg::StateSet *visible = fixture.item->visibleObject()->getOrCreateStateSet();
+                if (row.alphaOne)
+                    sampleAlphaAsOne(*fixture.item);
+                if (row.replacing)
+                    visible->setAttributeAndModes(new osg::BlendFunc(GL_ONE, GL_ZERO), osg::StateAttribute::ON);
+            }
+            const SampledQuads quads = sampledQuads(fixture);
+            ASSERT_TRUE(quads.samplings[0]);
+            const TexelAlignedSampling &sampling = *quads.samplings[0];
+            // The first frame runs the shadow's passes; the next ones draw the quads alone.
+            draw(fixture);
+            const auto expectTheWholeQuadsBytes = [&](const char *when, bool narrowedNow) {
+                setSampling(fixture, quads, false);
+                const std::vector<unsigned char> shaded = allBytes(fixture);
+                setSampling(fixture, quads, true);
+                const unsigned long plain = sampling.plainCopies();
+                const unsigned long narrowed = sampling.narrowedCopies();
+                const std::vector<unsigned char> copied = allBytes(fixture);
+                EXPECT_EQ(sampling.plainCopies() - plain, 1u) << when;
+                EXPECT_EQ(sampling.narrowedCopies() - narrowed, narrowedNow ? 1u : 0u) << when;
+                ASSERT_EQ(copied.size(), shaded.size());
+                int worst = 0;
+                for (std::size_t i = 0; i < copied.size(); ++i)
+                    worst = std::max(worst, std::abs(int(copied[i]) - int(shaded[i])));
+                EXPECT_EQ(worst, 0) << when << ": canvas bytes differ from the item shader's whole quad";
+            };
+            expectTheWholeQuadsBytes("first drawn", row.narrowed);
+            if (!row.painted || !row.narrowed)
+                continue;
+            // The block painted in the opposite corner, larger: the box follows it.
+            {
+                std::lock_guard lock(fixture.scene->graphLock());
+                osg::ref_ptr<osg::Image> moved = paintedBlockPicture(20, 14, 10, 8);
+                osg::Image *shown = TexturedTestItem::picture.get();
+                std::copy(moved->data(), moved->data() + moved->getTotalSizeInBytes(), shown->data());
+                shown->dirty();
+            }
+            expectTheWholeQuadsBytes("painted elsewhere", true);
+            // The same picture with its alpha sampled as one from now on:
+            // its clear texels draw black, over the whole quad.
+            {
+                std::lock_guard lock(fixture.scene->graphLock());
+                sampleAlphaAsOne(*fixture.item);
+            }
+            expectTheWholeQuadsBytes("alpha sampled as one afterwards", false);
+        }
     }
 }
 
