@@ -101,13 +101,13 @@ private:
         osg::Vec2d texelsPerUnit {1.0, 1.0};
     };
     static Sampled sampledTexture(const osg::State &state);
-    // The item shader's program being drawn with, where its uniforms and
-    // defines make it give the texel times the opacity; null otherwise.
     // The window box (x, y, width, height) a plain copy of `sampled` drawn
     // over `window` needs, where it draws nothing elsewhere; none where that
     // cannot be told.
     std::optional<std::array<GLint, 4>> paintedWindowBox(const osg::State &state, const Sampled &sampled,
                                                          const osg::Vec2d window[4], const osg::Vec2d texels[4]) const;
+    // The item shader's program being drawn with, where its uniforms and
+    // defines make it give the texel times the opacity; null otherwise.
     static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
                                                 const osg::Vec2d window[4]);
 
