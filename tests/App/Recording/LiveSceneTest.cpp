@@ -20,13 +20,23 @@
 
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
 
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -299,6 +309,89 @@ TEST(LiveScene, OfflineTheSceneRendersForTheMovieAndTheCoverIsHidden)
     EXPECT_FALSE(live->isSceneOffline());
     EXPECT_TRUE(item->coverIsShown());
     EXPECT_EQ(live->scene()->colourCorrectionMode(), 4);
+}
+
+// The live scene's last reference let go on another thread while the main
+// thread waits for that thread without serving its queue: the thread does
+// not wait for the main thread, and the scene is let go on the main thread
+// once it serves its queue again. Real threads, with a time-out.
+TEST(LiveScene, ItsLastReferenceGoesOnAnotherThreadWithoutWaitingForTheMainThread)
+{
+    LiveSceneFixture f;
+    f.preset->setRecordCamera(false);
+    std::shared_ptr<RecordingSceneAndProject> live = f.make();
+    ASSERT_TRUE(live);
+    const std::weak_ptr<OSGProjectScene> scene = live->scene();
+    ASSERT_FALSE(scene.expired());
+    struct Release
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool released = false;
+    };
+    const auto release = std::make_shared<Release>();
+    plat::DispatchQueue::createSerial(QStringLiteral("test.liveSceneRelease"))
+        ->async([release, held = std::exchange(live, nullptr)]() mutable {
+            held.reset();
+            std::lock_guard lock(release->mutex);
+            release->released = true;
+            release->done.notify_all();
+        });
+    bool inTime = false;
+    {
+        std::unique_lock lock(release->mutex);
+        inTime = release->done.wait_for(lock, std::chrono::seconds(10), [&] { return release->released; });
+    }
+    EXPECT_TRUE(inTime) << "letting the live scene go waited for the main thread";
+    if (inTime)
+        EXPECT_FALSE(scene.expired()) << "the scene was let go on another thread";
+    // Serving the main queue again answers what waits for it.
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(release->mutex);
+            return release->released;
+        },
+        20000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return scene.expired(); }, 10000)) << "the scene was never let go";
+}
+
+// The same once the application object has gone: the program ends cleanly
+// (nothing thrown out of a destructor). In a child process, whose end is
+// what is checked; the child's exit waits for the thread to be done.
+TEST(LiveScene, ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramCleanly)
+{
+    static std::atomic<bool> released {false};
+    if (qEnvironmentVariableIsSet("VK_LIVE_SCENE_EXIT_CHILD")) {
+        LiveSceneFixture f;
+        f.preset->setRecordCamera(false);
+        std::shared_ptr<RecordingSceneAndProject> live = f.make();
+        ASSERT_TRUE(live && live->scene());
+        plat::DispatchQueue::createSerial(QStringLiteral("test.liveSceneLastReference"))
+            ->async([held = std::move(live)]() mutable {
+                while (QCoreApplication::instance())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                held.reset();
+                released.store(true);
+            });
+        std::atexit([] {
+            for (int i = 0; i < 20000 && !released.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VK_LIVE_SCENE_EXIT_CHILD"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral(
+                    "--gtest_filter=LiveScene.ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramCleanly")});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the program never ended";
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("terminate called"))) << errors.toStdString();
 }
 
 } // namespace
