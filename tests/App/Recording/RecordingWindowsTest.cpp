@@ -16,11 +16,15 @@
 #include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Input/WindowList.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Layers/TextLayer.h"
 
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -32,8 +36,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -320,6 +328,49 @@ TEST(RecordingDesktopCover, ASolidColourCoversTheDesktopUnderNormalWindows)
     EXPECT_TRUE(calls.success);
     EXPECT_FALSE(calls.overlayVisibleAtCall);
     EXPECT_FALSE(screenShows(QPoint(50, 50), green, 300));
+}
+
+// The cover's last reference let go on another thread while the main thread
+// waits for that thread without serving its queue: the thread does not wait
+// for the main thread, and the cover's window is deleted on the main thread
+// once it serves its queue again, never on the other. Real threads, with a
+// time-out.
+TEST(RecordingDesktopCover, ItsWindowGoesOnTheMainThreadWhenItsLastReferenceGoesElsewhere)
+{
+    VK_REQUIRE_DISPLAY();
+    auto replacer = std::make_shared<BackgroundReplacer>();
+    const QPointer<NSTransparentWindow> window = replacer->overlayWindow();
+    ASSERT_TRUE(window);
+    const auto deletedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+    QObject::connect(window, &QObject::destroyed, [deletedOn] { deletedOn->store(QThread::currentThread()); });
+    struct Release
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool released = false;
+    };
+    const auto release = std::make_shared<Release>();
+    plat::DispatchQueue::createSerial(QStringLiteral("test.coverRelease"))
+        ->async([release, held = std::exchange(replacer, nullptr)]() mutable {
+            held.reset();
+            std::lock_guard lock(release->mutex);
+            release->released = true;
+            release->done.notify_all();
+        });
+    {
+        std::unique_lock lock(release->mutex);
+        EXPECT_TRUE(release->done.wait_for(lock, std::chrono::seconds(10), [&] { return release->released; }))
+            << "letting the cover go waited for the main thread";
+    }
+    EXPECT_EQ(deletedOn->load(), nullptr) << "the window was deleted on another thread";
+    EXPECT_TRUE(vktest::waitUntil([&] { return deletedOn->load() != nullptr; }, 10000)) << "the window never went";
+    EXPECT_EQ(deletedOn->load(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(release->mutex);
+            return release->released;
+        },
+        10000));
 }
 
 TEST(RecordingDesktopCover, RefusesWithoutScreenAndShowsPictures)
