@@ -22,10 +22,11 @@
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
+#include "tests/App/Recording/LastReferenceElsewhere.h"
+#include "tests/support/ChildProcessCase.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
@@ -33,10 +34,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -323,35 +323,12 @@ TEST(LiveScene, ItsLastReferenceGoesOnAnotherThreadWithoutWaitingForTheMainThrea
     ASSERT_TRUE(live);
     const std::weak_ptr<OSGProjectScene> scene = live->scene();
     ASSERT_FALSE(scene.expired());
-    struct Release
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool released = false;
-    };
-    const auto release = std::make_shared<Release>();
-    plat::DispatchQueue::createSerial(QStringLiteral("test.liveSceneRelease"))
-        ->async([release, held = std::exchange(live, nullptr)]() mutable {
-            held.reset();
-            std::lock_guard lock(release->mutex);
-            release->released = true;
-            release->done.notify_all();
-        });
-    bool inTime = false;
-    {
-        std::unique_lock lock(release->mutex);
-        inTime = release->done.wait_for(lock, std::chrono::seconds(10), [&] { return release->released; });
-    }
+    LastReferenceElsewhere release(std::exchange(live, nullptr));
+    const bool inTime = release.waitWithoutServingTheMainQueue(std::chrono::seconds(10));
     EXPECT_TRUE(inTime) << "letting the live scene go waited for the main thread";
     if (inTime)
         EXPECT_FALSE(scene.expired()) << "the scene was let go on another thread";
-    // Serving the main queue again answers what waits for it.
-    EXPECT_TRUE(vktest::waitUntil(
-        [&] {
-            std::lock_guard lock(release->mutex);
-            return release->released;
-        },
-        20000));
+    EXPECT_TRUE(release.waitServingTheMainQueue(20000));
     EXPECT_TRUE(vktest::waitUntil([&] { return scene.expired(); }, 10000)) << "the scene was never let go";
 }
 
@@ -360,38 +337,24 @@ TEST(LiveScene, ItsLastReferenceGoesOnAnotherThreadWithoutWaitingForTheMainThrea
 // what is checked; the child's exit waits for the thread to be done.
 TEST(LiveScene, ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramCleanly)
 {
-    static std::atomic<bool> released {false};
-    if (qEnvironmentVariableIsSet("VK_LIVE_SCENE_EXIT_CHILD")) {
-        LiveSceneFixture f;
-        f.preset->setRecordCamera(false);
-        std::shared_ptr<RecordingSceneAndProject> live = f.make();
-        ASSERT_TRUE(live && live->scene());
-        plat::DispatchQueue::createSerial(QStringLiteral("test.liveSceneLastReference"))
-            ->async([held = std::move(live)]() mutable {
-                while (QCoreApplication::instance())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                held.reset();
-                released.store(true);
-            });
-        std::atexit([] {
-            for (int i = 0; i < 20000 && !released.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+    if (vktest::ranInChildProcess("VK_LIVE_SCENE_EXIT_CHILD", 120000))
         return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VK_LIVE_SCENE_EXIT_CHILD"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral(
-                    "--gtest_filter=LiveScene.ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramCleanly")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the program never ended";
-    const QString errors = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("terminate called"))) << errors.toStdString();
+    static std::atomic<bool> released {false};
+    LiveSceneFixture f;
+    f.preset->setRecordCamera(false);
+    std::shared_ptr<RecordingSceneAndProject> live = f.make();
+    ASSERT_TRUE(live && live->scene());
+    plat::DispatchQueue::createSerial(QStringLiteral("test.liveSceneLastReference"))
+        ->async([held = std::move(live)]() mutable {
+            while (QCoreApplication::instance())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            held.reset();
+            released.store(true);
+        });
+    std::atexit([] {
+        for (int i = 0; i < 20000 && !released.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
 }
 
 } // namespace

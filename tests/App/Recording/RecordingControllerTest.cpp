@@ -30,6 +30,7 @@
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 
 #include "tests/QLXShared/Foundation/FoundationLogCapture.h"
+#include "tests/support/ChildProcessCase.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
@@ -1126,31 +1127,17 @@ TEST_F(ControllerFixture, AScheduledStartWaitsInItsWindowAndATimedStopEndsTheRec
 // (one run of this case), whose end is what is checked.
 TEST_F(ControllerFixture, AProgramEndingWhileARecordingRunsEndsCleanly)
 {
-    if (qEnvironmentVariableIsSet("VK_CONTROLLER_EXIT_CHILD")) {
-        controller->startRecording(preset, nullptr, nullptr);
-        ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
-            << "the recording never began";
-        plat::DispatchQueue::createSerial(QStringLiteral("test.lastReference"))
-            ->async([held = std::exchange(controller, nullptr)]() mutable {
-                while (QCoreApplication::instance())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                // The main thread goes on with the exit meanwhile.
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                held.reset();
-            });
+    if (vktest::ranInChildProcess("VK_CONTROLLER_EXIT_CHILD", 120000))
         return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VK_CONTROLLER_EXIT_CHILD"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ControllerFixture.AProgramEndingWhileARecordingRunsEndsCleanly")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the program never ended";
-    const QString errors = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("terminate called"))) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("threw"))) << errors.toStdString();
+    controller->startRecording(preset, nullptr, nullptr);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
+        << "the recording never began";
+    plat::DispatchQueue::createSerial(QStringLiteral("test.lastReference"))
+        ->async([held = std::exchange(controller, nullptr)]() mutable {
+            while (QCoreApplication::instance())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The main thread goes on with the exit meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            held.reset();
+        });
 }

@@ -16,9 +16,9 @@
 #include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Input/WindowList.h"
-#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Layers/TextLayer.h"
 
+#include "tests/App/Recording/LastReferenceElsewhere.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
@@ -39,10 +39,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -343,34 +342,13 @@ TEST(RecordingDesktopCover, ItsWindowGoesOnTheMainThreadWhenItsLastReferenceGoes
     ASSERT_TRUE(window);
     const auto deletedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
     QObject::connect(window, &QObject::destroyed, [deletedOn] { deletedOn->store(QThread::currentThread()); });
-    struct Release
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool released = false;
-    };
-    const auto release = std::make_shared<Release>();
-    plat::DispatchQueue::createSerial(QStringLiteral("test.coverRelease"))
-        ->async([release, held = std::exchange(replacer, nullptr)]() mutable {
-            held.reset();
-            std::lock_guard lock(release->mutex);
-            release->released = true;
-            release->done.notify_all();
-        });
-    {
-        std::unique_lock lock(release->mutex);
-        EXPECT_TRUE(release->done.wait_for(lock, std::chrono::seconds(10), [&] { return release->released; }))
-            << "letting the cover go waited for the main thread";
-    }
+    LastReferenceElsewhere release(std::exchange(replacer, nullptr));
+    EXPECT_TRUE(release.waitWithoutServingTheMainQueue(std::chrono::seconds(10)))
+        << "letting the cover go waited for the main thread";
     EXPECT_EQ(deletedOn->load(), nullptr) << "the window was deleted on another thread";
     EXPECT_TRUE(vktest::waitUntil([&] { return deletedOn->load() != nullptr; }, 10000)) << "the window never went";
     EXPECT_EQ(deletedOn->load(), QCoreApplication::instance()->thread());
-    EXPECT_TRUE(vktest::waitUntil(
-        [&] {
-            std::lock_guard lock(release->mutex);
-            return release->released;
-        },
-        10000));
+    EXPECT_TRUE(release.waitServingTheMainQueue(10000));
 }
 
 TEST(RecordingDesktopCover, RefusesWithoutScreenAndShowsPictures)
