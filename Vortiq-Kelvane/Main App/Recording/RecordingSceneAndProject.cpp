@@ -182,6 +182,11 @@ RecordingSceneAndProject::~RecordingSceneAndProject()
     // waiting for it, since the main thread may itself be waiting for this
     // thread or its loop may have ended (then, the process ending, never).
     if (!plat::DispatchQueue::isMainThread()) {
+        // Its sound rebuilds (on a queue of their own, never waiting for the
+        // main thread) end here, with the last reference, as on the main
+        // thread: one left running would go on into the end of the program.
+        m_scene->cancelAudioReconstructions();
+        m_scene->waitForAudioReconstructions();
         plat::DispatchQueue::main()->async(
             [scene = std::move(m_scene)]() mutable { releaseLiveScene(std::move(scene)); });
         return;

@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -351,9 +352,14 @@ TEST(LiveScene, ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramClea
             held.reset();
             released.store(true);
         });
+    // The child ends as the program does (main.cpp): once the thread is
+    // done, without the libraries' finalizers, which workers still busy
+    // (the scene's first sound rebuild, picture loads) would run into.
     std::atexit([] {
         for (int i = 0; i < 20000 && !released.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::fflush(nullptr);
+        std::_Exit(released.load() && ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
     });
 }
 
