@@ -22,6 +22,7 @@
 //      the movie decodes, and the next start lists it.
 // Each time the program ends, nothing it started is left running.
 #include "tests/e2e/E2eDesktopPowerServices.h"
+#include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "tests/support/FakeBusService.h"
 #include "tests/support/VkTest.h"
 
@@ -46,9 +47,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Audio/HAL/AudioDeviceNames.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -242,6 +246,14 @@ protected:
         VK_REQUIRE_PULSE();
         ASSERT_TRUE(home.isValid());
         ASSERT_EQ(programRecordingStatus(), -1) << "another instance of the program is running on the test bus";
+        // The program's default preset records the computer's sound, which
+        // an installed program takes from its capture sink.
+        const QString sink = QString::fromLatin1(plat::audio::kCaptureSinkName);
+        if (!pulsetest::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                 .contains(sink)) {
+            captureSink.emplace(pulsetest::nullSinkArguments(sink, 2, QStringLiteral("Vortiq_Audio_Capture")));
+            ASSERT_TRUE(captureSink->isLoaded());
+        }
         screenSaver = e2e::fakeScreenSaver();
         login = e2e::fakeLoginManager();
         ASSERT_TRUE(screenSaver->isRegistered() && login->isRegistered());
@@ -433,6 +445,8 @@ protected:
     }
 
     QTemporaryDir home;
+    pulsetest::DefaultSinkRestorer defaultSink;
+    std::optional<pulsetest::ScopedModule> captureSink;
     std::unique_ptr<FakeBusService> screenSaver;
     std::unique_ptr<FakeBusService> login;
     QProcess client;

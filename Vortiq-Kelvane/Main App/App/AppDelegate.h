@@ -334,6 +334,9 @@ public:
     // True when recording may go on (each false has shown its alert).
     bool checkOutputDestination(const QString &folder, quint64 recordingSizeBytes);
     bool checkIOSDeviceForPreset(const Preset &preset);
+    // A preset recording the computer's sound without the capture device:
+    // true when the user records without it.
+    bool checkApplicationAudioForPreset(const Preset &preset);
     bool warnAboutAccessibilityForPreset(const std::shared_ptr<Preset> &preset);
     bool warnAboutRecordingWhileEncoding();
     // The free bytes of the volume of a path (tests may replace the reader);

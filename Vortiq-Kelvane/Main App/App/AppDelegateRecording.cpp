@@ -1,6 +1,7 @@
 // The application delegate's record commands: a record command stops a
 // recording that runs, or runs the pre-flight checks (output folder and its
-// space, iOS device, encodings in progress, accessibility) and hands the
+// space, iOS device, the computer's sound, encodings in progress,
+// accessibility) and hands the
 // preset to the recording controller, hiding the application's windows when
 // the preset asks and bringing them back when the recording ends.
 #include "App/AppDelegate.h"
@@ -10,8 +11,10 @@
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
+#include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingController.h"
 
+#include "QLXShared/Source/Audio/AudioDevice.h"
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Trust/TrustController.h"
@@ -165,6 +168,8 @@ void AppDelegate::startRecordingWithPreset(const std::shared_ptr<Preset> &preset
         return;
     if (!checkIOSDeviceForPreset(*preset))
         return;
+    if (!checkApplicationAudioForPreset(*preset))
+        return;
     if (m_recent && m_recent->recordingIsEncoding() && !warnAboutRecordingWhileEncoding())
         return;
     if (!warnAboutAccessibilityForPreset(preset))
@@ -276,6 +281,24 @@ bool AppDelegate::checkIOSDeviceForPreset(const Preset &preset)
                                   "screen instead."),
                       {trRecording("OK")});
     return false;
+}
+
+bool AppDelegate::checkApplicationAudioForPreset(const Preset &preset)
+{
+    // Without the capture device the recording would go on without the
+    // computer's sound: the user decides before it starts, not after.
+    if (!RecordingAudioSetup::recordsSystemSound(&preset) || AudioDevice::designatedApplicationAudioDevice())
+        return true;
+    QLXLog(kQLXLogFlagWarning, kQLXLogAsync,
+           "The preset records the computer's sound, but Vortiq Audio Capture is "
+           "not installed");
+    return runRecordingAlert(RecordingController::AlertStyle::Warning,
+                             trRecording("The computer's sound cannot be recorded"),
+                             trRecording("Vortiq Audio Capture is not installed, so the recording would have no "
+                                         "sound from the computer.\n\nRecord without it, or cancel and choose "
+                                         "Vortiq Kelvane > Install Vortiq Audio Capture... to install it."),
+                             {trRecording("Cancel"), trRecording("Record Without It")})
+           == kFirstButton + 1;
 }
 
 bool AppDelegate::warnAboutAccessibilityForPreset(const std::shared_ptr<Preset> &preset)

@@ -6,6 +6,7 @@
 #include "Platform/Display/DesktopPicture.h"
 #include "Platform/Display/DisplayConfiguration.h"
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Input/DesktopCompositor.h"
 #include "Platform/Layers/Layer.h"
@@ -91,6 +92,13 @@ BackgroundReplacer::BackgroundReplacer()
 BackgroundReplacer::~BackgroundReplacer()
 {
     m_screensToken.cancel();
+    // The window (and its fade, a child of it) belongs to the main thread:
+    // when the last reference goes on another thread it is deleted there,
+    // without waiting (once the application object has gone, never).
+    if (!plat::DispatchQueue::isMainThread()) {
+        plat::DispatchQueue::main()->async([overlay = m_overlay] { delete overlay.data(); });
+        return;
+    }
     stopFade();
     delete m_overlay.data();
 }

@@ -139,15 +139,14 @@ std::shared_ptr<RecordingSceneAndProject> RecordingSceneAndProject::recordingSce
     return object;
 }
 
-RecordingSceneAndProject::RecordingSceneAndProject(ConstructionKey) {}
+namespace {
 
-RecordingSceneAndProject::~RecordingSceneAndProject()
+// Lets go of a live scene with its view, OpenGL objects and observations
+// (main thread).
+void releaseLiveScene(std::shared_ptr<OSGProjectScene> scene)
 {
-    if (!m_scene)
-        return;
-    // The scene lets go of its view, OpenGL objects and observations with us.
     std::vector<unsigned> contextIDs;
-    if (const auto controller = m_scene->osgViewController()) {
+    if (const auto controller = scene->osgViewController()) {
         if (osgViewer::Viewer *viewer = controller->viewer()) {
             osgViewer::ViewerBase::Contexts contexts;
             viewer->getContexts(contexts, false);
@@ -157,8 +156,8 @@ RecordingSceneAndProject::~RecordingSceneAndProject()
             }
         }
     }
-    m_scene->cleanUp();
-    m_scene.reset();
+    scene->cleanUp();
+    scene.reset();
     // A view that never drew closes its context without one being current,
     // and the scene-graph library then keeps empty OpenGL entry points for
     // that context number, which the next context of that number would call.
@@ -167,6 +166,32 @@ RecordingSceneAndProject::~RecordingSceneAndProject()
         if (extensions && extensions->glVersion <= 0.0f)
             osg::GLExtensions::Set(id, nullptr);
     }
+}
+
+} // namespace
+
+RecordingSceneAndProject::RecordingSceneAndProject(ConstructionKey) {}
+
+RecordingSceneAndProject::~RecordingSceneAndProject()
+{
+    if (!m_scene)
+        return;
+    // The last reference can go on another thread (a series' task or a
+    // capture queue holding the live scene). The scene's view and OpenGL
+    // contexts belong to the main thread: they are let go there, without
+    // waiting for it, since the main thread may itself be waiting for this
+    // thread or its loop may have ended (then, the process ending, never).
+    if (!plat::DispatchQueue::isMainThread()) {
+        // Its sound rebuilds (on a queue of their own, never waiting for the
+        // main thread) end here, with the last reference, as on the main
+        // thread: one left running would go on into the end of the program.
+        m_scene->cancelAudioReconstructions();
+        m_scene->waitForAudioReconstructions();
+        plat::DispatchQueue::main()->async(
+            [scene = std::move(m_scene)]() mutable { releaseLiveScene(std::move(scene)); });
+        return;
+    }
+    releaseLiveScene(std::move(m_scene));
 }
 
 bool RecordingSceneAndProject::initWith(const std::shared_ptr<Preset> &preset, bool offline, plat::ErrorPtr *error)

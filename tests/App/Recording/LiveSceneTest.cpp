@@ -20,13 +20,24 @@
 
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/DispatchQueue.h"
 
+#include "tests/App/Recording/LastReferenceElsewhere.h"
+#include "tests/support/ChildProcessCase.h"
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -299,6 +310,57 @@ TEST(LiveScene, OfflineTheSceneRendersForTheMovieAndTheCoverIsHidden)
     EXPECT_FALSE(live->isSceneOffline());
     EXPECT_TRUE(item->coverIsShown());
     EXPECT_EQ(live->scene()->colourCorrectionMode(), 4);
+}
+
+// The live scene's last reference let go on another thread while the main
+// thread waits for that thread without serving its queue: the thread does
+// not wait for the main thread, and the scene is let go on the main thread
+// once it serves its queue again. Real threads, with a time-out.
+TEST(LiveScene, ItsLastReferenceGoesOnAnotherThreadWithoutWaitingForTheMainThread)
+{
+    LiveSceneFixture f;
+    f.preset->setRecordCamera(false);
+    std::shared_ptr<RecordingSceneAndProject> live = f.make();
+    ASSERT_TRUE(live);
+    const std::weak_ptr<OSGProjectScene> scene = live->scene();
+    ASSERT_FALSE(scene.expired());
+    LastReferenceElsewhere release(std::exchange(live, nullptr));
+    const bool inTime = release.waitWithoutServingTheMainQueue(std::chrono::seconds(10));
+    EXPECT_TRUE(inTime) << "letting the live scene go waited for the main thread";
+    if (inTime)
+        EXPECT_FALSE(scene.expired()) << "the scene was let go on another thread";
+    EXPECT_TRUE(release.waitServingTheMainQueue(20000));
+    EXPECT_TRUE(vktest::waitUntil([&] { return scene.expired(); }, 10000)) << "the scene was never let go";
+}
+
+// The same once the application object has gone: the program ends cleanly
+// (nothing thrown out of a destructor). In a child process, whose end is
+// what is checked; the child's exit waits for the thread to be done.
+TEST(LiveScene, ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramCleanly)
+{
+    if (vktest::ranInChildProcess("VK_LIVE_SCENE_EXIT_CHILD", 120000))
+        return;
+    static std::atomic<bool> released {false};
+    LiveSceneFixture f;
+    f.preset->setRecordCamera(false);
+    std::shared_ptr<RecordingSceneAndProject> live = f.make();
+    ASSERT_TRUE(live && live->scene());
+    plat::DispatchQueue::createSerial(QStringLiteral("test.liveSceneLastReference"))
+        ->async([held = std::move(live)]() mutable {
+            while (QCoreApplication::instance())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            held.reset();
+            released.store(true);
+        });
+    // The child ends as the program does (main.cpp): once the thread is
+    // done, without the libraries' finalizers, which workers still busy
+    // (the scene's first sound rebuild, picture loads) would run into.
+    std::atexit([] {
+        for (int i = 0; i < 20000 && !released.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::fflush(nullptr);
+        std::_Exit(released.load() && ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+    });
 }
 
 } // namespace

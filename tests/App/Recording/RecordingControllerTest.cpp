@@ -30,6 +30,7 @@
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 
 #include "tests/QLXShared/Foundation/FoundationLogCapture.h"
+#include "tests/support/ChildProcessCase.h"
 #include "tests/support/VkTest.h"
 
 #include <QtCore/QCoreApplication>
@@ -895,6 +896,112 @@ TEST(RecordCommandChecks, SpaceFolderDeviceAndAccessibilityAlerts)
     RecordingController::setAlertRunner(nullptr);
 }
 
+// Takes the capture sink off the test PulseAudio server for the object's
+// life (the module that made it is unloaded) and puts it back as it was.
+class CaptureSinkAway
+{
+public:
+    CaptureSinkAway()
+    {
+        const QString sinkArgument = QStringLiteral("sink_name=") + QString::fromLatin1(plat::audio::kCaptureSinkName);
+        const QString modules = pulsetest::pactl(
+            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+        for (const QString &line : modules.split(QLatin1Char('\n'))) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() < 3 || !QProcess::splitCommand(fields[2]).contains(sinkArgument))
+                continue;
+            if (pulsetest::pactl({QStringLiteral("unload-module"), fields[0]}).isNull())
+                continue;
+            m_module = fields[1];
+            m_arguments = QProcess::splitCommand(fields[2]);
+        }
+    }
+    ~CaptureSinkAway()
+    {
+        if (!m_module.isEmpty())
+            pulsetest::pactl(QStringList {QStringLiteral("load-module"), m_module} + m_arguments);
+    }
+    CaptureSinkAway(const CaptureSinkAway &) = delete;
+    CaptureSinkAway &operator=(const CaptureSinkAway &) = delete;
+
+private:
+    QString m_module;
+    QStringList m_arguments;
+};
+
+// A preset recording the computer's sound where the capture sink is missing:
+// the record command says so before the recording starts, and goes on only
+// when the user records without it. With the sink there, or with a preset
+// that does not record the computer's sound, nothing is asked.
+TEST(RecordCommandChecks, TheComputersSoundWithoutItsCaptureSinkIsToldBeforeRecording)
+{
+    VK_REQUIRE_PULSE();
+    const QString sink = QString::fromLatin1(plat::audio::kCaptureSinkName);
+    const auto sinkListed = [&] {
+        return pulsetest::pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+            .contains(sink);
+    };
+    QStringList shown;
+    QStringList told;
+    int answer = 1000;
+    RecordingController::setAlertRunner([&](const RecordingController::Alert &alert, bool *) {
+        shown << alert.message;
+        told << alert.informative;
+        return answer;
+    });
+    // As the program does from its start: the computer's sound comes from
+    // our capture sink only.
+    AudioDevice::useTheNewVortiqAudioCaptureDevicePleaseFallback(false);
+    AppDelegate delegate;
+    auto preset = Preset::initWithName(QStringLiteral("Computer's sound"));
+    preset->setCaptureFromDisplay(true);
+
+    struct Row
+    {
+        const char *what;
+        bool sinkLoaded;
+        bool computersSound;
+        int answer;
+        bool goesOn;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"no sink, Cancel", false, true, 1000, false, true},
+        {"no sink, Record Without It", false, true, 1001, true, true},
+        {"no sink, the preset without the computer's sound", false, false, 1000, true, false},
+        {"the sink loaded", true, true, 1000, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<CaptureSinkAway> away;
+        std::optional<pulsetest::ScopedModule> loaded;
+        if (row.sinkLoaded) {
+            if (!sinkListed()) {
+                loaded.emplace(pulsetest::nullSinkArguments(sink, 2, QStringLiteral("Vortiq_Audio_Capture")));
+                ASSERT_TRUE(loaded->isLoaded());
+            }
+            ASSERT_TRUE(vktest::waitUntil([] { return bool(AudioDevice::VortiqAudioCaptureDevice()); }, 10000));
+        } else {
+            away.emplace();
+            ASSERT_FALSE(sinkListed()) << "the capture sink could not be taken away";
+            ASSERT_TRUE(vktest::waitUntil([] { return !AudioDevice::VortiqAudioCaptureDevice(); }, 10000));
+        }
+        preset->setRecordApplicationAudio(row.computersSound);
+        shown.clear();
+        told.clear();
+        answer = row.answer;
+        EXPECT_EQ(delegate.checkApplicationAudioForPreset(*preset), row.goesOn);
+        if (row.asked) {
+            ASSERT_EQ(shown, QStringList {QStringLiteral("The computer's sound cannot be recorded")});
+            EXPECT_TRUE(told.front().contains(QStringLiteral("Vortiq Audio Capture is not installed")))
+                << qPrintable(told.front());
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join(QLatin1Char('|')));
+        }
+    }
+    RecordingController::setAlertRunner(nullptr);
+}
+
 TEST_F(ControllerFixture, AStartAnswerArrivingAfterAnAbortChangesNothing)
 {
     // The writer's answer to a start that an abort overtook: the abort has
@@ -1020,31 +1127,17 @@ TEST_F(ControllerFixture, AScheduledStartWaitsInItsWindowAndATimedStopEndsTheRec
 // (one run of this case), whose end is what is checked.
 TEST_F(ControllerFixture, AProgramEndingWhileARecordingRunsEndsCleanly)
 {
-    if (qEnvironmentVariableIsSet("VK_CONTROLLER_EXIT_CHILD")) {
-        controller->startRecording(preset, nullptr, nullptr);
-        ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
-            << "the recording never began";
-        plat::DispatchQueue::createSerial(QStringLiteral("test.lastReference"))
-            ->async([held = std::exchange(controller, nullptr)]() mutable {
-                while (QCoreApplication::instance())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                // The main thread goes on with the exit meanwhile.
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                held.reset();
-            });
+    if (vktest::ranInChildProcess("VK_CONTROLLER_EXIT_CHILD", 120000))
         return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VK_CONTROLLER_EXIT_CHILD"), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ControllerFixture.AProgramEndingWhileARecordingRunsEndsCleanly")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the program never ended";
-    const QString errors = QString::fromUtf8(child.readAllStandardError());
-    EXPECT_TRUE(QString::fromUtf8(child.readAllStandardOutput()).contains(QStringLiteral("[  PASSED  ] 1 test")));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("terminate called"))) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("threw"))) << errors.toStdString();
+    controller->startRecording(preset, nullptr, nullptr);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
+        << "the recording never began";
+    plat::DispatchQueue::createSerial(QStringLiteral("test.lastReference"))
+        ->async([held = std::exchange(controller, nullptr)]() mutable {
+            while (QCoreApplication::instance())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The main thread goes on with the exit meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            held.reset();
+        });
 }

@@ -18,9 +18,13 @@
 #include "Platform/Input/WindowList.h"
 #include "Platform/Layers/TextLayer.h"
 
+#include "tests/App/Recording/LastReferenceElsewhere.h"
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -32,9 +36,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -320,6 +327,28 @@ TEST(RecordingDesktopCover, ASolidColourCoversTheDesktopUnderNormalWindows)
     EXPECT_TRUE(calls.success);
     EXPECT_FALSE(calls.overlayVisibleAtCall);
     EXPECT_FALSE(screenShows(QPoint(50, 50), green, 300));
+}
+
+// The cover's last reference let go on another thread while the main thread
+// waits for that thread without serving its queue: the thread does not wait
+// for the main thread, and the cover's window is deleted on the main thread
+// once it serves its queue again, never on the other. Real threads, with a
+// time-out.
+TEST(RecordingDesktopCover, ItsWindowGoesOnTheMainThreadWhenItsLastReferenceGoesElsewhere)
+{
+    VK_REQUIRE_DISPLAY();
+    auto replacer = std::make_shared<BackgroundReplacer>();
+    const QPointer<NSTransparentWindow> window = replacer->overlayWindow();
+    ASSERT_TRUE(window);
+    const auto deletedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+    QObject::connect(window, &QObject::destroyed, [deletedOn] { deletedOn->store(QThread::currentThread()); });
+    LastReferenceElsewhere release(std::exchange(replacer, nullptr));
+    EXPECT_TRUE(release.waitWithoutServingTheMainQueue(std::chrono::seconds(10)))
+        << "letting the cover go waited for the main thread";
+    EXPECT_EQ(deletedOn->load(), nullptr) << "the window was deleted on another thread";
+    EXPECT_TRUE(vktest::waitUntil([&] { return deletedOn->load() != nullptr; }, 10000)) << "the window never went";
+    EXPECT_EQ(deletedOn->load(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(release.waitServingTheMainQueue(10000));
 }
 
 TEST(RecordingDesktopCover, RefusesWithoutScreenAndShowsPictures)
