@@ -22,7 +22,10 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace plat {
 
@@ -49,6 +52,33 @@ constexpr int kDriftCompensationSpan = 1 << 22;
 // Tags of a stored channel layout record (tag, bitmap, count, descriptions).
 constexpr quint32 kLayoutTagUseChannelDescriptions = 0;
 constexpr quint32 kLayoutTagUseChannelBitmap = 1u << 16;
+
+// The processors this thread may run on, as x264 counts them for its
+// automatic thread count.
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// x264's frame threads for a picture track fed in real time: enough to keep
+// up with the pictures' rate with room to spare, and no more. x264 on its
+// own starts one and a half a processor; each frame thread holds pictures
+// back, adds its own set of picture buffers (which the kernel zeroes on
+// first touch, in the recording's first second) and competes with the
+// screen grab for the recording's share of a busy machine. Four threads up
+// to 1920 x 1080 at 60 a second, four more for each further such amount of
+// pixels a second; never more than x264's own count.
+int realTimeEncoderThreads(int width, int height, AVRational frameRate)
+{
+    constexpr double kPixelsASecondPerFour = 1920.0 * 1080.0 * 60.0;
+    const double pixelsASecond = double(width) * double(height) * std::max(1.0, av_q2d(frameRate));
+    const int wanted = 4 * std::max(1, int(std::ceil(pixelsASecond / kPixelsASecondPerFour - 1e-9)));
+    return std::min(wanted, std::max(1, usableProcessors() * 3 / 2));
+}
 
 ErrorPtr ffmpegError(const QString &what, int status)
 {
@@ -431,6 +461,8 @@ std::unique_ptr<AssetWriterEncoder> AssetWriterEncoder::open(const Setup &setup,
             c->global_quality = int(FF_QP2LAMBDA * (2 + (1.0 - quality) * 29));
         } else if (QString(choice.encoderName) == "libx264") {
             av_dict_set(&options, "preset", "veryfast", 0);
+            if (setup.realTime)
+                c->thread_count = realTimeEncoderThreads(c->width, c->height, c->framerate);
             if (compression.value(kVideoProfileLevelKey).toString() == kVideoProfileLevelH264HighAutoLevel)
                 av_dict_set(&options, "profile", "high", 0);
             if (!c->bit_rate)

@@ -462,6 +462,21 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // to 7, load 21 to 29); x264 fills its pools (about 170 MB) in the first
 // second of every recording, 0.45 to 0.6 s of the kernel's page zeroing on
 // the writer's thread just when the first frames are due.
+// A per-frame trace (grab, hand-over, queue depth, conversion, encoder
+// return) at a load of 16 to 22, with the kernel's per-session scheduling
+// groups giving the test services' session 1.6 to 2.0 of the 8 cores: most
+// frames go in the first 3 to 6 s, when the grab thread gets 2 to 9 turns a
+// half second and a picture's conversion takes 50 to 400 ms of wall time (2
+// ms of CPU); the grab is late, not short of pictures, and the writer's
+// queue is rarely full. The process wants about 27 ms of CPU a frame (x264's
+// threads 12 to 18, the picture writer's thread about 7: conversion, x264's
+// input copy and page zeroing; the two AAC tracks about 4), and the X
+// server (the client's drawing and the grabs) another 0.4 to 0.6 cores:
+// about 2.2 cores at 60 a second, more than the session gets. x264's own thread count
+// (one and a half a processor) made it worse: with four frame threads,
+// alternating with it, runs kept 268 to 538 frames (mean 400 in 9 runs)
+// against 145 to 448 (mean 300). Turning transparent huge pages off changed
+// nothing.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

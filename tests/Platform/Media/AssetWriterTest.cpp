@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -603,8 +605,11 @@ TEST(MediaAssetWriterCancelTest, CancelStopsWorkersAndKeepsTheFile)
 // encoder still holds it), the picture is converted into it in place, and
 // neither the encoder nor the container writes a picture into new pages.
 // Fresh pages would be zeroed by the kernel on every picture (about 800 4K
-// pages for a 1080p frame); what the rest of the process does in the
-// meantime stays well below one fault a picture.
+// pages for a 1080p frame, 96,000 over the pictures counted). x264 may still
+// touch a few new pages when a busy machine puts one more picture in flight
+// on one of its threads than the warm-up did (145 seen at a load of 30, in
+// one frame thread and the writer's); what the rest of the process does in
+// the meantime adds a few more. Both stay far below a fresh frame a picture.
 TEST(MediaAssetWriterMemoryTest, APictureOnceTheEncoderIsWarmTouchesNoFreshPages)
 {
     struct Case
@@ -673,7 +678,87 @@ TEST(MediaAssetWriterMemoryTest, APictureOnceTheEncoderIsWarmTouchesNoFreshPages
         rusage after {};
         getrusage(RUSAGE_SELF, &after);
         const long faults = after.ru_minflt - before.ru_minflt;
-        EXPECT_LT(faults, kMeasured) << faults << " page faults in " << kMeasured << " pictures";
+        EXPECT_LT(faults, kMeasured * 8) << faults << " page faults in " << kMeasured << " pictures";
         ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
+    }
+}
+
+namespace {
+
+// The threads of this process that carry the given name.
+int threadsNamed(const QByteArray &name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+int usableProcessorsForTest()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+} // namespace
+
+// A picture track fed in real time runs the H.264 encoder with the frame
+// threads its picture rate needs, not x264's one and a half a processor:
+// every further frame thread holds its own pictures (zeroed by the kernel
+// as the recording starts) and competes with the screen grab for the
+// recording's share of a busy machine. An export (not real time) keeps
+// x264's own count. x264's threads are started by the thread that starts
+// the writer and carry its name, which each case makes its own.
+TEST(MediaAssetWriterEncoderThreadsTest, ARealTimeTrackStartsTheFrameThreadsItsRateNeeds)
+{
+    struct Case
+    {
+        const char *name;
+        int width, height;
+        double fps;
+        bool realTime;
+        int frameThreads; // before x264's own limit
+    };
+    const int ownCount = usableProcessorsForTest() * 3 / 2;
+    const Case cases[] = {
+        {"1080p60 recording", 1920, 1080, 60, true, 4},
+        {"720p30 recording", 1280, 720, 30, true, 4},
+        {"1440p60 recording", 2560, 1440, 60, true, 8},
+        {"1080p60 export", 1920, 1080, 60, false, ownCount},
+    };
+    char ownName[16] = {};
+    pthread_getname_np(pthread_self(), ownName, sizeof ownName);
+    QTemporaryDir dir;
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap settings = videoSettings(kVideoCodecH264, c.width, c.height);
+        settings.insert(kVideoCompressionPropertiesKey, QVariantMap {{kVideoExpectedSourceFrameRateKey, c.fps}});
+        auto writer = AssetWriter::assetWriterWithPath(dir.filePath(QString::fromUtf8(c.name) + ".mov"),
+                                                       kFileTypeQuickTimeMovie);
+        auto video = AssetWriterInput::assetWriterInputWithMediaType(FormatDescription::MediaType::Video, settings);
+        video->setExpectsMediaDataInRealTime(c.realTime);
+        writer->addInput(video);
+        const QByteArray starter = "vk.enc.case" + QByteArray::number(index++);
+        pthread_setname_np(pthread_self(), starter.constData());
+        const bool started = writer->startWriting();
+        // Less this thread itself.
+        const int encoderThreads = threadsNamed(starter) - 1;
+        pthread_setname_np(pthread_self(), ownName);
+        ASSERT_TRUE(started);
+        // Besides the frame threads: x264's look-ahead thread and, with
+        // more frame threads, look-ahead helpers (about one for every three).
+        const int frameThreads = std::min(c.frameThreads, ownCount);
+        EXPECT_GE(encoderThreads, frameThreads + 1);
+        EXPECT_LE(encoderThreads, frameThreads + 1 + frameThreads / 2)
+            << encoderThreads << " encoder threads for " << frameThreads << " frame threads";
+        ASSERT_TRUE(video->appendSampleBuffer(syntheticmedia::videoFrameAt(0)));
+        ASSERT_TRUE(vktest::finishWriterAndWait(writer, std::chrono::seconds(60)));
+        EXPECT_EQ(writer->status(), AssetWriterStatus::Completed);
     }
 }
