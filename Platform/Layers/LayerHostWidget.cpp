@@ -24,6 +24,9 @@ namespace {
 constexpr int kMaxDirtyRects = 48;
 // Rectangles of one row of a region this close together are joined first.
 constexpr int kNearRectsGap = 32;
+// Joined rows covering more than this part of their bounding box are
+// replaced by it.
+constexpr double kMostOfTheBox = 0.5;
 
 // The region with the rectangles of each of its rows (those of one top and
 // bottom) joined where they lie at most `gap` apart, or each row as one
@@ -72,16 +75,25 @@ bool heldByOneRect(const QRegion &region, const QRect &r)
 
 // Keeps a region within kMaxDirtyRects rectangles, covering all it covered:
 // near rectangles of a row joined, then whole rows, then the bounding box.
+// Rows that cover most of their bounding box (a scroll or zoom marks every
+// row) become the box at once: drawing it costs little more, and a box
+// takes the areas marked after it without merging.
 void collapse(QRegion &region)
 {
     if (region.rectCount() <= kMaxDirtyRects)
         return;
+    const QRect bounds = region.boundingRect();
     for (const int gap : {kNearRectsGap, -1}) {
         region = joinedWithinRows(region, gap);
+        double area = 0;
+        for (const QRect &r : region)
+            area += double(r.width()) * r.height();
+        if (area > kMostOfTheBox * double(bounds.width()) * bounds.height())
+            break;
         if (region.rectCount() <= kMaxDirtyRects)
             return;
     }
-    region = QRegion(region.boundingRect());
+    region = QRegion(bounds);
 }
 
 // A moved picture is drawn again in bands (its uncovered edge, the rims of
