@@ -28,6 +28,14 @@ constexpr int kNearRectsGap = 32;
 // replaced by it.
 constexpr double kMostOfTheBox = 0.5;
 
+double areaOf(const QRegion &region)
+{
+    double area = 0;
+    for (const QRect &r : region)
+        area += double(r.width()) * r.height();
+    return area;
+}
+
 // The region with the rectangles of each of its rows (those of one top and
 // bottom) joined where they lie at most `gap` apart, or each row as one
 // (gap < 0); rows stay apart, so changes scattered over a few rows (say
@@ -85,10 +93,7 @@ void collapse(QRegion &region)
     const QRect bounds = region.boundingRect();
     for (const int gap : {kNearRectsGap, -1}) {
         region = joinedWithinRows(region, gap);
-        double area = 0;
-        for (const QRect &r : region)
-            area += double(r.width()) * r.height();
-        if (area > kMostOfTheBox * double(bounds.width()) * bounds.height())
+        if (areaOf(region) > kMostOfTheBox * double(bounds.width()) * bounds.height())
             break;
         if (region.rectCount() <= kMaxDirtyRects)
             return;
@@ -103,14 +108,6 @@ constexpr int kMaxMoveRects = 256;
 constexpr std::size_t kMaxInvalidatedRecords = 100000;
 // Device values taken as the same (sums composed in another order).
 constexpr double kDeviceTolerance = 1e-6;
-
-double areaOf(const QRegion &region)
-{
-    double area = 0;
-    for (const QRect &r : region)
-        area += double(r.width()) * r.height();
-    return area;
-}
 
 bool nearlyWhole(double value) { return std::fabs(value - std::round(value)) <= kDeviceTolerance; }
 
