@@ -19,13 +19,86 @@ namespace plat {
 
 namespace {
 
-// Beyond this many rectangles a dirty region is replaced by its bounding box.
+// Beyond this many rectangles a dirty region is simplified (a paint culls
+// the layers against each rectangle, and each union walks them all).
 constexpr int kMaxDirtyRects = 48;
+// Rectangles of one row of a region this close together are joined first.
+constexpr int kNearRectsGap = 32;
+// Joined rows covering more than this part of their bounding box are
+// replaced by it.
+constexpr double kMostOfTheBox = 0.5;
 
+double areaOf(const QRegion &region)
+{
+    double area = 0;
+    for (const QRect &r : region)
+        area += double(r.width()) * r.height();
+    return area;
+}
+
+// The region with the rectangles of each of its rows (those of one top and
+// bottom) joined where they lie at most `gap` apart, or each row as one
+// (gap < 0); rows stay apart, so changes scattered over a few rows (say
+// pictures fading in) are not spread over the rows between them.
+QRegion joinedWithinRows(const QRegion &region, int gap)
+{
+    QRegion joined;
+    QRect run;
+    for (const QRect &r : region) {
+        if (!run.isEmpty() && r.top() == run.top() && r.bottom() == run.bottom()
+            && (gap < 0 || r.left() <= run.right() + 1 + gap)) {
+            run.setRight(r.right());
+            continue;
+        }
+        if (!run.isEmpty())
+            joined += run;
+        run = r;
+    }
+    if (!run.isEmpty())
+        joined += run;
+    return joined;
+}
+
+// Whether one rectangle of the region holds the whole of r (a scroll or zoom
+// marks thousands of layers, most of them inside a row already marked):
+// the region's rectangles lie in rows sorted from the top, each row's from
+// the left.
+bool heldByOneRect(const QRegion &region, const QRect &r)
+{
+    if (!region.boundingRect().contains(r))
+        return false;
+    const QRect *first = region.begin();
+    const QRect *last = region.end();
+    // The first rectangle of the row that holds r's top, if any.
+    const QRect *at = std::lower_bound(first, last, r.top(),
+                                       [](const QRect &rect, int top) { return rect.bottom() < top; });
+    for (; at != last && at->top() <= r.top(); ++at) {
+        if (at->left() > r.left())
+            return false;
+        if (at->contains(r))
+            return true;
+    }
+    return false;
+}
+
+// Keeps a region within kMaxDirtyRects rectangles, covering all it covered:
+// near rectangles of a row joined, then whole rows, then the bounding box.
+// Rows that cover most of their bounding box (a scroll or zoom marks every
+// row) become the box at once: drawing it costs little more, and a box
+// takes the areas marked after it without merging.
 void collapse(QRegion &region)
 {
-    if (region.rectCount() > kMaxDirtyRects)
-        region = QRegion(region.boundingRect());
+    if (region.rectCount() <= kMaxDirtyRects)
+        return;
+    const QRect bounds = region.boundingRect();
+    for (const int gap : {kNearRectsGap, -1}) {
+        region = joinedWithinRows(region, gap);
+        if (areaOf(region) > kMostOfTheBox * double(bounds.width()) * bounds.height())
+            break;
+        if (region.rectCount() <= kMaxDirtyRects)
+            return;
+    }
+    region = QRegion(bounds);
 }
 
 // A moved picture is drawn again in bands (its uncovered edge, the rims of
@@ -35,14 +108,6 @@ constexpr int kMaxMoveRects = 256;
 constexpr std::size_t kMaxInvalidatedRecords = 100000;
 // Device values taken as the same (sums composed in another order).
 constexpr double kDeviceTolerance = 1e-6;
-
-double areaOf(const QRegion &region)
-{
-    double area = 0;
-    for (const QRect &r : region)
-        area += double(r.width()) * r.height();
-    return area;
-}
 
 bool nearlyWhole(double value) { return std::fabs(value - std::round(value)) <= kDeviceTolerance; }
 
@@ -195,9 +260,13 @@ std::shared_ptr<Layer> LayerHostWidget::hitTest(const QPointF &widgetPoint) cons
 
 void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
 {
-    if (layer.isMeasuredForRenderer())
-        m_dirty += layer.subtreeDeviceRectForRenderer().toAlignedRect();
-    collapse(m_dirty);
+    if (layer.isMeasuredForRenderer()) {
+        const QRect area = layer.subtreeDeviceRectForRenderer().toAlignedRect();
+        if (!heldByOneRect(m_dirty, area)) {
+            m_dirty += area;
+            collapse(m_dirty);
+        }
+    }
     if (geometry || !layer.isMeasuredForRenderer())
         m_needsMeasure = true;
     if (m_keepsPicture && m_invalidated.size() <= kMaxInvalidatedRecords) {

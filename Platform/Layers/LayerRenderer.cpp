@@ -6,10 +6,12 @@
 #include "Platform/Layers/ShapeLayer.h"
 #include "Platform/Layers/TextLayer.h"
 
+#include <QtCore/QHashFunctions>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -326,12 +328,42 @@ void recastShadow(QImage &shadow, const QImage &content, const QRect &contentRec
     p.drawImage(changed.topLeft(), part, changed.translated(-source.topLeft()));
 }
 
-void drawBackgroundAndContent(QPainter &painter, const Layer &v, const QPainterPath &shape)
+// LayerDrawing::roundedRectPath, remembered for the last rectangles asked
+// on this thread: a paint draws thousands of layers of a few sizes, and
+// building a rounded path (its arcs) costs more than filling it.
+QPainterPath roundedRectPathOf(const QRectF &rect, double radius)
 {
-    if (hasVisibleBackground(v))
-        painter.fillPath(shape, v.backgroundColor());
-    if (v.masksToBounds())
-        painter.setClipPath(shape, Qt::IntersectClip);
+    struct Entry
+    {
+        QRectF rect;
+        double radius = -1;
+        QPainterPath path;
+    };
+    constexpr std::size_t kEntries = 64;
+    thread_local std::array<Entry, kEntries> recent;
+    const std::size_t slot = (qHash(rect.width()) ^ (qHash(rect.height()) * 31) ^ (qHash(rect.x()) * 131)
+                              ^ (qHash(rect.y()) * 1031) ^ (qHash(radius) * 7))
+                             % kEntries;
+    Entry &entry = recent[slot];
+    // Exactly the same values (not fuzzily equal): the same path.
+    if (entry.radius != radius || entry.rect.x() != rect.x() || entry.rect.y() != rect.y()
+        || entry.rect.width() != rect.width() || entry.rect.height() != rect.height()) {
+        entry.rect = rect;
+        entry.radius = radius;
+        entry.path = LayerDrawing::roundedRectPath(rect, radius);
+    }
+    return entry.path;
+}
+
+void drawBackgroundAndContent(QPainter &painter, const Layer &v)
+{
+    if (hasVisibleBackground(v) || v.masksToBounds()) {
+        const QPainterPath shape = roundedRectPathOf(v.bounds(), v.cornerRadius());
+        if (hasVisibleBackground(v))
+            painter.fillPath(shape, v.backgroundColor());
+        if (v.masksToBounds())
+            painter.setClipPath(shape, Qt::IntersectClip);
+    }
     painter.save();
     if (v.isGeometryFlipped())
         painter.setWorldTransform(flipWithinBounds(v.bounds()) * painter.worldTransform());
@@ -349,7 +381,7 @@ void drawBorder(QPainter &painter, const Layer &v)
         return;
     QPen pen(v.borderColor(), w);
     pen.setJoinStyle(Qt::MiterJoin);
-    painter.strokePath(LayerDrawing::roundedRectPath(inner, std::max(0.0, v.cornerRadius() - w / 2)), pen);
+    painter.strokePath(roundedRectPathOf(inner, std::max(0.0, v.cornerRadius() - w / 2)), pen);
 }
 
 // Draws the layer itself and its sublayers, without group effects.
@@ -358,8 +390,7 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
     painter.save();
     painter.setWorldTransform(toDevice);
     painter.setOpacity(painter.opacity() * opacity);
-    const QPainterPath shape = LayerDrawing::roundedRectPath(v.bounds(), v.cornerRadius());
-    drawBackgroundAndContent(painter, v, shape);
+    drawBackgroundAndContent(painter, v);
     const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
         for (const auto &child : children) {
             // A hosted pass measured every layer where it is drawn now: one

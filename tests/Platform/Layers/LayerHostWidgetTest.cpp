@@ -15,6 +15,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cmath>
 
 using plat::Layer;
@@ -441,3 +442,94 @@ TEST(LayerHostScaleTest, DelegatesMayTakeTheHostScale)
 }
 
 } // namespace
+
+// Many small changes on a few rows of the widget (pictures fading in along
+// some rows of a timeline): the paint draws on those rows only, never on
+// the rows between them, and what the host shows is what drawing it all
+// again shows.
+TEST(LayerHostRegionTest, ChangesOnAFewRowsAreDrawnOnThoseRowsOnly)
+{
+    struct Case
+    {
+        const char *what;
+        int every; // a tile every this many pixels along a row
+        std::vector<int> changedRows;
+        int changedPerRow; // the first tiles of each changed row (-1: all)
+    };
+    const Case cases[] = {
+        {"100 tiles 3 px apart on two rows", 8, {1, 8}, -1},
+        {"60 tiles 35 px apart on six rows", 40, {0, 2, 4, 6, 8, 10}, -1},
+        {"a few tiles of one row", 8, {5}, 6},
+    };
+    constexpr int kRows = 11;
+    const auto rowTop = [](int row) { return 2 + 9 * row; }; // widget space
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayerHostWidget host;
+        host.setKeepsPicture(true);
+        host.resize(400, 100);
+        LayerPtr root = Layer::layer();
+        std::vector<std::vector<LayerPtr>> rows(kRows);
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+        root->setBackgroundColor(QColor(40, 42, 48));
+        for (int row = 0; row < kRows; ++row) {
+            for (int x = 2; x + 5 <= 400; x += c.every) {
+                LayerPtr tile = Layer::layer();
+                // Layer space is y up: row 0 is the widget's top row.
+                tile->setFrame(QRectF(x, 100 - rowTop(row) - 5, 5, 5));
+                tile->setBackgroundColor(QColor::fromHsv((row * 30 + x) % 360, 150, 200));
+                tile->setCornerRadius(1.5);
+                tile->setBorderWidth(1);
+                tile->setBorderColor(QColor(0, 0, 0, 150));
+                root->addSublayer(tile);
+                rows[std::size_t(row)].push_back(tile);
+            }
+        }
+        Transaction::commit();
+        host.setRootLayer(root);
+        host.show();
+        ASSERT_TRUE(vktest::waitUntil([&] { return !host.lastPaintedRegion().isEmpty(); }, 5000));
+        host.repaint();
+
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+        QRegion changed;
+        int changedCount = 0;
+        std::vector<QRect> untouched;
+        for (int row = 0; row < kRows; ++row) {
+            const bool rowChanges = std::find(c.changedRows.begin(), c.changedRows.end(), row) != c.changedRows.end();
+            const auto &tiles = rows[std::size_t(row)];
+            for (std::size_t i = 0; i < tiles.size(); ++i) {
+                const QRect shown(int(tiles[i]->frame().x()), rowTop(row), 5, 5);
+                if (rowChanges && (c.changedPerRow < 0 || int(i) < c.changedPerRow)) {
+                    tiles[i]->setBackgroundColor(QColor(250, 240, 20));
+                    changed += shown;
+                    ++changedCount;
+                } else if (!rowChanges || c.changedPerRow >= 0) {
+                    untouched.push_back(shown);
+                }
+            }
+        }
+        Transaction::commit();
+        host.flushPendingChanges();
+        // A whole paint: the kept picture shows all but what changed, which
+        // is drawn from the tree.
+        host.repaint();
+        const QRegion drawn = host.lastDrawnRegion();
+        EXPECT_TRUE(changed.subtracted(drawn).isEmpty());
+        int untouchedDrawn = 0;
+        QPoint firstUntouched;
+        for (const QRect &r : untouched)
+            if (drawn.intersects(r) && untouchedDrawn++ == 0)
+                firstUntouched = r.topLeft();
+        EXPECT_EQ(untouchedDrawn, 0) << "unchanged tiles drawn, the first at " << firstUntouched.x() << ","
+                                     << firstUntouched.y();
+        EXPECT_LE(host.lastPaintStatistics().layersDrawn, 1 + changedCount);
+        const QImage shown = shownBy(host);
+        host.setKeepsPicture(false);
+        host.setKeepsPicture(true);
+        QPoint first;
+        EXPECT_EQ(differingPixels(shown, shownBy(host), &first), 0) << "first at " << first.x() << "," << first.y();
+    }
+}

@@ -114,6 +114,51 @@ TEST_F(LayerRenderTest, BorderCornersOpacityAndHidden)
     EXPECT_TRUE(pixelNear(faded, 50, 50, QColor(127, 255, 127), 3));
 }
 
+// Layers of one size with different corners, and of different sizes with
+// the same corner, drawn in one pass (twice, as the next frame would): each
+// shows its own outline.
+TEST_F(LayerRenderTest, EachLayerOfOnePassShowsItsOwnCorners)
+{
+    struct Case
+    {
+        double width;
+        double height;
+        double radius;
+    };
+    const Case cases[] = {{30, 30, 0}, {30, 30, 12}, {30, 30, 4}, {30, 30, 40}, {30, 30, 0},
+                          {20, 20, 8}, {40, 40, 8},  {20, 20, 8}, {20, 30, 8},  {40, 30, 8}};
+    LayerPtr root = box(QRectF(0, 0, 10 + 50 * double(std::size(cases)), 60), kWhite);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        LayerPtr layer = box(QRectF(10 + 50.0 * double(i), 10, cases[i].width, cases[i].height), kGreen);
+        layer->setCornerRadius(cases[i].radius);
+        layer->setBorderWidth(2);
+        layer->setBorderColor(kBlue);
+        root->addSublayer(layer);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage image = root->renderToImage(1.0);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(::testing::Message()
+                         << cases[i].width << " x " << cases[i].height << ", radius " << cases[i].radius);
+            const int left = 10 + 50 * int(i);
+            const int right = left + int(cases[i].width) - 1;
+            const int top = 50 - int(cases[i].height); // y up: the layer's top edge from the image's top
+            const int bottom = 49;
+            const int middle = (top + bottom) / 2;
+            // The corners are cut away from a radius of a few pixels on.
+            const QColor corner = cases[i].radius >= 4 ? kWhite : kBlue;
+            for (const QPoint at : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
+                EXPECT_TRUE(pixelNear(image, at.x(), at.y(), corner));
+            // Straight edges are bordered where the layer ends, inside green.
+            // (A round end touches the edge pixel a shade short of it.)
+            EXPECT_TRUE(pixelNear(image, left, middle, kBlue, 24));
+            EXPECT_TRUE(pixelNear(image, right, middle, kBlue, 24));
+            EXPECT_TRUE(pixelNear(image, right + 1, middle, kWhite));
+            EXPECT_TRUE(pixelNear(image, (left + right) / 2, middle, kGreen));
+        }
+    }
+}
+
 TEST_F(LayerRenderTest, OpacityAppliesToTheGroupNotEachSublayer)
 {
     LayerPtr root = box(QRectF(0, 0, 40, 20), kWhite);
