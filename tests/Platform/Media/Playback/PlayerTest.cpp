@@ -24,6 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace plat;
 
 namespace {
@@ -568,4 +574,104 @@ TEST(DisplayLink, ManualTicksOnlyWhileRunningAndStopNeverWaitsForTheCallback)
         EXPECT_EQ((stamps[i] - stamps[0]) % paced->refreshPeriod(), 0u) << "callback " << i;
     }
     EXPECT_GE(DisplayLink::activeDisplaysRefreshRate(), 1.0);
+}
+
+namespace {
+
+// What the scheduler holds for the calling thread.
+struct ThreadScheduling
+{
+    int policy = -1; // with SCHED_RESET_ON_FORK when set
+    int priority = -1;
+    std::uint64_t fairSlice = 0; // 0: none asked, or the kernel keeps none
+    unsigned long timerSlack = 0;
+    std::string name;
+};
+
+ThreadScheduling schedulingOfThisThread()
+{
+    ThreadScheduling s;
+    s.policy = sched_getscheduler(0);
+    sched_param param {};
+    if (sched_getparam(0, &param) == 0)
+        s.priority = param.sched_priority;
+    struct
+    {
+        std::uint32_t size;
+        std::uint32_t policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attributes {};
+    if (syscall(SYS_sched_getattr, 0, &attributes, unsigned(sizeof attributes), 0U) == 0)
+        s.fairSlice = attributes.runtime;
+    s.timerSlack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    s.name = name;
+    return s;
+}
+
+} // namespace
+
+// The link's thread must wake on its refresh also on a busy machine: it runs
+// at real-time priority where this process may use it (as a plain thread
+// asking for it tells), else it asks for a short fair slice; its sleeps have
+// the least timer slack.
+TEST(DisplayLink, ItsThreadRunsAheadOfPlainThreadsAtEachRefresh)
+{
+    // Whether the process may use real-time priority, and whether the
+    // kernel keeps a fair thread's slice, asked on a thread of our own.
+    bool realTimeAllowed = false;
+    std::uint64_t keptSlice = 0;
+    std::thread([&] {
+        sched_param param {};
+        param.sched_priority = 1;
+        realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+        struct
+        {
+            std::uint32_t size;
+            std::uint32_t policy;
+            std::uint64_t flags;
+            std::int32_t nice;
+            std::uint32_t priority;
+            std::uint64_t runtime, deadline, period;
+        } attributes {};
+        attributes.size = sizeof attributes;
+        attributes.runtime = 2'000'000;
+        param.sched_priority = 0;
+        sched_setscheduler(0, SCHED_OTHER, &param);
+        if (syscall(SYS_sched_setattr, 0, &attributes, 0U) == 0)
+            keptSlice = schedulingOfThisThread().fairSlice;
+    }).join();
+
+    std::mutex mutex;
+    std::vector<ThreadScheduling> seen;
+    auto link = DisplayLink::createWithRefreshRate(60, [&](HostClock::Ticks, HostClock::Ticks) {
+        const ThreadScheduling s = schedulingOfThisThread();
+        std::lock_guard lock(mutex);
+        seen.push_back(s);
+    });
+    link->start();
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return seen.size() >= 3;
+        },
+        5000));
+    link->stop();
+    std::lock_guard lock(mutex);
+    const ThreadScheduling &s = seen.back();
+    EXPECT_EQ(s.name, "plat.display");
+    EXPECT_LE(s.timerSlack, 1u) << "the least slack (real-time threads have none)";
+    if (realTimeAllowed) {
+        EXPECT_EQ(s.policy, SCHED_FIFO | SCHED_RESET_ON_FORK) << "real time, not inherited by children";
+        EXPECT_EQ(s.priority, DisplayLink::kRealTimePriority);
+    } else {
+        EXPECT_EQ(s.policy, SCHED_OTHER);
+        EXPECT_EQ(s.fairSlice, keptSlice == 2'000'000 ? DisplayLink::kFairSliceNanoseconds : keptSlice);
+    }
+    // The tests' own threads stay plain.
+    EXPECT_EQ(schedulingOfThisThread().policy, SCHED_OTHER);
 }
