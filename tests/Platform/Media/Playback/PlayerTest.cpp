@@ -578,6 +578,17 @@ TEST(DisplayLink, ManualTicksOnlyWhileRunningAndStopNeverWaitsForTheCallback)
 
 namespace {
 
+// sched_getattr(2) and sched_setattr(2)'s record.
+struct SchedAttributes
+{
+    std::uint32_t size = sizeof(SchedAttributes);
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0, deadline = 0, period = 0;
+};
+
 // What the scheduler holds for the calling thread.
 struct ThreadScheduling
 {
@@ -595,15 +606,7 @@ ThreadScheduling schedulingOfThisThread()
     sched_param param {};
     if (sched_getparam(0, &param) == 0)
         s.priority = param.sched_priority;
-    struct
-    {
-        std::uint32_t size;
-        std::uint32_t policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime, deadline, period;
-    } attributes {};
+    SchedAttributes attributes {};
     if (syscall(SYS_sched_getattr, 0, &attributes, unsigned(sizeof attributes), 0U) == 0)
         s.fairSlice = attributes.runtime;
     s.timerSlack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
@@ -629,16 +632,7 @@ TEST(DisplayLink, ItsThreadRunsAheadOfPlainThreadsAtEachRefresh)
         sched_param param {};
         param.sched_priority = 1;
         realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
-        struct
-        {
-            std::uint32_t size;
-            std::uint32_t policy;
-            std::uint64_t flags;
-            std::int32_t nice;
-            std::uint32_t priority;
-            std::uint64_t runtime, deadline, period;
-        } attributes {};
-        attributes.size = sizeof attributes;
+        SchedAttributes attributes {};
         attributes.runtime = 2'000'000;
         param.sched_priority = 0;
         sched_setscheduler(0, SCHED_OTHER, &param);
