@@ -37,23 +37,56 @@ struct RefreshThreadSchedAttr
 // A thread that sleeps to each refresh must run the moment its refresh
 // comes, also on a busy machine, where a plain thread may wait tens of
 // milliseconds for a core. Where the process may (RLIMIT_RTPRIO, or
-// CAP_SYS_NICE), the thread takes real-time priority 1, below sound
-// servers' threads, and its children do not inherit it; elsewhere it asks
-// the fair scheduler for a short time slice, which lets a woken thread
-// run before others' longer slices (kernels without it ignore the
-// request). Timer slack is the least, so the sleep ends on its deadline.
-void prepareThisThreadForRefreshes()
+// CAP_SYS_NICE), the thread sleeps at real-time priority 1, below sound
+// servers' threads, so it runs as its refresh comes; the callback itself
+// runs as a plain thread again, so no owner's work (decoding, uploads) can
+// keep a core from every other thread. Children never inherit real time.
+// Running as a plain thread, it asks the fair scheduler for a short time
+// slice, which lets it run before others' longer slices (kernels without
+// it ignore the request). Sleeps have the least timer slack.
+class RefreshThreadScheduling
 {
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    sched_param realTime {};
-    realTime.sched_priority = DisplayLink::kRealTimePriority;
-    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realTime) == 0)
-        return;
-    RefreshThreadSchedAttr attributes;
-    attributes.policy = SCHED_OTHER;
-    attributes.runtime = DisplayLink::kFairSliceNanoseconds;
-    syscall(SYS_sched_setattr, 0, &attributes, 0U);
-}
+public:
+    RefreshThreadScheduling()
+    {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        m_realTime = toRealTime();
+        if (!m_realTime)
+            toFair();
+    }
+    // Before sleeping to a refresh.
+    void sleeping()
+    {
+        if (m_realTime)
+            toRealTime();
+    }
+    // Woken for the callback.
+    void running()
+    {
+        if (m_realTime)
+            toFair();
+    }
+
+private:
+    static bool toRealTime()
+    {
+        sched_param realTime {};
+        realTime.sched_priority = DisplayLink::kRealTimePriority;
+        return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realTime) == 0;
+    }
+    static void toFair()
+    {
+        RefreshThreadSchedAttr attributes;
+        attributes.policy = SCHED_OTHER;
+        attributes.runtime = DisplayLink::kFairSliceNanoseconds;
+        if (syscall(SYS_sched_setattr, 0, &attributes, 0U) != 0) {
+            sched_param plain {};
+            sched_setscheduler(0, SCHED_OTHER, &plain);
+        }
+    }
+
+    bool m_realTime = false;
+};
 
 } // namespace
 
@@ -154,7 +187,7 @@ bool DisplayLink::tick(HostClock::Ticks now)
 void DisplayLink::run()
 {
     pthread_setname_np(pthread_self(), "plat.display");
-    prepareThisThreadForRefreshes();
+    RefreshThreadScheduling scheduling;
     std::unique_lock lock(m_mutex);
     quint64 generation = 0;
     HostClock::Ticks next = 0;
@@ -170,6 +203,7 @@ void DisplayLink::run()
         // steady clock is the same monotonic clock); a stop or the end wakes
         // the wait early.
         const std::chrono::steady_clock::time_point deadline {std::chrono::nanoseconds(next)};
+        scheduling.sleeping();
         const bool interrupted = m_wake.wait_until(
             lock, deadline, [this, generation] { return m_quit || !m_running || generation != m_generation; });
         if (interrupted)
@@ -177,6 +211,7 @@ void DisplayLink::run()
         ++m_callbacks;
         lock.unlock();
         const HostClock::Ticks now = HostClock::now();
+        scheduling.running();
         // Refreshes missed while a callback ran late are skipped, not caught up.
         next += m_period;
         if (next <= now)

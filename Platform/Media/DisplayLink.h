@@ -16,7 +16,8 @@
 // The link's thread ("plat.display") sleeps to each refresh with an
 // absolute deadline and the least timer slack, at real-time priority
 // kRealTimePriority (SCHED_FIFO, not inherited by children) where the
-// process may use it, else with a fair time slice of kFairSliceNanoseconds.
+// process may use it; its callbacks run as a plain thread with a fair time
+// slice of kFairSliceNanoseconds.
 //
 // Threads: start(), stop(), isRunning() and tick() from any thread; the
 // callback runs on the link's thread (or tick()'s caller). State is guarded

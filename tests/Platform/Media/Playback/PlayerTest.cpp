@@ -618,11 +618,11 @@ ThreadScheduling schedulingOfThisThread()
 
 } // namespace
 
-// The link's thread must wake on its refresh also on a busy machine: it runs
-// at real-time priority where this process may use it (as a plain thread
-// asking for it tells), else it asks for a short fair slice; its sleeps have
-// the least timer slack.
-TEST(DisplayLink, ItsThreadRunsAheadOfPlainThreadsAtEachRefresh)
+// The link's thread must wake on its refresh also on a busy machine: it
+// sleeps at real-time priority where this process may use it (as a plain
+// thread asking for it tells), yet its callbacks run as a plain thread with
+// a short fair slice, so no callback's work keeps a core from the others.
+TEST(DisplayLink, ItsThreadWakesAheadOfPlainThreadsAndCallsBackAsOne)
 {
     // Whether the process may use real-time priority, and whether the
     // kernel keeps a fair thread's slice, asked on a thread of our own.
@@ -642,8 +642,10 @@ TEST(DisplayLink, ItsThreadRunsAheadOfPlainThreadsAtEachRefresh)
 
     std::mutex mutex;
     std::vector<ThreadScheduling> seen;
+    std::atomic<pid_t> linkThread {0};
     auto link = DisplayLink::createWithRefreshRate(60, [&](HostClock::Ticks, HostClock::Ticks) {
         const ThreadScheduling s = schedulingOfThisThread();
+        linkThread = pid_t(syscall(SYS_gettid));
         std::lock_guard lock(mutex);
         seen.push_back(s);
     });
@@ -654,17 +656,18 @@ TEST(DisplayLink, ItsThreadRunsAheadOfPlainThreadsAtEachRefresh)
             return seen.size() >= 3;
         },
         5000));
+    // Stopped, the thread goes to sleep once its callback returned.
     link->stop();
+    const int sleeping = realTimeAllowed ? SCHED_FIFO | SCHED_RESET_ON_FORK : SCHED_OTHER;
+    EXPECT_TRUE(vktest::waitUntil([&] { return sched_getscheduler(linkThread.load()) == sleeping; }, 2000))
+        << "asleep at policy " << sched_getscheduler(linkThread.load()) << ", not " << sleeping;
     std::lock_guard lock(mutex);
-    const ThreadScheduling &s = seen.back();
-    EXPECT_EQ(s.name, "plat.display");
-    EXPECT_LE(s.timerSlack, 1u) << "the least slack (real-time threads have none)";
-    if (realTimeAllowed) {
-        EXPECT_EQ(s.policy, SCHED_FIFO | SCHED_RESET_ON_FORK) << "real time, not inherited by children";
-        EXPECT_EQ(s.priority, DisplayLink::kRealTimePriority);
-    } else {
-        EXPECT_EQ(s.policy, SCHED_OTHER);
+    for (const ThreadScheduling &s : seen) {
+        EXPECT_EQ(s.name, "plat.display");
+        EXPECT_EQ(s.policy, SCHED_OTHER) << "a callback runs as a plain thread";
         EXPECT_EQ(s.fairSlice, keptSlice == 2'000'000 ? DisplayLink::kFairSliceNanoseconds : keptSlice);
+        if (!realTimeAllowed)
+            EXPECT_EQ(s.timerSlack, 1u) << "the least slack";
     }
     // The tests' own threads stay plain.
     EXPECT_EQ(schedulingOfThisThread().policy, SCHED_OTHER);
