@@ -2,11 +2,14 @@
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/GL/GLContextLock.h"
+#include "Platform/GL/GLRendererInfo.h"
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/GL/GLYCbCrConverter.h"
 
 #include <QtCore/QHash>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -62,6 +65,83 @@ public:
 private:
     PixelBuffer &m_buffer;
 };
+
+// '2vuy' into 'BGRA' on the CPU, for renderers that run their shaders on
+// the CPU too: the conversion shader's formulas (video range) in 16-bit
+// fixed point, every channel within one level of them.
+struct PackedYCbCrWeights
+{
+    int luma = 0; // per level of Y' above 16
+    int rCr = 0, gCb = 0, gCr = 0, bCb = 0; // per level of Cb or Cr from 128
+};
+
+PackedYCbCrWeights packedYCbCrWeights(GLYCbCrConverter::Matrix matrix)
+{
+    const bool rec709 = matrix == GLYCbCrConverter::Matrix::Rec709;
+    const auto fixed = [](double v) { return int(std::lround(std::ldexp(v, 16))); };
+    const double chroma = 255.0 / 224.0;
+    PackedYCbCrWeights w;
+    w.luma = fixed(255.0 / 219.0);
+    w.rCr = fixed((rec709 ? 1.5748 : 1.402) * chroma);
+    w.gCb = fixed((rec709 ? 0.187324 : 0.344136) * chroma);
+    w.gCr = fixed((rec709 ? 0.468124 : 0.714136) * chroma);
+    w.bCb = fixed((rec709 ? 1.8556 : 1.772) * chroma);
+    return w;
+}
+
+[[gnu::always_inline]] inline std::uint8_t packedChannel(int fixedValue)
+{
+    return std::uint8_t(std::clamp(fixedValue >> 16, 0, 255));
+}
+
+// One pixel from its Y' (scaled, with the rounding half added) and its
+// pair's chroma terms.
+[[gnu::always_inline]] inline void packedPixel(int luma, int r, int g, int b, std::uint8_t *out)
+{
+    out[0] = packedChannel(luma + b);
+    out[1] = packedChannel(luma + g);
+    out[2] = packedChannel(luma + r);
+    out[3] = 255;
+}
+
+[[gnu::always_inline]] inline void packedToBgra(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
+                                                int height, const PackedYCbCrWeights &w, std::uint8_t *destination,
+                                                std::ptrdiff_t destinationStride)
+{
+    const int pairs = (width + 1) / 2;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *in = source + y * sourceStride;
+        std::uint8_t *out = destination + y * destinationStride;
+        // Whole pairs; an odd width's last pixel is the first of its pair.
+        for (int x = 0; x < width / 2; ++x) {
+            const int cb = in[4 * x] - 128, cr = in[4 * x + 2] - 128;
+            const int r = w.rCr * cr, g = -w.gCb * cb - w.gCr * cr, b = w.bCb * cb;
+            packedPixel((in[4 * x + 1] - 16) * w.luma + (1 << 15), r, g, b, out + 8 * x);
+            packedPixel((in[4 * x + 3] - 16) * w.luma + (1 << 15), r, g, b, out + 8 * x + 4);
+        }
+        if (pairs > width / 2) {
+            const int x = pairs - 1;
+            const int cb = in[4 * x] - 128, cr = in[4 * x + 2] - 128;
+            packedPixel((in[4 * x + 1] - 16) * w.luma + (1 << 15), w.rCr * cr, -w.gCb * cb - w.gCr * cr, w.bCb * cb,
+                        out + 8 * x);
+        }
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void packedToBgraAvx2(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
+                                              int height, const PackedYCbCrWeights &w, std::uint8_t *destination,
+                                              std::ptrdiff_t destinationStride)
+{
+    packedToBgra(source, sourceStride, width, height, w, destination, destinationStride);
+}
+#endif
+
+void packedToBgraBaseline(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width, int height,
+                          const PackedYCbCrWeights &w, std::uint8_t *destination, std::ptrdiff_t destinationStride)
+{
+    packedToBgra(source, sourceStride, width, height, w, destination, destinationStride);
+}
 
 } // namespace
 
@@ -147,8 +227,48 @@ bool GLPixelBufferUpload::uploadLocked(const GLFunctions &gl, PixelBuffer &buffe
     return convertLocked(gl, buffer, texture, error);
 }
 
+bool GLPixelBufferUpload::rendersOnTheCpuLocked()
+{
+    if (!m_rendersOnTheCpu) {
+        const std::optional<GLRendererInfo> info = GLRendererInfo::forCurrentContext();
+        m_rendersOnTheCpu = info && info->hasRendererQuery && !info->accelerated;
+    }
+    return *m_rendersOnTheCpu;
+}
+
+bool GLPixelBufferUpload::convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture,
+                                                      ErrorPtr *error)
+{
+    const int width = buffer.width();
+    const int height = buffer.height();
+    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
+    const std::size_t bytes = std::size_t(stride) * std::size_t(std::max(height, 0));
+    if (m_converted.size() < bytes)
+        m_converted.resize(bytes);
+    {
+        const PixelBufferReadScope reading(buffer);
+        if (!buffer.baseAddress())
+            return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));
+#if defined(__x86_64__) || defined(__i386__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+        constexpr bool avx2 = false;
+        constexpr auto packedToBgraAvx2 = packedToBgraBaseline;
+#endif
+        (avx2 ? packedToBgraAvx2 : packedToBgraBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()),
+                                                         width, height, packedYCbCrWeights(matrixOfBuffer(buffer)),
+                                                         m_converted.data(), stride);
+    }
+    return GLTextureTransfer::upload(gl, texture, width, height, kPixelFormat32BGRA, m_converted.data(),
+                                     std::size_t(stride), GLTextureTransfer::Path::ClientMemory, error);
+}
+
 bool GLPixelBufferUpload::convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
 {
+    // A renderer on the CPU spends several times longer drawing '2vuy'
+    // through the shader than converting it in one pass here.
+    if (buffer.pixelFormatType() == kPixelFormat422YpCbCr8 && rendersOnTheCpuLocked())
+        return convertPackedOnTheCpuLocked(gl, buffer, texture, error);
     GLYCbCrConverter *yCbCr = converter(error);
     if (!yCbCr)
         return false;

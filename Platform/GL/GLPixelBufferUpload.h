@@ -3,7 +3,9 @@
 // rectangle texture of one context with a pixel buffer's picture, ready to
 // sample as RGB whatever the buffer's format:
 //   'BGRA', 32 (ARGB)  uploaded as they are (GLTextureTransfer)
-//   '2vuy'             uploaded as half-width texels and converted on the GPU
+//   '2vuy'             uploaded as half-width texels and converted on the GPU;
+//                      converted to 'BGRA' on the CPU first when the renderer
+//                      is not accelerated (its shaders run on the CPU)
 //   'y420', '420v'     planes uploaded one by one and converted on the GPU
 //                      (GLYCbCrConverter)
 // Y'CbCr is video range, Rec. 709 when the buffer is tagged so
@@ -26,6 +28,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace plat {
 
@@ -70,11 +74,15 @@ public:
 private:
     bool uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool rendersOnTheCpuLocked();
     GLYCbCrConverter *converter(ErrorPtr *error);
 
     const std::weak_ptr<GLContext> m_context;
     std::unique_ptr<GLYCbCrConverter> m_converter; // guarded by the context's lock
     GLuint m_scratch[3] = {0, 0, 0}; // guarded by the context's lock: packed or plane textures
+    std::optional<bool> m_rendersOnTheCpu; // guarded by the context's lock: asked of the renderer once
+    std::vector<std::uint8_t> m_converted; // guarded by the context's lock: a '2vuy' picture as 'BGRA'
 };
 
 } // namespace plat

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace plat {
 
 namespace {
@@ -13,6 +19,74 @@ namespace {
 constexpr double kDefaultRefreshRate = 60.0;
 
 double usableRate(double rate) { return rate > 0 && std::isfinite(rate) ? rate : kDefaultRefreshRate; }
+
+// The scheduler's per-thread attributes (sched_setattr(2)); declared here,
+// as the C library offers no wrapper everywhere.
+struct RefreshThreadSchedAttr
+{
+    std::uint32_t size = sizeof(RefreshThreadSchedAttr);
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0;
+    std::uint64_t deadline = 0;
+    std::uint64_t period = 0;
+};
+
+// A thread that sleeps to each refresh must run the moment its refresh
+// comes, also on a busy machine, where a plain thread may wait tens of
+// milliseconds for a core. Where the process may (RLIMIT_RTPRIO, or
+// CAP_SYS_NICE), the thread sleeps at real-time priority 1, below sound
+// servers' threads, so it runs as its refresh comes; the callback itself
+// runs as a plain thread again, so no owner's work (decoding, uploads) can
+// keep a core from every other thread. Children never inherit real time.
+// Running as a plain thread, it asks the fair scheduler for a short time
+// slice, which lets it run before others' longer slices (kernels without
+// it ignore the request). Sleeps have the least timer slack.
+class RefreshThreadScheduling
+{
+public:
+    RefreshThreadScheduling()
+    {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        m_realTime = toRealTime();
+        if (!m_realTime)
+            toFair();
+    }
+    // Before sleeping to a refresh.
+    void sleeping()
+    {
+        if (m_realTime)
+            toRealTime();
+    }
+    // Woken for the callback.
+    void running()
+    {
+        if (m_realTime)
+            toFair();
+    }
+
+private:
+    static bool toRealTime()
+    {
+        sched_param realTime {};
+        realTime.sched_priority = DisplayLink::kRealTimePriority;
+        return sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realTime) == 0;
+    }
+    static void toFair()
+    {
+        RefreshThreadSchedAttr attributes;
+        attributes.policy = SCHED_OTHER;
+        attributes.runtime = DisplayLink::kFairSliceNanoseconds;
+        if (syscall(SYS_sched_setattr, 0, &attributes, 0U) != 0) {
+            sched_param plain {};
+            sched_setscheduler(0, SCHED_OTHER, &plain);
+        }
+    }
+
+    bool m_realTime = false;
+};
 
 } // namespace
 
@@ -112,6 +186,8 @@ bool DisplayLink::tick(HostClock::Ticks now)
 
 void DisplayLink::run()
 {
+    pthread_setname_np(pthread_self(), "plat.display");
+    RefreshThreadScheduling scheduling;
     std::unique_lock lock(m_mutex);
     quint64 generation = 0;
     HostClock::Ticks next = 0;
@@ -123,15 +199,19 @@ void DisplayLink::run()
             generation = m_generation;
             next = HostClock::now();
         }
-        // Sleep to the refresh; a stop or the end wakes the wait early.
-        const bool interrupted = m_wake.wait_for(
-            lock, std::chrono::nanoseconds(HostClock::ticksUntil(next)),
-            [this, generation] { return m_quit || !m_running || generation != m_generation; });
+        // Sleep to the refresh, an absolute deadline on the host clock (the
+        // steady clock is the same monotonic clock); a stop or the end wakes
+        // the wait early.
+        const std::chrono::steady_clock::time_point deadline {std::chrono::nanoseconds(next)};
+        scheduling.sleeping();
+        const bool interrupted = m_wake.wait_until(
+            lock, deadline, [this, generation] { return m_quit || !m_running || generation != m_generation; });
         if (interrupted)
             continue;
         ++m_callbacks;
         lock.unlock();
         const HostClock::Ticks now = HostClock::now();
+        scheduling.running();
         // Refreshes missed while a callback ran late are skipped, not caught up.
         next += m_period;
         if (next <= now)

@@ -13,6 +13,12 @@
 // returns. The destructor waits for a running callback: the owner never
 // destroys the link from code a callback waits for.
 //
+// The link's thread ("plat.display") sleeps to each refresh with an
+// absolute deadline and the least timer slack, at real-time priority
+// kRealTimePriority (SCHED_FIFO, not inherited by children) where the
+// process may use it; its callbacks run as a plain thread with a fair time
+// slice of kFairSliceNanoseconds.
+//
 // Threads: start(), stop(), isRunning() and tick() from any thread; the
 // callback runs on the link's thread (or tick()'s caller). State is guarded
 // by m_mutex, which is never held while the callback runs.
@@ -21,6 +27,7 @@
 #include "Platform/Foundation/HostClock.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +38,9 @@ namespace plat {
 class PLAT_MEDIA_EXPORT DisplayLink
 {
 public:
+    static constexpr int kRealTimePriority = 1;
+    static constexpr std::uint64_t kFairSliceNanoseconds = 1'000'000;
+
     // (now, output time): host times of the call and of the refresh shown.
     using Callback = std::function<void(HostClock::Ticks now, HostClock::Ticks outputTime)>;
 

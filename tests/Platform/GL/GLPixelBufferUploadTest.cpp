@@ -4,6 +4,7 @@
 #include "Platform/GL/GLContextLock.h"
 #include "Platform/GL/GLPixelBufferUpload.h"
 #include "Platform/GL/GLTextureTransfer.h"
+#include "Platform/GL/GLYCbCrConverter.h"
 #include "Platform/Media/PixelBuffer.h"
 
 #include "tests/Platform/GL/SampledTexture.h"
@@ -106,14 +107,13 @@ struct GLPixelBufferUploadTest : ::testing::Test
     }
 
     // The texture's pixels as BGRA bytes.
-    std::vector<std::uint8_t> readBack(GLuint texture)
+    std::vector<std::uint8_t> readBack(GLuint texture, int width = kUploadWidth, int height = kUploadHeight)
     {
-        std::vector<std::uint8_t> bgra(std::size_t(kUploadWidth * kUploadHeight * 4));
+        std::vector<std::uint8_t> bgra(std::size_t(width * height * 4));
         plat::GLContextLock lock(context);
         plat::ErrorPtr error;
-        EXPECT_TRUE(plat::GLTextureTransfer::download(lock.gl(), texture, kUploadWidth, kUploadHeight,
-                                                      plat::kPixelFormat32BGRA, bgra.data(),
-                                                      std::size_t(kUploadWidth) * 4, &error))
+        EXPECT_TRUE(plat::GLTextureTransfer::download(lock.gl(), texture, width, height, plat::kPixelFormat32BGRA,
+                                                      bgra.data(), std::size_t(width) * 4, &error))
             << (error ? error->description().toStdString() : "");
         return bgra;
     }
@@ -211,4 +211,84 @@ TEST_F(GLPixelBufferUploadTest, OneUploadPerContextUsableFromAnyThread)
     EXPECT_NEAR(last[1], rgb[1], 2);
     EXPECT_NEAR(last[0], rgb[2], 2);
     upload->deleteTexture(texture);
+}
+
+// On a renderer whose shaders run on the CPU, '2vuy' is converted on the CPU
+// before the upload: its pixels stay within one level of the conversion
+// shader's and of the exact formulas, for every Y' (the foot- and headroom
+// too, where clamping decides) and a spread of Cb and Cr, in a picture of an
+// odd width whose rows are padded, with either matrix.
+TEST_F(GLPixelBufferUploadTest, PackedYCbCrKeepsTheConversionShadersPixels)
+{
+    constexpr int width = 257, height = 36;
+    const auto cbAt = [](int pair, int y) { return (pair * 7 + y * 29) % 256; };
+    const auto crAt = [](int pair, int y) { return (pair * 13 + y * 71 + 5) % 256; };
+    const auto lumaAt = [](int x, int y) { return (x + y * 17) % 256; };
+    for (const bool rec709 : {false, true}) {
+        SCOPED_TRACE(rec709 ? "Rec. 709" : "Rec. 601");
+        plat::PixelBufferPtr picture = plat::PixelBuffer::create(width, height, plat::kPixelFormat422YpCbCr8);
+        ASSERT_TRUE(picture && picture->lockBaseAddress());
+        ASSERT_GT(picture->bytesPerRow(), std::size_t((width + 1) / 2 * 4)) << "rows are padded";
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; x += 2) {
+                std::uint8_t *pair = picture->baseAddress() + y * picture->bytesPerRow() + x * 2;
+                pair[0] = std::uint8_t(cbAt(x / 2, y));
+                pair[1] = std::uint8_t(lumaAt(x, y));
+                pair[2] = std::uint8_t(crAt(x / 2, y));
+                pair[3] = std::uint8_t(lumaAt(x + 1, y));
+            }
+        }
+        picture->unlockBaseAddress();
+        if (rec709)
+            picture->setAttachment(plat::kPixelBufferYCbCrMatrixKey, plat::kColorTagITU_R_709_2,
+                                   plat::PixelBuffer::AttachmentMode::ShouldPropagate);
+        plat::ErrorPtr error;
+        const GLuint uploaded = upload->createTexture(*picture, &error);
+        ASSERT_NE(uploaded, 0u) << (error ? error->description().toStdString() : "");
+        // The same picture drawn through the conversion shader.
+        GLuint packed = 0, shaded = 0;
+        {
+            plat::GLContextLock lock(context);
+            const auto converter = plat::GLYCbCrConverter::create(context, &error);
+            ASSERT_TRUE(converter) << (error ? error->description().toStdString() : "");
+            lock.gl().GenTextures(1, &packed);
+            lock.gl().GenTextures(1, &shaded);
+            ASSERT_TRUE(picture->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly));
+            const bool packedUp = plat::GLTextureTransfer::upload(
+                lock.gl(), packed, width, height, plat::kPixelFormat422YpCbCr8, picture->baseAddress(),
+                picture->bytesPerRow(), plat::GLTextureTransfer::Path::ClientMemory, &error);
+            picture->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            ASSERT_TRUE(packedUp);
+            ASSERT_TRUE(converter->convert(
+                packed, width, height, shaded,
+                rec709 ? plat::GLYCbCrConverter::Matrix::Rec709 : plat::GLYCbCrConverter::Matrix::Rec601, &error))
+                << (error ? error->description().toStdString() : "");
+        }
+        const std::vector<std::uint8_t> got = readBack(uploaded, width, height);
+        const std::vector<std::uint8_t> shader = readBack(shaded, width, height);
+        int worstShader = 0, worstExact = 0, off = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = std::size_t(y * width + x) * 4;
+                const std::array<int, 3> exact = uploadReferenceRgb(lumaAt(x, y), cbAt(x / 2, y), crAt(x / 2, y),
+                                                                    rec709);
+                for (int c = 0; c < 3; ++c) {
+                    const int value = got[at + std::size_t(c)];
+                    const int fromShader = std::abs(value - shader[at + std::size_t(c)]);
+                    const int fromExact = std::abs(value - exact[std::size_t(2 - c)]);
+                    worstShader = std::max(worstShader, fromShader);
+                    worstExact = std::max(worstExact, fromExact);
+                    if ((fromShader > 1 || fromExact > 1) && off++ < 5)
+                        ADD_FAILURE() << "channel " << c << " at " << x << "," << y << ": " << value << ", shader "
+                                      << int(shader[at + std::size_t(c)]) << ", exact " << exact[std::size_t(2 - c)];
+                }
+                EXPECT_EQ(got[at + 3], 255) << "alpha at " << x << "," << y;
+            }
+        }
+        EXPECT_LE(worstShader, 1);
+        EXPECT_LE(worstExact, 1);
+        upload->deleteTexture(uploaded);
+        upload->deleteTexture(packed);
+        upload->deleteTexture(shaded);
+    }
 }

@@ -24,6 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace plat;
 
 namespace {
@@ -568,4 +574,101 @@ TEST(DisplayLink, ManualTicksOnlyWhileRunningAndStopNeverWaitsForTheCallback)
         EXPECT_EQ((stamps[i] - stamps[0]) % paced->refreshPeriod(), 0u) << "callback " << i;
     }
     EXPECT_GE(DisplayLink::activeDisplaysRefreshRate(), 1.0);
+}
+
+namespace {
+
+// sched_getattr(2) and sched_setattr(2)'s record.
+struct SchedAttributes
+{
+    std::uint32_t size = sizeof(SchedAttributes);
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0, deadline = 0, period = 0;
+};
+
+// What the scheduler holds for the calling thread.
+struct ThreadScheduling
+{
+    int policy = -1; // with SCHED_RESET_ON_FORK when set
+    int priority = -1;
+    std::uint64_t fairSlice = 0; // 0: none asked, or the kernel keeps none
+    unsigned long timerSlack = 0;
+    std::string name;
+};
+
+ThreadScheduling schedulingOfThisThread()
+{
+    ThreadScheduling s;
+    s.policy = sched_getscheduler(0);
+    sched_param param {};
+    if (sched_getparam(0, &param) == 0)
+        s.priority = param.sched_priority;
+    SchedAttributes attributes {};
+    if (syscall(SYS_sched_getattr, 0, &attributes, unsigned(sizeof attributes), 0U) == 0)
+        s.fairSlice = attributes.runtime;
+    s.timerSlack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    s.name = name;
+    return s;
+}
+
+} // namespace
+
+// The link's thread must wake on its refresh also on a busy machine: it
+// sleeps at real-time priority where this process may use it (as a plain
+// thread asking for it tells), yet its callbacks run as a plain thread with
+// a short fair slice, so no callback's work keeps a core from the others.
+TEST(DisplayLink, ItsThreadWakesAheadOfPlainThreadsAndCallsBackAsOne)
+{
+    // Whether the process may use real-time priority, and whether the
+    // kernel keeps a fair thread's slice, asked on a thread of our own.
+    bool realTimeAllowed = false;
+    std::uint64_t keptSlice = 0;
+    std::thread([&] {
+        sched_param param {};
+        param.sched_priority = 1;
+        realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+        SchedAttributes attributes {};
+        attributes.runtime = 2'000'000;
+        param.sched_priority = 0;
+        sched_setscheduler(0, SCHED_OTHER, &param);
+        if (syscall(SYS_sched_setattr, 0, &attributes, 0U) == 0)
+            keptSlice = schedulingOfThisThread().fairSlice;
+    }).join();
+
+    std::mutex mutex;
+    std::vector<ThreadScheduling> seen;
+    std::atomic<pid_t> linkThread {0};
+    auto link = DisplayLink::createWithRefreshRate(60, [&](HostClock::Ticks, HostClock::Ticks) {
+        const ThreadScheduling s = schedulingOfThisThread();
+        linkThread = pid_t(syscall(SYS_gettid));
+        std::lock_guard lock(mutex);
+        seen.push_back(s);
+    });
+    link->start();
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return seen.size() >= 3;
+        },
+        5000));
+    // Stopped, the thread goes to sleep once its callback returned.
+    link->stop();
+    const int sleeping = realTimeAllowed ? SCHED_FIFO | SCHED_RESET_ON_FORK : SCHED_OTHER;
+    EXPECT_TRUE(vktest::waitUntil([&] { return sched_getscheduler(linkThread.load()) == sleeping; }, 2000))
+        << "asleep at policy " << sched_getscheduler(linkThread.load()) << ", not " << sleeping;
+    std::lock_guard lock(mutex);
+    for (const ThreadScheduling &s : seen) {
+        EXPECT_EQ(s.name, "plat.display");
+        EXPECT_EQ(s.policy, SCHED_OTHER) << "a callback runs as a plain thread";
+        EXPECT_EQ(s.fairSlice, keptSlice == 2'000'000 ? DisplayLink::kFairSliceNanoseconds : keptSlice);
+        if (!realTimeAllowed)
+            EXPECT_EQ(s.timerSlack, 1u) << "the least slack";
+    }
+    // The tests' own threads stay plain.
+    EXPECT_EQ(schedulingOfThisThread().policy, SCHED_OTHER);
 }
