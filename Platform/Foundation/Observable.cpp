@@ -635,7 +635,17 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
                                 observation->context});
         listings.push_back(&madeListings.back());
     };
-    for (BatchEntry &entry : entries) {
+    // A large batch reaches thousands of objects' cores, each first read
+    // here: the cores a few entries on are fetched while this one is read.
+    constexpr std::size_t kFetchAhead = 8;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        BatchEntry &entry = entries[i];
+        if (i + kFetchAhead < entries.size()) {
+            if (const ObservableCore *ahead = entries[i + kFetchAhead].core.get()) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char *>(ahead) + 64);
+            }
+        }
         if (entry.observation) {
             reach(std::move(entry.observation), std::move(entry.oldValue));
             continue;

@@ -459,6 +459,11 @@ MediaTime MediaTime::convertScale(std::int32_t newTimescale, RoundingMethod meth
 
 int MediaTime::compare(const MediaTime &other) const
 {
+    // Two finite times of one timescale and epoch, the common case of a
+    // timeline's ranges: their values compare as they are.
+    if (isNumeric() && other.isNumeric() && m_timescale == other.m_timescale && m_timescale > 0
+        && m_epoch == other.m_epoch)
+        return m_value < other.m_value ? -1 : (m_value > other.m_value ? 1 : 0);
     const int rank = orderRank(*this);
     const int otherRank = orderRank(other);
     if (rank != otherRank)

@@ -10,6 +10,8 @@
 #include "QLXSharedModern/Categories/StringCMTimeAdditions.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include "QLXShared/Source/Logging/QLXLog.h"
+
 #include "Platform/Foundation/ChangeScope.h"
 
 #include <cmath>
@@ -102,8 +104,17 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
             return false;
         if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
             return true;
+        // Stored under the lock that found the group listening, as
+        // setProperty() stores a target range.
+        m_propertiesCopy.reset();
+        m_bagHasTargetRange = true;
+        m_bagTargetRangeOther = QVariant();
+        m_hotTargetRange = range;
+        m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
+        noteContentChanged();
     }
-    setProperty(kTargetTimeRangeKey, range);
+    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@",
+                 kTargetTimeRangeKey, range.description(), description());
     if (containsAudio())
         SegmentGroupLink::queueAudioRedraw(group, __func__, __LINE__);
     if (!SegmentGroupLink::noteRangeChangeInMassEdit(group, this))

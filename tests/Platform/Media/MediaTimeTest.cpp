@@ -472,6 +472,45 @@ TEST(MediaTime, CompareIsATotalOrderAcrossKindsTimescalesAndEpochs)
         EXPECT_EQ(shuffled[i].compare(ascending[i]), 0) << i;
 }
 
+// Times of one timescale, as a timeline's ranges mostly are, compare by value
+// alone only when both are finite and of one epoch; the values' whole range
+// compares without overflow, and a rounded time orders by its value.
+TEST(MediaTime, TimesOfOneTimescaleCompareByValueOnlyWhenFiniteAndOfOneEpoch)
+{
+    struct Case
+    {
+        MediaTime a;
+        MediaTime b;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {t(3, 600), t(4, 600), -1},
+        {t(4, 600), t(4, 600), 0},
+        {rounded(4, 600), t(4, 600), 0},
+        {rounded(5, 600), t(4, 600), 1},
+        {t(kInt64Min, 600), t(kInt64Max, 600), -1},
+        {t(kInt64Max, 600), t(kInt64Min, 600), 1},
+        {t(kInt64Max, 600), t(kInt64Max - 1, 600), 1},
+        {t(-1, 600), t(0, 600), -1},
+        {t(9, 600, 1), t(2, 600, 2), -1}, // the epoch first
+        {t(2, 600, 2), t(9, 600, 1), 1},
+        {t(kInt64Max, 600), MediaTime::positiveInfinity(), -1},
+        {t(kInt64Min, 600), MediaTime::negativeInfinity(), 1},
+        {t(0, 600), MediaTime::indefinite(), -1},
+        {t(0, 600), MediaTime::invalid(), -1},
+        {MediaTime::positiveInfinity(), MediaTime::negativeInfinity(), 1},
+        {MediaTime::negativeInfinity(), MediaTime::indefinite(), -1},
+        {MediaTime::fromFields(7, 600, MediaTime::HasBeenRounded, 0).value(), t(7, 600), 1}, // not valid
+        {MediaTime::fromFields(7, 600, MediaTime::HasBeenRounded, 0).value(), MediaTime::invalid(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.description().toStdString() << " vs "
+                                        << c.b.description().toStdString());
+        EXPECT_EQ(c.a.compare(c.b), c.expected);
+        EXPECT_EQ(c.b.compare(c.a), -c.expected);
+    }
+}
+
 TEST(MediaTime, EqualValuesAtDifferentTimescalesCompareEqualAndHashAlike)
 {
     const std::vector<MediaTime> half = {t(1, 2), t(2, 4), t(500, 1000), t(50000, 100000), rounded(1, 2)};
