@@ -27,7 +27,6 @@
 
 #include <QtDBus/QDBusUnixFileDescriptor>
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -50,7 +49,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,24 +70,6 @@ QString programRun(const QString &command, const QStringList &arguments, bool *o
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Waits for what the program shows to the outside (its status read by
-// gdbus, its windows by xdotool, its processes from /proc, its windows'
-// pictures), looking every tenth of a second: vktest::waitUntil looks every
-// millisecond, and a loop that starts a process each time takes a core of a
-// two-core machine from the program it waits for.
-constexpr int kProgramLookMs = 100;
-bool waitForProgram(const std::function<bool()> &shown, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        if (shown())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        vktest::spinEventLoop(int(std::min<qint64>(kProgramLookMs, deadline.remainingTime())));
-    }
 }
 
 // The program's recording status as published on the bus; -1 when it
@@ -311,10 +291,10 @@ protected:
                       {QStringLiteral("-enableCountdown"), QStringLiteral("NO"),
                        QStringLiteral("-kStopRecordingWhenLowOnSpaceThreshold"), QStringLiteral("1048576")});
         ASSERT_TRUE(program.waitForStarted(10000));
-        ASSERT_TRUE(waitForProgram([&] { return programRecordingStatus() == 0; }, 60000))
+        ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 60000))
             << "the program never published its status: " << output();
         m_mainWindow = 0;
-        ASSERT_TRUE(waitForProgram([&] { return mainWindow() != 0; }, 20000)) << "no main window: " << output();
+        ASSERT_TRUE(vktest::waitUntil([&] { return mainWindow() != 0; }, 20000)) << "no main window: " << output();
         const QString self = QString::number(program.processId()) + QLatin1Char(' ');
         ASSERT_TRUE(programProcessesOfHome(home.path()).filter(QRegularExpression('^' + self)).size() == 1)
             << "the program is not found by its home folder";
@@ -324,7 +304,7 @@ protected:
     void expectNoProcessLeft()
     {
         QStringList left;
-        EXPECT_TRUE(waitForProgram(
+        EXPECT_TRUE(vktest::waitUntil(
             [&] {
                 left = programProcessesOfHome(home.path());
                 return left.isEmpty();
@@ -531,11 +511,12 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
         },
         30000))
         << "no status change after the stop key: " << announced.toStdString() << output();
-    ASSERT_TRUE(waitForProgram([&] { return programRecordingStatus() == 0; }, 30000)) << output();
+    ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 0; }, 30000)) << output();
     // The finished recording flies into the recent-recordings button, and
     // the hint pointing at the list follows two seconds later: Escape closes
     // it before the keyboard is used again.
-    EXPECT_TRUE(waitForProgram([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 20000))
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 20000))
         << "no recording-done animation: " << output();
     QThread::msleep(3000);
     ASSERT_TRUE(programKey(QStringLiteral("Escape")));
@@ -544,7 +525,7 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     announced += monitor.readAll();
     EXPECT_TRUE(announced.contains("PropertiesChanged") && announced.contains("'recordingStatus': <0>"))
         << announced.toStdString();
-    ASSERT_TRUE(waitForProgram([&] { return listed(movie); }, 20000))
+    ASSERT_TRUE(vktest::waitUntil([&] { return listed(movie); }, 20000))
         << "the recent recordings do not name " << movie.toStdString();
     const std::vector<ProgramTrack> tracks = programTracks(movie);
     const auto screen = std::find_if(tracks.begin(), tracks.end(),
@@ -570,9 +551,11 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     // The key hook: Shift+Control+Alt+Super+A over the main window plays
     // the rainbow animation.
     ASSERT_TRUE(programFocus(window));
-    EXPECT_TRUE(waitForProgram([&] { return programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 10000));
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 10000));
     ASSERT_TRUE(programKey(QStringLiteral("shift+ctrl+alt+super+a")));
-    EXPECT_TRUE(waitForProgram([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 5000))
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return !programWindows(QStringLiteral("Recording Animation")).isEmpty(); }, 5000))
         << "the key hook did not animate: " << output();
 
     // The audio graph from Window > Diagnostics, by the keyboard: Window is
@@ -590,7 +573,7 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     QThread::msleep(300);
     ASSERT_TRUE(programKey(QStringLiteral("Return")));
     QList<quint64> graphs;
-    const bool graphShown = waitForProgram(
+    const bool graphShown = vktest::waitUntil(
         [&] {
             graphs = programWindows(QStringLiteral("Audio Graph"));
             return !graphs.isEmpty();
@@ -599,7 +582,7 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     EXPECT_TRUE(graphShown) << "no audio graph window: " << output();
     int inked = 0;
     if (graphShown) {
-        EXPECT_TRUE(waitForProgram(
+        EXPECT_TRUE(vktest::waitUntil(
             [&] {
                 const QImage graph = QGuiApplication::primaryScreen()->grabWindow(WId(graphs.front())).toImage();
                 inked = 0;
@@ -633,7 +616,7 @@ TEST_F(ProgramEndToEnd, RecordByShortcutsThenQuit)
     // colours of the window the user works in: fill 0.88 over a bottom line
     // of 0.69 (a window in the background would show 0.96 over 0.81).
     QImage advanced;
-    EXPECT_TRUE(waitForProgram(
+    EXPECT_TRUE(vktest::waitUntil(
         [&] {
             advanced = QGuiApplication::primaryScreen()->grabWindow(WId(window)).toImage();
             return programShowsTabBar(advanced, 0.88, 0.69);
@@ -659,14 +642,14 @@ TEST_F(ProgramEndToEnd, YesToQuitWhileRecordingKeepsTheMovie)
     startMovingPicture();
     const QStringList before = programMovies(videos());
     ASSERT_TRUE(programKey(QStringLiteral("shift+super+1")));
-    ASSERT_TRUE(waitForProgram([&] { return programRecordingStatus() == 2; }, 20000)) << output();
+    ASSERT_TRUE(vktest::waitUntil([&] { return programRecordingStatus() == 2; }, 20000)) << output();
     QThread::msleep(2000);
     ASSERT_TRUE(alerts().isEmpty()) << "an alert came while recording: " << output();
     // The quit alert: "No" is the default button and has the focus; Tab
     // moves it to "Yes", which the space bar presses.
     ::kill(pid_t(program.processId()), SIGTERM);
     quint64 alert = 0;
-    ASSERT_TRUE(waitForProgram(
+    ASSERT_TRUE(vktest::waitUntil(
         [&] {
             const QList<quint64> shown = alerts();
             alert = shown.isEmpty() ? 0 : shown.front();
