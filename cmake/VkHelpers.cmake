@@ -159,7 +159,8 @@ endfunction()
 
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
-#              [RUN_SERIAL | RUN_SERIAL_MATCHING <regex>] [PROCESS_PER_CASE]
+#              [RUN_SERIAL [RUN_SERIAL_EXCEPT <regex>] | RUN_SERIAL_MATCHING <regex>]
+#              [PROCESS_PER_CASE]
 #              [GUI] [TIMEOUT <seconds>] [AUTOMOC] [OWN_TARGET])
 # GoogleTest suites. Their sources go into one test program per tested area:
 # tests/Platform/<Area>/… into Platform<Area>TestSuite, tests/<Folder>/… into
@@ -180,15 +181,21 @@ endfunction()
 # a service with any other test at all (they time a real-time grab, or look
 # at what the whole X or sound server does) run alone: RUN_SERIAL for every
 # case of the call, RUN_SERIAL_MATCHING for the cases whose name
-# ("Suite.Case") matches the regular expression. PROCESS_PER_CASE runs each
+# ("Suite.Case") matches the regular expression. RUN_SERIAL_EXCEPT names the
+# cases of a RUN_SERIAL call that touch none of what the others share (pure
+# logic, or only locked resources): they run as ordinary tests, and a suite
+# added to the call later runs alone until it is named. PROCESS_PER_CASE runs each
 # case in a process of its own, for suites whose cases meet what an earlier
 # case left in the process. Suite names must be unique
 # across one area's program.
 function(vk_add_gtest)
-  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL;PROCESS_PER_CASE" "NAME;TIMEOUT;RUN_SERIAL_MATCHING"
-    "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL;PROCESS_PER_CASE"
+    "NAME;TIMEOUT;RUN_SERIAL_MATCHING;RUN_SERIAL_EXCEPT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   if(A_RUN_SERIAL AND A_RUN_SERIAL_MATCHING)
     message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL and RUN_SERIAL_MATCHING exclude each other")
+  endif()
+  if(A_RUN_SERIAL_EXCEPT AND NOT A_RUN_SERIAL)
+    message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT needs RUN_SERIAL")
   endif()
   if(A_RUN_SERIAL)
     set(A_RUN_SERIAL_MATCHING ".")
@@ -237,6 +244,29 @@ function(vk_add_gtest)
 
   # The suites and cases this call defines.
   vk_gtest_cases_of(suites cases ${own})
+
+  if(A_RUN_SERIAL_EXCEPT)
+    # Every case alone but those matching: the serial expression lists the
+    # others by name.
+    set(alone)
+    set(excepted FALSE)
+    foreach(case IN LISTS cases)
+      if(case MATCHES "${A_RUN_SERIAL_EXCEPT}")
+        set(excepted TRUE)
+      else()
+        string(REPLACE "." "\\." escaped "${case}")
+        list(APPEND alone "${escaped}")
+      endif()
+    endforeach()
+    if(NOT excepted)
+      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT \"${A_RUN_SERIAL_EXCEPT}\" matches no case")
+    endif()
+    if(NOT alone)
+      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT matches every case: leave out RUN_SERIAL")
+    endif()
+    list(JOIN alone "|" alone)
+    set(A_RUN_SERIAL_MATCHING "^(${alone})$")
+  endif()
 
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)

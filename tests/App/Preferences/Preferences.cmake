@@ -14,7 +14,8 @@ vk_add_gtest(NAME AppPreferencesTabsTest
   GUI)
 
 # The shortcut page typed into with real X key events; it pauses and grabs
-# the global hot keys, so it runs alone.
+# the global hot keys, so it runs alone (the rules of an acceptable shortcut
+# are plain arithmetic).
 vk_add_gtest(NAME AppShortcutPreferencesTabTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ShortcutPreferencesTabTest.cpp"
     "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
@@ -22,4 +23,5 @@ vk_add_gtest(NAME AppShortcutPreferencesTabTest
   LIBS VortiqKelvaneApp Qt6::Test PkgConfig::XCB_INPUT
   LABELS unit ui x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^ShortcutRecorderRules\\.")

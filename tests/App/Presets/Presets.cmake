@@ -69,13 +69,15 @@ vk_add_gtest(NAME PresetTimerTabTest
 
 # The file-name token editor: typing, drags and the clipboard through its
 # token field, on the test X server (the clipboard and the focus are the
-# server's, so the cases run alone).
+# server's, so the cases run alone; a field's conversion to the dark panel
+# style uses neither).
 vk_add_gtest(NAME FileNameTokenEditorTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/FileNameTokenEditorTest.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^TokenFieldConversion\\.")
 
 # Splits the X server's output into two monitors (runs alone with the other
 # tests that change the monitors, tests/CMakeLists.txt).

@@ -95,12 +95,15 @@ vk_add_gtest(NAME RecordingSessionSetupTest
 # The recording controller with its real capture object on the test X
 # server: statuses, refused and failed starts, the finish path over movies
 # made by ffmpeg, and an abort racing a series that waits for the main thread.
+# The checks before a command (space, folder, device, accessibility) answer
+# through stand-ins and record nothing.
 vk_add_gtest(NAME RecordingControllerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS "ui;x11;media"
   GUI
   RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^RecordCommandChecks\\."
   TIMEOUT 180)
 
 # The live composition of a preset: its named segments, watermarks, iOS
@@ -140,12 +143,14 @@ vk_add_gtest(NAME RecordingLiveFrameFeedTest
 # microphone through the graph to the preview device and through the encoding
 # tap into a movie, effects, level monitors, the preview device and a dead
 # one, and stopping the graph while the tap runs. It listens to "speakers"
-# and changes the server's default output: it runs alone.
+# and changes the server's default output: it runs alone (the formatting of
+# rates does not).
 vk_add_gtest(NAME AudioPlaythroughControllerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/AudioPlaythroughControllerTest.cpp"
   LIBS VortiqKelvaneApp PkgConfig::PULSE
   LABELS "audio;media"
   RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^AudioFormattingTest\\."
   TIMEOUT 300)
 
 # The microphone graph's encoding tap driven from a test thread standing in

@@ -1,13 +1,17 @@
 # Start-up and quit of the application shell, its menus, main window and
 # preset list. They run alone: every launch grabs the global shortcuts on the
 # test X server, and the cases look at the active window and keyboard focus.
+# The folders, the animation's arithmetic, the key hook's rows, the record
+# button drawn into an image and the window placement launch nothing and
+# look at no focus.
 vk_add_gtest(NAME AppShellTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/AppShellTest.cpp" "${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/PresetListTest.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui x11 audio
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^(AppFoldersTest|RecordingAnimationTest|KelvaneAppKeyHookTest|RecordButtonTest|MainWindowPlacementTest)\\.")
 
 # The real program quits cleanly on SIGTERM and SIGINT: exit status 0 within
 # 10 s, with the settings stored.

@@ -8,10 +8,12 @@ vk_add_gtest(NAME PlatformDisplayTest
 
 # The live screen list: defines monitors, changes the work area and moves the
 # pointer on the test X server, which every other program there sees, so
-# these run alone.
+# these run alone; the renderers' identifiers and their reading from a
+# stand-in driver touch no server.
 vk_add_gtest(NAME PlatformDisplayScreenListTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ScreenListTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/XcbTestConnection.cpp"
   LIBS PlatformDisplay PkgConfig::XCB
   LABELS "x11;gl"
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^(DisplayRenderers|RendererReading)\\.")

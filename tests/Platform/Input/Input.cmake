@@ -10,7 +10,9 @@ vk_add_gtest(NAME PlatformInputEventDescriptionTest
   LIBS PlatformInput
   LABELS unit)
 
-# Injected input is seen by every program on the server, so these run alone.
+# Injected input is seen by every program on the server, so these run alone,
+# but for the cases that inject nothing: a tap refused without a display and
+# events placed on made-up screens.
 vk_add_gtest(NAME PlatformInputEventTapTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/EventTapTest.cpp"
@@ -21,7 +23,8 @@ vk_add_gtest(NAME PlatformInputEventTapTest
   LIBS PlatformInput PkgConfig::XCB_INPUT
   LABELS unit x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^(EventTapWithoutDisplay|InputTapScreenPlacement)\\.")
 
 # Global hot keys against the test X server: grabs, lock states, other
 # clients' grabs and key map changes. Injected keys reach every client, so

@@ -1,7 +1,8 @@
 # Accessibility trust and the event tap of the base library, against the test
 # X server (input injected through its test extension, help pages caught by a
 # URL handler). Injected input is seen by every program on the server, so
-# these run alone.
+# the live taps run alone; the message, trust, help-page and mask cases only
+# call in the process.
 vk_add_gtest(NAME QLXSharedAccessibilityTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/CheckAXCallTest.cpp"
@@ -13,4 +14,5 @@ vk_add_gtest(NAME QLXSharedAccessibilityTest
   LABELS unit x11
   GUI
   AUTOMOC
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^(CheckAXCall|TrustControllerTest|HelpPageOpenerTest|SimpleEventTapMasks|SimpleEventTapCallback)\\.")

@@ -18,10 +18,11 @@ vk_add_gtest(NAME QLXSharedUtilsScreenTest
   GUI)
 
 # Two screens made by splitting the test X server's output into monitors; the
-# change is seen by every program on that server, so these run alone.
+# change is seen by every program on that server, so these run with the other
+# tests that change or count on the monitors, one at a time (the x11_monitors
+# lock, tests/CMakeLists.txt).
 vk_add_gtest(NAME QLXSharedUtilsTwoScreenTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/TwoScreenTest.cpp"
   LIBS QLXShared
   LABELS unit x11
-  GUI
-  RUN_SERIAL)
+  GUI)
