@@ -96,14 +96,15 @@ vk_add_gtest(NAME RecordingSessionSetupTest
 # server: statuses, refused and failed starts, the finish path over movies
 # made by ffmpeg, and an abort racing a series that waits for the main thread.
 # The checks before a command (space, folder, device, accessibility) answer
-# through stand-ins and record nothing.
+# through stand-ins and record nothing; the one that takes the capture sink
+# off the sound server runs alone.
 vk_add_gtest(NAME RecordingControllerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS "ui;x11;media"
   GUI
   RUN_SERIAL
-  RUN_SERIAL_EXCEPT "^RecordCommandChecks\\."
+  RUN_SERIAL_EXCEPT "^RecordCommandChecks\\.SpaceFolderDeviceAndAccessibilityAlerts$"
   TIMEOUT 180)
 
 # The live composition of a preset: its named segments, watermarks, iOS
