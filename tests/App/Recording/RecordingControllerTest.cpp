@@ -485,7 +485,11 @@ TEST_F(ControllerFixture, TheComputersSoundLastsTheWholeRecordingAndOnlySoundLos
             recorder->setSimulateUnableToWriteAudio(true);
         }
         const QString moviePath = controller->recordingOutputURL().toLocalFile();
-        vktest::spinEventLoop(3000);
+        // A suspended sink sends nothing, so the writer begins only once the
+        // wait for every source's first buffer has timed out: the recording
+        // goes on well past that time-out.
+        vktest::spinEventLoop(row.suspended ? int(RecordingController::kExpectationTimeoutSeconds * 1000) + 2000
+                                            : 3000);
         const double recorded = double(recording.elapsed()) / 1000.0;
         controller->stopRecording();
         ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000)) << "the recording never finished";

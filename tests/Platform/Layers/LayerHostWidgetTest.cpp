@@ -294,14 +294,14 @@ int differingPixels(const QImage &a, const QImage &b, QPoint *first)
     return differing;
 }
 
-TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
+// The same tree twice, shown by a host that keeps and moves its picture and
+// by a reference host that the tests make draw everything again.
+struct TwoHosts
 {
-    for (const bool translucent : {false, true}) {
-        SCOPED_TRACE(translucent ? "translucent root" : "opaque root");
-        ScrollingTree moving(translucent);
-        ScrollingTree plain(translucent);
-        LayerHostWidget keeping;
-        LayerHostWidget reference;
+    explicit TwoHosts(bool translucent)
+        : moving(translucent)
+        , plain(translucent)
+    {
         for (LayerHostWidget *host : {&keeping, &reference}) {
             host->setKeepsPicture(true);
             host->resize(320, 120);
@@ -310,7 +310,29 @@ TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
         reference.setRootLayer(plain.root);
         keeping.show();
         reference.show();
-        ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+    }
+    // Whether the keeping host has painted once.
+    bool painted()
+    {
+        return vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000);
+    }
+
+    ScrollingTree moving;
+    ScrollingTree plain;
+    LayerHostWidget keeping;
+    LayerHostWidget reference;
+};
+
+TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
+{
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent root" : "opaque root");
+        TwoHosts hosts(translucent);
+        ASSERT_TRUE(hosts.painted());
+        ScrollingTree &moving = hosts.moving;
+        ScrollingTree &plain = hosts.plain;
+        LayerHostWidget &keeping = hosts.keeping;
+        LayerHostWidget &reference = hosts.reference;
         // The reference draws its whole picture again for every look.
         const auto drawnAnew = [&] {
             reference.setKeepsPicture(false);
@@ -374,19 +396,12 @@ TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
 // further and is recoloured) and must be drawn again where it now lies.
 TEST(LayerHostPictureTest, EveryChangedLayerIsDrawnWhereItNowLies)
 {
-    ScrollingTree moving(false);
-    ScrollingTree plain(false);
-    LayerHostWidget keeping;
-    LayerHostWidget reference;
-    for (LayerHostWidget *host : {&keeping, &reference}) {
-        host->setKeepsPicture(true);
-        host->resize(320, 120);
-    }
-    keeping.setRootLayer(moving.root);
-    reference.setRootLayer(plain.root);
-    keeping.show();
-    reference.show();
-    ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+    TwoHosts hosts(false);
+    ASSERT_TRUE(hosts.painted());
+    ScrollingTree &moving = hosts.moving;
+    ScrollingTree &plain = hosts.plain;
+    LayerHostWidget &keeping = hosts.keeping;
+    LayerHostWidget &reference = hosts.reference;
     QPoint first;
     ASSERT_EQ(differingPixels(shownBy(keeping), shownBy(reference), &first), 0);
     // Whichever block lies lowest in memory, and its twin.
