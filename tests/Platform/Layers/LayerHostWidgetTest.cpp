@@ -316,6 +316,13 @@ struct TwoHosts
     {
         return vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000);
     }
+    // What the reference shows, its whole picture drawn again.
+    QImage drawnAnew()
+    {
+        reference.setKeepsPicture(false);
+        reference.setKeepsPicture(true);
+        return shownBy(reference);
+    }
 
     ScrollingTree moving;
     ScrollingTree plain;
@@ -334,11 +341,7 @@ TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
         LayerHostWidget &keeping = hosts.keeping;
         LayerHostWidget &reference = hosts.reference;
         // The reference draws its whole picture again for every look.
-        const auto drawnAnew = [&] {
-            reference.setKeepsPicture(false);
-            reference.setKeepsPicture(true);
-            return shownBy(reference);
-        };
+        const auto drawnAnew = [&] { return hosts.drawnAnew(); };
         QPoint first;
         ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
         {
@@ -398,20 +401,17 @@ TEST(LayerHostPictureTest, EveryChangedLayerIsDrawnWhereItNowLies)
 {
     TwoHosts hosts(false);
     ASSERT_TRUE(hosts.painted());
-    ScrollingTree &moving = hosts.moving;
-    ScrollingTree &plain = hosts.plain;
     LayerHostWidget &keeping = hosts.keeping;
-    LayerHostWidget &reference = hosts.reference;
     QPoint first;
-    ASSERT_EQ(differingPixels(shownBy(keeping), shownBy(reference), &first), 0);
+    ASSERT_EQ(differingPixels(shownBy(keeping), shownBy(hosts.reference), &first), 0);
     // Whichever block lies lowest in memory, and its twin.
     const std::size_t lowest = std::size_t(
-        std::min_element(moving.blocks.begin(), moving.blocks.end(),
+        std::min_element(hosts.moving.blocks.begin(), hosts.moving.blocks.end(),
                          [](const LayerPtr &a, const LayerPtr &b) { return a.get() < b.get(); })
-        - moving.blocks.begin());
+        - hosts.moving.blocks.begin());
     for (const double by : {-5.0, 12.0}) {
         SCOPED_TRACE(by);
-        for (ScrollingTree *tree : {&moving, &plain}) {
+        for (ScrollingTree *tree : {&hosts.moving, &hosts.plain}) {
             Transaction::begin();
             Transaction::setDisableActions(true);
             for (std::size_t i = 0; i < tree->blocks.size(); ++i)
@@ -420,10 +420,8 @@ TEST(LayerHostPictureTest, EveryChangedLayerIsDrawnWhereItNowLies)
             Transaction::commit();
         }
         keeping.flushPendingChanges();
-        reference.setKeepsPicture(false);
-        reference.setKeepsPicture(true);
         EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(by), 0));
-        EXPECT_EQ(differingPixels(shownBy(keeping), shownBy(reference), &first), 0)
+        EXPECT_EQ(differingPixels(shownBy(keeping), hosts.drawnAnew(), &first), 0)
             << "first at " << first.x() << "," << first.y();
     }
 }
