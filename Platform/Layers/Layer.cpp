@@ -334,12 +334,16 @@ void Layer::invalidateRendering(bool geometry)
     for (Layer *l = treeParent(); l && l->m_hitBoundsValid; l = l->treeParent())
         l->m_hitBoundsValid = false;
     // Inside a mask: what changes is which part of the masked layer shows.
-    for (const Layer *l = this; l; l = l->treeParent())
+    // One walk up finds that or the root, whose host is told.
+    const Layer *top = this;
+    for (const Layer *l = this; l; l = l->treeParent()) {
         if (LayerPtr owner = l->m_maskOwner.lock()) {
             owner->invalidateRendering(false);
             return;
         }
-    if (LayerHostLink *link = host())
+        top = l;
+    }
+    if (LayerHostLink *link = top->m_host)
         link->layerInvalidated(*this, geometry);
 }
 

@@ -27,9 +27,16 @@ void Layer::willChange(const QString &key, bool geometry, QVariant *oldPresentat
     invalidateRendering(geometry);
 }
 
-void Layer::didChange(const QString &key, bool geometry, const QVariant &oldPresentationValue)
+void Layer::didChange(const QString &key, bool, const QVariant &oldPresentationValue)
 {
-    invalidateRendering(geometry);
+    // willChange marked the way up and told the host, which measures this
+    // layer anew before it draws: telling it again would only add a second
+    // record of the same change. What was read from the layer in between
+    // (its presentation copy, its render values, its hit bounds) held the
+    // old value.
+    m_presentationCacheTime = -1;
+    ++m_rendererCache.generation;
+    m_hitBoundsValid = false;
     if (oldPresentationValue.isValid())
         runAction(key, oldPresentationValue);
 }
