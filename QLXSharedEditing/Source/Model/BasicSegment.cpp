@@ -5,6 +5,7 @@
 #include "QLXSharedEditing/Source/Model/Effects/SimpleEffectRamp.h"
 #include "QLXSharedEditing/Source/Model/GroupSegment.h"
 #include "QLXSharedEditing/Source/Model/SegmentArchiveValues.h"
+#include "QLXSharedEditing/Source/Model/SegmentContentEpoch.h"
 #include "QLXSharedEditing/Source/Model/SegmentGroupLinkPrivate.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
 
@@ -111,7 +112,19 @@ qint64 integerOf(const QVariant &value)
     }
 }
 
+// Every change of a segment's drag flag goes through here, so the count of
+// flags set stays exact (under the segment's bag lock).
+void storeBeingDragged(bool &flag, bool dragged)
+{
+    if (flag == dragged)
+        return;
+    flag = dragged;
+    segmentcontent::gBeingDragged.fetch_add(dragged ? 1 : -1, std::memory_order_acq_rel);
+}
+
 } // namespace
+
+std::atomic<std::int64_t> segmentcontent::gBeingDragged {0};
 
 // --- Making -------------------------------------------------------------------
 
@@ -121,7 +134,11 @@ BasicSegment::BasicSegment()
     commonInit();
 }
 
-BasicSegment::~BasicSegment() = default;
+BasicSegment::~BasicSegment()
+{
+    // Gone, it no longer counts among the dragged.
+    storeBeingDragged(m_hotBeingDragged, false);
+}
 
 void BasicSegment::commonInit()
 {
@@ -1089,7 +1106,7 @@ void BasicSegment::replacePropertiesLocked(const QVariantMap &bag)
     m_hotOpacity.reset();
     m_hotLocked = false;
     m_hotSelected = false;
-    m_hotBeingDragged = false;
+    storeBeingDragged(m_hotBeingDragged, false);
     m_hotZOrder = 0;
     for (auto it = bag.cbegin(); it != bag.cend(); ++it)
         storeBagValueLocked(it.key(), it.value());
@@ -1114,7 +1131,7 @@ void BasicSegment::noteStoredLocked(const QString &key, const QVariant &value)
     else if (key == kSegmentSelected)
         m_hotSelected = plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0;
     else if (key == kSegmentIsBeingDragged)
-        m_hotBeingDragged = plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0;
+        storeBeingDragged(m_hotBeingDragged, plat::variantIsNumber(value) && static_cast<int>(integerOf(value)) != 0);
     else if (key == kZOrderKey)
         m_hotZOrder = plat::variantIsNumber(value) ? static_cast<int>(integerOf(value)) : 0;
 }

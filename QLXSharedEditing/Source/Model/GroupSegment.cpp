@@ -267,6 +267,10 @@ GroupSegment::SegmentList GroupSegment::segmentsExcludingTransitions() const
 
 GroupSegment::SegmentList GroupSegment::draggedSegments() const
 {
+    // Asked on every redraw of the timeline: with no segment dragged
+    // anywhere there is no member to look for.
+    if (!segmentcontent::anyBeingDragged())
+        return {};
     return filteredMembers([](const SegmentPtr &s) { return s->segmentIsBeingDragged(); });
 }
 

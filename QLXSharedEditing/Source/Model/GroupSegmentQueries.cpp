@@ -30,14 +30,16 @@ GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTi
     // A member is left out when its range and the given one are both valid
     // and their intersection is empty (its start not before its end); a
     // member or range that is not valid keeps every member. The range's end
-    // is worked out once, not once per member.
-    const SegmentList members = segments();
+    // is worked out once, not once per member. The members are read in
+    // place under the model lock: a timeline asks on every redraw, and a
+    // copy of the whole list would take and drop a reference to each.
+    ModelLockGuard lock;
     if (!range.isValid())
-        return members;
+        return m_allSegments;
     const plat::MediaTime rangeStart = range.start();
     const plat::MediaTime rangeEnd = range.end();
     SegmentList result;
-    for (const SegmentPtr &segment : members) {
+    for (const SegmentPtr &segment : m_allSegments) {
         const plat::MediaTimeRange own = segment->targetTimeRange();
         if (!own.isValid()
             || plat::MediaTime::maximum(own.start(), rangeStart).compare(plat::MediaTime::minimum(own.end(), rangeEnd))

@@ -33,6 +33,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -434,6 +435,100 @@ TEST_F(GroupSegmentModelTest, TheSelectionFollowsEveryChangeOfFlagsAndMembers)
         c.apply();
         EXPECT_EQ(uidsOf(group->selectedSegments()), c.selected);
         EXPECT_EQ(uidsOf(group->selectedSegments()), uidsOf(flagged()));
+    }
+}
+
+// The timeline asks for the dragged members on every redraw and skips the
+// walk while no segment anywhere has the flag: whichever way a flag comes
+// and goes, the answer is the walk's.
+TEST_F(GroupSegmentModelTest, TheDraggedMembersFollowEveryWayTheFlagComesAndGoes)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
+    auto elsewhere = makeFixtureGroup({{"X", 0, 0, 4}});
+    const auto member = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    const auto uidsOf = [](const GroupSegment::SegmentList &segments) {
+        QStringList uids;
+        for (const auto &segment : segments)
+            uids.append(segment->uid());
+        return uids;
+    };
+    const auto flagged = [](const GroupSegmentPtr &g) {
+        GroupSegment::SegmentList dragged;
+        for (const auto &segment : g->segments())
+            if (segment->segmentIsBeingDragged())
+                dragged.push_back(segment);
+        return dragged;
+    };
+    std::shared_ptr<BasicSegment> loose;
+    GroupSegment::UndoSnapshot withB;
+    struct Case
+    {
+        const char *change;
+        std::function<void()> apply;
+        // None: as the walk finds them.
+        std::optional<QStringList> dragged;
+    };
+    const Case cases[] = {
+        {"nothing dragged", [] {}, QStringList()},
+        {"one flagged", [&] { member("B")->setSegmentIsBeingDragged(true); }, QStringList {QStringLiteral("B")}},
+        {"flagged twice", [&] { member("B")->setSegmentIsBeingDragged(true); }, QStringList {QStringLiteral("B")}},
+        {"another flagged through its stored value", [&] { member("C")->setProperty(kSegmentIsBeingDragged, 1); },
+         QStringList {QStringLiteral("B"), QStringLiteral("C")}},
+        {"one cleared", [&] { member("C")->setSegmentIsBeingDragged(false); }, QStringList {QStringLiteral("B")}},
+        {"a segment of no group flagged and dropped while a member stays flagged",
+         [&] {
+             loose = makeFixtureSegment({"L", 0, 0, 4});
+             loose->setSegmentIsBeingDragged(true);
+             loose.reset();
+         },
+         QStringList {QStringLiteral("B")}},
+        {"a member of another group flagged and its group dropped",
+         [&] {
+             elsewhere->findSegmentWithUID(QStringLiteral("X"))->setSegmentIsBeingDragged(true);
+             elsewhere.reset();
+         },
+         QStringList {QStringLiteral("B")}},
+        {"all cleared after a snapshot",
+         [&] {
+             withB = group->prepareUndoState();
+             member("B")->setSegmentIsBeingDragged(false);
+         },
+         QStringList()},
+        {"the snapshot restored", [&] { ASSERT_TRUE(group->performUndoUsingPreviousState(withB)); }, std::nullopt},
+        {"a flagged member removed",
+         [&] {
+             for (const auto &segment : group->segments())
+                 segment->setSegmentIsBeingDragged(false);
+             auto a = member("A");
+             a->setSegmentIsBeingDragged(true);
+             group->removeSegment(a);
+         },
+         QStringList()},
+        {"a flagged segment added",
+         [&] {
+             auto added = makeFixtureSegment({"D", 3, 0, 4});
+             added->setSegmentIsBeingDragged(true);
+             ASSERT_TRUE(group->addSegment(added));
+         },
+         QStringList {QStringLiteral("D")}},
+        {"flagged on another thread",
+         [&] { std::async(std::launch::async, [c = member("C")] { c->setSegmentIsBeingDragged(true); }).get(); },
+         QStringList {QStringLiteral("C"), QStringLiteral("D")}},
+        {"every member replaced by unflagged ones",
+         [&] {
+             group->removeAllSegments();
+             ASSERT_TRUE(group->addSegment(makeFixtureSegment({"E", 0, 0, 4})));
+         },
+         QStringList()},
+        {"the new member flagged", [&] { member("E")->setSegmentIsBeingDragged(true); },
+         QStringList {QStringLiteral("E")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        if (c.dragged)
+            EXPECT_EQ(uidsOf(group->draggedSegments()), *c.dragged);
+        EXPECT_EQ(uidsOf(group->draggedSegments()), uidsOf(flagged(group)));
     }
 }
 
