@@ -484,7 +484,7 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // whole when made took 16 to 17 ms on first reading; with that and the
 // conversion weighing 32 pixels a step (1.0 ms a picture against 2.1),
 // alternating at a load of 56 to 64, runs kept 32, 60 and 85 frames against
-// 16, 41 and 41.
+// 16, 41 and 41, and at 33 to 36 kept 404 and 186 against 171 and 95.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();
