@@ -4,8 +4,9 @@
 // beside the ffmpeg command recording the same display and PulseAudio
 // sources with the same codec settings (x11grab, pulse, libx264 at
 // the same preset and bit rate, AAC at the same rate), in one run. For both:
-// CPU seconds per recorded second, peak memory, frames missing from or
-// repeated in the movie (read back), and the ratio of CPU seconds.
+// CPU seconds per recorded second and per frame in the movie, peak memory,
+// frames missing from or repeated in the movie (read back), and the ratio of
+// CPU seconds.
 //
 // Beside them, in the same run: the application's recording controller
 // recording the same moving screen through its live scene (pointer, click
@@ -409,6 +410,10 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
         state.counters["cpu_ratio"] = ffmpegCpu > 0 && ourMovie.seconds > 0 && theirMovie.seconds > 0
                                           ? (ourCpu / ourMovie.seconds) / (ffmpegCpu / theirMovie.seconds)
                                           : 0;
+        // CPU for each frame in the movie, repeats included (ffmpeg writes
+        // one for each grab it missed).
+        state.counters["ours_cpu_ms_per_frame"] = ourMovie.frames > 0 ? 1e3 * ourCpu / ourMovie.frames : 0;
+        state.counters["ffmpeg_cpu_ms_per_frame"] = theirMovie.frames > 0 ? 1e3 * ffmpegCpu / theirMovie.frames : 0;
         state.counters["ours_peak_MB"] = ourPeak;
         state.counters["ffmpeg_peak_MB"] = ffmpegPeak;
         state.counters["ours_Mbit_s"] = ourMovie.megabitsPerSecond;

@@ -123,7 +123,13 @@ std::shared_ptr<PixelBuffer::Storage> allocateStorage(std::size_t size, bool sur
         storage->fd = ::memfd_create("vk-pixel-buffer", MFD_CLOEXEC);
         if (storage->fd < 0 || ::ftruncate(storage->fd, off_t(size)) != 0)
             return nullptr;
-        void *mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, storage->fd, 0);
+        // Its pages are made and mapped now, in one pass, as the private
+        // kind's are by clearing them: a page first touched later costs a
+        // fault of its own in every process that maps it (the X server
+        // writing a grab, the writer reading it), several times the whole
+        // buffer's population on a virtual machine, and in the middle of a
+        // recording.
+        void *mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, storage->fd, 0);
         if (mapped == MAP_FAILED)
             return nullptr;
         storage->data = static_cast<std::uint8_t *>(mapped); // a new file reads as zeros

@@ -10,6 +10,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,6 +98,7 @@ constexpr int kLeastDirectRows = 8;
 }
 
 // rows: room for four rows' chroma before the rows are weighed (row & 3).
+template <auto Row>
 [[gnu::always_inline]] inline void directConvert(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
                                                  int height, const DirectWeights &w, std::uint8_t *const planes[3],
                                                  const int strides[3], int *rows)
@@ -107,8 +112,8 @@ constexpr int kLeastDirectRows = 8;
     int ready = 0; // rows converted so far
     const auto convertUpTo = [&](int row) {
         for (; ready <= std::min(row, height - 1); ++ready)
-            directRow(source + ready * sourceStride, width, w, planes[0] + std::ptrdiff_t(ready) * strides[0],
-                      cbRows[ready & 3], crRows[ready & 3]);
+            Row(source + ready * sourceStride, width, w, planes[0] + std::ptrdiff_t(ready) * strides[0],
+                cbRows[ready & 3], crRows[ready & 3]);
     };
     for (int y = 0; y < height / 2; ++y) {
         convertUpTo(2 * y + 2);
@@ -124,18 +129,69 @@ constexpr int kLeastDirectRows = 8;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// Luma and pair chroma of one row, 32 pixels a step: each pixel's B and R
+// as one pair of 16-bit lanes, G and the fourth byte as another, weighed by
+// multiply-adds in the same integers as directRow (so the same samples). G's
+// luma weight may not fit a signed 16-bit lane: it is weighed by the weight
+// less 65536 and G added back after the shift, which is exact.
+[[gnu::target("avx2")]] void directRowAvx2(const std::uint8_t *source, int width, const DirectWeights &w,
+                                           std::uint8_t *luma, int *cb, int *cr)
+{
+    const auto pair = [](int low, int high) { return int((unsigned(high) << 16) | (unsigned(low) & 0xFFFFu)); };
+    const int gLow = std::int16_t(w.yg);
+    const bool gCarry = gLow != w.yg; // weighed by yg - 65536
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i yBr = _mm256_set1_epi32(pair(w.yb, w.yr)), yG = _mm256_set1_epi32(pair(gLow, 0)),
+                  yOffset = _mm256_set1_epi32(w.yOffset);
+    const __m256i uBr = _mm256_set1_epi32(pair(w.ub, w.ur)), uG = _mm256_set1_epi32(pair(w.ug, 0));
+    const __m256i vBr = _mm256_set1_epi32(pair(w.vb, w.vr)), vG = _mm256_set1_epi32(pair(w.vg, 0));
+    const __m256i packOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i pairOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i y[4], u[4], v[4];
+        for (int i = 0; i < 4; ++i) {
+            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(source + 4 * (x + 8 * i)));
+            const __m256i br = _mm256_and_si256(px, lowBytes); // B, R
+            const __m256i gx = _mm256_srli_epi16(px, 8); // G, X
+            __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(br, yBr), _mm256_madd_epi16(gx, yG));
+            sum = _mm256_srai_epi32(_mm256_add_epi32(sum, yOffset), 16);
+            if (gCarry)
+                sum = _mm256_add_epi32(sum, _mm256_and_si256(gx, lowHalf));
+            y[i] = sum;
+            // The pair's sums in the even 32-bit lanes.
+            const __m256i brPair = _mm256_add_epi16(br, _mm256_srli_epi64(br, 32));
+            const __m256i gxPair = _mm256_add_epi16(gx, _mm256_srli_epi64(gx, 32));
+            u[i] = _mm256_add_epi32(_mm256_madd_epi16(brPair, uBr), _mm256_madd_epi16(gxPair, uG));
+            v[i] = _mm256_add_epi32(_mm256_madd_epi16(brPair, vBr), _mm256_madd_epi16(gxPair, vG));
+        }
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(y[0], y[1]), _mm256_packs_epi32(y[2], y[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(luma + x), _mm256_permutevar8x32_epi32(packed, packOrder));
+        for (int i = 0; i < 4; i += 2) {
+            const __m256i uu = _mm256_blend_epi32(u[i], _mm256_slli_epi64(u[i + 1], 32), 0xAA);
+            const __m256i vv = _mm256_blend_epi32(v[i], _mm256_slli_epi64(v[i + 1], 32), 0xAA);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(cb + x / 2 + 4 * i),
+                                _mm256_permutevar8x32_epi32(uu, pairOrder));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(cr + x / 2 + 4 * i),
+                                _mm256_permutevar8x32_epi32(vv, pairOrder));
+        }
+    }
+    directRow(source + 4 * x, width - x, w, luma + x, cb + x / 2, cr + x / 2);
+}
+
 [[gnu::target("avx2")]] void directConvertAvx2(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
                                                int height, const DirectWeights &w, std::uint8_t *const planes[3],
                                                const int strides[3], int *rows)
 {
-    directConvert(source, sourceStride, width, height, w, planes, strides, rows);
+    directConvert<directRowAvx2>(source, sourceStride, width, height, w, planes, strides, rows);
 }
 #endif
 
 void directConvertBaseline(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width, int height,
                            const DirectWeights &w, std::uint8_t *const planes[3], const int strides[3], int *rows)
 {
-    directConvert(source, sourceStride, width, height, w, planes, strides, rows);
+    directConvert<directRow>(source, sourceStride, width, height, w, planes, strides, rows);
 }
 
 } // namespace

@@ -477,6 +477,14 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // alternating with it, runs kept 268 to 538 frames (mean 400 in 9 runs)
 // against 145 to 448 (mean 300). Turning transparent huge pages off changed
 // nothing.
+// On this virtual machine memory is dear the first time a process touches
+// it: the writer's first reading of a new shared-memory picture took 59 to
+// 83 ms of CPU (a reused one 2.5 to 5), and the grab's pool made 26 to 36
+// of them in the first seconds of a starved recording. Pictures mapped
+// whole when made took 16 to 17 ms on first reading; with that and the
+// conversion weighing 32 pixels a step (1.0 ms a picture against 2.1),
+// alternating at a load of 56 to 64, runs kept 32, 60 and 85 frames against
+// 16, 41 and 41, and at 33 to 36 kept 404 and 186 against 171 and 95.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

@@ -8,8 +8,12 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -284,6 +288,36 @@ TEST(PixelBufferTest, SurfaceBackedMemoryIsShareable)
     EXPECT_EQ(static_cast<const std::uint8_t *>(other)[5], 42);
     ::munmap(other, 64);
     EXPECT_FALSE(PixelBuffer::create(8, 8, plat::kPixelFormat32BGRA)->isSurfaceBacked());
+}
+
+// A screen grab's buffer is written by the X server and read by the movie
+// writer as soon as it is made: its pages exist and are mapped here from the
+// start, so the first pass over its pixels takes no page faults.
+TEST(PixelBufferTest, ANewSurfaceBackedBufferIsMappedWhole)
+{
+    const plat::PixelBufferPtr buffer = PixelBuffer::create(1920, 1080, plat::kPixelFormat32BGRX,
+                                                            plat::PixelBufferAttributes {true});
+    ASSERT_TRUE(buffer);
+    buffer->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    const std::uint8_t *pixels = buffer->baseAddress();
+    const std::size_t bytes = buffer->bytesPerRow() * std::size_t(buffer->height());
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    // Resident pages of the file behind the mapping.
+    const auto start = reinterpret_cast<std::uintptr_t>(pixels) & ~(page - 1);
+    const std::size_t span = reinterpret_cast<std::uintptr_t>(pixels) + bytes - start;
+    std::vector<unsigned char> resident((span + page - 1) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void *>(start), span, resident.data()), 0);
+    const auto present = std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    EXPECT_EQ(std::size_t(present), resident.size()) << "pages of the new buffer in memory";
+    rusage before {}, after {};
+    ::getrusage(RUSAGE_THREAD, &before);
+    unsigned sum = 0;
+    for (std::size_t offset = 0; offset < bytes; offset += page)
+        sum += *static_cast<const volatile std::uint8_t *>(pixels + offset);
+    ::getrusage(RUSAGE_THREAD, &after);
+    buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+    EXPECT_EQ(sum, 0u) << "a new buffer reads as zeros";
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 8) << "faults reading " << resident.size() << " pages";
 }
 
 } // namespace

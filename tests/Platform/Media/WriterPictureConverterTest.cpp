@@ -337,6 +337,7 @@ TEST_P(WriterPictureConverterLibraryTest, PicturesOfTheMoviesSizeConvertAsLibsws
 INSTANTIATE_TEST_SUITE_P(SizesMatricesRanges, WriterPictureConverterLibraryTest,
                          testing::Values(ConvLibraryCase {"Screen709Video", 1920, 1080, true, false},
                                          ConvLibraryCase {"Screen601Full", 1920, 1080, false, true},
+                                         ConvLibraryCase {"Laptop709Full", 1366, 768, true, true},
                                          ConvLibraryCase {"Small709Full", 64, 36, true, true},
                                          ConvLibraryCase {"Small601Video", 66, 38, false, false},
                                          ConvLibraryCase {"Tiny709Video", 2, 2, true, false},
