@@ -722,6 +722,55 @@ TEST_F(ControllerFixture, ARecordingRunsPausesResumesAndEndsAsAMovieInThePresets
     EXPECT_FALSE(controller->isSceneOffline()) << "the preview is back online";
 }
 
+// A setting changed just after the record command queues a sync of the
+// live preview behind the start. It runs once the recording has begun: the
+// recording keeps the scene it draws from, offline, and its movie has its
+// pictures, with the preview off (the sync would remove the scene) and on
+// (it would bring the scene back on screen).
+TEST_F(ControllerFixture, ASyncQueuedBeforeTheRecordingBeganLeavesTheRecordingsSceneAlone)
+{
+    bool switched = false;
+    controller->switchPresetsAndSyncState(preset, [&](bool ok, const plat::ErrorPtr &) { switched = ok; });
+    settle();
+    ASSERT_TRUE(switched);
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview on" : "preview off");
+        controller->setRecordingPreviewEnabled(preview, nullptr);
+        settle();
+        Outcome done;
+        controller->startRecording(preset, nullptr,
+                                   [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
+                                       ++done.calls;
+                                       done.success = ok;
+                                       done.error = e;
+                                   });
+        preset->setShowMousePointer(!preset->showMousePointer());
+        ASSERT_TRUE(controller->superQueue()->seriesWithNameIsPending(RecordingController::kSyncCurrentPresetSeries))
+            << "the change queued no sync behind the start";
+        ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || done.calls > 0; }, 30000))
+            << "the recording never began";
+        ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
+        const std::shared_ptr<RecordingSceneAndProject> live = controller->recordingSceneAndProject();
+        ASSERT_TRUE(live);
+        const QString moviePath = controller->recordingOutputURL().toLocalFile();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] {
+                return !controller->superQueue()->seriesWithNameIsPendingOrRunning(
+                    RecordingController::kSyncCurrentPresetSeries);
+            },
+            20000))
+            << "the queued sync never ran";
+        vktest::spinEventLoop(1500);
+        EXPECT_EQ(controller->recordingSceneAndProject(), live) << "the recording lost its scene";
+        EXPECT_TRUE(controller->isSceneOffline()) << "the recording's scene went back on screen";
+        controller->stopRecording();
+        ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000)) << "the recording never finished";
+        settle();
+        EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+        EXPECT_GT(videoFrameCount(moviePath), 10);
+    }
+}
+
 // Sleeps through the first drawing of the recording's off-screen scene, as a
 // cold software renderer building its programs does on a busy machine, and
 // notes when that drawing ended.
