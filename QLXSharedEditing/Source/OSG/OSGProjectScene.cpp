@@ -23,6 +23,7 @@
 #include "QLXShared/Source/Logging/LoggingAreas.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 using plat::MediaTime;
@@ -148,21 +149,29 @@ void OSGProjectScene::cleanUp()
         m_converter.reset();
     }
     const std::shared_ptr<OSGProjectScene> self = std::static_pointer_cast<OSGProjectScene>(shared_from_this());
-    Serializer::dispatchSyncOnMainIfRequired([self, owner] {
-        self->removePlayerObservers();
-        plat::PlayerPtr clock;
-        {
-            std::lock_guard lock(self->m_playbackMutex);
-            clock = std::move(self->m_avplayer);
-            self->m_clockPrerollPlayer.reset();
-        }
-        if (clock)
-            clock->pause();
-        self->returnPlayersToPlayerFactory(self->safeCopyOfItems());
-        if (owner)
-            QLXPlayerFactory::defaultFactory().expireAllPlayersFor(owner->segments());
-        self->OSGBasicScene::cleanUp();
-    });
+    try {
+        Serializer::dispatchSyncOnMainIfRequired([self, owner] {
+            self->removePlayerObservers();
+            plat::PlayerPtr clock;
+            {
+                std::lock_guard lock(self->m_playbackMutex);
+                clock = std::move(self->m_avplayer);
+                self->m_clockPrerollPlayer.reset();
+            }
+            if (clock)
+                clock->pause();
+            self->returnPlayersToPlayerFactory(self->safeCopyOfItems());
+            if (owner)
+                QLXPlayerFactory::defaultFactory().expireAllPlayersFor(owner->segments());
+            self->OSGBasicScene::cleanUp();
+        });
+    } catch (const plat::DispatchQueue::UsageError &error) {
+        // The program is ending: its main loop is gone. The players and the
+        // graph belong to the main thread and are not touched from here;
+        // they end with the program.
+        if (error.name() != QStringLiteral("DispatchMainLoopGone"))
+            throw;
+    }
 }
 
 std::shared_ptr<UserInterfaceState> OSGProjectScene::uiState() const

@@ -9,6 +9,9 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 constexpr const char *kOfflineRefusal = "It is not valid to call %s when in offline mode";
@@ -28,8 +31,21 @@ std::shared_ptr<SuperQueueSeries> RecordingController::__fullSyncCurrentPresetUs
     if (!series)
         series = m_superQueue->createNewDependentSeriesOfTasks(kSyncCurrentPresetSeries);
     const auto self = shared_from_this();
+    // A sync for the live preview that was queued before a recording took
+    // the scene offline runs behind that recording's start, while it
+    // records: the start's own sync has applied the preset, and an online
+    // sync now would remove or re-route the scene the recording is drawn
+    // from. Decided when the series runs, for all of its tasks.
+    const auto standDown = std::make_shared<std::atomic<bool>>(false);
     series->appendTaskWithName(QStringLiteral("Check for a preset"),
-                               [self](const SuperQueueSeriesPtr &running, plat::ErrorPtr *) {
+                               [self, offline, standDown](const SuperQueueSeriesPtr &running, plat::ErrorPtr *) {
+                                   if (!offline && self->isRecordingInOfflineMode()) {
+                                       QLXLogInArea(kLoggingPresetSync, kQLXLogFlagInfo, kQLXLogAsync,
+                                                    "A recording runs in offline mode, so the queued sync is skipped");
+                                       standDown->store(true);
+                                       running->cancelAllOperations();
+                                       return true;
+                                   }
                                    if (!self->recordingPreset()) {
                                        self->updateForNoPresetSelected();
                                        running->cancelAllOperations();
@@ -45,21 +61,24 @@ std::shared_ptr<SuperQueueSeries> RecordingController::__fullSyncCurrentPresetUs
             return true;
         },
         true);
-    series->appendNonCancellableTaskWithName(QStringLiteral("setup recording scene & project"),
-                                             [self, offline](const SuperQueueSeriesPtr &, plat::ErrorPtr *error) {
-                                                 self->updateKeypressConstructorForPreset(self->recordingPreset());
-                                                 if (!self->setupRecordingSceneProject(offline, error))
-                                                     return false;
-                                                 if (offline && !self->recordingSceneAndProject()) {
-                                                     ErrorDomain::setError(error,
-                                                                           "Failed to create recordingSceneAndProject");
-                                                     return false;
-                                                 }
-                                                 return true;
-                                             });
+    series->appendNonCancellableTaskWithName(
+        QStringLiteral("setup recording scene & project"),
+        [self, offline, standDown](const SuperQueueSeriesPtr &, plat::ErrorPtr *error) {
+            if (standDown->load())
+                return true;
+            self->updateKeypressConstructorForPreset(self->recordingPreset());
+            if (!self->setupRecordingSceneProject(offline, error))
+                return false;
+            if (offline && !self->recordingSceneAndProject()) {
+                ErrorDomain::setError(error, "Failed to create recordingSceneAndProject");
+                return false;
+            }
+            return true;
+        });
     series->appendNonCancellableTaskWithName(QStringLiteral("turn on OpenGL updates"),
-                                             [self](const SuperQueueSeriesPtr &, plat::ErrorPtr *) {
-                                                 self->setLiveScenePreventOpenGLModification(false);
+                                             [self, standDown](const SuperQueueSeriesPtr &, plat::ErrorPtr *) {
+                                                 if (!standDown->load())
+                                                     self->setLiveScenePreventOpenGLModification(false);
                                                  return true;
                                              });
     return series;

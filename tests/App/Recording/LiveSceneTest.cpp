@@ -363,4 +363,31 @@ TEST(LiveScene, ItsLastReferenceGoingAfterTheApplicationObjectEndsTheProgramClea
     });
 }
 
+// The scene's own clean-up, called on another thread once the application
+// object has gone, ends the program cleanly as well (what belongs to the
+// main thread is left to the program's end). In a child process.
+TEST(LiveScene, ItsSceneCleanedUpOnAnotherThreadAfterTheApplicationObjectEndsTheProgramCleanly)
+{
+    if (vktest::ranInChildProcess("VK_SCENE_CLEANUP_EXIT_CHILD", 120000))
+        return;
+    static std::atomic<bool> cleanedUp {false};
+    LiveSceneFixture f;
+    f.preset->setRecordCamera(false);
+    std::shared_ptr<RecordingSceneAndProject> live = f.make();
+    ASSERT_TRUE(live && live->scene());
+    plat::DispatchQueue::createSerial(QStringLiteral("test.sceneCleanUp"))->async([held = std::move(live)]() mutable {
+        while (QCoreApplication::instance())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held->scene()->cleanUp();
+        cleanedUp.store(true);
+        held.reset();
+    });
+    std::atexit([] {
+        for (int i = 0; i < 20000 && !cleanedUp.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::fflush(nullptr);
+        std::_Exit(cleanedUp.load() && ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+    });
+}
+
 } // namespace

@@ -135,6 +135,21 @@ int videoFrameCount(const QString &path)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
 }
 
+// Seconds the movie's first video track lasts (ffprobe; -1 without one).
+double videoSeconds(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=duration"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30000))
+        return -1;
+    bool ok = false;
+    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
 // A sound track of a movie found by its name: its length (ffprobe) and its
 // loudest sample in dB (ffmpeg's volumedetect; -inf for pure silence).
 // Length -1 when the movie has no such track.
@@ -188,6 +203,16 @@ struct Outcome
     bool success = false;
     plat::ErrorPtr error;
     bool hadRecordingOrError = false;
+
+    // A recording's completion handler that notes its end here.
+    RecordingController::RecordingCompletionHandler recordingEnd()
+    {
+        return [this](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
+            ++calls;
+            success = ok;
+            error = e;
+        };
+    }
 };
 
 } // namespace
@@ -465,12 +490,7 @@ TEST_F(ControllerFixture, TheComputersSoundLastsTheWholeRecordingAndOnlySoundLos
         alerts.clear();
         told.clear();
         Outcome done;
-        controller->startRecording(preset, nullptr,
-                                   [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &e) {
-                                       ++done.calls;
-                                       done.success = ok;
-                                       done.error = e;
-                                   });
+        controller->startRecording(preset, nullptr, done.recordingEnd());
         ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || done.calls > 0; }, 30000))
             << "the recording never began";
         ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
@@ -720,6 +740,54 @@ TEST_F(ControllerFixture, ARecordingRunsPausesResumesAndEndsAsAMovieInThePresets
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), 4), statuses.end());
     EXPECT_GT(videoFrameCount(moviePath), 20);
     EXPECT_FALSE(controller->isSceneOffline()) << "the preview is back online";
+}
+
+// A setting changed just after the record command queues a sync of the
+// live preview behind the start. It runs once the recording has begun: the
+// recording keeps the scene it draws from, offline, and its movie has its
+// pictures, with the preview off (the sync would remove the scene) and on
+// (it would bring the scene back on screen).
+TEST_F(ControllerFixture, ASyncQueuedBeforeTheRecordingBeganLeavesTheRecordingsSceneAlone)
+{
+    bool switched = false;
+    controller->switchPresetsAndSyncState(preset, [&](bool ok, const plat::ErrorPtr &) { switched = ok; });
+    settle();
+    ASSERT_TRUE(switched);
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview on" : "preview off");
+        controller->setRecordingPreviewEnabled(preview, nullptr);
+        settle();
+        Outcome done;
+        controller->startRecording(preset, nullptr, done.recordingEnd());
+        preset->setShowMousePointer(!preset->showMousePointer());
+        ASSERT_TRUE(controller->superQueue()->seriesWithNameIsPending(RecordingController::kSyncCurrentPresetSeries))
+            << "the change queued no sync behind the start";
+        ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2 || done.calls > 0; }, 30000))
+            << "the recording never began";
+        ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
+        QElapsedTimer recording;
+        recording.start();
+        const std::shared_ptr<RecordingSceneAndProject> live = controller->recordingSceneAndProject();
+        ASSERT_TRUE(live);
+        const QString moviePath = controller->recordingOutputURL().toLocalFile();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] {
+                return !controller->superQueue()->seriesWithNameIsPendingOrRunning(
+                    RecordingController::kSyncCurrentPresetSeries);
+            },
+            20000))
+            << "the queued sync never ran";
+        vktest::spinEventLoop(1500);
+        EXPECT_EQ(controller->recordingSceneAndProject(), live) << "the recording lost its scene";
+        EXPECT_TRUE(controller->isSceneOffline()) << "the recording's scene went back on screen";
+        const double recorded = double(recording.elapsed()) / 1000.0;
+        controller->stopRecording();
+        ASSERT_TRUE(vktest::waitUntil([&] { return done.calls > 0; }, 30000)) << "the recording never finished";
+        settle();
+        EXPECT_TRUE(done.success) << (done.error ? done.error->description().toStdString() : std::string());
+        // Pictures until the stop, however few a busy machine draws.
+        EXPECT_GE(videoSeconds(moviePath), recorded - 0.5) << videoFrameCount(moviePath) << " pictures";
+    }
 }
 
 // Sleeps through the first drawing of the recording's off-screen scene, as a
