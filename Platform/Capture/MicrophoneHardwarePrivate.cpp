@@ -40,11 +40,14 @@ struct RecordingClient
 };
 
 // The procedures' clients by procedure; written by start and stop only,
-// never while a procedure of the entry can run.
+// never while a procedure of the entry can run. Never destroyed: a
+// procedure may still run while the process exits (the audio thread is not
+// stopped at exit), and the owner that stops it may be a static object
+// destroyed after these would be.
 std::mutex &recordingClientsMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 HardwareStatus microphoneIOProc(AudioObjectId, const HardwareTimeStamp *, const HardwareBufferList *inputData,
@@ -71,11 +74,12 @@ HardwareStatus microphoneIOProc(AudioObjectId, const HardwareTimeStamp *, const 
 }
 
 // Clients live from start to stop; owned here so the procedure's client
-// data stays valid while it runs. Guarded by recordingClientsMutex().
+// data stays valid while it runs, at exit too (never destroyed, as above).
+// Guarded by recordingClientsMutex().
 std::unordered_map<quintptr, std::unique_ptr<RecordingClient>> &recordingClients()
 {
-    static std::unordered_map<quintptr, std::unique_ptr<RecordingClient>> clients;
-    return clients;
+    static auto *clients = new std::unordered_map<quintptr, std::unique_ptr<RecordingClient>>;
+    return *clients;
 }
 
 } // namespace

@@ -5,12 +5,18 @@
 #include "Platform/Capture/CaptureDeviceInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "tests/support/ChildProcessCase.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace plat;
@@ -59,4 +65,48 @@ TEST(CaptureAudioPreviewPulse, ToneIsHeardOnTheOutputAtTheOutputsVolume)
     const auto levels = preview->connectionWithMediaType(CaptureMediaType::Audio)->audioChannels();
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_NEAR(levels[0].averagePowerLevel, -9.03, 0.2);
+}
+
+namespace {
+
+// The exit case's session, left for the exit to stop.
+std::shared_ptr<CaptureSession> *gExitSession = nullptr;
+std::shared_ptr<CaptureAudioPreviewOutput> *gExitPreview = nullptr;
+
+// Runs at exit after the static objects made since it was registered are
+// destroyed, as a static owner's destructor would: the preview still plays
+// for a while, then its session is stopped.
+void stopExitPreviewAfterStaticsEnded()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const bool playing = (*gExitPreview)->isPlaying();
+    (*gExitSession)->stopRunning();
+    const bool stopped = !(*gExitPreview)->isPlaying();
+    std::printf("preview playing at exit: %d, stopped: %d\n", int(playing), int(stopped));
+    std::fflush(stdout);
+    std::_Exit(playing && stopped ? 0 : 3);
+}
+
+} // namespace
+
+// A preview still playing while the process exits plays on and is stopped
+// cleanly by an owner that outlives the static objects: the audio thread is
+// not stopped at exit, and its procedure reads what the hardware layer keeps
+// for it (a freed record reads as before until reused, so a run that passes
+// shows little; one that crashes shows the fault).
+TEST(CaptureAudioPreviewPulse, APreviewPlayingAtExitIsSoundUntilStopped)
+{
+    VK_REQUIRE_PULSE();
+    if (vktest::ranInChildProcess("VK_CAPTURE_EXIT_PREVIEW_CHILD", 60000))
+        return;
+    // Registered before the hardware layer is first used.
+    std::atexit(stopExitPreviewAfterStaticsEnded);
+    auto tone = SyntheticCaptureDevice::toneMicrophone(QStringLiteral("exit.tone"), 440, 0.5, 48000, 2, 480);
+    // Never destroyed: the exit stops them.
+    gExitSession = new std::shared_ptr<CaptureSession>(CaptureSession::create());
+    gExitPreview = new std::shared_ptr<CaptureAudioPreviewOutput>(std::make_shared<CaptureAudioPreviewOutput>());
+    (*gExitSession)->addOutput(*gExitPreview);
+    (*gExitSession)->addInput(CaptureDeviceInput::deviceInputWithDevice(tone));
+    ASSERT_TRUE((*gExitSession)->startRunning());
+    ASSERT_TRUE((*gExitPreview)->isPlaying());
 }
