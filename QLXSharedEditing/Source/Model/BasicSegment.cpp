@@ -966,12 +966,7 @@ void BasicSegment::setProperty(const QString &key, const plat::MediaTimeRange &v
     }
     // The range changes with every move: stored as it is, without a variant.
     std::lock_guard lock(m_bagLock);
-    m_propertiesCopy.reset();
-    m_bagHasTargetRange = true;
-    m_bagTargetRangeOther = QVariant();
-    m_hotTargetRange = value;
-    m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
-    noteContentChanged();
+    storeTargetRangeLocked(value);
 }
 
 void BasicSegment::setProperty(const QString &key, const QRectF &value)

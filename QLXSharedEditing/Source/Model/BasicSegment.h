@@ -18,7 +18,8 @@
 // Time model: the target range is stored in the bag under
 // "kTargetTimeRangeKey" and changed only through setTargetTimeRange(), which
 // every setter and move calls virtually, so a kind that overrides it governs
-// them all. The source range (what the segment plays of its media) is
+// them all (a group's batched edit of many members stores the ranges of the
+// kinds that do not, see setsTargetRangePlainly()). The source range (what the segment plays of its media) is
 // unbounded in the base: start -infinity, duration +infinity. Speed is source
 // duration over target duration.
 //
@@ -406,7 +407,9 @@ public:
     // The one place the target range is stored: refuses an invalid range
     // (code 0), announces "targetTimeRange" (and "targetTimeRangeStart" when
     // the start moves), queues an audio redraw for segments with audio and
-    // lets the group re-measure its duration.
+    // lets the group re-measure its duration. A kind that overrides it
+    // answers false from setsTargetRangePlainly() (a group's batched edit
+    // stores the ranges of the others itself, as this would).
     bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
     // Moves the start, keeping the end; refused at or after the end.
     virtual bool setTargetStart(const plat::MediaTime &start, plat::ErrorPtr *error = nullptr);
@@ -417,6 +420,28 @@ public:
                                 plat::ErrorPtr *error = nullptr);
     bool moveTargetOffsetBy(const plat::MediaTime &offset, bool forward, plat::ErrorPtr *error = nullptr);
     bool moveSegmentTargetTo(const plat::MediaTime &start, plat::ErrorPtr *error = nullptr);
+
+    // --- A group's batched range edit (see GroupSegment::MassEditMoves) ----------------
+    // Whether setTargetTimeRange() and targetTimeRange() are this base's: a
+    // kind that overrides either answers false (or false while its own
+    // additions apply), and a group's batched edit sets its range as ever.
+    virtual bool setsTargetRangePlainly() const;
+    // What a batched step did: nothing read or changed (the segment is to
+    // change as ever), nothing to change, or the range stored.
+    enum class MassEditStep { AsEver, Unchanged, Stored };
+    // In a mass edit of `group` on this thread (the caller's), with `group`
+    // listening to this segment: a segment that sets its range plainly and
+    // that nobody observes (nor its drag state) takes its new range under
+    // one lock, with no announcement and no word to the group (the caller
+    // notes it for the edit's end, as setTargetTimeRange() would have).
+    // The shift moves the start by `offset` (back unless `forward`) when it
+    // is at or after `from`; `before` and `uid` then get the range and uid
+    // the segment had. The store sets `range`.
+    MassEditStep shiftTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group, const plat::MediaTime &from,
+                                       const plat::MediaTime &offset, bool forward, plat::MediaTimeRange &before,
+                                       QString &uid);
+    MassEditStep storeTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group,
+                                       const plat::MediaTimeRange &range);
 
     // --- Time model: source range, checks, conversions -------------------------------
     plat::MediaTimeRange sourceTimeRange() const override;
@@ -760,6 +785,14 @@ private:
     // Stores the range without announcements where no one would hear them
     // (see the definition); false when the range must be set as ever.
     bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range);
+    // Whether a batched step of `group`'s mass edit may store the range
+    // (see shiftTargetInMassEdit()); with m_bagLock held.
+    bool storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group) const;
+    // Stores the target range (the bag's and its hot copy) and counts the
+    // change; with m_bagLock held.
+    void storeTargetRangeLocked(const plat::MediaTimeRange &range);
+    // The verbose line of a range stored in a mass edit.
+    void logMassEditStore(const plat::MediaTimeRange &range) const;
     // Resets the timeline's drag bookkeeping (before a change of the dragging flag).
     void resetDragState();
     // Selects or unselects the members of the segment's collection.

@@ -104,22 +104,87 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
             return false;
         if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
             return true;
-        // Stored under the lock that found the group listening, as
-        // setProperty() stores a target range.
-        m_propertiesCopy.reset();
-        m_bagHasTargetRange = true;
-        m_bagTargetRangeOther = QVariant();
-        m_hotTargetRange = range;
-        m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
-        noteContentChanged();
+        // Stored under the lock that found the group listening.
+        storeTargetRangeLocked(range);
     }
-    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@",
-                 kTargetTimeRangeKey, range.description(), description());
+    logMassEditStore(range);
     if (containsAudio())
         SegmentGroupLink::queueAudioRedraw(group, __func__, __LINE__);
     if (!SegmentGroupLink::noteRangeChangeInMassEdit(group, this))
         SegmentGroupLink::memberPathChanged(group, selfPtr(), kSegmentTargetTimeRange, false);
     return true;
+}
+
+bool BasicSegment::setsTargetRangePlainly() const { return true; }
+
+bool BasicSegment::storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group) const
+{
+    // As setTargetTimeRangeInMassEdit() decides, the group compared by its
+    // ownership (it is alive: it asks) and the mass edit known to be the
+    // caller's.
+    if (m_dragState && m_dragState->isObserved())
+        return false;
+    return group && !m_listeningGroup.owner_before(group) && !group.owner_before(m_listeningGroup);
+}
+
+void BasicSegment::storeTargetRangeLocked(const MediaTimeRange &range)
+{
+    m_propertiesCopy.reset();
+    m_bagHasTargetRange = true;
+    m_bagTargetRangeOther = QVariant();
+    m_hotTargetRange = range;
+    m_rangeRevision.fetch_add(1, std::memory_order_relaxed);
+    noteContentChanged();
+}
+
+BasicSegment::MassEditStep BasicSegment::shiftTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group,
+                                                               const MediaTime &from, const MediaTime &offset,
+                                                               bool forward, MediaTimeRange &before, QString &uid)
+{
+    if (!setsTargetRangePlainly() || isObserved())
+        return MassEditStep::AsEver;
+    MediaTimeRange range;
+    {
+        std::lock_guard lock(m_bagLock);
+        if (!storableInMassEditLocked(group))
+            return MassEditStep::AsEver;
+        const MediaTimeRange current = m_hotTargetRange;
+        if (!(current.start() >= from))
+            return MassEditStep::Unchanged;
+        range = MediaTimeRange(forward ? current.start() + offset : current.start() - offset, current.duration());
+        // A range setTargetTimeRange() would refuse, or keep as it is, is
+        // left to it.
+        if (!range.isValid() || (range == current && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid()))
+            return MassEditStep::AsEver;
+        before = current;
+        uid = m_uid;
+        storeTargetRangeLocked(range);
+    }
+    logMassEditStore(range);
+    return MassEditStep::Stored;
+}
+
+BasicSegment::MassEditStep BasicSegment::storeTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group,
+                                                               const MediaTimeRange &range)
+{
+    if (!range.isValid() || !setsTargetRangePlainly() || isObserved())
+        return MassEditStep::AsEver;
+    {
+        std::lock_guard lock(m_bagLock);
+        if (!storableInMassEditLocked(group))
+            return MassEditStep::AsEver;
+        if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
+            return MassEditStep::Unchanged;
+        storeTargetRangeLocked(range);
+    }
+    logMassEditStore(range);
+    return MassEditStep::Stored;
+}
+
+void BasicSegment::logMassEditStore(const MediaTimeRange &range) const
+{
+    QLXLogInArea(kLoggingSegmentModifications, kQLXLogFlagVerbose, kQLXLogAsync, "Set %@ to %@ on %@",
+                 kTargetTimeRangeKey, range.description(), description());
 }
 
 bool BasicSegment::setTargetStart(const MediaTime &start, plat::ErrorPtr *error)

@@ -1232,6 +1232,47 @@ GroupSegment::MemberMassEdit::~MemberMassEdit()
         m_group.endBulkChange();
 }
 
+GroupSegment::MassEditMoves::MassEditMoves(GroupSegment &group)
+    : m_group(group)
+    , m_self(group.sharedGroup())
+    , m_batched(group.isInMassEditOnThisThread())
+{}
+
+void GroupSegment::MassEditMoves::add(BasicSegment *member)
+{
+    // The audio-tracks redraw is owed once: one member with sound tells it.
+    if (!m_audio)
+        m_audio = member->containsAudio();
+    m_stored.push_back(member);
+    // Noted in steps, so the track index is never far behind the members
+    // for a query on another thread.
+    constexpr std::size_t kStep = 256;
+    if (m_stored.size() >= kStep)
+        flush();
+}
+
+void GroupSegment::MassEditMoves::flush()
+{
+    if (m_stored.empty())
+        return;
+    bool heldBack = false;
+    {
+        ModelLockGuard lock;
+        m_group.m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
+        if (m_group.m_trackIndexValid)
+            m_group.m_deferredMembers.insert(m_group.m_deferredMembers.end(), m_stored.begin(), m_stored.end());
+        heldBack = m_group.holdBackForBulkChangeLocked();
+    }
+    if (m_audio && !m_group.noteAudioChangeInMassEdit())
+        RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+            QLX_REDRAW_REASON(kRedrawAudioTracksModified));
+    if (!heldBack) {
+        for (BasicSegment *member : m_stored)
+            m_group.forwardMemberChange(member->shared_from_this(), kSegmentTargetTimeRange);
+    }
+    m_stored.clear();
+}
+
 void GroupSegment::applyDeferredMemberChangesLocked() const
 {
     if (m_deferredMembers.empty())

@@ -275,6 +275,14 @@ public:
     // first failure.
     bool moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offset, bool forward, plat::ErrorPtr *error = nullptr,
                                           const SegmentPredicate &segmentTest = {});
+    // A ripple's move, as one mass edit: every member starting at or after
+    // `from`, save those `except` lists, moves back by `offset`, each noted
+    // in `record` (when given) before it moves. The members the batch may
+    // store (BasicSegment::shiftTargetInMassEdit()) move in one pass, one
+    // lock each, and reach the track index together; the others move as
+    // ever. Stops at the first failure.
+    bool moveMembersStartingFromBack(const plat::MediaTime &from, const plat::MediaTime &offset,
+                                     const SegmentList &except, RangeEdit *record, plat::ErrorPtr *error = nullptr);
     QString description() const override;
     QString longDescription() const;
 
@@ -976,6 +984,33 @@ private:
         bool m_engaged = false;
         bool m_ownBulkChange = false;
         plat::MediaTimeRange m_previousRange;
+    };
+    // The members a batched pass of this thread's mass edit stored without
+    // a word to the group (BasicSegment::shiftTargetInMassEdit(),
+    // storeTargetInMassEdit()), noted for the edit's end as each one's
+    // setTargetTimeRange() would have noted it, but a model lock for many:
+    // flush() notes those so far, and must come before a member changes as
+    // ever (its change may ask the track index); the last are noted when
+    // the pass ends. Lives inside the pass's MemberMassEdit.
+    class MassEditMoves
+    {
+    public:
+        explicit MassEditMoves(GroupSegment &group);
+        ~MassEditMoves() { flush(); }
+        MassEditMoves(const MassEditMoves &) = delete;
+        MassEditMoves &operator=(const MassEditMoves &) = delete;
+        // Whether the pass may store ranges: this thread's mass edit of the group.
+        bool batched() const { return m_batched; }
+        const std::shared_ptr<const GroupSegment> &group() const { return m_self; }
+        void add(BasicSegment *member);
+        void flush();
+
+    private:
+        GroupSegment &m_group;
+        std::shared_ptr<const GroupSegment> m_self;
+        bool m_batched = false;
+        bool m_audio = false;
+        std::vector<BasicSegment *> m_stored;
     };
     // With the model lock held: brings the track index up to date for the
     // members a mass edit changed.

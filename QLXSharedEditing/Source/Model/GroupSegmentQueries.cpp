@@ -4,6 +4,7 @@
 
 #include "QLXSharedEditing/Source/Model/ModelLock.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
+#include "QLXSharedEditing/Source/Model/RangeEdit.h"
 
 #include "QLXSharedModern/Error/ErrorDomain.h"
 
@@ -210,6 +211,49 @@ bool GroupSegment::moveOffsetOfAllSegmentsInGroupBy(const plat::MediaTime &offse
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to move segment %@ %@ by %@. %@", segment->description(),
                    forward ? QStringLiteral("forward") : QStringLiteral("back"), offset.description(),
                    moveError ? moveError->description() : QString());
+            if (error)
+                *error = moveError;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GroupSegment::moveMembersStartingFromBack(const plat::MediaTime &from, const plat::MediaTime &offset,
+                                               const SegmentList &except, RangeEdit *record, plat::ErrorPtr *error)
+{
+    if (offset == plat::MediaTime::zero())
+        return true;
+    const MemberMassEdit massEdit(*this);
+    MassEditMoves moves(*this);
+    const SegmentList members = segments();
+    if (record)
+        record->reserveRangeChanges(members.size());
+    for (const SegmentPtr &segment : members) {
+        if (!except.empty() && std::find(except.begin(), except.end(), segment) != except.end())
+            continue;
+        if (moves.batched()) {
+            plat::MediaTimeRange before;
+            QString uid;
+            const auto step = segment->shiftTargetInMassEdit(moves.group(), from, offset, false, before, uid);
+            if (step == BasicSegment::MassEditStep::Unchanged)
+                continue;
+            if (step == BasicSegment::MassEditStep::Stored) {
+                if (record)
+                    record->noteRangeChange(*segment, uid, before);
+                moves.add(segment.get());
+                continue;
+            }
+            moves.flush();
+        }
+        if (!(segment->targetTimeRange().start() >= from))
+            continue;
+        if (record)
+            record->noteRangeChange(*segment);
+        plat::ErrorPtr moveError;
+        if (!segment->moveTargetOffsetBy(offset, false, &moveError)) {
+            QLXLog(kQLXLogFlagError, kQLXLogAsync, "Unable to move segment %@ back by %@. %@", segment->description(),
+                   offset.description(), moveError ? moveError->description() : QString());
             if (error)
                 *error = moveError;
             return false;

@@ -163,12 +163,21 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
     auto giveRanges = [&](std::size_t count, const std::vector<RangeEdit::OldRanges> *present,
                           plat::ErrorPtr *rangeError) -> std::size_t {
         const MemberMassEdit massEdit(*this);
+        MassEditMoves moves(*this);
         for (std::size_t i = 0; i < count; ++i) {
             const auto &[member, old] = ranged[i];
             const RangeEdit::OldRanges &ranges = present ? (*present)[i] : *old;
             // A member that only moved (its media range as it was) takes its
             // place alone, without the checks of a new media range.
             const bool sameSource = member->sourceTimeRange() == ranges.source;
+            if (sameSource && moves.batched()) {
+                const auto step = member->storeTargetInMassEdit(moves.group(), ranges.target);
+                if (step == BasicSegment::MassEditStep::Stored)
+                    moves.add(member.get());
+                if (step != BasicSegment::MassEditStep::AsEver)
+                    continue;
+                moves.flush();
+            }
             // A member already in place is left alone: its observers hear
             // nothing that did not change.
             if (sameSource && member->targetTimeRange() == ranges.target)

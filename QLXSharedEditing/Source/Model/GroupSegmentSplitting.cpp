@@ -490,20 +490,16 @@ std::optional<GroupSegment::SegmentList> GroupSegment::cutWithRange(
                 auto inRange = [&](const SegmentPtr &s) {
                     return std::find(lockedInRange.begin(), lockedInRange.end(), s) != lockedInRange.end();
                 };
-                if (record)
-                    record->reserveRangeChanges(self->numSegments());
-                auto noted = [&](const SegmentPtr &s, bool moves) {
-                    if (moves && record)
-                        record->noteRangeChange(*s);
-                    return moves;
-                };
                 if (lockedShift != plat::MediaTime::zero()
-                    && !self->moveOffsetOfAllSegmentsInGroupBy(
-                        lockedShift, false, nullptr, [&](const SegmentPtr &s) { return noted(s, inRange(s)); }))
+                    && !self->moveOffsetOfAllSegmentsInGroupBy(lockedShift, false, nullptr, [&](const SegmentPtr &s) {
+                           if (!inRange(s))
+                               return false;
+                           if (record)
+                               record->noteRangeChange(*s);
+                           return true;
+                       }))
                     return false;
-                return self->moveOffsetOfAllSegmentsInGroupBy(amount, false, nullptr, [&](const SegmentPtr &s) {
-                    return noted(s, !inRange(s) && s->targetTimeRange().start() >= clamped.end());
-                });
+                return self->moveMembersStartingFromBack(clamped.end(), amount, lockedInRange, record.get());
             };
             if (!postAction)
                 ripple();

@@ -146,6 +146,7 @@ plat::MediaTimeRange KeypressSegment::targetTimeRange() const
 }
 
 bool KeypressSegment::setTargetTimeRange(const plat::MediaTimeRange &, plat::ErrorPtr *) { return true; }
+bool KeypressSegment::setsTargetRangePlainly() const { return false; }
 
 int KeypressSegment::zOrder() const
 {

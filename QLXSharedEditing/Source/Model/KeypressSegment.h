@@ -68,6 +68,7 @@ public:
     plat::MediaTimeRange targetTimeRange() const override;
     // Answers true and stores nothing: the range follows the shadowed segment.
     bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
+    bool setsTargetRangePlainly() const override;
     int zOrder() const override;
     bool visible() const override;
     bool isInvisibleInTrackView() const override;

@@ -54,6 +54,14 @@ void RangeEdit::noteRangeChange(const BasicSegment &member)
     m_ranges.push_back({member.uid(), member.targetTimeRange(), member.sourceTimeRange(), member.weak_from_this()});
 }
 
+void RangeEdit::noteRangeChange(const BasicSegment &member, const QString &uid, const plat::MediaTimeRange &target)
+{
+    // A batch reads the source range after the move, which leaves it as it was.
+    if (m_addedHere.contains(&member) || !insertNew(m_noted, &member))
+        return;
+    m_ranges.push_back({uid, target, member.sourceTimeRange(), member.weak_from_this()});
+}
+
 void RangeEdit::reserveRangeChanges(std::size_t members)
 {
     m_noted.reserve(m_noted.size() + members);

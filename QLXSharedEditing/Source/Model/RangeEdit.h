@@ -58,6 +58,9 @@ public:
     // Before the member's range changes: its first change in this edit is
     // noted (a member the edit added is not: it leaves whole).
     void noteRangeChange(const BasicSegment &member);
+    // The same with the uid and target range the member had, as read by
+    // the caller before it changed them.
+    void noteRangeChange(const BasicSegment &member, const QString &uid, const plat::MediaTimeRange &target);
     // Room for the notes of up to `members` more range changes.
     void reserveRangeChanges(std::size_t members);
     // Each segment is noted once (a second note is ignored).

@@ -400,6 +400,11 @@ bool ScreencastSegment::setTargetTimeRange(const MediaTimeRange &range, plat::Er
     return MultipleTrackSegment::setTargetTimeRange(range, error);
 }
 
+bool ScreencastSegment::setsTargetRangePlainly() const
+{
+    return !keypressSegment() && MultipleTrackSegment::setsTargetRangePlainly();
+}
+
 std::shared_ptr<BasicSegment> ScreencastSegment::splitAtTargetTime(const MediaTime &time, const MediaTime &spacing,
                                                                    plat::ErrorPtr *error)
 {

@@ -91,6 +91,9 @@ public:
     bool canBeFlipped() const override;
     void setOwningGroup(const std::weak_ptr<GroupSegment> &group) override;
     bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
+    // Only while no key-press segment shadows it (whose observers follow
+    // the range).
+    bool setsTargetRangePlainly() const override;
     QString description() const override;
     QStringList observablePropertiesAffectingVisualization() const override;
     // The base list and the linked key-press segment, which this segment

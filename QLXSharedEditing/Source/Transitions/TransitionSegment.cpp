@@ -217,6 +217,8 @@ bool TransitionSegment::setTargetTimeRange(const plat::MediaTimeRange &range, pl
     return true;
 }
 
+bool TransitionSegment::setsTargetRangePlainly() const { return false; }
+
 bool TransitionSegment::isValid() const
 {
     const auto from = fromSegment();

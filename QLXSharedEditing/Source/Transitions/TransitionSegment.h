@@ -130,6 +130,7 @@ public:
     // joined segment holds sound, the audio is marked modified on the default
     // redraw queue (every move of a transition comes through here).
     bool setTargetTimeRange(const plat::MediaTimeRange &range, plat::ErrorPtr *error = nullptr) override;
+    bool setsTargetRangePlainly() const override;
 
     // --- Durations ---------------------------------------------------------------
     // Half the duration (the part on each side of a between transition's cut).

@@ -245,6 +245,7 @@ public:
         }
         return BasicSegment::setTargetTimeRange(range, error);
     }
+    bool setsTargetRangePlainly() const override { return false; }
     std::shared_ptr<BasicSegment> copySegment() const override
     {
         if (copiesFail)

@@ -33,7 +33,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace assetfixtures;
@@ -317,6 +319,143 @@ TEST(RangeEditTest, UndoAndRedoGiveTheArchiveBeforeAndAfterAndObserversHearIt)
             EXPECT_EQ(f.archive(), after);
         }
     }
+}
+
+namespace {
+
+// A project of many members, one second each, end to end on four tracks:
+// movies (three transitions between them after the first minute), sounds,
+// plain segments, and plain segments of which one inside the cut below and
+// one after it are locked. With `observeAll` every member's range is
+// observed, else every third member's: a ripple then stores the ranges of
+// the others itself, between members that change as ever.
+constexpr int kLargeRows = 300;
+
+bool populateLarge(RangeEditProject &f, bool observeAll, std::set<QString> *observed = nullptr)
+{
+    if (!f.movie || !f.sound)
+        return false;
+    std::vector<std::shared_ptr<BasicSegment>> movies;
+    for (int row = 0; row < kLargeRows; ++row) {
+        // A movie a transition leads into has media before its start.
+        const bool joined = row == 101 || row == 131 || row == 171;
+        const std::shared_ptr<BasicSegment> members[] = {
+            AssetSegment::segmentWithAsset<AudioVisualSegment>(f.movie, seconds(joined ? 0.5 : 0, 1), seconds(row, 1)),
+            AssetSegment::segmentWithAsset<AudioVisualSegment>(f.sound, seconds(0, 1), seconds(row, 1)),
+            BasicSegment::segmentWithTimeRange(seconds(row, 1)), BasicSegment::segmentWithTimeRange(seconds(row, 1))};
+        for (int track = 0; track < 4; ++track) {
+            const auto &member = members[track];
+            if (!member)
+                return false;
+            member->setZOrderWithoutNotification(track);
+            if (track == 3 && (row == 52 || row == 200))
+                member->setLocked(true);
+            if (!f.project->addSegment(member))
+                return false;
+        }
+        movies.push_back(members[0]);
+    }
+    const plat::MediaTime quarter = plat::MediaTime::make(1, 4);
+    for (const int row : {100, 130, 170}) {
+        if (!f.project->addTransitionFromSegment(movies[row], movies[row + 1], quarter, true, false))
+            return false;
+    }
+    const auto members = f.project->segments();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (observeAll || i % 3 == 0) {
+            f.observe(members[i]);
+            if (observed)
+                observed->insert(members[i]->uid());
+        }
+    }
+    return true;
+}
+
+// Each member's kind, track and ranges in member order (no uid: it tells
+// two projects built alike apart).
+std::vector<std::string> placesWithoutUids(const ProjectPtr &project)
+{
+    std::vector<std::string> places;
+    for (const auto &member : project->segments()) {
+        const BasicSegment &object = *member;
+        places.push_back(QStringLiteral("%1 %2 %3 %4")
+                             .arg(QLatin1String(typeid(object).name()))
+                             .arg(member->zOrder())
+                             .arg(member->targetTimeRange().description(), member->sourceTimeRange().description())
+                             .toStdString());
+    }
+    return places;
+}
+
+std::map<QString, plat::MediaTimeRange> rangesByUid(const ProjectPtr &project)
+{
+    std::map<QString, plat::MediaTimeRange> ranges;
+    for (const auto &member : project->segments())
+        ranges[member->uid()] = member->targetTimeRange();
+    return ranges;
+}
+
+} // namespace
+
+// The editor's cut with ripple delete on a large project, then its undo and
+// redo twice: each gives the project's archive from before or after the cut
+// byte for byte; every observed member whose range changed told its
+// observers its new range; and the project ends each step as a twin does
+// whose every member is observed (so changes member by member).
+TEST(RangeEditTest, ACutWithRippleOnALargeProjectUndoesAndRedoesToItsArchives)
+{
+    RangeEditProject f;
+    RangeEditProject twin;
+    std::set<QString> observed;
+    ASSERT_TRUE(populateLarge(f, false, &observed));
+    ASSERT_TRUE(populateLarge(twin, true));
+    ASSERT_EQ(placesWithoutUids(f.project), placesWithoutUids(twin.project));
+    const QByteArray before = f.archive();
+
+    // Splits movies, sounds and plain segments at both ends, removes whole
+    // ones, keeps a locked one and moves every later member.
+    const plat::MediaTimeRange cut = seconds(40.5, 20);
+    struct Step
+    {
+        const char *name;
+        std::function<void(RangeEditProject &)> apply;
+    };
+    const Step steps[] = {
+        {"cut", [&](RangeEditProject &p) { cutAsTheEditorDoes(p.project, cut, true); }},
+        {"undo", [](RangeEditProject &p) { p.undo->undo(); }},
+        {"redo", [](RangeEditProject &p) { p.undo->redo(); }},
+        {"undo again", [](RangeEditProject &p) { p.undo->undo(); }},
+        {"redo again", [](RangeEditProject &p) { p.undo->redo(); }},
+    };
+    QByteArray after;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto rangesBefore = rangesByUid(f.project);
+        f.heard->clear();
+        step.apply(f);
+        step.apply(twin);
+        if (HasFatalFailure())
+            return;
+        const QByteArray archive = f.archive();
+        if (after.isEmpty())
+            after = archive;
+        EXPECT_EQ(archive, std::string(step.name).starts_with("undo") ? before : after);
+        EXPECT_EQ(placesWithoutUids(f.project), placesWithoutUids(twin.project));
+        // The cut moves (or brings back) hundreds of members, observed ones
+        // among them; each of those was told its final range.
+        std::size_t movedAndObserved = 0;
+        for (const auto &member : f.project->segments()) {
+            const auto old = rangesBefore.find(member->uid());
+            if (old == rangesBefore.end() || old->second == member->targetTimeRange() || !observed.count(member->uid()))
+                continue;
+            ++movedAndObserved;
+            const auto told = f.heard->find(member->uid());
+            ASSERT_NE(told, f.heard->end()) << member->uid().toStdString();
+            EXPECT_EQ(told->second, member->targetTimeRange()) << member->uid().toStdString();
+        }
+        EXPECT_GT(movedAndObserved, 200u);
+    }
+    EXPECT_NE(after, before);
 }
 
 // A screen recording showing key presses keeps the snapshot: its caption
