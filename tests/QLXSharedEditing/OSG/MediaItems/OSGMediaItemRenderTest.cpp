@@ -1155,12 +1155,14 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
 }
 
 // A plain copy of a picture painted in part (a block of translucent colour,
-// every other texel clear) is drawn over its painted texels alone: on both
-// targets every canvas byte is the one the item shader draws over the whole
-// quad, the box follows the block when it is painted elsewhere, and
-// pictures whose clear texels do draw (alpha sampled as one, from the start
-// or once the box was taken) or a blend that does not keep the target under
-// a clear source draw the whole quad.
+// every other texel clear) is drawn over its painted texels alone, and an
+// outline's also around its clear inside: on both targets every canvas byte
+// is the one the item shader draws over the whole quad, the boxes follow the
+// picture when it is painted elsewhere, an outline whose middle is painted
+// is drawn over its whole box, and pictures whose clear texels do draw
+// (alpha sampled as one, from the start or once the box was taken) or a
+// blend that does not keep the target under a clear source draw the whole
+// quad.
 namespace {
 
 osg::ref_ptr<osg::Image> paintedBlockPicture(int x, int y, int width, int height)
@@ -1175,10 +1177,46 @@ osg::ref_ptr<osg::Image> paintedBlockPicture(int x, int y, int width, int height
     return image;
 }
 
+// What an outline holds inside besides clear texels.
+enum class OutlineMark {
+    kNone,
+    // An opaque texel at the middle.
+    kMiddle,
+    // A faint texel (alpha 3 of 255) one texel in from the left on the
+    // middle row.
+    kFaint,
+};
+
+// The block's outline `thickness` texels wide, clear inside but for `mark`.
+osg::ref_ptr<osg::Image> paintedOutlinePicture(int x, int y, int width, int height, int thickness,
+                                               OutlineMark mark = OutlineMark::kNone)
+{
+    osg::ref_ptr<osg::Image> image = paintedBlockPicture(x, y, width, height);
+    for (int row = y + thickness; row < y + height - thickness; ++row)
+        std::fill(image->data(x + thickness, row), image->data(x + width - thickness, row), 0);
+    if (mark == OutlineMark::kMiddle)
+        std::fill(image->data(x + width / 2, y + height / 2), image->data(x + width / 2 + 1, y + height / 2), 255);
+    if (mark == OutlineMark::kFaint) {
+        const unsigned char faint[4] = {2, 1, 3, 3};
+        std::copy(faint, faint + 4, image->data(x + thickness + 1, y + height / 2));
+    }
+    return image;
+}
+
 } // namespace
 
 TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWithTheWholeQuadsPixels)
 {
+    enum Painted {
+        kNothing,
+        kBlock,
+        // An outline, clear inside: drawn around its inside too.
+        kOutline,
+        // The same with its middle texel painted: drawn over the whole box.
+        kDottedOutline,
+        // The same with a faint texel inside: drawn around the rest.
+        kFaintInsideOutline,
+    };
     struct Case
     {
         const char *name;
@@ -1187,15 +1225,37 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
         bool alphaOne;
         // The item's blend replaces the target.
         bool replacing;
-        bool painted;
+        Painted painted;
         bool narrowed;
     };
     const Case cases[] = {
-        {"a block in a corner", false, false, false, true, true},
-        {"the same item flipped both ways", true, false, false, true, true},
-        {"nothing painted", false, false, false, false, true},
-        {"a picture whose alpha samples as one", false, true, false, true, false},
-        {"a blend that replaces the target", false, false, true, true, false},
+        {"a block in a corner", false, false, false, kBlock, true},
+        {"the same item flipped both ways", true, false, false, kBlock, true},
+        {"nothing painted", false, false, false, kNothing, true},
+        {"a picture whose alpha samples as one", false, true, false, kBlock, false},
+        {"a blend that replaces the target", false, false, true, kBlock, false},
+        {"an outline", false, false, false, kOutline, true},
+        {"an outline flipped both ways", true, false, false, kOutline, true},
+        {"an outline with its middle painted", false, false, false, kDottedOutline, true},
+        {"an outline with a faint texel inside", false, false, false, kFaintInsideOutline, true},
+        {"an outline whose alpha samples as one", false, true, false, kOutline, false},
+    };
+    // The pictures first drawn, then painted elsewhere (larger, in the
+    // opposite corner; the outline thicker, across the first one's inside).
+    const auto pictureOf = [](Painted painted, bool elsewhere) {
+        switch (painted) {
+        case kNothing: return paintedBlockPicture(0, 0, 0, 0);
+        case kBlock: return elsewhere ? paintedBlockPicture(20, 14, 10, 8) : paintedBlockPicture(2, 3, 6, 4);
+        case kOutline:
+            return elsewhere ? paintedOutlinePicture(10, 6, 21, 17, 3) : paintedOutlinePicture(2, 3, 20, 14, 2);
+        case kDottedOutline:
+        case kFaintInsideOutline: {
+            const OutlineMark mark = painted == kDottedOutline ? OutlineMark::kMiddle : OutlineMark::kFaint;
+            return elsewhere ? paintedOutlinePicture(10, 6, 21, 17, 3, mark)
+                             : paintedOutlinePicture(2, 3, 20, 14, 2, mark);
+        }
+        }
+        return paintedBlockPicture(0, 0, 0, 0);
     };
     TexturedTestItem::colourCorrected = false;
     TexturedTestItem::premultiplied = true;
@@ -1212,7 +1272,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
         camera->dirtyAttachmentMap();
         for (const Case &row : cases) {
             SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
-            TexturedTestItem::picture = row.painted ? paintedBlockPicture(2, 3, 6, 4) : paintedBlockPicture(0, 0, 0, 0);
+            TexturedTestItem::picture = pictureOf(row.painted, false);
             ItemTestProject fixture([&](BasicSegment &s) {
                 s.setFlipHorizontally(row.flip);
                 s.setFlipVertically(row.flip);
@@ -1234,15 +1294,18 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
             const TexelAlignedSampling &sampling = *quads.samplings[0];
             // The first frame runs the shadow's passes; the next ones draw the quads alone.
             draw(fixture);
+            const bool outline = row.painted == kOutline || row.painted == kFaintInsideOutline;
             const auto expectTheWholeQuadsBytes = [&](const char *when, bool narrowedNow) {
                 setSampling(fixture, quads, false);
                 const std::vector<unsigned char> shaded = allBytes(fixture);
                 setSampling(fixture, quads, true);
                 const unsigned long plain = sampling.plainCopies();
                 const unsigned long narrowed = sampling.narrowedCopies();
+                const unsigned long aroundClear = sampling.copiesAroundClearTexels();
                 const std::vector<unsigned char> copied = allBytes(fixture);
                 EXPECT_EQ(sampling.plainCopies() - plain, 1u) << when;
                 EXPECT_EQ(sampling.narrowedCopies() - narrowed, narrowedNow ? 1u : 0u) << when;
+                EXPECT_EQ(sampling.copiesAroundClearTexels() - aroundClear, narrowedNow && outline ? 1u : 0u) << when;
                 ASSERT_EQ(copied.size(), shaded.size());
                 int worst = 0;
                 for (std::size_t i = 0; i < copied.size(); ++i)
@@ -1250,12 +1313,12 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
                 EXPECT_EQ(worst, 0) << when << ": canvas bytes differ from the item shader's whole quad";
             };
             expectTheWholeQuadsBytes("first drawn", row.narrowed);
-            if (!row.painted || !row.narrowed)
+            if (row.painted == kNothing || !row.narrowed)
                 continue;
-            // The block painted in the opposite corner, larger: the box follows it.
+            // Painted elsewhere: the boxes follow.
             {
                 std::lock_guard lock(fixture.scene->graphLock());
-                osg::ref_ptr<osg::Image> moved = paintedBlockPicture(20, 14, 10, 8);
+                osg::ref_ptr<osg::Image> moved = pictureOf(row.painted, true);
                 osg::Image *shown = TexturedTestItem::picture.get();
                 std::copy(moved->data(), moved->data() + moved->getTotalSizeInBytes(), shown->data());
                 shown->dirty();
