@@ -241,8 +241,10 @@ bool worthDrawingAround(const TexelAlignedSampling::TexelBox &clear, const Texel
     return 4 * clearArea >= paintedArea;
 }
 
+using WindowBox = std::array<GLint, 4>;
+
 // `box` (x, y, width, height) within the scissor box set, where one is set.
-std::array<GLint, 4> withinScissor(std::array<GLint, 4> box, bool scissoring, const GLint set[4])
+WindowBox withinScissor(WindowBox box, bool scissoring, const GLint set[4])
 {
     if (!scissoring)
         return box;
@@ -253,6 +255,54 @@ std::array<GLint, 4> withinScissor(std::array<GLint, 4> box, bool scissoring, co
     box[2] = std::max(0, right - box[0]);
     box[3] = std::max(0, top - box[1]);
     return box;
+}
+
+// The window box of texels (left, right, bottom, top) of a quad that maps
+// window pixels onto texels one to one along its sides: texel edges fall on
+// pixel edges.
+WindowBox texelsInWindow(const CornerMap &map, const TexelAlignedSampling::TexelBox &box)
+{
+    const osg::Vec2d a((box[0] - map.value0.x()) / map.m00, (box[2] - map.value0.y()) / map.m11);
+    const osg::Vec2d b((box[1] - map.value0.x()) / map.m00, (box[3] - map.value0.y()) / map.m11);
+    return WindowBox {GLint(std::lround(map.window0.x() + std::min(a.x(), b.x()))),
+                      GLint(std::lround(map.window0.y() + std::min(a.y(), b.y()))),
+                      GLint(std::lround(std::abs(b.x() - a.x()))), GLint(std::lround(std::abs(b.y() - a.y())))};
+}
+
+// `outer` less `clear` (inside it): below and above it across the whole
+// width, and left and right of it beside it; each pixel in one at most.
+std::array<WindowBox, 4> stripsAround(const WindowBox &outer, const WindowBox &clear)
+{
+    const GLint outerRight = outer[0] + outer[2];
+    const GLint outerTop = outer[1] + outer[3];
+    const GLint clearRight = clear[0] + clear[2];
+    const GLint clearTop = clear[1] + clear[3];
+    return {{{outer[0], outer[1], outer[2], clear[1] - outer[1]},
+             {outer[0], clearTop, outer[2], outerTop - clearTop},
+             {outer[0], clear[1], clear[0] - outer[0], clear[3]},
+             {clearRight, clear[1], outerRight - clearRight, clear[3]}}};
+}
+
+} // namespace
+
+namespace {
+
+// The boxes (the first `count` of `boxes`) within a scissor already set,
+// those left empty dropped.
+TexelAlignedSampling::WindowBoxes withinScissorSet(const std::array<WindowBox, 4> &boxes, int count, bool aroundClear)
+{
+    TexelAlignedSampling::WindowBoxes drawn;
+    drawn.aroundClear = aroundClear;
+    const bool scissoring = glIsEnabled(GL_SCISSOR_TEST);
+    GLint set[4] = {0, 0, 0, 0};
+    if (scissoring)
+        glGetIntegerv(GL_SCISSOR_BOX, set);
+    for (int i = 0; i < count; ++i) {
+        const WindowBox box = withinScissor(boxes[std::size_t(i)], scissoring, set);
+        if (box[2] > 0 && box[3] > 0)
+            drawn.boxes[std::size_t(drawn.count++)] = box;
+    }
+    return drawn;
 }
 
 } // namespace
@@ -416,46 +466,49 @@ std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::paintedWi
     const std::optional<CornerMap> map = cornerMap(window, texels);
     if (!map)
         return std::nullopt;
-    const auto inWindow = [&](const TexelBox &box) {
-        const osg::Vec2d a((box[0] - map->value0.x()) / map->m00, (box[2] - map->value0.y()) / map->m11);
-        const osg::Vec2d b((box[1] - map->value0.x()) / map->m00, (box[3] - map->value0.y()) / map->m11);
-        return std::array<GLint, 4> {GLint(std::lround(map->window0.x() + std::min(a.x(), b.x()))),
-                                     GLint(std::lround(map->window0.y() + std::min(a.y(), b.y()))),
-                                     GLint(std::lround(std::abs(b.x() - a.x()))),
-                                     GLint(std::lround(std::abs(b.y() - a.y())))};
-    };
-    const std::array<GLint, 4> painted = inWindow(*m_painted);
-    std::array<std::array<GLint, 4>, 4> strips {};
-    int count = 0;
-    if (m_clear) {
-        // The painted box less the clear one: below and above it across the
-        // whole width, and left and right of it beside it.
-        const std::array<GLint, 4> clear = inWindow(*m_clear);
-        const GLint paintedRight = painted[0] + painted[2];
-        const GLint paintedTop = painted[1] + painted[3];
-        const GLint clearRight = clear[0] + clear[2];
-        const GLint clearTop = clear[1] + clear[3];
-        strips = {{{painted[0], painted[1], painted[2], clear[1] - painted[1]},
-                   {painted[0], clearTop, painted[2], paintedTop - clearTop},
-                   {painted[0], clear[1], clear[0] - painted[0], clear[3]},
-                   {clearRight, clear[1], paintedRight - clearRight, clear[3]}}};
-        count = 4;
-        drawn.aroundClear = true;
-    } else {
-        strips[0] = painted;
-        count = 1;
+    const WindowBox painted = texelsInWindow(*map, *m_painted);
+    if (!m_clear)
+        return withinScissorSet({painted}, 1, false);
+    return withinScissorSet(stripsAround(painted, texelsInWindow(*map, *m_clear)), 4, true);
+}
+
+std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::boxesAroundClearArea(
+    const Sampled &sampled, const osg::Vec2d window[4], const osg::Vec2d texels[4]) const
+{
+    if (!m_clearArea || !aClearSourceKeepsTheTarget())
+        return std::nullopt;
+    const std::optional<CornerMap> map = cornerMap(window, texels);
+    if (!map)
+        return std::nullopt;
+    // The whole texels inside the area.
+    const osg::Vec4f &area = *m_clearArea;
+    const TexelBox clear {int(std::ceil(area[0] * sampled.texelsPerUnit.x() - kTexelTolerance)),
+                          int(std::floor(area[1] * sampled.texelsPerUnit.x() + kTexelTolerance)),
+                          int(std::ceil(area[2] * sampled.texelsPerUnit.y() - kTexelTolerance)),
+                          int(std::floor(area[3] * sampled.texelsPerUnit.y() + kTexelTolerance))};
+    if (clear[1] <= clear[0] || clear[3] <= clear[2])
+        return std::nullopt;
+    // The whole pixels the quad touches, around the area's pixels within it.
+    double left = window[0].x(), right = left, bottom = window[0].y(), top = bottom;
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, window[i].x());
+        right = std::max(right, window[i].x());
+        bottom = std::min(bottom, window[i].y());
+        top = std::max(top, window[i].y());
     }
-    // Within a scissor already set.
-    const bool scissoring = glIsEnabled(GL_SCISSOR_TEST);
-    GLint set[4] = {0, 0, 0, 0};
-    if (scissoring)
-        glGetIntegerv(GL_SCISSOR_BOX, set);
-    for (int i = 0; i < count; ++i) {
-        const std::array<GLint, 4> box = withinScissor(strips[std::size_t(i)], scissoring, set);
-        if (box[2] > 0 && box[3] > 0)
-            drawn.boxes[std::size_t(drawn.count++)] = box;
-    }
-    return drawn;
+    const WindowBox quad {GLint(std::floor(left)), GLint(std::floor(bottom)),
+                          GLint(std::ceil(right)) - GLint(std::floor(left)),
+                          GLint(std::ceil(top)) - GLint(std::floor(bottom))};
+    WindowBox inside = texelsInWindow(*map, clear);
+    const GLint insideRight = std::min(inside[0] + inside[2], quad[0] + quad[2]);
+    const GLint insideTop = std::min(inside[1] + inside[3], quad[1] + quad[3]);
+    inside[0] = std::max(inside[0], quad[0]);
+    inside[1] = std::max(inside[1], quad[1]);
+    inside[2] = insideRight - inside[0];
+    inside[3] = insideTop - inside[1];
+    if (inside[2] <= 0 || inside[3] <= 0)
+        return std::nullopt;
+    return withinScissorSet(stripsAround(quad, inside), 4, true);
 }
 
 const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
@@ -544,9 +597,14 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     osg::Vec2d texels[4];
     if (aligned) {
         const osg::Matrixd toClip = state->getModelViewMatrix() * state->getProjectionMatrix();
+        // A shadow's vertex program moves its quad by the shadow's offset
+        // (x across, z up in the quad's plane): the quad lands there.
+        const osg::Vec2f moved = uniformValue(*state, *geometry, "shadowOffset", osg::Vec2f());
         double depth = 0.0;
         for (int i = 0; i < 4 && aligned; ++i) {
-            const osg::Vec4d clip = osg::Vec4d((*vertices)[i], 1.0) * toClip;
+            const osg::Vec3f &vertex = (*vertices)[i];
+            const osg::Vec4d clip = osg::Vec4d(vertex.x() + moved.x(), vertex.y(), vertex.z() + moved.y(), 1.0)
+                                    * toClip;
             // Texels spread evenly only where the quad faces the camera (a
             // parallel projection, or every corner at one depth).
             if (i == 0)
@@ -594,7 +652,7 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     state->setActiveTextureUnit(0);
     glActiveTexture(GL_TEXTURE0);
     const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)
-                                                      : std::nullopt;
+                                                      : boxesAroundClearArea(sampled, window, texels);
     if (narrowed) {
         // Each pixel lies in one box at most: drawn once, as by the one draw.
         const GLboolean scissoring = glIsEnabled(GL_SCISSOR_TEST);
@@ -610,8 +668,11 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         if (!scissoring)
             glDisable(GL_SCISSOR_TEST);
-        m_narrowedCopies.fetch_add(1, std::memory_order_relaxed);
-        if (narrowed->aroundClear)
+        if (!plain)
+            m_drawsAroundClearArea.fetch_add(1, std::memory_order_relaxed);
+        else
+            m_narrowedCopies.fetch_add(1, std::memory_order_relaxed);
+        if (plain && narrowed->aroundClear)
             m_copiesAroundClear.fetch_add(1, std::memory_order_relaxed);
     } else {
         drawable->drawImplementation(renderInfo);

@@ -962,6 +962,8 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
         double x;
         float pointsPerShadowTexel;
         bool itemNearest, shadowNearest;
+        // The shadow's offset across; its vertex program moves the quad so.
+        double shadowX = 12;
     };
     const Case cases[] = {
         {"a picture of the item's size", 32, 24, 0, 1, true, true},
@@ -969,6 +971,7 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
         {"a picture of twice the size, mipmapped down", 64, 48, 0, 1, false, true},
         {"a picture one texel wider", 33, 24, 0, 1, false, true},
         {"a shadow texel of four points", 32, 24, 0, 4, true, false},
+        {"a shadow moved by half a point", 32, 24, 0, 1, true, false, 12.5},
     };
     std::mt19937 random(35);
     std::uniform_int_distribution<int> level(0, 255);
@@ -981,7 +984,7 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
         shown->setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
         shown->setShadowRadius(4);
         shown->setShadowColour(QColor(255, 255, 255, 200));
-        shown->setShadowOffset(QSizeF(12, -10));
+        shown->setShadowOffset(QSizeF(row.shadowX, -10));
         ItemTestProject fixture(shown, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
                                           const OSGBasicScenePtr &undo,
                                           const std::shared_ptr<OSGOpenGLContextMaster> &master) {
@@ -1331,6 +1334,112 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
                 sampleAlphaAsOne(*fixture.item);
             }
             expectTheWholeQuadsBytes("alpha sampled as one afterwards", false);
+        }
+    }
+}
+
+// The shadow of an outline (clear inside) is drawn around the part of its
+// inside the blur does not reach, where its quad lies texel for pixel: on
+// both targets every canvas byte is the one the whole quad draws, flipped
+// items too; an outline whose middle is painted, a blur that reaches across
+// the inside, or a quad off the texel grid draws the whole quad; and a
+// picture painted solid before the passes draw takes the clear box away.
+TEST_F(OSGMediaItemRenderTest, AnOutlinesShadowIsDrawnAroundItsClearInsideWithTheWholeQuadsPixels)
+{
+    struct Case
+    {
+        const char *name;
+        bool flip;
+        OutlineMark mark;
+        float radius;
+        // The shadow's offset across: half a point moves its quad off the texel grid.
+        double shadowX;
+        bool clearInside;
+        bool aroundClear;
+    };
+    const Case cases[] = {
+        {"an outline", false, OutlineMark::kNone, 1, 6, true, true},
+        {"the same item flipped both ways", true, OutlineMark::kNone, 1, 6, true, true},
+        {"an outline with a faint texel inside", false, OutlineMark::kFaint, 1, 6, true, true},
+        {"an outline with its middle painted", false, OutlineMark::kMiddle, 1, 6, false, false},
+        {"a blur reaching across the inside", false, OutlineMark::kNone, 8, 6, false, false},
+        {"a shadow moved by half a point", false, OutlineMark::kNone, 1, 6.5, true, false},
+    };
+    osg::Camera *camera = viewer->getCamera();
+    const auto allBytes = [&](ItemTestProject &fixture) {
+        draw(fixture);
+        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+    };
+    for (const bool colourAlone : {false, true}) {
+        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
+                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
+        camera->dirtyAttachmentMap();
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+            ShadowTexelsItem::pointsPerShadowTexel = 1;
+            TexturedTestItem::picture = paintedOutlinePicture(0, 0, 32, 24, 1, row.mark);
+            auto shown = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
+                plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+            shown->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+            shown->setFlipHorizontally(row.flip);
+            shown->setFlipVertically(row.flip);
+            shown->setShadowRadius(row.radius);
+            shown->setShadowColour(QColor(255, 255, 255, 255));
+            shown->setShadowOffset(QSizeF(row.shadowX, -5));
+            ItemTestProject fixture(shown, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                                              const OSGBasicScenePtr &undo,
+                                              const std::shared_ptr<OSGOpenGLContextMaster> &master) {
+                return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
+            });
+            ASSERT_TRUE(fixture.anyItem);
+            fixture.item = std::dynamic_pointer_cast<TexturedTestItem>(fixture.anyItem);
+            ASSERT_TRUE(fixture.item);
+            TexturedTestItem &item = *fixture.item;
+            auto *sampling = const_cast<TexelAlignedSampling *>(sampledQuads(fixture).samplings[1].get());
+            ASSERT_TRUE(sampling);
+            // The first frame runs the shadow's passes; the next ones draw the quads alone.
+            draw(fixture);
+            EXPECT_EQ(item.shadowClearInside().has_value(), row.clearInside);
+            const auto expectTheWholeQuadsBytes = [&](const char *when, bool aroundNow) {
+                std::optional<osg::Vec4f> clear;
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    clear = item.shadowClearInside();
+                    sampling->setClearArea(std::nullopt);
+                }
+                const std::vector<unsigned char> whole = allBytes(fixture);
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    sampling->setClearArea(clear);
+                }
+                const unsigned long around = sampling->drawsAroundClearArea();
+                const std::vector<unsigned char> drawn = allBytes(fixture);
+                EXPECT_EQ(sampling->drawsAroundClearArea() - around, aroundNow ? 1u : 0u) << when;
+                ASSERT_EQ(drawn.size(), whole.size());
+                int worst = 0;
+                int shadow = 0;
+                for (std::size_t i = 0; i < drawn.size(); ++i) {
+                    worst = std::max(worst, std::abs(int(drawn[i]) - int(whole[i])));
+                    shadow += whole[i] > 0 ? 1 : 0;
+                }
+                EXPECT_EQ(worst, 0) << when << ": canvas bytes differ from the whole shadow quad's";
+                EXPECT_GT(shadow, 0) << when << ": nothing drawn";
+            };
+            expectTheWholeQuadsBytes("first drawn", row.aroundClear);
+            if (!row.aroundClear)
+                continue;
+            // Painted solid while the passes are still to draw: no clear box.
+            {
+                std::lock_guard lock(fixture.scene->graphLock());
+                item.resetShadow();
+                osg::ref_ptr<osg::Image> solid = paintedBlockPicture(0, 0, 32, 24);
+                osg::Image *shown = TexturedTestItem::picture.get();
+                std::copy(solid->data(), solid->data() + solid->getTotalSizeInBytes(), shown->data());
+                shown->dirty();
+                item.pictureRepainted();
+            }
+            EXPECT_FALSE(item.shadowClearInside().has_value()) << "a clear box inside a solid picture";
+            expectTheWholeQuadsBytes("painted solid", false);
         }
     }
 }
