@@ -43,6 +43,19 @@ struct CornerMap
     }
 };
 
+// The bounds (left, right, bottom, top) of a quad's window coordinates.
+std::array<double, 4> windowBounds(const osg::Vec2d window[4])
+{
+    std::array<double, 4> bounds {window[0].x(), window[0].x(), window[0].y(), window[0].y()};
+    for (int i = 1; i < 4; ++i) {
+        bounds[0] = std::min(bounds[0], window[i].x());
+        bounds[1] = std::max(bounds[1], window[i].x());
+        bounds[2] = std::min(bounds[2], window[i].y());
+        bounds[3] = std::max(bounds[3], window[i].y());
+    }
+    return bounds;
+}
+
 std::optional<CornerMap> cornerMap(const osg::Vec2d window[4], const osg::Vec2d values[4])
 {
     const osg::Vec2d a = window[1] - window[0];
@@ -383,13 +396,7 @@ bool TexelAlignedSampling::coversEveryPixel(const osg::Vec2d window[4], const os
     // lies on whole pixels (one texel a pixel), so its pixel centres lie
     // within the box of its corners moved half a pixel inwards, and the
     // outline coordinates are affine across it: those four suffice.
-    double left = window[0].x(), right = left, bottom = window[0].y(), top = bottom;
-    for (int i = 1; i < 4; ++i) {
-        left = std::min(left, window[i].x());
-        right = std::max(right, window[i].x());
-        bottom = std::min(bottom, window[i].y());
-        top = std::max(top, window[i].y());
-    }
+    const auto [left, right, bottom, top] = windowBounds(window);
     // A thousandth of a point short of full coverage rounds to the same byte.
     const double limitX = std::abs(halfSize.x()) - 0.5 + 1e-4;
     const double limitY = std::abs(halfSize.y()) - 0.5 + 1e-4;
@@ -489,13 +496,7 @@ std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::boxesArou
     if (clear[1] <= clear[0] || clear[3] <= clear[2])
         return std::nullopt;
     // The whole pixels the quad touches, around the area's pixels within it.
-    double left = window[0].x(), right = left, bottom = window[0].y(), top = bottom;
-    for (int i = 1; i < 4; ++i) {
-        left = std::min(left, window[i].x());
-        right = std::max(right, window[i].x());
-        bottom = std::min(bottom, window[i].y());
-        top = std::max(top, window[i].y());
-    }
+    const auto [left, right, bottom, top] = windowBounds(window);
     const WindowBox quad {GLint(std::floor(left)), GLint(std::floor(bottom)),
                           GLint(std::ceil(right)) - GLint(std::floor(left)),
                           GLint(std::ceil(top)) - GLint(std::floor(bottom))};

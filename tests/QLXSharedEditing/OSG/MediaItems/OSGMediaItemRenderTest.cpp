@@ -92,6 +92,21 @@ protected:
         const unsigned char *p = picture->data(x, y);
         return {p[0], p[1], p[2]};
     }
+    // Draws and gives every byte of the picture, rows bottom first.
+    std::vector<unsigned char> allBytes(ItemTestProject &fixture)
+    {
+        draw(fixture);
+        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+    }
+    // Draws into a target of colour alone (where the software renderer
+    // takes its fast path) or one with depth and stencil from now on.
+    void drawIntoColourAlone(bool colourAlone)
+    {
+        osg::Camera *camera = viewer->getCamera();
+        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
+                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
+        camera->dirtyAttachmentMap();
+    }
     // Draws and gives every pixel of the picture, rows bottom first.
     std::vector<RenderTestRgb> allPixels(ItemTestProject &fixture)
     {
@@ -1093,9 +1108,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
     std::mt19937 random(35);
     std::uniform_int_distribution<int> level(0, 255);
     for (const bool colourAlone : {false, true}) {
-        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
-                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
-        camera->dirtyAttachmentMap();
+        drawIntoColourAlone(colourAlone);
         for (const bool rectangle : {false, true})
             for (const Case &row : cases) {
                 SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
@@ -1265,14 +1278,8 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
     osg::Camera *camera = viewer->getCamera();
     camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
                                              osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
-    const auto allBytes = [&](ItemTestProject &fixture) {
-        draw(fixture);
-        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
-    };
     for (const bool colourAlone : {false, true}) {
-        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
-                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
-        camera->dirtyAttachmentMap();
+        drawIntoColourAlone(colourAlone);
         for (const Case &row : cases) {
             SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
             TexturedTestItem::picture = pictureOf(row.painted, false);
@@ -1365,15 +1372,8 @@ TEST_F(OSGMediaItemRenderTest, AnOutlinesShadowIsDrawnAroundItsClearInsideWithTh
         {"a blur reaching across the inside", false, OutlineMark::kNone, 8, 6, false, false},
         {"a shadow moved by half a point", false, OutlineMark::kNone, 1, 6.5, true, false},
     };
-    osg::Camera *camera = viewer->getCamera();
-    const auto allBytes = [&](ItemTestProject &fixture) {
-        draw(fixture);
-        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
-    };
     for (const bool colourAlone : {false, true}) {
-        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
-                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
-        camera->dirtyAttachmentMap();
+        drawIntoColourAlone(colourAlone);
         for (const Case &row : cases) {
             SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
             ShadowTexelsItem::pointsPerShadowTexel = 1;
