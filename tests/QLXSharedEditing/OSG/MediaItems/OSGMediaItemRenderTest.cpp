@@ -964,6 +964,20 @@ public:
     using TexturedTestItem::TexturedTestItem;
     float shadowTexReductionFactor() const override { return pointsPerShadowTexel; }
     static inline float pointsPerShadowTexel = 1.0f;
+
+    // A 32 x 24 point segment shown for 10 s, and the item's factory.
+    static std::shared_ptr<BasicSegment> shown()
+    {
+        auto segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
+            plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+        segment->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+        return segment;
+    }
+    static auto make(const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                     const OSGBasicScenePtr &undo, const std::shared_ptr<OSGOpenGLContextMaster> &master)
+    {
+        return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
+    }
 };
 
 } // namespace
@@ -993,18 +1007,12 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         ShadowTexelsItem::pointsPerShadowTexel = row.pointsPerShadowTexel;
-        auto shown = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
-            plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
-        shown->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+        const std::shared_ptr<BasicSegment> shown = ShadowTexelsItem::shown();
         shown->setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
         shown->setShadowRadius(4);
         shown->setShadowColour(QColor(255, 255, 255, 200));
         shown->setShadowOffset(QSizeF(row.shadowX, -10));
-        ItemTestProject fixture(shown, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
-                                          const OSGBasicScenePtr &undo,
-                                          const std::shared_ptr<OSGOpenGLContextMaster> &master) {
-            return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
-        });
+        ItemTestProject fixture(shown, &ShadowTexelsItem::make);
         ASSERT_TRUE(fixture.anyItem);
         fixture.item = std::dynamic_pointer_cast<TexturedTestItem>(fixture.anyItem);
         ASSERT_TRUE(fixture.item);
@@ -1378,19 +1386,13 @@ TEST_F(OSGMediaItemRenderTest, AnOutlinesShadowIsDrawnAroundItsClearInsideWithTh
             SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
             ShadowTexelsItem::pointsPerShadowTexel = 1;
             TexturedTestItem::picture = paintedOutlinePicture(0, 0, 32, 24, 1, row.mark);
-            auto shown = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
-                plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
-            shown->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+            const std::shared_ptr<BasicSegment> shown = ShadowTexelsItem::shown();
             shown->setFlipHorizontally(row.flip);
             shown->setFlipVertically(row.flip);
             shown->setShadowRadius(row.radius);
             shown->setShadowColour(QColor(255, 255, 255, 255));
             shown->setShadowOffset(QSizeF(row.shadowX, -5));
-            ItemTestProject fixture(shown, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
-                                              const OSGBasicScenePtr &undo,
-                                              const std::shared_ptr<OSGOpenGLContextMaster> &master) {
-                return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
-            });
+            ItemTestProject fixture(shown, &ShadowTexelsItem::make);
             ASSERT_TRUE(fixture.anyItem);
             fixture.item = std::dynamic_pointer_cast<TexturedTestItem>(fixture.anyItem);
             ASSERT_TRUE(fixture.item);
