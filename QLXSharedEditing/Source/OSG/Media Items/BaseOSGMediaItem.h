@@ -55,6 +55,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class AnimationTarget;
@@ -202,6 +203,10 @@ public:
     // The part of the shadow texture that can hold any shadow (texture
     // coordinates: left, right, bottom, top); the shadow quad covers only it.
     osg::Vec4f shadowTextureExtent() const { return m_shadowTextureExtent; }
+    // A box inside it (the same coordinates) that holds no shadow: the
+    // inside of an outline beyond the blur's reach. The quad is drawn
+    // around it where it lies texel for pixel.
+    std::optional<osg::Vec4f> shadowClearInside() const { return m_shadowClearInside; }
     // After the picture on unit 0 was painted anew: where the shadow's
     // passes are still to draw, its quad follows the new picture's texels.
     void pictureRepainted();
@@ -383,12 +388,19 @@ protected:
     float m_fps = 0.0f;
     int m_shadowLargerBy = 400;
     osg::Vec4f m_shadowTextureExtent {0.0f, 1.0f, 0.0f, 1.0f};
+    std::optional<osg::Vec4f> m_shadowClearInside;
 
 private:
     // Where the silhouette the passes draw next and its blur can reach in the
-    // shadow texture (texture coordinates), or the whole texture.
-    osg::Vec4f reachOfTheNextShadow() const;
-    void setShadowTextureExtent(const osg::Vec4f &extent);
+    // shadow texture (texture coordinates), or the whole texture; and a box
+    // of it they leave clear, if any.
+    struct ShadowReach
+    {
+        osg::Vec4f extent;
+        std::optional<osg::Vec4f> clearInside;
+    };
+    ShadowReach reachOfTheNextShadow() const;
+    void setShadowTextureExtent(const ShadowReach &reach);
 
     std::weak_ptr<BasicSegment> m_segment;
     std::weak_ptr<OSGOpenGLContextMaster> m_openglMaster;

@@ -188,6 +188,8 @@ void BaseOSGMediaItem::setShadowSizeFromSegment(osg::Geometry *geometry) const
     // rest of the texture is clear and would blend to nothing, but drawing it
     // costs a pass over an area many times the item's.
     const osg::Vec4f extent = m_shadowTextureExtent;
+    if (auto *sampling = dynamic_cast<TexelAlignedSampling *>(geometry->getDrawCallback()))
+        sampling->setClearArea(m_shadowClearInside);
     const float left = -w + 2 * w * extent[0];
     const float right = -w + 2 * w * extent[1];
     const float bottom = -h + 2 * h * extent[2];

@@ -7,7 +7,9 @@
 // reach (the rest is clear), with the texture placed as on the whole. Where
 // the item's picture keeps its texels in memory, the silhouette is only the
 // part of the item its painted (not fully transparent) texels cover: a short
-// text in a wide box casts a shadow the size of its letters.
+// text in a wide box casts a shadow the size of its letters. A clear box
+// inside the painted texels (an outline's inside), less the blur's reach,
+// holds no shadow either: the quad is drawn around it.
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
 
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
@@ -108,38 +110,29 @@ osg::Program *shadowBlurProgram(const std::string &name, const QString &fragment
 
 float shadowSigma(float radius) { return std::isnan(radius) ? 0.333f : std::max(0.333f * radius, 0.333f); }
 
-// The texels of a 2D texture's picture whose alpha is not zero, as texture
-// coordinates (left, right, bottom, top): the silhouette pass draws nothing
-// elsewhere. None where the texture keeps no picture of 8-bit texels with
-// alpha in memory, takes its alpha from elsewhere, or nothing is painted.
-std::optional<osg::Vec4f> shadowPaintedArea(const osg::Texture *texture)
+// A box of the picture's texels as texture coordinates (left, right,
+// bottom, top).
+osg::Vec4f shadowTexelArea(const osg::Image &image, const TexelAlignedSampling::TexelBox &box)
 {
-    const auto *flat = dynamic_cast<const osg::Texture2D *>(texture);
-    const std::optional<TexelAlignedSampling::TexelBox> box = flat ? TexelAlignedSampling::paintedTexels(*flat, true)
-                                                                   : std::nullopt;
-    if (!box)
-        return std::nullopt;
-    const float width = static_cast<float>(flat->getImage()->s());
-    const float height = static_cast<float>(flat->getImage()->t());
-    return osg::Vec4f((*box)[0] / width, (*box)[1] / width, (*box)[2] / height, (*box)[3] / height);
+    const float width = static_cast<float>(image.s());
+    const float height = static_cast<float>(image.t());
+    return osg::Vec4f(box[0] / width, box[1] / width, box[2] / height, box[3] / height);
 }
 
-// The part of `box` (the silhouette pass's bounds of the item, in its
-// projection's units) that the painted texels of the pass's picture cover:
-// the item's quad maps texture coordinates onto its plane along its sides,
-// and `faceOn` turns that plane to the pass. The whole box where the quad or
-// picture does not tell.
-osg::BoundingBox shadowPaintedBounds(const osg::BoundingBox &box, const osg::Node *faceOn, const osg::Geode *visible,
-                                     const osg::Texture *texture)
+// The box (in the silhouette pass's projection units) that a part `area` of
+// the item's picture (texture coordinates) covers: the item's quad maps
+// texture coordinates onto its plane along its sides, and `faceOn` turns
+// that plane to the pass. None where the quad does not tell.
+std::optional<osg::BoundingBox> shadowPassBox(const osg::Vec4f &area, const osg::Node *faceOn,
+                                              const osg::Geode *visible)
 {
-    const std::optional<osg::Vec4f> area = shadowPaintedArea(texture);
     const osg::Geometry *quad = visible && visible->getNumDrawables() == 1 ? visible->getDrawable(0)->asGeometry()
                                                                            : nullptr;
     const auto *vertices = quad ? dynamic_cast<const osg::Vec3Array *>(quad->getVertexArray()) : nullptr;
     const auto *corners = quad ? dynamic_cast<const osg::Vec2Array *>(quad->getTexCoordArray(0)) : nullptr;
     const auto *turn = dynamic_cast<const osg::MatrixTransform *>(faceOn);
-    if (!area || !vertices || !corners || vertices->size() != 4 || corners->size() != 4 || !turn)
-        return box;
+    if (!vertices || !corners || vertices->size() != 4 || corners->size() != 4 || !turn)
+        return std::nullopt;
     const osg::Vec3f &p0 = (*vertices)[0];
     const osg::Vec3f &p2 = (*vertices)[2];
     const osg::Vec2f &t0 = (*corners)[0];
@@ -151,14 +144,14 @@ osg::BoundingBox shadowPaintedBounds(const osg::BoundingBox &box, const osg::Nod
                             && (*corners)[1] == osg::Vec2f(t2.x(), t0.y())
                             && (*corners)[3] == osg::Vec2f(t0.x(), t2.y()) && t2.x() != t0.x() && t2.y() != t0.y();
     if (!alongSides)
-        return box;
+        return std::nullopt;
     const auto across = [&](float s) { return p0.x() + (p2.x() - p0.x()) * (s - t0.x()) / (t2.x() - t0.x()); };
     const auto up = [&](float t) { return p0.z() + (p2.z() - p0.z()) * (t - t0.y()) / (t2.y() - t0.y()); };
-    osg::BoundingBox painted;
-    for (const float s : {(*area)[0], (*area)[1]})
-        for (const float t : {(*area)[2], (*area)[3]})
-            painted.expandBy(osg::Vec3f(across(s), p0.y(), up(t)) * turn->getMatrix());
-    return box.intersect(painted);
+    osg::BoundingBox covered;
+    for (const float s : {area[0], area[1]})
+        for (const float t : {area[2], area[3]})
+            covered.expandBy(osg::Vec3f(across(s), p0.y(), up(t)) * turn->getMatrix());
+    return covered;
 }
 
 } // namespace
@@ -456,9 +449,9 @@ void BaseOSGMediaItem::updateShadow(bool force)
     }
 }
 
-osg::Vec4f BaseOSGMediaItem::reachOfTheNextShadow() const
+BaseOSGMediaItem::ShadowReach BaseOSGMediaItem::reachOfTheNextShadow() const
 {
-    const osg::Vec4f whole(0.0f, 1.0f, 0.0f, 1.0f);
+    const ShadowReach whole {osg::Vec4f(0.0f, 1.0f, 0.0f, 1.0f), std::nullopt};
     const std::shared_ptr<BasicSegment> owner = segment();
     if (!owner || !m_shadowPass1Cam || m_shadowPass1Cam->getNumChildren() == 0 || !m_fboShadowTexture1)
         return whole;
@@ -466,15 +459,35 @@ osg::Vec4f BaseOSGMediaItem::reachOfTheNextShadow() const
     if (!m_shadowPass1Cam->getProjectionMatrixAsOrtho(left, right, bottom, top, zNear, zFar) || !(right > left)
         || !(top > bottom))
         return whole;
-    // The silhouette: what the first pass draws, in its projection's units.
+    // The silhouette: what the first pass draws, in its projection's units;
+    // where the picture's painted texels can be told, only the part they
+    // cover, less a clear box inside them.
     osg::ComputeBoundsVisitor bounds;
+    const osg::Node *faceOn = m_shadowPass1Cam->getChild(0);
     m_shadowPass1Cam->getChild(0)->accept(bounds);
     osg::BoundingBox box = bounds.getBoundingBox();
-    const osg::StateAttribute *picture = m_shadowPass1StateSet ? m_shadowPass1StateSet->getTextureAttribute(
-                                             0, osg::StateAttribute::TEXTURE)
-                                                               : nullptr;
-    if (box.valid() && useSourceTextureForShadow() && picture)
-        box = shadowPaintedBounds(box, m_shadowPass1Cam->getChild(0), m_visibleObject.get(), picture->asTexture());
+    const osg::StateAttribute *attribute = m_shadowPass1StateSet ? m_shadowPass1StateSet->getTextureAttribute(
+                                               0, osg::StateAttribute::TEXTURE)
+                                                                 : nullptr;
+    const auto *picture = box.valid() && useSourceTextureForShadow() && attribute
+                              ? dynamic_cast<const osg::Texture2D *>(attribute->asTexture())
+                              : nullptr;
+    const std::optional<TexelAlignedSampling::TexelBox> painted = picture ? TexelAlignedSampling::paintedTexels(
+                                                                      *picture, true)
+                                                                          : std::nullopt;
+    std::optional<osg::BoundingBox> clear;
+    if (painted) {
+        const osg::Image &image = *picture->getImage();
+        const std::optional<osg::BoundingBox> covered = shadowPassBox(shadowTexelArea(image, *painted), faceOn,
+                                                                      m_visibleObject.get());
+        if (covered) {
+            box = box.intersect(*covered);
+            const std::optional<TexelAlignedSampling::TexelBox> inside = TexelAlignedSampling::clearTexelsWithin(
+                image, *painted, true);
+            if (inside)
+                clear = shadowPassBox(shadowTexelArea(image, *inside), faceOn, m_visibleObject.get());
+        }
+    }
     const int width = m_fboShadowTexture1->getTextureWidth();
     const int height = m_fboShadowTexture1->getTextureHeight();
     const float radius = owner->shadowRadius() / shadowTexReductionFactor();
@@ -483,12 +496,26 @@ osg::Vec4f BaseOSGMediaItem::reachOfTheNextShadow() const
     // Each blur pass reaches as far as its shaders' loop (at most 64 texels);
     // four texels more cover the filtering of each pass and a silhouette
     // that grew by less than the size change that draws the passes again.
+    // The clear box inside shrinks by that and two texels more: the
+    // silhouette pass may sample a smaller level of a mipmapped picture,
+    // whose texels reach further into the box.
     const double reach = std::clamp(std::ceil(static_cast<double>(radius)), 0.0, 64.0) + 4.0;
     const auto within = [](double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); };
-    return osg::Vec4f(within((box.xMin() - left) / (right - left) - reach / width),
-                      within((box.xMax() - left) / (right - left) + reach / width),
-                      within((box.yMin() - bottom) / (top - bottom) - reach / height),
-                      within((box.yMax() - bottom) / (top - bottom) + reach / height));
+    ShadowReach next;
+    next.extent = osg::Vec4f(within((box.xMin() - left) / (right - left) - reach / width),
+                             within((box.xMax() - left) / (right - left) + reach / width),
+                             within((box.yMin() - bottom) / (top - bottom) - reach / height),
+                             within((box.yMax() - bottom) / (top - bottom) + reach / height));
+    if (clear && clear->valid()) {
+        const double inwards = reach + 2.0;
+        const osg::Vec4f inside(within((clear->xMin() - left) / (right - left) + inwards / width),
+                                within((clear->xMax() - left) / (right - left) - inwards / width),
+                                within((clear->yMin() - bottom) / (top - bottom) + inwards / height),
+                                within((clear->yMax() - bottom) / (top - bottom) - inwards / height));
+        if (inside[1] > inside[0] && inside[3] > inside[2])
+            next.clearInside = inside;
+    }
+    return next;
 }
 
 void BaseOSGMediaItem::pictureRepainted()
@@ -503,11 +530,12 @@ void BaseOSGMediaItem::pictureRepainted()
         setShadowTextureExtent(reachOfTheNextShadow());
 }
 
-void BaseOSGMediaItem::setShadowTextureExtent(const osg::Vec4f &extent)
+void BaseOSGMediaItem::setShadowTextureExtent(const ShadowReach &reach)
 {
-    if (extent == m_shadowTextureExtent)
+    if (reach.extent == m_shadowTextureExtent && reach.clearInside == m_shadowClearInside)
         return;
-    m_shadowTextureExtent = extent;
+    m_shadowTextureExtent = reach.extent;
+    m_shadowClearInside = reach.clearInside;
     if (m_shadowObject && m_shadowObject->getNumDrawables())
         setShadowSizeFromSegment(m_shadowObject->getDrawable(0)->asGeometry());
 }

@@ -43,6 +43,19 @@ struct CornerMap
     }
 };
 
+// The bounds (left, right, bottom, top) of a quad's window coordinates.
+std::array<double, 4> windowBounds(const osg::Vec2d window[4])
+{
+    std::array<double, 4> bounds {window[0].x(), window[0].x(), window[0].y(), window[0].y()};
+    for (int i = 1; i < 4; ++i) {
+        bounds[0] = std::min(bounds[0], window[i].x());
+        bounds[1] = std::max(bounds[1], window[i].x());
+        bounds[2] = std::min(bounds[2], window[i].y());
+        bounds[3] = std::max(bounds[3], window[i].y());
+    }
+    return bounds;
+}
+
 std::optional<CornerMap> cornerMap(const osg::Vec2d window[4], const osg::Vec2d values[4])
 {
     const osg::Vec2d a = window[1] - window[0];
@@ -186,25 +199,34 @@ bool keepsPaintableTexels(const osg::Texture2D &texture, bool alphaAlone)
            && (type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_INT_8_8_8_8_REV);
 }
 
+// The bits of a texel of such a picture that paint it: its alpha
+// (`alphaAlone`) or any. Both layouts keep alpha in the fourth byte.
+std::uint32_t paintingBits(bool alphaAlone)
+{
+    if (!alphaAlone)
+        return ~std::uint32_t(0);
+    std::uint32_t bits = 0;
+    const unsigned char bytes[4] = {0, 0, 0, 0xff};
+    std::memcpy(&bits, bytes, sizeof bits);
+    return bits;
+}
+
+bool paintedTexel(const unsigned char *row, int x, std::uint32_t bits)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, row + 4 * std::size_t(x), sizeof value);
+    return (value & bits) != 0;
+}
+
 // The box of such a picture's texels whose alpha (`alphaAlone`) or any of
 // whose bytes is not zero; none where nothing is.
 std::optional<TexelAlignedSampling::TexelBox> paintedTexelsOf(const osg::Image &image, bool alphaAlone)
 {
-    // Both layouts keep alpha in the fourth byte of a texel.
-    std::uint32_t painted = 0;
-    const unsigned char bytes[4] = {0, 0, 0, 0xff};
-    if (alphaAlone)
-        std::memcpy(&painted, bytes, sizeof painted);
-    else
-        painted = ~std::uint32_t(0);
+    const std::uint32_t painted = paintingBits(alphaAlone);
     TexelAlignedSampling::TexelBox box {image.s(), -1, image.t(), -1};
     for (int y = 0; y < image.t(); ++y) {
         const unsigned char *row = image.data(0, y);
-        const auto texel = [&](int x) {
-            std::uint32_t value = 0;
-            std::memcpy(&value, row + 4 * std::size_t(x), sizeof value);
-            return (value & painted) != 0;
-        };
+        const auto texel = [&](int x) { return paintedTexel(row, x, painted); };
         int first = 0;
         while (first < image.s() && !texel(first))
             ++first;
@@ -223,7 +245,128 @@ std::optional<TexelAlignedSampling::TexelBox> paintedTexelsOf(const osg::Image &
     return box;
 }
 
+// A clear box takes the place of one draw only where it saves at least a
+// quarter of the painted box: the strips around it are up to four draws.
+bool worthDrawingAround(const TexelAlignedSampling::TexelBox &clear, const TexelAlignedSampling::TexelBox &painted)
+{
+    const long clearArea = long(clear[1] - clear[0]) * (clear[3] - clear[2]);
+    const long paintedArea = long(painted[1] - painted[0]) * (painted[3] - painted[2]);
+    return 4 * clearArea >= paintedArea;
+}
+
+using WindowBox = std::array<GLint, 4>;
+
+// `box` (x, y, width, height) within the scissor box set, where one is set.
+WindowBox withinScissor(WindowBox box, bool scissoring, const GLint set[4])
+{
+    if (!scissoring)
+        return box;
+    const GLint right = std::min(box[0] + box[2], set[0] + set[2]);
+    const GLint top = std::min(box[1] + box[3], set[1] + set[3]);
+    box[0] = std::max(box[0], set[0]);
+    box[1] = std::max(box[1], set[1]);
+    box[2] = std::max(0, right - box[0]);
+    box[3] = std::max(0, top - box[1]);
+    return box;
+}
+
+// The window box of texels (left, right, bottom, top) of a quad that maps
+// window pixels onto texels one to one along its sides: texel edges fall on
+// pixel edges.
+WindowBox texelsInWindow(const CornerMap &map, const TexelAlignedSampling::TexelBox &box)
+{
+    const osg::Vec2d a((box[0] - map.value0.x()) / map.m00, (box[2] - map.value0.y()) / map.m11);
+    const osg::Vec2d b((box[1] - map.value0.x()) / map.m00, (box[3] - map.value0.y()) / map.m11);
+    return WindowBox {GLint(std::lround(map.window0.x() + std::min(a.x(), b.x()))),
+                      GLint(std::lround(map.window0.y() + std::min(a.y(), b.y()))),
+                      GLint(std::lround(std::abs(b.x() - a.x()))), GLint(std::lround(std::abs(b.y() - a.y())))};
+}
+
+// `outer` less `clear` (inside it): below and above it across the whole
+// width, and left and right of it beside it; each pixel in one at most.
+std::array<WindowBox, 4> stripsAround(const WindowBox &outer, const WindowBox &clear)
+{
+    const GLint outerRight = outer[0] + outer[2];
+    const GLint outerTop = outer[1] + outer[3];
+    const GLint clearRight = clear[0] + clear[2];
+    const GLint clearTop = clear[1] + clear[3];
+    return {{{outer[0], outer[1], outer[2], clear[1] - outer[1]},
+             {outer[0], clearTop, outer[2], outerTop - clearTop},
+             {outer[0], clear[1], clear[0] - outer[0], clear[3]},
+             {clearRight, clear[1], outerRight - clearRight, clear[3]}}};
+}
+
 } // namespace
+
+namespace {
+
+// The boxes (the first `count` of `boxes`) within a scissor already set,
+// those left empty dropped.
+TexelAlignedSampling::WindowBoxes withinScissorSet(const std::array<WindowBox, 4> &boxes, int count, bool aroundClear)
+{
+    TexelAlignedSampling::WindowBoxes drawn;
+    drawn.aroundClear = aroundClear;
+    const bool scissoring = glIsEnabled(GL_SCISSOR_TEST);
+    GLint set[4] = {0, 0, 0, 0};
+    if (scissoring)
+        glGetIntegerv(GL_SCISSOR_BOX, set);
+    for (int i = 0; i < count; ++i) {
+        const WindowBox box = withinScissor(boxes[std::size_t(i)], scissoring, set);
+        if (box[2] > 0 && box[3] > 0)
+            drawn.boxes[std::size_t(drawn.count++)] = box;
+    }
+    return drawn;
+}
+
+} // namespace
+
+std::optional<TexelAlignedSampling::TexelBox> TexelAlignedSampling::clearTexelsWithin(const osg::Image &image,
+                                                                                      const TexelBox &painted,
+                                                                                      bool alphaAlone)
+{
+    const std::uint32_t bits = paintingBits(alphaAlone);
+    const int middleX = (painted[0] + painted[1]) / 2;
+    const int middleY = (painted[2] + painted[3]) / 2;
+    if (painted[1] <= painted[0] || painted[3] <= painted[2] || middleX < 0 || middleX >= image.s() || middleY < 0
+        || middleY >= image.t())
+        return std::nullopt;
+    // Rows are added in pairs around the middle row; each narrows the clear
+    // span through the middle column that every row so far shares.
+    int left = painted[0];
+    int right = painted[1];
+    std::optional<TexelBox> best;
+    long bestArea = 0;
+    const auto narrowTo = [&](int y) {
+        const unsigned char *row = image.data(0, y);
+        if (paintedTexel(row, middleX, bits))
+            return false;
+        for (int x = middleX - 1; x >= left; --x)
+            if (paintedTexel(row, x, bits)) {
+                left = x + 1;
+                break;
+            }
+        for (int x = middleX + 1; x < right; ++x)
+            if (paintedTexel(row, x, bits)) {
+                right = x;
+                break;
+            }
+        return true;
+    };
+    if (!narrowTo(middleY))
+        return std::nullopt;
+    for (int reach = 0;; ++reach) {
+        const long area = long(right - left) * (2 * reach + 1);
+        if (area > bestArea) {
+            bestArea = area;
+            best = TexelBox {left, right, middleY - reach, middleY + reach + 1};
+        }
+        const int below = middleY - reach - 1;
+        const int above = middleY + reach + 1;
+        if (below < painted[2] || above >= painted[3] || !narrowTo(below) || !narrowTo(above))
+            break;
+    }
+    return best;
+}
 
 std::optional<TexelAlignedSampling::TexelBox> TexelAlignedSampling::paintedTexels(const osg::Texture2D &texture,
                                                                                   bool alphaAlone)
@@ -253,13 +396,7 @@ bool TexelAlignedSampling::coversEveryPixel(const osg::Vec2d window[4], const os
     // lies on whole pixels (one texel a pixel), so its pixel centres lie
     // within the box of its corners moved half a pixel inwards, and the
     // outline coordinates are affine across it: those four suffice.
-    double left = window[0].x(), right = left, bottom = window[0].y(), top = bottom;
-    for (int i = 1; i < 4; ++i) {
-        left = std::min(left, window[i].x());
-        right = std::max(right, window[i].x());
-        bottom = std::min(bottom, window[i].y());
-        top = std::max(top, window[i].y());
-    }
+    const auto [left, right, bottom, top] = windowBounds(window);
     // A thousandth of a point short of full coverage rounds to the same byte.
     const double limitX = std::abs(halfSize.x()) - 0.5 + 1e-4;
     const double limitY = std::abs(halfSize.y()) - 0.5 + 1e-4;
@@ -301,10 +438,8 @@ void TexelAlignedSampling::releaseGLObjects(osg::State *state) const
     m_plainRectangleCopy->releaseGLObjects(state);
 }
 
-std::optional<std::array<GLint, 4>> TexelAlignedSampling::paintedWindowBox(const osg::State &state,
-                                                                           const Sampled &sampled,
-                                                                           const osg::Vec2d window[4],
-                                                                           const osg::Vec2d texels[4]) const
+std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::paintedWindowBoxes(
+    const osg::State &state, const Sampled &sampled, const osg::Vec2d window[4], const osg::Vec2d texels[4]) const
 {
     if (sampled.target != GL_TEXTURE_2D)
         return std::nullopt;
@@ -323,38 +458,58 @@ std::optional<std::array<GLint, 4>> TexelAlignedSampling::paintedWindowBox(const
         return std::nullopt;
     if (m_paintedImage != image || m_paintedModified != image->getModifiedCount()) {
         m_painted = paintedTexelsOf(*image, false);
+        m_clear = m_painted ? clearTexelsWithin(*image, *m_painted, false) : std::nullopt;
+        if (m_clear && !worthDrawingAround(*m_clear, *m_painted))
+            m_clear.reset();
         m_paintedImage = image;
         m_paintedModified = image->getModifiedCount();
     }
     // Nothing painted: a draw of no pixel.
+    WindowBoxes drawn;
     if (!m_painted)
-        return std::array<GLint, 4> {0, 0, 0, 0};
+        return drawn;
     // The quad maps window pixels onto texels one to one along its sides,
     // so texel edges fall on pixel edges.
     const std::optional<CornerMap> map = cornerMap(window, texels);
     if (!map)
         return std::nullopt;
-    const TexelBox &box = *m_painted;
-    const osg::Vec2d a((box[0] - map->value0.x()) / map->m00, (box[2] - map->value0.y()) / map->m11);
-    const osg::Vec2d b((box[1] - map->value0.x()) / map->m00, (box[3] - map->value0.y()) / map->m11);
-    const double left = map->window0.x() + std::min(a.x(), b.x());
-    const double bottom = map->window0.y() + std::min(a.y(), b.y());
-    const GLint x = GLint(std::lround(left));
-    const GLint y = GLint(std::lround(bottom));
-    std::array<GLint, 4> scissor {x, y, GLint(std::lround(std::abs(b.x() - a.x()))),
-                                  GLint(std::lround(std::abs(b.y() - a.y())))};
-    // Within a scissor already set.
-    if (glIsEnabled(GL_SCISSOR_TEST)) {
-        GLint set[4] = {0, 0, 0, 0};
-        glGetIntegerv(GL_SCISSOR_BOX, set);
-        const GLint right = std::min(scissor[0] + scissor[2], set[0] + set[2]);
-        const GLint top = std::min(scissor[1] + scissor[3], set[1] + set[3]);
-        scissor[0] = std::max(scissor[0], set[0]);
-        scissor[1] = std::max(scissor[1], set[1]);
-        scissor[2] = std::max(0, right - scissor[0]);
-        scissor[3] = std::max(0, top - scissor[1]);
-    }
-    return scissor;
+    const WindowBox painted = texelsInWindow(*map, *m_painted);
+    if (!m_clear)
+        return withinScissorSet({painted}, 1, false);
+    return withinScissorSet(stripsAround(painted, texelsInWindow(*map, *m_clear)), 4, true);
+}
+
+std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::boxesAroundClearArea(
+    const Sampled &sampled, const osg::Vec2d window[4], const osg::Vec2d texels[4]) const
+{
+    if (!m_clearArea || !aClearSourceKeepsTheTarget())
+        return std::nullopt;
+    const std::optional<CornerMap> map = cornerMap(window, texels);
+    if (!map)
+        return std::nullopt;
+    // The whole texels inside the area.
+    const osg::Vec4f &area = *m_clearArea;
+    const TexelBox clear {int(std::ceil(area[0] * sampled.texelsPerUnit.x() - kTexelTolerance)),
+                          int(std::floor(area[1] * sampled.texelsPerUnit.x() + kTexelTolerance)),
+                          int(std::ceil(area[2] * sampled.texelsPerUnit.y() - kTexelTolerance)),
+                          int(std::floor(area[3] * sampled.texelsPerUnit.y() + kTexelTolerance))};
+    if (clear[1] <= clear[0] || clear[3] <= clear[2])
+        return std::nullopt;
+    // The whole pixels the quad touches, around the area's pixels within it.
+    const auto [left, right, bottom, top] = windowBounds(window);
+    const WindowBox quad {GLint(std::floor(left)), GLint(std::floor(bottom)),
+                          GLint(std::ceil(right)) - GLint(std::floor(left)),
+                          GLint(std::ceil(top)) - GLint(std::floor(bottom))};
+    WindowBox inside = texelsInWindow(*map, clear);
+    const GLint insideRight = std::min(inside[0] + inside[2], quad[0] + quad[2]);
+    const GLint insideTop = std::min(inside[1] + inside[3], quad[1] + quad[3]);
+    inside[0] = std::max(inside[0], quad[0]);
+    inside[1] = std::max(inside[1], quad[1]);
+    inside[2] = insideRight - inside[0];
+    inside[3] = insideTop - inside[1];
+    if (inside[2] <= 0 || inside[3] <= 0)
+        return std::nullopt;
+    return withinScissorSet(stripsAround(quad, inside), 4, true);
 }
 
 const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
@@ -443,9 +598,14 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     osg::Vec2d texels[4];
     if (aligned) {
         const osg::Matrixd toClip = state->getModelViewMatrix() * state->getProjectionMatrix();
+        // A shadow's vertex program moves its quad by the shadow's offset
+        // (x across, z up in the quad's plane): the quad lands there.
+        const osg::Vec2f moved = uniformValue(*state, *geometry, "shadowOffset", osg::Vec2f());
         double depth = 0.0;
         for (int i = 0; i < 4 && aligned; ++i) {
-            const osg::Vec4d clip = osg::Vec4d((*vertices)[i], 1.0) * toClip;
+            const osg::Vec3f &vertex = (*vertices)[i];
+            const osg::Vec4d clip = osg::Vec4d(vertex.x() + moved.x(), vertex.y(), vertex.z() + moved.y(), 1.0)
+                                    * toClip;
             // Texels spread evenly only where the quad faces the camera (a
             // parallel projection, or every corner at one depth).
             if (i == 0)
@@ -492,23 +652,31 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // The draw runs with unit 0 active, as the state is told.
     state->setActiveTextureUnit(0);
     glActiveTexture(GL_TEXTURE0);
-    const std::optional<std::array<GLint, 4>> narrowed = plain ? paintedWindowBox(*state, sampled, window, texels)
-                                                               : std::nullopt;
-    GLboolean scissoring = GL_FALSE;
-    GLint scissor[4] = {0, 0, 0, 0};
+    const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)
+                                                      : boxesAroundClearArea(sampled, window, texels);
     if (narrowed) {
-        scissoring = glIsEnabled(GL_SCISSOR_TEST);
+        // Each pixel lies in one box at most: drawn once, as by the one draw.
+        const GLboolean scissoring = glIsEnabled(GL_SCISSOR_TEST);
+        GLint scissor[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_SCISSOR_BOX, scissor);
-        glScissor((*narrowed)[0], (*narrowed)[1], (*narrowed)[2], (*narrowed)[3]);
         if (!scissoring)
             glEnable(GL_SCISSOR_TEST);
-    }
-    drawable->drawImplementation(renderInfo);
-    if (narrowed) {
+        for (int i = 0; i < narrowed->count; ++i) {
+            const std::array<GLint, 4> &box = narrowed->boxes[std::size_t(i)];
+            glScissor(box[0], box[1], box[2], box[3]);
+            drawable->drawImplementation(renderInfo);
+        }
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         if (!scissoring)
             glDisable(GL_SCISSOR_TEST);
-        m_narrowedCopies.fetch_add(1, std::memory_order_relaxed);
+        if (!plain)
+            m_drawsAroundClearArea.fetch_add(1, std::memory_order_relaxed);
+        else
+            m_narrowedCopies.fetch_add(1, std::memory_order_relaxed);
+        if (plain && narrowed->aroundClear)
+            m_copiesAroundClear.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        drawable->drawImplementation(renderInfo);
     }
     if (plain) {
         state->applyAttribute(itemProgram);

@@ -24,7 +24,16 @@
 // (any byte not zero), through the scissor: outside it the texels are clear
 // and, with a blend that keeps the destination under a clear source and no
 // depth or stencil writes, the draw would leave every pixel as it is. A
-// short text in a wide box draws only its letters' box.
+// short text in a wide box draws only its letters' box. Where the picture
+// is also clear over a large box through the middle of its painted texels
+// (an outline's inside), the draw skips that box too: it is drawn through
+// the scissor over the up to four strips around it, each pixel once, with
+// the same fragments as the one draw.
+//
+// Any quad drawn texel for pixel may be given a clear area of its texture
+// (`setClearArea`): every texel there is clear and the quad's program draws
+// a clear texel as a clear fragment (a shadow's texture times its alpha).
+// Under the same blend it is drawn around that area in the same way.
 //
 // The texture's own filters are put back after the draw, and the driver is
 // left on the texture unit the scene graph's state records (the state is
@@ -40,6 +49,7 @@
 #include <osg/Image>
 #include <osg/Program>
 #include <osg/Vec2d>
+#include <osg/Vec4f>
 
 #include <array>
 #include <atomic>
@@ -64,6 +74,12 @@ public:
     // nothing is painted.
     static std::optional<TexelBox> paintedTexels(const osg::Texture2D &texture, bool alphaAlone);
 
+    // A box of clear texels (alpha zero for `alphaAlone`, else every byte)
+    // of `image`, an 8-bit four-channel picture, through the middle of its
+    // `painted` box: of the boxes centred on the middle row and holding the
+    // middle texel, the largest. None where the middle texel is painted.
+    static std::optional<TexelBox> clearTexelsWithin(const osg::Image &image, const TexelBox &painted, bool alphaAlone);
+
     // Whether the quad's four corners map window pixels onto texels one to
     // one with pixel centres on texel centres: `window` are the corners in
     // window coordinates, `texels` their texture coordinates.
@@ -80,7 +96,21 @@ public:
     // changes made while it is compiled never reach the driver).
     static void attachTo(osg::Geometry &quad);
 
+    // Window boxes (x, y, width, height) a quad is drawn through, one draw
+    // each: none, one, or up to four around a clear box.
+    struct WindowBoxes
+    {
+        std::array<std::array<GLint, 4>, 4> boxes {};
+        int count = 0;
+        bool aroundClear = false;
+    };
+
     TexelAlignedSampling();
+
+    // Texture coordinates (left, right, bottom, top) of unit 0's texture
+    // that the quad's texture holds clear and its program draws as clear
+    // fragments; none to draw the quad whole. Set with the graph locked.
+    void setClearArea(const std::optional<osg::Vec4f> &area) { m_clearArea = area; }
 
     void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override;
     void resizeGLObjectBuffers(unsigned int maxSize) override;
@@ -90,8 +120,12 @@ public:
     // program of texture times opacity.
     unsigned long nearestDraws() const { return m_nearestDraws.load(std::memory_order_relaxed); }
     unsigned long plainCopies() const { return m_plainCopies.load(std::memory_order_relaxed); }
-    // Of the plain copies, those drawn over their painted texels alone.
+    // Of the plain copies, those drawn over their painted texels alone, and
+    // of those the ones drawn around a clear box inside them.
     unsigned long narrowedCopies() const { return m_narrowedCopies.load(std::memory_order_relaxed); }
+    unsigned long copiesAroundClearTexels() const { return m_copiesAroundClear.load(std::memory_order_relaxed); }
+    // Other draws made around the clear area they were given.
+    unsigned long drawsAroundClearArea() const { return m_drawsAroundClearArea.load(std::memory_order_relaxed); }
 
 private:
     struct Sampled
@@ -101,11 +135,14 @@ private:
         osg::Vec2d texelsPerUnit {1.0, 1.0};
     };
     static Sampled sampledTexture(const osg::State &state);
-    // The window box (x, y, width, height) a plain copy of `sampled` drawn
-    // over `window` needs, where it draws nothing elsewhere; none where that
-    // cannot be told.
-    std::optional<std::array<GLint, 4>> paintedWindowBox(const osg::State &state, const Sampled &sampled,
-                                                         const osg::Vec2d window[4], const osg::Vec2d texels[4]) const;
+    // The window boxes a plain copy of `sampled` drawn over `window` needs,
+    // where it draws nothing elsewhere; none where that cannot be told.
+    std::optional<WindowBoxes> paintedWindowBoxes(const osg::State &state, const Sampled &sampled,
+                                                  const osg::Vec2d window[4], const osg::Vec2d texels[4]) const;
+    // The window boxes around the clear area, for a quad drawn over
+    // `window` texel for pixel; none where that cannot be told.
+    std::optional<WindowBoxes> boxesAroundClearArea(const Sampled &sampled, const osg::Vec2d window[4],
+                                                    const osg::Vec2d texels[4]) const;
     // The item shader's program being drawn with, where its uniforms and
     // defines make it give the texel times the opacity; null otherwise.
     static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
@@ -118,9 +155,13 @@ private:
     mutable std::atomic<unsigned long> m_nearestDraws {0};
     mutable std::atomic<unsigned long> m_plainCopies {0};
     mutable std::atomic<unsigned long> m_narrowedCopies {0};
+    mutable std::atomic<unsigned long> m_copiesAroundClear {0};
+    mutable std::atomic<unsigned long> m_drawsAroundClearArea {0};
+    std::optional<osg::Vec4f> m_clearArea;
     // The painted box of the last picture drawn, kept until the picture or
     // its contents change (the draw traversal alone reads and writes it).
     mutable osg::ref_ptr<const osg::Image> m_paintedImage;
     mutable unsigned int m_paintedModified = 0;
     mutable std::optional<TexelBox> m_painted;
+    mutable std::optional<TexelBox> m_clear;
 };

@@ -92,6 +92,21 @@ protected:
         const unsigned char *p = picture->data(x, y);
         return {p[0], p[1], p[2]};
     }
+    // Draws and gives every byte of the picture, rows bottom first.
+    std::vector<unsigned char> allBytes(ItemTestProject &fixture)
+    {
+        draw(fixture);
+        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
+    }
+    // Draws into a target of colour alone (where the software renderer
+    // takes its fast path) or one with depth and stencil from now on.
+    void drawIntoColourAlone(bool colourAlone)
+    {
+        osg::Camera *camera = viewer->getCamera();
+        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
+                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
+        camera->dirtyAttachmentMap();
+    }
     // Draws and gives every pixel of the picture, rows bottom first.
     std::vector<RenderTestRgb> allPixels(ItemTestProject &fixture)
     {
@@ -949,6 +964,20 @@ public:
     using TexturedTestItem::TexturedTestItem;
     float shadowTexReductionFactor() const override { return pointsPerShadowTexel; }
     static inline float pointsPerShadowTexel = 1.0f;
+
+    // A 32 x 24 point segment shown for 10 s, and the item's factory.
+    static std::shared_ptr<BasicSegment> shown()
+    {
+        auto segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
+            plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
+        segment->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+        return segment;
+    }
+    static auto make(const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
+                     const OSGBasicScenePtr &undo, const std::shared_ptr<OSGOpenGLContextMaster> &master)
+    {
+        return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
+    }
 };
 
 } // namespace
@@ -962,6 +991,8 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
         double x;
         float pointsPerShadowTexel;
         bool itemNearest, shadowNearest;
+        // The shadow's offset across; its vertex program moves the quad so.
+        double shadowX = 12;
     };
     const Case cases[] = {
         {"a picture of the item's size", 32, 24, 0, 1, true, true},
@@ -969,24 +1000,19 @@ TEST_F(OSGMediaItemRenderTest, QuadsDrawnTexelForPixelAreSampledNearestWithTheSa
         {"a picture of twice the size, mipmapped down", 64, 48, 0, 1, false, true},
         {"a picture one texel wider", 33, 24, 0, 1, false, true},
         {"a shadow texel of four points", 32, 24, 0, 4, true, false},
+        {"a shadow moved by half a point", 32, 24, 0, 1, true, false, 12.5},
     };
     std::mt19937 random(35);
     std::uniform_int_distribution<int> level(0, 255);
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         ShadowTexelsItem::pointsPerShadowTexel = row.pointsPerShadowTexel;
-        auto shown = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange::makeFromTimeToTime(
-            plat::MediaTime::zero(), plat::MediaTime::makeWithSeconds(10, 600)));
-        shown->setSize(ZephroSize::sizeWithPoints(QSizeF(32, 24), 1.0));
+        const std::shared_ptr<BasicSegment> shown = ShadowTexelsItem::shown();
         shown->setTranslation(QLXVector3::vectorWithX(row.x, 0, 0));
         shown->setShadowRadius(4);
         shown->setShadowColour(QColor(255, 255, 255, 200));
-        shown->setShadowOffset(QSizeF(12, -10));
-        ItemTestProject fixture(shown, [](const std::shared_ptr<BasicSegment> &owner, const OSGBasicScenePtr &scene,
-                                          const OSGBasicScenePtr &undo,
-                                          const std::shared_ptr<OSGOpenGLContextMaster> &master) {
-            return BaseOSGMediaItem::mediaItemForSegment<ShadowTexelsItem>(owner, master, scene, undo);
-        });
+        shown->setShadowOffset(QSizeF(row.shadowX, -10));
+        ItemTestProject fixture(shown, &ShadowTexelsItem::make);
         ASSERT_TRUE(fixture.anyItem);
         fixture.item = std::dynamic_pointer_cast<TexturedTestItem>(fixture.anyItem);
         ASSERT_TRUE(fixture.item);
@@ -1090,9 +1116,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
     std::mt19937 random(35);
     std::uniform_int_distribution<int> level(0, 255);
     for (const bool colourAlone : {false, true}) {
-        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
-                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
-        camera->dirtyAttachmentMap();
+        drawIntoColourAlone(colourAlone);
         for (const bool rectangle : {false, true})
             for (const Case &row : cases) {
                 SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
@@ -1155,12 +1179,14 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
 }
 
 // A plain copy of a picture painted in part (a block of translucent colour,
-// every other texel clear) is drawn over its painted texels alone: on both
-// targets every canvas byte is the one the item shader draws over the whole
-// quad, the box follows the block when it is painted elsewhere, and
-// pictures whose clear texels do draw (alpha sampled as one, from the start
-// or once the box was taken) or a blend that does not keep the target under
-// a clear source draw the whole quad.
+// every other texel clear) is drawn over its painted texels alone, and an
+// outline's also around its clear inside: on both targets every canvas byte
+// is the one the item shader draws over the whole quad, the boxes follow the
+// picture when it is painted elsewhere, an outline whose middle is painted
+// is drawn over its whole box, and pictures whose clear texels do draw
+// (alpha sampled as one, from the start or once the box was taken) or a
+// blend that does not keep the target under a clear source draw the whole
+// quad.
 namespace {
 
 osg::ref_ptr<osg::Image> paintedBlockPicture(int x, int y, int width, int height)
@@ -1175,10 +1201,46 @@ osg::ref_ptr<osg::Image> paintedBlockPicture(int x, int y, int width, int height
     return image;
 }
 
+// What an outline holds inside besides clear texels.
+enum class OutlineMark {
+    kNone,
+    // An opaque texel at the middle.
+    kMiddle,
+    // A faint texel (alpha 3 of 255) one texel in from the left on the
+    // middle row.
+    kFaint,
+};
+
+// The block's outline `thickness` texels wide, clear inside but for `mark`.
+osg::ref_ptr<osg::Image> paintedOutlinePicture(int x, int y, int width, int height, int thickness,
+                                               OutlineMark mark = OutlineMark::kNone)
+{
+    osg::ref_ptr<osg::Image> image = paintedBlockPicture(x, y, width, height);
+    for (int row = y + thickness; row < y + height - thickness; ++row)
+        std::fill(image->data(x + thickness, row), image->data(x + width - thickness, row), 0);
+    if (mark == OutlineMark::kMiddle)
+        std::fill(image->data(x + width / 2, y + height / 2), image->data(x + width / 2 + 1, y + height / 2), 255);
+    if (mark == OutlineMark::kFaint) {
+        const unsigned char faint[4] = {2, 1, 3, 3};
+        std::copy(faint, faint + 4, image->data(x + thickness + 1, y + height / 2));
+    }
+    return image;
+}
+
 } // namespace
 
 TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWithTheWholeQuadsPixels)
 {
+    enum Painted {
+        kNothing,
+        kBlock,
+        // An outline, clear inside: drawn around its inside too.
+        kOutline,
+        // The same with its middle texel painted: drawn over the whole box.
+        kDottedOutline,
+        // The same with a faint texel inside: drawn around the rest.
+        kFaintInsideOutline,
+    };
     struct Case
     {
         const char *name;
@@ -1187,32 +1249,48 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
         bool alphaOne;
         // The item's blend replaces the target.
         bool replacing;
-        bool painted;
+        Painted painted;
         bool narrowed;
     };
     const Case cases[] = {
-        {"a block in a corner", false, false, false, true, true},
-        {"the same item flipped both ways", true, false, false, true, true},
-        {"nothing painted", false, false, false, false, true},
-        {"a picture whose alpha samples as one", false, true, false, true, false},
-        {"a blend that replaces the target", false, false, true, true, false},
+        {"a block in a corner", false, false, false, kBlock, true},
+        {"the same item flipped both ways", true, false, false, kBlock, true},
+        {"nothing painted", false, false, false, kNothing, true},
+        {"a picture whose alpha samples as one", false, true, false, kBlock, false},
+        {"a blend that replaces the target", false, false, true, kBlock, false},
+        {"an outline", false, false, false, kOutline, true},
+        {"an outline flipped both ways", true, false, false, kOutline, true},
+        {"an outline with its middle painted", false, false, false, kDottedOutline, true},
+        {"an outline with a faint texel inside", false, false, false, kFaintInsideOutline, true},
+        {"an outline whose alpha samples as one", false, true, false, kOutline, false},
+    };
+    // The pictures first drawn, then painted elsewhere (larger, in the
+    // opposite corner; the outline thicker, across the first one's inside).
+    const auto pictureOf = [](Painted painted, bool elsewhere) {
+        switch (painted) {
+        case kNothing: return paintedBlockPicture(0, 0, 0, 0);
+        case kBlock: return elsewhere ? paintedBlockPicture(20, 14, 10, 8) : paintedBlockPicture(2, 3, 6, 4);
+        case kOutline:
+            return elsewhere ? paintedOutlinePicture(10, 6, 21, 17, 3) : paintedOutlinePicture(2, 3, 20, 14, 2);
+        case kDottedOutline:
+        case kFaintInsideOutline: {
+            const OutlineMark mark = painted == kDottedOutline ? OutlineMark::kMiddle : OutlineMark::kFaint;
+            return elsewhere ? paintedOutlinePicture(10, 6, 21, 17, 3, mark)
+                             : paintedOutlinePicture(2, 3, 20, 14, 2, mark);
+        }
+        }
+        return paintedBlockPicture(0, 0, 0, 0);
     };
     TexturedTestItem::colourCorrected = false;
     TexturedTestItem::premultiplied = true;
     osg::Camera *camera = viewer->getCamera();
     camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
                                              osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
-    const auto allBytes = [&](ItemTestProject &fixture) {
-        draw(fixture);
-        return std::vector<unsigned char>(picture->data(), picture->data() + picture->getTotalSizeInBytes());
-    };
     for (const bool colourAlone : {false, true}) {
-        camera->setImplicitBufferAttachmentMask(colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK,
-                                                colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
-        camera->dirtyAttachmentMap();
+        drawIntoColourAlone(colourAlone);
         for (const Case &row : cases) {
             SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
-            TexturedTestItem::picture = row.painted ? paintedBlockPicture(2, 3, 6, 4) : paintedBlockPicture(0, 0, 0, 0);
+            TexturedTestItem::picture = pictureOf(row.painted, false);
             ItemTestProject fixture([&](BasicSegment &s) {
                 s.setFlipHorizontally(row.flip);
                 s.setFlipVertically(row.flip);
@@ -1234,15 +1312,18 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
             const TexelAlignedSampling &sampling = *quads.samplings[0];
             // The first frame runs the shadow's passes; the next ones draw the quads alone.
             draw(fixture);
+            const bool outline = row.painted == kOutline || row.painted == kFaintInsideOutline;
             const auto expectTheWholeQuadsBytes = [&](const char *when, bool narrowedNow) {
                 setSampling(fixture, quads, false);
                 const std::vector<unsigned char> shaded = allBytes(fixture);
                 setSampling(fixture, quads, true);
                 const unsigned long plain = sampling.plainCopies();
                 const unsigned long narrowed = sampling.narrowedCopies();
+                const unsigned long aroundClear = sampling.copiesAroundClearTexels();
                 const std::vector<unsigned char> copied = allBytes(fixture);
                 EXPECT_EQ(sampling.plainCopies() - plain, 1u) << when;
                 EXPECT_EQ(sampling.narrowedCopies() - narrowed, narrowedNow ? 1u : 0u) << when;
+                EXPECT_EQ(sampling.copiesAroundClearTexels() - aroundClear, narrowedNow && outline ? 1u : 0u) << when;
                 ASSERT_EQ(copied.size(), shaded.size());
                 int worst = 0;
                 for (std::size_t i = 0; i < copied.size(); ++i)
@@ -1250,12 +1331,12 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
                 EXPECT_EQ(worst, 0) << when << ": canvas bytes differ from the item shader's whole quad";
             };
             expectTheWholeQuadsBytes("first drawn", row.narrowed);
-            if (!row.painted || !row.narrowed)
+            if (row.painted == kNothing || !row.narrowed)
                 continue;
-            // The block painted in the opposite corner, larger: the box follows it.
+            // Painted elsewhere: the boxes follow.
             {
                 std::lock_guard lock(fixture.scene->graphLock());
-                osg::ref_ptr<osg::Image> moved = paintedBlockPicture(20, 14, 10, 8);
+                osg::ref_ptr<osg::Image> moved = pictureOf(row.painted, true);
                 osg::Image *shown = TexturedTestItem::picture.get();
                 std::copy(moved->data(), moved->data() + moved->getTotalSizeInBytes(), shown->data());
                 shown->dirty();
@@ -1268,6 +1349,99 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
                 sampleAlphaAsOne(*fixture.item);
             }
             expectTheWholeQuadsBytes("alpha sampled as one afterwards", false);
+        }
+    }
+}
+
+// The shadow of an outline (clear inside) is drawn around the part of its
+// inside the blur does not reach, where its quad lies texel for pixel: on
+// both targets every canvas byte is the one the whole quad draws, flipped
+// items too; an outline whose middle is painted, a blur that reaches across
+// the inside, or a quad off the texel grid draws the whole quad; and a
+// picture painted solid before the passes draw takes the clear box away.
+TEST_F(OSGMediaItemRenderTest, AnOutlinesShadowIsDrawnAroundItsClearInsideWithTheWholeQuadsPixels)
+{
+    struct Case
+    {
+        const char *name;
+        bool flip;
+        OutlineMark mark;
+        float radius;
+        // The shadow's offset across: half a point moves its quad off the texel grid.
+        double shadowX;
+        bool clearInside;
+        bool aroundClear;
+    };
+    const Case cases[] = {
+        {"an outline", false, OutlineMark::kNone, 1, 6, true, true},
+        {"the same item flipped both ways", true, OutlineMark::kNone, 1, 6, true, true},
+        {"an outline with a faint texel inside", false, OutlineMark::kFaint, 1, 6, true, true},
+        {"an outline with its middle painted", false, OutlineMark::kMiddle, 1, 6, false, false},
+        {"a blur reaching across the inside", false, OutlineMark::kNone, 8, 6, false, false},
+        {"a shadow moved by half a point", false, OutlineMark::kNone, 1, 6.5, true, false},
+    };
+    for (const bool colourAlone : {false, true}) {
+        drawIntoColourAlone(colourAlone);
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+            ShadowTexelsItem::pointsPerShadowTexel = 1;
+            TexturedTestItem::picture = paintedOutlinePicture(0, 0, 32, 24, 1, row.mark);
+            const std::shared_ptr<BasicSegment> shown = ShadowTexelsItem::shown();
+            shown->setFlipHorizontally(row.flip);
+            shown->setFlipVertically(row.flip);
+            shown->setShadowRadius(row.radius);
+            shown->setShadowColour(QColor(255, 255, 255, 255));
+            shown->setShadowOffset(QSizeF(row.shadowX, -5));
+            ItemTestProject fixture(shown, &ShadowTexelsItem::make);
+            ASSERT_TRUE(fixture.anyItem);
+            fixture.item = std::dynamic_pointer_cast<TexturedTestItem>(fixture.anyItem);
+            ASSERT_TRUE(fixture.item);
+            TexturedTestItem &item = *fixture.item;
+            auto *sampling = const_cast<TexelAlignedSampling *>(sampledQuads(fixture).samplings[1].get());
+            ASSERT_TRUE(sampling);
+            // The first frame runs the shadow's passes; the next ones draw the quads alone.
+            draw(fixture);
+            EXPECT_EQ(item.shadowClearInside().has_value(), row.clearInside);
+            const auto expectTheWholeQuadsBytes = [&](const char *when, bool aroundNow) {
+                std::optional<osg::Vec4f> clear;
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    clear = item.shadowClearInside();
+                    sampling->setClearArea(std::nullopt);
+                }
+                const std::vector<unsigned char> whole = allBytes(fixture);
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    sampling->setClearArea(clear);
+                }
+                const unsigned long around = sampling->drawsAroundClearArea();
+                const std::vector<unsigned char> drawn = allBytes(fixture);
+                EXPECT_EQ(sampling->drawsAroundClearArea() - around, aroundNow ? 1u : 0u) << when;
+                ASSERT_EQ(drawn.size(), whole.size());
+                int worst = 0;
+                int shadow = 0;
+                for (std::size_t i = 0; i < drawn.size(); ++i) {
+                    worst = std::max(worst, std::abs(int(drawn[i]) - int(whole[i])));
+                    shadow += whole[i] > 0 ? 1 : 0;
+                }
+                EXPECT_EQ(worst, 0) << when << ": canvas bytes differ from the whole shadow quad's";
+                EXPECT_GT(shadow, 0) << when << ": nothing drawn";
+            };
+            expectTheWholeQuadsBytes("first drawn", row.aroundClear);
+            if (!row.aroundClear)
+                continue;
+            // Painted solid while the passes are still to draw: no clear box.
+            {
+                std::lock_guard lock(fixture.scene->graphLock());
+                item.resetShadow();
+                osg::ref_ptr<osg::Image> solid = paintedBlockPicture(0, 0, 32, 24);
+                osg::Image *shown = TexturedTestItem::picture.get();
+                std::copy(solid->data(), solid->data() + solid->getTotalSizeInBytes(), shown->data());
+                shown->dirty();
+                item.pictureRepainted();
+            }
+            EXPECT_FALSE(item.shadowClearInside().has_value()) << "a clear box inside a solid picture";
+            expectTheWholeQuadsBytes("painted solid", false);
         }
     }
 }
