@@ -179,7 +179,8 @@ vk_add_gtest(NAME MicrophoneEncodingTapTest
 # The recording controller's control-panel answers and preset observation,
 # and the developer statistics window over a running recording, with the
 # real capture object on the test X server: no other test of the services
-# runs beside them, and the case that records runs alone.
+# runs beside them. The case that records runs alone, and so does the audio
+# graph's, which once ended with a crash at exit beside two busy runs.
 vk_add_gtest(NAME RecordingPresetObservationTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingPresetObservationTest.cpp"
   LIBS VortiqKelvaneApp
@@ -188,5 +189,5 @@ vk_add_gtest(NAME RecordingPresetObservationTest
   RUN_SERIAL
   TIMEOUT 240
   SERVER_BOUND
-  SERVER_BOUND_EXCEPT "^PresetObservation\\.TheDeveloperWindowShowsARunningRecording"
+  SERVER_BOUND_EXCEPT "^PresetObservation\\.(TheDeveloperWindowShowsARunningRecording|TheAudioGraphWindowShows)"
   PROCESS_PER_CASE)

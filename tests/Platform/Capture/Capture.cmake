@@ -7,16 +7,14 @@ vk_add_gtest(NAME PlatformCaptureTest
   TIMEOUT 60)
 
 # The screen of the test X server grabbed over XShm; draws over the whole
-# screen and moves the pointer, so no other test of the X server runs beside
-# it (a window of theirs could cover the pattern). Its frame counts allow
-# for grabs a busy machine wakes late.
+# screen and moves the pointer, and counts the frames of two-second grabs
+# (two busy runs beside it left one frame of ten): alone.
 vk_add_gtest(NAME PlatformCaptureScreenTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureScreenTest.cpp"
   LIBS PlatformCapture PkgConfig::XCB PkgConfig::FFMPEG
   LABELS x11
   TIMEOUT 60
-  RUN_SERIAL
-  SERVER_BOUND)
+  RUN_SERIAL)
 # Any window another test shows could land on the drawn pattern: run alone.
 
 # A tone played into the test server's microphone feed, recorded through a

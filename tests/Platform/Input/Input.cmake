@@ -31,12 +31,12 @@ vk_add_gtest(NAME PlatformInputEventTapTest
   SERVER_BOUND_EXCEPT "^EventTapTest\\.")
 
 # Global hot keys against the test X server: grabs, lock states, other
-# clients' grabs and key map changes. Injected keys reach every client, so
-# no other test of the X server runs beside them.
+# clients' grabs and key map changes. Injected keys reach every client, and
+# a shortcut must reach its action within a fixed wait, which it once missed
+# with two busy runs beside it: these run alone.
 vk_add_gtest(NAME PlatformInputHotKeysTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/HotKeysTest.cpp"
   LIBS PlatformInput PkgConfig::XCB_INPUT
   LABELS unit x11
   GUI
-  RUN_SERIAL
-  SERVER_BOUND)
+  RUN_SERIAL)

@@ -6,5 +6,5 @@ add_test(NAME TestRegistration.SharesTheTestServicesAsRegistered
           "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/registration-check")
 set_tests_properties(TestRegistration.SharesTheTestServicesAsRegistered PROPERTIES
   LABELS unit
-  TIMEOUT 120
+  TIMEOUT 300
   VK_NO_TEST_SERVICES TRUE)
