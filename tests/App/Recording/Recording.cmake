@@ -179,8 +179,7 @@ vk_add_gtest(NAME MicrophoneEncodingTapTest
 # The recording controller's control-panel answers and preset observation,
 # and the developer statistics window over a running recording, with the
 # real capture object on the test X server: no other test of the services
-# runs beside them. The case that records runs alone, and so does the audio
-# graph's, which once ended with a crash at exit beside two busy runs.
+# runs beside them, and the case that records runs alone.
 vk_add_gtest(NAME RecordingPresetObservationTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingPresetObservationTest.cpp"
   LIBS VortiqKelvaneApp
@@ -189,5 +188,5 @@ vk_add_gtest(NAME RecordingPresetObservationTest
   RUN_SERIAL
   TIMEOUT 240
   SERVER_BOUND
-  SERVER_BOUND_EXCEPT "^PresetObservation\\.(TheDeveloperWindowShowsARunningRecording|TheAudioGraphWindowShows)"
+  SERVER_BOUND_EXCEPT "^PresetObservation\\.TheDeveloperWindowShowsARunningRecording"
   PROCESS_PER_CASE)
