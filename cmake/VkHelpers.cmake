@@ -157,6 +157,32 @@ function(vk_gtest_cases_of suites_variable cases_variable)
   set(${cases_variable} "${cases}" PARENT_SCOPE)
 endfunction()
 
+# vk_gtest_cases_except(<variable> <call> <option> <regex> <which> <flag> <cases>)
+# Sets <variable> to an expression that names, one by one, the cases of
+# <cases> that <regex> (given as <option> of vk_add_gtest(<call>)) does not
+# match. Fails the configuration when it matches no case or every case
+# ("<which>" describes the cases; <flag> is the option to leave out then).
+function(vk_gtest_cases_except variable call option regex which flag cases)
+  set(named)
+  set(excepted FALSE)
+  foreach(case IN LISTS cases)
+    if(case MATCHES "${regex}")
+      set(excepted TRUE)
+    else()
+      string(REPLACE "." "\\." escaped "${case}")
+      list(APPEND named "${escaped}")
+    endif()
+  endforeach()
+  if(NOT excepted)
+    message(FATAL_ERROR "vk_add_gtest(${call}): ${option} \"${regex}\" matches no case${which}")
+  endif()
+  if(NOT named)
+    message(FATAL_ERROR "vk_add_gtest(${call}): ${option} matches every case${which}: leave out ${flag}")
+  endif()
+  list(JOIN named "|" named)
+  set(${variable} "^(${named})$" PARENT_SCOPE)
+endfunction()
+
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
 #              [RUN_SERIAL [RUN_SERIAL_EXCEPT <regex>] | RUN_SERIAL_MATCHING <regex>]
@@ -260,26 +286,9 @@ function(vk_add_gtest)
   vk_gtest_cases_of(suites cases ${own})
 
   if(A_RUN_SERIAL_EXCEPT)
-    # Every case alone but those matching: the serial expression lists the
-    # others by name.
-    set(alone)
-    set(excepted FALSE)
-    foreach(case IN LISTS cases)
-      if(case MATCHES "${A_RUN_SERIAL_EXCEPT}")
-        set(excepted TRUE)
-      else()
-        string(REPLACE "." "\\." escaped "${case}")
-        list(APPEND alone "${escaped}")
-      endif()
-    endforeach()
-    if(NOT excepted)
-      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT \"${A_RUN_SERIAL_EXCEPT}\" matches no case")
-    endif()
-    if(NOT alone)
-      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT matches every case: leave out RUN_SERIAL")
-    endif()
-    list(JOIN alone "|" alone)
-    set(A_RUN_SERIAL_MATCHING "^(${alone})$")
+    # Every case alone but those matching, listed by name.
+    vk_gtest_cases_except(A_RUN_SERIAL_MATCHING "${A_NAME}" RUN_SERIAL_EXCEPT "${A_RUN_SERIAL_EXCEPT}" "" RUN_SERIAL
+                          "${cases}")
   endif()
 
   if(NOT A_TIMEOUT)
@@ -298,29 +307,14 @@ function(vk_add_gtest)
     set(server ".")
     if(A_SERVER_BOUND_EXCEPT)
       # The cases that run alone but for those matching, listed by name.
-      set(bound)
-      set(excepted FALSE)
+      set(alone)
       foreach(case IN LISTS cases)
-        if(NOT case MATCHES "${A_RUN_SERIAL_MATCHING}")
-          continue()
-        endif()
-        if(case MATCHES "${A_SERVER_BOUND_EXCEPT}")
-          set(excepted TRUE)
-        else()
-          string(REPLACE "." "\\." escaped "${case}")
-          list(APPEND bound "${escaped}")
+        if(case MATCHES "${A_RUN_SERIAL_MATCHING}")
+          list(APPEND alone "${case}")
         endif()
       endforeach()
-      if(NOT excepted)
-        message(FATAL_ERROR
-          "vk_add_gtest(${A_NAME}): SERVER_BOUND_EXCEPT \"${A_SERVER_BOUND_EXCEPT}\" matches no case that runs alone")
-      endif()
-      if(NOT bound)
-        message(FATAL_ERROR "vk_add_gtest(${A_NAME}): SERVER_BOUND_EXCEPT matches every case that runs alone: "
-                            "leave out SERVER_BOUND")
-      endif()
-      list(JOIN bound "|" bound)
-      set(server "^(${bound})$")
+      vk_gtest_cases_except(server "${A_NAME}" SERVER_BOUND_EXCEPT "${A_SERVER_BOUND_EXCEPT}" " that runs alone"
+                            SERVER_BOUND "${alone}")
     endif()
   endif()
   get_property(groups GLOBAL PROPERTY VK_GTEST_GROUPS)
