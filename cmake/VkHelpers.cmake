@@ -205,7 +205,8 @@ endfunction()
 # server's monitors, a well-known bus name) name it in RESOURCE_LOCK, so ctest
 # never runs two of them at once. Cases that must not share the machine or
 # a service with any other test at all (they time a real-time grab, or look
-# at what the whole X or sound server does) run alone: RUN_SERIAL for every
+# at what the whole X or sound server does: see SERVER_BOUND) run alone:
+# RUN_SERIAL for every
 # case of the call, RUN_SERIAL_MATCHING for the cases whose name
 # ("Suite.Case") matches the regular expression. RUN_SERIAL_EXCEPT names the
 # cases of a RUN_SERIAL call that touch none of what the others share (pure
@@ -217,10 +218,10 @@ endfunction()
 # run beside any other test that uses a test service, but may share the
 # cores with the tests that use none (vk_share_test_services).
 # SERVER_BOUND_EXCEPT names the cases among them that time a real-time
-# recording, playback or a delay: those still run alone. PROCESS_PER_CASE runs each
-# case in a process of its own, for suites whose cases meet what an earlier
-# case left in the process. Suite names must be unique
-# across one area's program.
+# recording, playback or a delay: those still run alone. PROCESS_PER_CASE
+# runs each case in a process of its own, for suites whose cases meet what an
+# earlier case left in the process. Suite names must be unique across one
+# area's program.
 function(vk_add_gtest)
   cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL;PROCESS_PER_CASE;SERVER_BOUND"
     "NAME;TIMEOUT;RUN_SERIAL_MATCHING;RUN_SERIAL_EXCEPT;SERVER_BOUND_EXCEPT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK"
