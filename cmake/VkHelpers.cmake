@@ -157,10 +157,36 @@ function(vk_gtest_cases_of suites_variable cases_variable)
   set(${cases_variable} "${cases}" PARENT_SCOPE)
 endfunction()
 
+# vk_gtest_cases_except(<variable> <call> <option> <regex> <which> <flag> <cases>)
+# Sets <variable> to an expression that names, one by one, the cases of
+# <cases> that <regex> (given as <option> of vk_add_gtest(<call>)) does not
+# match. Fails the configuration when it matches no case or every case
+# ("<which>" describes the cases; <flag> is the option to leave out then).
+function(vk_gtest_cases_except variable call option regex which flag cases)
+  set(named)
+  set(excepted FALSE)
+  foreach(case IN LISTS cases)
+    if(case MATCHES "${regex}")
+      set(excepted TRUE)
+    else()
+      string(REPLACE "." "\\." escaped "${case}")
+      list(APPEND named "${escaped}")
+    endif()
+  endforeach()
+  if(NOT excepted)
+    message(FATAL_ERROR "vk_add_gtest(${call}): ${option} \"${regex}\" matches no case${which}")
+  endif()
+  if(NOT named)
+    message(FATAL_ERROR "vk_add_gtest(${call}): ${option} matches every case${which}: leave out ${flag}")
+  endif()
+  list(JOIN named "|" named)
+  set(${variable} "^(${named})$" PARENT_SCOPE)
+endfunction()
+
 # vk_add_gtest(NAME <n> SOURCES <files>... [LIBS <libs>...]
 #              [LABELS <labels>...] [RESOURCE_LOCK <names>...]
 #              [RUN_SERIAL [RUN_SERIAL_EXCEPT <regex>] | RUN_SERIAL_MATCHING <regex>]
-#              [PROCESS_PER_CASE]
+#              [SERVER_BOUND [SERVER_BOUND_EXCEPT <regex>]] [PROCESS_PER_CASE]
 #              [GUI] [TIMEOUT <seconds>] [AUTOMOC] [OWN_TARGET])
 # GoogleTest suites. Their sources go into one test program per tested area:
 # tests/Platform/<Area>/… into Platform<Area>TestSuite, tests/<Folder>/… into
@@ -179,18 +205,27 @@ endfunction()
 # server's monitors, a well-known bus name) name it in RESOURCE_LOCK, so ctest
 # never runs two of them at once. Cases that must not share the machine or
 # a service with any other test at all (they time a real-time grab, or look
-# at what the whole X or sound server does) run alone: RUN_SERIAL for every
+# at what the whole X or sound server does: see SERVER_BOUND) run alone:
+# RUN_SERIAL for every
 # case of the call, RUN_SERIAL_MATCHING for the cases whose name
 # ("Suite.Case") matches the regular expression. RUN_SERIAL_EXCEPT names the
 # cases of a RUN_SERIAL call that touch none of what the others share (pure
 # logic, or only locked resources): they run as ordinary tests, and a suite
-# added to the call later runs alone until it is named. PROCESS_PER_CASE runs each
-# case in a process of its own, for suites whose cases meet what an earlier
-# case left in the process. Suite names must be unique
-# across one area's program.
+# added to the call later runs alone until it is named. SERVER_BOUND says
+# that the cases which would run alone only watch the whole X or sound server
+# (which window is active, who grabs a key, the tray, the server's default
+# output, the injected input every client sees), not the clock: they do not
+# run beside any other test that uses a test service, but may share the
+# cores with the tests that use none (vk_share_test_services).
+# SERVER_BOUND_EXCEPT names the cases among them that time a real-time
+# recording, playback or a delay: those still run alone. PROCESS_PER_CASE
+# runs each case in a process of its own, for suites whose cases meet what an
+# earlier case left in the process. Suite names must be unique across one
+# area's program.
 function(vk_add_gtest)
-  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL;PROCESS_PER_CASE"
-    "NAME;TIMEOUT;RUN_SERIAL_MATCHING;RUN_SERIAL_EXCEPT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "GUI;AUTOMOC;OWN_TARGET;RUN_SERIAL;PROCESS_PER_CASE;SERVER_BOUND"
+    "NAME;TIMEOUT;RUN_SERIAL_MATCHING;RUN_SERIAL_EXCEPT;SERVER_BOUND_EXCEPT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK"
+    ${ARGN})
   if(A_RUN_SERIAL AND A_RUN_SERIAL_MATCHING)
     message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL and RUN_SERIAL_MATCHING exclude each other")
   endif()
@@ -199,6 +234,12 @@ function(vk_add_gtest)
   endif()
   if(A_RUN_SERIAL)
     set(A_RUN_SERIAL_MATCHING ".")
+  endif()
+  if(A_SERVER_BOUND AND "${A_RUN_SERIAL_MATCHING}" STREQUAL "")
+    message(FATAL_ERROR "vk_add_gtest(${A_NAME}): SERVER_BOUND needs RUN_SERIAL or RUN_SERIAL_MATCHING")
+  endif()
+  if(A_SERVER_BOUND_EXCEPT AND NOT A_SERVER_BOUND)
+    message(FATAL_ERROR "vk_add_gtest(${A_NAME}): SERVER_BOUND_EXCEPT needs SERVER_BOUND")
   endif()
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_LIST_DIR}")
   string(REPLACE "/" ";" parts "${rel}")
@@ -246,26 +287,9 @@ function(vk_add_gtest)
   vk_gtest_cases_of(suites cases ${own})
 
   if(A_RUN_SERIAL_EXCEPT)
-    # Every case alone but those matching: the serial expression lists the
-    # others by name.
-    set(alone)
-    set(excepted FALSE)
-    foreach(case IN LISTS cases)
-      if(case MATCHES "${A_RUN_SERIAL_EXCEPT}")
-        set(excepted TRUE)
-      else()
-        string(REPLACE "." "\\." escaped "${case}")
-        list(APPEND alone "${escaped}")
-      endif()
-    endforeach()
-    if(NOT excepted)
-      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT \"${A_RUN_SERIAL_EXCEPT}\" matches no case")
-    endif()
-    if(NOT alone)
-      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): RUN_SERIAL_EXCEPT matches every case: leave out RUN_SERIAL")
-    endif()
-    list(JOIN alone "|" alone)
-    set(A_RUN_SERIAL_MATCHING "^(${alone})$")
+    # Every case alone but those matching, listed by name.
+    vk_gtest_cases_except(A_RUN_SERIAL_MATCHING "${A_NAME}" RUN_SERIAL_EXCEPT "${A_RUN_SERIAL_EXCEPT}" "" RUN_SERIAL
+                          "${cases}")
   endif()
 
   if(NOT A_TIMEOUT)
@@ -273,6 +297,26 @@ function(vk_add_gtest)
   endif()
   if(NOT A_LABELS)
     set(A_LABELS unit)
+  endif()
+
+  set(server "")
+  if(A_SERVER_BOUND)
+    vk_uses_test_services(uses "${A_GUI}" "${A_LABELS}")
+    if(NOT uses)
+      message(FATAL_ERROR "vk_add_gtest(${A_NAME}): SERVER_BOUND, but its labels (${A_LABELS}) name no test service")
+    endif()
+    set(server ".")
+    if(A_SERVER_BOUND_EXCEPT)
+      # The cases that run alone but for those matching, listed by name.
+      set(alone)
+      foreach(case IN LISTS cases)
+        if(case MATCHES "${A_RUN_SERIAL_MATCHING}")
+          list(APPEND alone "${case}")
+        endif()
+      endforeach()
+      vk_gtest_cases_except(server "${A_NAME}" SERVER_BOUND_EXCEPT "${A_SERVER_BOUND_EXCEPT}" " that runs alone"
+                            SERVER_BOUND "${alone}")
+    endif()
   endif()
   get_property(groups GLOBAL PROPERTY VK_GTEST_GROUPS)
   if(NOT group IN_LIST groups)
@@ -286,8 +330,35 @@ function(vk_add_gtest)
   set_property(GLOBAL PROPERTY VK_GTEST_LABELS_${A_NAME} "${A_LABELS}")
   set_property(GLOBAL PROPERTY VK_GTEST_LOCKS_${A_NAME} "${A_RESOURCE_LOCK}")
   set_property(GLOBAL PROPERTY VK_GTEST_SERIAL_${A_NAME} "${A_RUN_SERIAL_MATCHING}")
+  set_property(GLOBAL PROPERTY VK_GTEST_SERVER_${A_NAME} "${server}")
   set_property(GLOBAL PROPERTY VK_GTEST_PER_CASE_${A_NAME} "${A_PROCESS_PER_CASE}")
   set_property(GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${A_NAME} "${own}")
+endfunction()
+
+# The labels a test may carry: those that name a test service it uses (the
+# X server, its OpenGL, windows, PulseAudio, media through them, the session
+# bus, the whole program) and those that do not.
+set(VK_TEST_SERVICE_LABELS x11 gl ui audio media dbus e2e)
+set(VK_TEST_OTHER_LABELS unit tsan slow)
+
+# vk_uses_test_services(<variable> <gui> <labels>)
+# Whether a test program's run uses a test service: a program with a
+# QApplication connects to the X server, others by their labels. A label
+# not known here fails the configuration, as it cannot be told apart.
+function(vk_uses_test_services variable gui labels)
+  set(uses FALSE)
+  if(gui)
+    set(uses TRUE)
+  endif()
+  foreach(label IN LISTS labels)
+    if(label IN_LIST VK_TEST_SERVICE_LABELS)
+      set(uses TRUE)
+    elseif(NOT label IN_LIST VK_TEST_OTHER_LABELS)
+      message(FATAL_ERROR "test label \"${label}\" is not known: add it to VK_TEST_SERVICE_LABELS if it names "
+                          "a test service, else to VK_TEST_OTHER_LABELS (cmake/VkHelpers.cmake)")
+    endif()
+  endforeach()
+  set(${variable} ${uses} PARENT_SCOPE)
 endfunction()
 
 # vk_gtest_shared_resource(<lock> SOURCES <test files>...)
@@ -308,7 +379,6 @@ function(vk_finish_gtests)
   get_property(groups GLOBAL PROPERTY VK_GTEST_GROUPS)
   foreach(group IN LISTS groups)
     get_property(gui GLOBAL PROPERTY VK_GTEST_GUI_${group})
-    get_property(members GLOBAL PROPERTY VK_GTEST_MEMBERS_${group})
     get_property(objects GLOBAL PROPERTY VK_GTEST_OBJECTS_${group})
     get_property(sources GLOBAL PROPERTY VK_GTEST_PROGRAM_SOURCES_${group})
     get_property(libs GLOBAL PROPERTY VK_GTEST_PROGRAM_LIBS_${group})
@@ -334,48 +404,63 @@ function(vk_finish_gtests)
     set_target_properties(${group} PROPERTIES
       ENABLE_EXPORTS ON
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    foreach(member IN LISTS members)
-      get_property(suites GLOBAL PROPERTY VK_GTEST_SUITES_${member})
-      get_property(cases GLOBAL PROPERTY VK_GTEST_CASES_${member})
-      get_property(timeout GLOBAL PROPERTY VK_GTEST_TIMEOUT_${member})
-      get_property(labels GLOBAL PROPERTY VK_GTEST_LABELS_${member})
-      get_property(locks GLOBAL PROPERTY VK_GTEST_LOCKS_${member})
-      get_property(serial GLOBAL PROPERTY VK_GTEST_SERIAL_${member})
-      get_property(sources GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${member})
-      get_property(per_case GLOBAL PROPERTY VK_GTEST_PER_CASE_${member})
-      foreach(source IN LISTS sources)
-        get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
-        list(APPEND locks ${shared})
-      endforeach()
-      # Sound tests share the test server's speakers and microphone feed:
-      # what one plays, another would hear.
-      if("audio" IN_LIST labels)
-        list(APPEND locks pulse_microphone_feed pulse_default_output)
-      endif()
-      list(REMOVE_DUPLICATES locks)
-      if(per_case)
-        vk_register_gtest_cases(${group} "${cases}" "${serial}" ${timeout} "${labels}" "${locks}")
-      else()
-        vk_register_gtest_suites(${group} "" "${suites}" "${cases}" "${serial}" ${timeout} "${labels}" "${locks}")
-      endif()
+    vk_register_gtest_members(${group})
+  endforeach()
+endfunction()
+
+# vk_register_gtest_members(<program>)
+# Registers with ctest the cases of every vk_add_gtest call that went into
+# <program>, with their calls' labels, locks, time-outs and ways to run.
+function(vk_register_gtest_members group)
+  get_property(members GLOBAL PROPERTY VK_GTEST_MEMBERS_${group})
+  get_property(gui GLOBAL PROPERTY VK_GTEST_GUI_${group})
+  set_property(GLOBAL PROPERTY VK_GTEST_GUI_PROGRAM_${group} "${gui}")
+  foreach(member IN LISTS members)
+    get_property(suites GLOBAL PROPERTY VK_GTEST_SUITES_${member})
+    get_property(cases GLOBAL PROPERTY VK_GTEST_CASES_${member})
+    get_property(timeout GLOBAL PROPERTY VK_GTEST_TIMEOUT_${member})
+    get_property(labels GLOBAL PROPERTY VK_GTEST_LABELS_${member})
+    get_property(locks GLOBAL PROPERTY VK_GTEST_LOCKS_${member})
+    get_property(serial GLOBAL PROPERTY VK_GTEST_SERIAL_${member})
+    get_property(server GLOBAL PROPERTY VK_GTEST_SERVER_${member})
+    get_property(sources GLOBAL PROPERTY VK_GTEST_OWN_SOURCES_${member})
+    get_property(per_case GLOBAL PROPERTY VK_GTEST_PER_CASE_${member})
+    foreach(source IN LISTS sources)
+      get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
+      list(APPEND locks ${shared})
     endforeach()
+    # Sound tests share the test server's speakers and microphone feed:
+    # what one plays, another would hear.
+    if("audio" IN_LIST labels)
+      list(APPEND locks pulse_microphone_feed pulse_default_output)
+    endif()
+    list(REMOVE_DUPLICATES locks)
+    if(per_case)
+      vk_register_gtest_cases(${group} "${cases}" "${serial}" "${server}" ${timeout} "${labels}" "${locks}")
+    else()
+      vk_register_gtest_suites(${group} "" "${suites}" "${cases}" "${serial}" "${server}" ${timeout} "${labels}"
+                               "${locks}")
+    endif()
   endforeach()
 endfunction()
 
 # vk_register_gtest_suites(<program> <name prefix> <suites> <cases> <serial regex>
-#                          <time-out a case> <labels> <locks> [<environment>])
+#                          <server regex> <time-out a case> <labels> <locks> [<environment>])
 # Registers each suite of a test program with ctest as one test, a process
 # that runs the suite's cases one after the other: a test program's start
 # (loading its libraries, the Qt application, the X connection) costs more
 # than most cases, so a process a case spent more time starting than testing.
 # The cases matching the serial expression (matched against "Suite.Case")
 # run in a second process of their own, "<Suite>.serial", alone on the
-# machine. A suite name used by two programs is prefixed with the program's.
-function(vk_register_gtest_suites program prefix suites cases serial timeout labels locks)
+# machine; those of them that also match the server expression run instead
+# in "<Suite>.server", beside the tests that use no test service only. A
+# suite name used by two programs is prefixed with the program's.
+function(vk_register_gtest_suites program prefix suites cases serial server timeout labels locks)
   set(environment "${ARGN}")
   foreach(suite IN LISTS suites)
     set(all)
     set(alone)
+    set(bound)
     foreach(case IN LISTS cases)
       if(NOT case MATCHES "^${suite}\\.")
         continue()
@@ -386,7 +471,11 @@ function(vk_register_gtest_suites program prefix suites cases serial timeout lab
       endif()
       list(APPEND all "${case}")
       if(NOT serial STREQUAL "" AND case MATCHES "${serial}")
-        list(APPEND alone "${case}")
+        if(NOT server STREQUAL "" AND case MATCHES "${server}")
+          list(APPEND bound "${case}")
+        else()
+          list(APPEND alone "${case}")
+        endif()
       endif()
     endforeach()
     if(NOT all OR suite MATCHES "^DISABLED_")
@@ -394,52 +483,76 @@ function(vk_register_gtest_suites program prefix suites cases serial timeout lab
     endif()
     list(LENGTH all count)
     list(LENGTH alone alone_count)
+    list(LENGTH bound bound_count)
     set(name "${prefix}${suite}")
     vk_claim_gtest_name(name ${program} "${prefix}")
     # Plain, parameterized ("Instance/Suite.Case/Parameter") and typed
     # ("Suite/Type.Case") cases.
     set(whole "${suite}.*:*/${suite}.*:${suite}/*")
     if(alone_count EQUAL count)
-      vk_add_gtest_run("${name}" ${program} "${whole}" ${count} TRUE ${timeout} "${labels}" "${locks}" "${environment}")
+      vk_add_gtest_run("${name}" ${program} "${whole}" ${count} ALONE ${timeout} "${labels}" "${locks}" "${environment}")
       continue()
     endif()
-    set(rest "${whole}")
-    if(alone)
+    if(bound_count EQUAL count)
+      vk_add_gtest_run("${name}" ${program} "${whole}" ${count} SERVER ${timeout} "${labels}" "${locks}" "${environment}")
+      continue()
+    endif()
+    set(taken)
+    foreach(part IN ITEMS alone bound)
+      if(NOT ${part})
+        continue()
+      endif()
       set(picked)
-      foreach(case IN LISTS alone)
+      foreach(case IN LISTS ${part})
         vk_gtest_case_filter(filter "${case}")
         list(APPEND picked "${filter}")
       endforeach()
       list(JOIN picked ":" picked)
-      set(rest "${whole}-${picked}")
-      vk_add_gtest_run("${name}.serial" ${program} "${picked}" ${alone_count} TRUE ${timeout} "${labels}" "${locks}"
-                       "${environment}")
+      list(APPEND taken "${picked}")
+      list(LENGTH ${part} part_count)
+      if(part STREQUAL "alone")
+        vk_add_gtest_run("${name}.serial" ${program} "${picked}" ${part_count} ALONE ${timeout} "${labels}" "${locks}"
+                         "${environment}")
+      else()
+        vk_add_gtest_run("${name}.server" ${program} "${picked}" ${part_count} SERVER ${timeout} "${labels}" "${locks}"
+                         "${environment}")
+      endif()
+    endforeach()
+    set(rest "${whole}")
+    if(taken)
+      list(JOIN taken ":" taken)
+      set(rest "${whole}-${taken}")
     endif()
-    math(EXPR rest_count "${count} - ${alone_count}")
-    vk_add_gtest_run("${name}" ${program} "${rest}" ${rest_count} FALSE ${timeout} "${labels}" "${locks}" "${environment}")
+    math(EXPR rest_count "${count} - ${alone_count} - ${bound_count}")
+    if(rest_count GREATER 0)
+      vk_add_gtest_run("${name}" ${program} "${rest}" ${rest_count} "" ${timeout} "${labels}" "${locks}" "${environment}")
+    endif()
   endforeach()
 endfunction()
 
-# vk_register_gtest_cases(<program> <cases> <serial regex> <time-out a case>
-#                         <labels> <locks>)
+# vk_register_gtest_cases(<program> <cases> <serial regex> <server regex>
+#                         <time-out a case> <labels> <locks>)
 # Registers each case ("Suite.Case", all its parameters and types) as a test
 # of its own: for suites whose cases leave something in the process (a
 # singleton, a registration) that a later case of the suite would meet.
-function(vk_register_gtest_cases program cases serial timeout labels locks)
+function(vk_register_gtest_cases program cases serial server timeout labels locks)
   foreach(case IN LISTS cases)
     string(REGEX REPLACE "^([^.]*)\\.(.*)$" "\\1" suite "${case}")
     string(REGEX REPLACE "^[^.]*\\." "" bare "${case}")
     if(bare MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_")
       continue()
     endif()
-    set(alone FALSE)
+    set(mode "")
     if(NOT serial STREQUAL "" AND case MATCHES "${serial}")
-      set(alone TRUE)
+      set(mode ALONE)
+      if(NOT server STREQUAL "" AND case MATCHES "${server}")
+        set(mode SERVER)
+      endif()
     endif()
     set(name "${case}")
     vk_claim_gtest_name(name ${program} "")
     vk_gtest_case_filter(filter "${case}")
-    vk_add_gtest_run("${name}" ${program} "${filter}" 1 ${alone} ${timeout} "${labels}" "${locks}" "")
+    vk_add_gtest_run("${name}" ${program} "${filter}" 1 "${mode}" ${timeout} "${labels}" "${locks}" "")
   endforeach()
 endfunction()
 
@@ -470,8 +583,10 @@ endfunction()
 
 # One registered run of a test program over a GoogleTest filter of <count>
 # cases. Its time-out is a case's times the number of cases, at most 20
-# minutes (or a case's, if longer); the longer runs start first.
-function(vk_add_gtest_run name program filter count serial timeout labels locks environment)
+# minutes (or a case's, if longer); the longer runs start first. <mode> is
+# ALONE (RUN_SERIAL), SERVER (the whole of the test services, see
+# vk_share_test_services) or empty.
+function(vk_add_gtest_run name program filter count mode timeout labels locks environment)
   math(EXPR run_timeout "${timeout} * ${count}")
   set(cap 1200)
   if(timeout GREATER cap)
@@ -485,8 +600,17 @@ function(vk_add_gtest_run name program filter count serial timeout labels locks 
   if(locks)
     set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
-  if(serial)
+  if(mode STREQUAL "ALONE")
     set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+  elseif(mode STREQUAL "SERVER")
+    set_tests_properties("${name}" PROPERTIES VK_SERVER_BOUND TRUE)
+  elseif(NOT mode STREQUAL "")
+    message(FATAL_ERROR "vk_add_gtest_run(${name}): no mode ${mode}")
+  endif()
+  get_property(gui GLOBAL PROPERTY VK_GTEST_GUI_PROGRAM_${program})
+  vk_uses_test_services(uses "${gui}" "${labels}")
+  if(NOT uses)
+    set_tests_properties("${name}" PROPERTIES VK_NO_TEST_SERVICES TRUE)
   endif()
   if(environment)
     set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${environment}")
@@ -592,7 +716,8 @@ function(vk_add_tsan_gtest)
   endif()
   list(JOIN A_RUNTIME_OPTIONS " " extra)
   string(STRIP "halt_on_error=1 second_deadlock_stack=1 ${extra}" runtime)
-  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" 300 "${labels}" "${A_RESOURCE_LOCK}"
+  set_property(GLOBAL PROPERTY VK_GTEST_GUI_PROGRAM_${A_NAME} "${A_GUI}")
+  vk_register_gtest_suites(${A_NAME} "tsan." "${suites}" "${cases}" "" "" 300 "${labels}" "${A_RESOURCE_LOCK}"
                            "TSAN_OPTIONS=${runtime}")
 endfunction()
 
@@ -636,6 +761,56 @@ function(vk_give_tests_own_folders)
     endforeach()
     set_property(TEST "${test}" APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
   endforeach()
+endfunction()
+
+# vk_share_test_services()
+# How the tests of this directory share the test services. A RUN_SERIAL test
+# runs alone. A test marked VK_SERVER_BOUND (SERVER_BOUND of vk_add_gtest, or
+# set by hand on an add_test) watches the whole X or sound server but not the
+# clock: it takes every slot of the one "test_services" resource, so no
+# other test that uses a service runs beside it, while the tests that use
+# none (VK_NO_TEST_SERVICES, set by vk_add_gtest_run) share the cores with
+# it. Every other test takes one slot. ctest reads the resource file named
+# in CTEST_RESOURCE_SPEC_FILE by a file this directory's tests include, so
+# every ctest run of the build directory (scripts/test, .ci/run, by hand)
+# uses it. A test with conflicting marks fails the configuration.
+function(vk_share_test_services)
+  # More slots than ctest ever runs tests at once on one machine.
+  set(slots 64)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_property(serial TEST "${test}" PROPERTY RUN_SERIAL)
+    get_property(server TEST "${test}" PROPERTY VK_SERVER_BOUND)
+    get_property(free TEST "${test}" PROPERTY VK_NO_TEST_SERVICES)
+    get_property(groups TEST "${test}" PROPERTY RESOURCE_GROUPS)
+    if(groups)
+      message(FATAL_ERROR "${test}: RESOURCE_GROUPS are given by vk_share_test_services alone")
+    endif()
+    if(server AND serial)
+      message(FATAL_ERROR "${test}: both RUN_SERIAL and server-bound; a test is one or the other")
+    endif()
+    if(server AND free)
+      message(FATAL_ERROR "${test}: server-bound, but its labels name no test service")
+    endif()
+    if(serial OR free)
+      continue()
+    endif()
+    if(server)
+      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "test_services:${slots}")
+    else()
+      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "test_services:1")
+    endif()
+  endforeach()
+  set(spec "${CMAKE_CURRENT_BINARY_DIR}/test-services.json")
+  file(CONFIGURE OUTPUT "${spec}" CONTENT [=[{
+  "version": {"major": 1, "minor": 0},
+  "local": [{"test_services": [{"id": "0", "slots": @slots@}]}]
+}
+]=] @ONLY)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/test-services.cmake")
+  file(CONFIGURE OUTPUT "${include}" CONTENT [=[set(CTEST_RESOURCE_SPEC_FILE "@spec@")
+]=] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
 function(vk_apply_test_costs file)

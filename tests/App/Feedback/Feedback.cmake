@@ -7,4 +7,5 @@ vk_add_gtest(NAME AppFeedbackFormTest
   GUI
   # The Return case waits for the form's window to become the active one;
   # another test's window shown meanwhile takes the activation.
-  RUN_SERIAL_MATCHING ReturnMovesOn)
+  RUN_SERIAL_MATCHING ReturnMovesOn
+  SERVER_BOUND)

@@ -7,10 +7,11 @@ vk_add_gtest(NAME AppMenuBarControllerTest
   GUI)
 
 # With a real system tray (trayer) coming and going on the test X server: the
-# tray is the X server's, so these run alone.
+# tray is the X server's, so no other test of the server runs beside them.
 vk_add_gtest(NAME AppMenuBarTrayTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/MenuBarTrayTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS unit ui x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  SERVER_BOUND)

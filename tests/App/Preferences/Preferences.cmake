@@ -14,8 +14,8 @@ vk_add_gtest(NAME AppPreferencesTabsTest
   GUI)
 
 # The shortcut page typed into with real X key events; it pauses and grabs
-# the global hot keys, so it runs alone (the rules of an acceptable shortcut
-# are plain arithmetic).
+# the global hot keys, so no other test of the X server runs beside it (the
+# rules of an acceptable shortcut are plain arithmetic).
 vk_add_gtest(NAME AppShortcutPreferencesTabTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ShortcutPreferencesTabTest.cpp"
     "${CMAKE_SOURCE_DIR}/tests/Platform/Input/XTestInjector.cpp"
@@ -24,4 +24,5 @@ vk_add_gtest(NAME AppShortcutPreferencesTabTest
   LABELS unit ui x11
   GUI
   RUN_SERIAL
-  RUN_SERIAL_EXCEPT "^ShortcutRecorderRules\\.")
+  RUN_SERIAL_EXCEPT "^ShortcutRecorderRules\\."
+  SERVER_BOUND)

@@ -69,15 +69,16 @@ vk_add_gtest(NAME PresetTimerTabTest
 
 # The file-name token editor: typing, drags and the clipboard through its
 # token field, on the test X server (the clipboard and the focus are the
-# server's, so the cases run alone; a field's conversion to the dark panel
-# style uses neither).
+# server's, so no other test of the server runs beside them; a field's
+# conversion to the dark panel style uses neither).
 vk_add_gtest(NAME FileNameTokenEditorTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/FileNameTokenEditorTest.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui x11
   GUI
   RUN_SERIAL
-  RUN_SERIAL_EXCEPT "^TokenFieldConversion\\.")
+  RUN_SERIAL_EXCEPT "^TokenFieldConversion\\."
+  SERVER_BOUND)
 
 # Splits the X server's output into two monitors (runs alone with the other
 # tests that change the monitors, tests/CMakeLists.txt).
@@ -90,13 +91,14 @@ vk_add_gtest(NAME PresetTwoScreensTest
 # The settings views drawn and compared with the committed pictures under
 # tests/fixtures/presets/views. The views list the sound server's devices,
 # which other tests add and remove (a longer name widens the simple view):
-# they run alone.
+# no other test of the services runs beside them.
 vk_add_gtest(NAME PresetPicturesTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/PresetPicturesTest.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui
   GUI
   RUN_SERIAL
+  SERVER_BOUND
   TIMEOUT 120)
 
 # Where the settings views put their controls: the distances between their

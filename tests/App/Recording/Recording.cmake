@@ -29,13 +29,15 @@ vk_add_gtest(NAME RecordingLiveOverlayTest
 
 # The capture guide, the desktop cover and the recording message window on the
 # test X server: colours read back from the screen, stacking from the server.
-# They cover the screen and read it back: they run alone.
+# They cover the screen and read it back: no other test of the X server runs
+# beside them.
 vk_add_gtest(NAME RecordingWindowsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingWindowsTest.cpp"
   LIBS VortiqKelvaneApp PkgConfig::XCB
   LABELS ui x11
   GUI
   RUN_SERIAL
+  SERVER_BOUND
   TIMEOUT 120)
 
 # The application's asset resolver over movies made by ffmpeg.
@@ -75,12 +77,14 @@ vk_add_gtest(NAME RecordingLiveTextItemsTest
 
 # Application sound from a preset on the test PulseAudio server (null sinks):
 # the output switch and the capture object's application-sound input. It
-# changes the server's default output: it runs alone.
+# changes the server's default output: no other test of the sound server
+# runs beside it.
 vk_add_gtest(NAME RecordingAudioSetupTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingAudioSetupTest.cpp"
   LIBS VortiqKelvaneApp
   LABELS "audio"
   RUN_SERIAL
+  SERVER_BOUND
   TIMEOUT 120)
 
 # The capture object set up from a preset: writer inputs, frame duration, the
@@ -97,7 +101,9 @@ vk_add_gtest(NAME RecordingSessionSetupTest
 # made by ffmpeg, and an abort racing a series that waits for the main thread.
 # The checks before a command (space, folder, device, accessibility) answer
 # through stand-ins and record nothing; the one that takes the capture sink
-# off the sound server runs alone.
+# off the sound server runs apart from every other test of the services. The
+# controller's own cases record in real time and count what was written:
+# they run alone.
 vk_add_gtest(NAME RecordingControllerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
   LIBS VortiqKelvaneApp
@@ -105,6 +111,8 @@ vk_add_gtest(NAME RecordingControllerTest
   GUI
   RUN_SERIAL
   RUN_SERIAL_EXCEPT "^RecordCommandChecks\\.SpaceFolderDeviceAndAccessibilityAlerts$"
+  SERVER_BOUND
+  SERVER_BOUND_EXCEPT "^ControllerFixture\\."
   TIMEOUT 180)
 
 # The live composition of a preset: its named segments, watermarks, iOS
@@ -170,7 +178,8 @@ vk_add_gtest(NAME MicrophoneEncodingTapTest
 
 # The recording controller's control-panel answers and preset observation,
 # and the developer statistics window over a running recording, with the
-# real capture object on the test X server.
+# real capture object on the test X server: no other test of the services
+# runs beside them, and the case that records runs alone.
 vk_add_gtest(NAME RecordingPresetObservationTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingPresetObservationTest.cpp"
   LIBS VortiqKelvaneApp
@@ -178,4 +187,6 @@ vk_add_gtest(NAME RecordingPresetObservationTest
   GUI
   RUN_SERIAL
   TIMEOUT 240
+  SERVER_BOUND
+  SERVER_BOUND_EXCEPT "^PresetObservation\\.TheDeveloperWindowShowsARunningRecording"
   PROCESS_PER_CASE)

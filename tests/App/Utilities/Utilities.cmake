@@ -14,13 +14,15 @@ vk_add_gtest(NAME AppTabAndBorderViewsTest
   GUI)
 
 # The advanced settings' tab bar and the preset list's cells on the test X
-# server (activation of windows, grabs of the toolbar).
+# server (activation of windows, grabs of the toolbar): no other test of the
+# server runs beside them.
 vk_add_gtest(NAME AppSaneTabBarTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/SaneTabBarTest.cpp"
   LIBS VortiqKelvaneApp Qt6::Test
   LABELS unit ui x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  SERVER_BOUND)
 
 # A sound on a chosen output (the test services' sinks, read from their
 # monitors); the default output must stay quiet meanwhile.

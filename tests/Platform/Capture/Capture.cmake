@@ -7,7 +7,8 @@ vk_add_gtest(NAME PlatformCaptureTest
   TIMEOUT 60)
 
 # The screen of the test X server grabbed over XShm; draws over the whole
-# screen and moves the pointer.
+# screen and moves the pointer, and counts the frames of two-second grabs
+# (two busy runs beside it left one frame of ten): alone.
 vk_add_gtest(NAME PlatformCaptureScreenTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CaptureScreenTest.cpp"
   LIBS PlatformCapture PkgConfig::XCB PkgConfig::FFMPEG

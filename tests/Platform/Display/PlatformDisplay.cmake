@@ -7,13 +7,14 @@ vk_add_gtest(NAME PlatformDisplayTest
   LABELS "unit;x11")
 
 # The live screen list: defines monitors, changes the work area and moves the
-# pointer on the test X server, which every other program there sees, so
-# these run alone; the renderers' identifiers and their reading from a
-# stand-in driver touch no server.
+# pointer on the test X server, which every other program there sees, so no
+# other test of the server runs beside them; the renderers' identifiers and
+# their reading from a stand-in driver touch no server.
 vk_add_gtest(NAME PlatformDisplayScreenListTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ScreenListTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/XcbTestConnection.cpp"
   LIBS PlatformDisplay PkgConfig::XCB
   LABELS "x11;gl"
   RUN_SERIAL
-  RUN_SERIAL_EXCEPT "^(DisplayRenderers|RendererReading)\\.")
+  RUN_SERIAL_EXCEPT "^(DisplayRenderers|RendererReading)\\."
+  SERVER_BOUND)

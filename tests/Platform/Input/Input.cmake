@@ -10,9 +10,11 @@ vk_add_gtest(NAME PlatformInputEventDescriptionTest
   LIBS PlatformInput
   LABELS unit)
 
-# Injected input is seen by every program on the server, so these run alone,
-# but for the cases that inject nothing: a tap refused without a display and
-# events placed on made-up screens.
+# Injected input is seen by every program on the server, so these run apart
+# from the other tests of the server, but for the cases that inject nothing:
+# a tap refused without a display and events placed on made-up screens. The
+# tap's own cases run alone: they click within the double-click interval and
+# time held keys' repeats.
 vk_add_gtest(NAME PlatformInputEventTapTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/EventTapTest.cpp"
@@ -24,11 +26,14 @@ vk_add_gtest(NAME PlatformInputEventTapTest
   LABELS unit x11
   GUI
   RUN_SERIAL
-  RUN_SERIAL_EXCEPT "^(EventTapWithoutDisplay|InputTapScreenPlacement)\\.")
+  RUN_SERIAL_EXCEPT "^(EventTapWithoutDisplay|InputTapScreenPlacement)\\."
+  SERVER_BOUND
+  SERVER_BOUND_EXCEPT "^EventTapTest\\.")
 
 # Global hot keys against the test X server: grabs, lock states, other
-# clients' grabs and key map changes. Injected keys reach every client, so
-# these run alone.
+# clients' grabs and key map changes. Injected keys reach every client, and
+# a shortcut must reach its action within a fixed wait, which it once missed
+# with two busy runs beside it: these run alone.
 vk_add_gtest(NAME PlatformInputHotKeysTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/HotKeysTest.cpp"
   LIBS PlatformInput PkgConfig::XCB_INPUT

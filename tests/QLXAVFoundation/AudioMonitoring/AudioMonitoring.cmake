@@ -21,6 +21,9 @@ vk_add_gtest(NAME QLXAVFoundationPlaythroughTest
   LABELS audio
   RESOURCE_LOCK pulse_default_output
   TIMEOUT 60
-  RUN_SERIAL_MATCHING ToneSourcePlays)
+  RUN_SERIAL_MATCHING ToneSourcePlays
+  SERVER_BOUND)
 # The playthrough's tone heard on the default output's monitor: like every
-# test that listens for its own tone at an output, it runs alone.
+# test that listens for its own tone at an output, no other test of the
+# sound server runs beside it. It measures the longest stretch without a
+# dropout and a stop within a second, which a busy machine still meets.

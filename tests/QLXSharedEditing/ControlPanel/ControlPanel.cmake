@@ -7,7 +7,8 @@ vk_add_gtest(NAME ControlPanelGlueTest
   TIMEOUT 60)
 
 # The control panel window on the test X server with a scripted source.
-# Which window holds the keyboard is the whole server's: these run alone.
+# Which window holds the keyboard is the whole server's: no other test of the
+# server runs beside these.
 vk_add_gtest(NAME ControlPanelWindowTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ControlPanelWindowControllerTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/ScriptedControlPanelSource.h"
@@ -15,4 +16,5 @@ vk_add_gtest(NAME ControlPanelWindowTest
   LABELS ui x11
   GUI
   RUN_SERIAL
+  SERVER_BOUND
   TIMEOUT 120)

@@ -75,7 +75,9 @@ vk_add_gtest(NAME OSGViewControllerTest
   GUI
   TIMEOUT 120
   # The coalescing case counts reshapes after a resize of a shown window; on
-  # a crowded X server the window's resize can come back late and count.
+  # a crowded X server the window's resize can come back late and count. It
+  # counts right after the resize, a race with the server's answer that a
+  # busy machine can lose, so it runs alone.
   RUN_SERIAL_MATCHING ReshapesWithinTwoPixels)
 # The project scene on the test X server's Mesa: the item chosen for each
 # segment kind, offline frames read back one behind, the cover, live nodes,

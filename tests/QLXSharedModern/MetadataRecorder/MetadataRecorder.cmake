@@ -11,7 +11,8 @@ vk_add_gtest(NAME MetadataRecorderArchiveTest
 vk_gtest_shared_resource(vk_session_login_manager_name SOURCES
   "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderStateTest.cpp")
 
-# Injected input is seen by every program on the server, so these run alone.
+# Injected input is seen by every program on the server, and the recorder's
+# cursor samples follow the picture times: these run alone.
 vk_add_gtest(NAME MetadataRecorderLiveTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/MetadataRecorderLiveTest.cpp"

@@ -15,13 +15,15 @@ vk_add_gtest(NAME SelectionLayerTest
   GUI)
 
 # The magnifier against the test X server (a window of a known pattern is
-# captured) and the message box.
+# captured) and the message box. The pattern case runs apart from the other
+# tests of the X server (a window of theirs could cover the pattern).
 vk_add_gtest(NAME SelectionMagnifierTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/ZoomedInViewTest.cpp"
   LIBS QLXSharedModern
   LABELS ui x11
   GUI
-  RUN_SERIAL_MATCHING ShowsAKnownPattern)
+  RUN_SERIAL_MATCHING ShowsAKnownPattern
+  SERVER_BOUND)
 # Any window another test shows could land on the pattern while it is
 # captured: that case runs alone.
 
@@ -41,7 +43,8 @@ vk_add_gtest(NAME SelectionManagerPointerTest
   LIBS QLXSharedModern PkgConfig::XCB_INPUT
   LABELS ui x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  SERVER_BOUND)
 
 # The control panel of the area selection: sizes, presets, validation,
 # mode texts, keys in the size fields, the warning and the magnifier timer.

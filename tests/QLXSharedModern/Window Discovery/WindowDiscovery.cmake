@@ -1,6 +1,7 @@
 # Window discovery and the recording summary against the test X server:
 # windows made over a connection of the test's own, the pointer moved
-# through the test extension (seen by every program, so these run alone).
+# through the test extension (seen by every program, so no other test that
+# uses the X server runs beside them; they watch the server, not the clock).
 vk_add_gtest(NAME WindowDiscoveryTest
   SOURCES
     "${CMAKE_CURRENT_LIST_DIR}/WindowDiscoveryTest.cpp"
@@ -9,4 +10,5 @@ vk_add_gtest(NAME WindowDiscoveryTest
   LIBS QLXSharedModern PkgConfig::XCB_INPUT
   LABELS x11
   GUI
-  RUN_SERIAL)
+  RUN_SERIAL
+  SERVER_BOUND)

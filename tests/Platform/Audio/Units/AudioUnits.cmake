@@ -13,8 +13,10 @@ vk_add_gtest(NAME PlatformHardwareIOUnitTest
   LABELS audio
   RESOURCE_LOCK pulse_microphone_feed pulse_default_output
   TIMEOUT 120
-  RUN_SERIAL_MATCHING PlaysToTheSpeakers)
+  RUN_SERIAL_MATCHING PlaysToTheSpeakers
+  SERVER_BOUND)
 # Playing a tone and listening for it on the sink's monitor: anything else
 # the sound server does at the time (other tests' streams starting and
 # stopping, sinks coming and going) can keep the tone from the monitor, so
-# that case runs alone.
+# no other test of the sound server runs beside that case. It measures the
+# longest stretch without a dropout, not the timing.

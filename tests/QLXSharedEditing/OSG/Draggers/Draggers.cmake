@@ -6,7 +6,8 @@ vk_add_gtest(NAME OSGConfigTest
   LABELS unit
   TIMEOUT 60)
 # Snapping of dragged points over a real scene's items, with the modifier
-# keys pressed on the test X server (seen by every program, so alone).
+# keys pressed on the test X server (seen by every program, so no other test
+# of the server runs beside it).
 vk_add_gtest(NAME SnappingManagerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/SnappingManagerTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/../MediaItems/MediaItemTestScene.h"
@@ -16,10 +17,12 @@ vk_add_gtest(NAME SnappingManagerTest
   LABELS "x11;ui"
   GUI
   TIMEOUT 60
-  RUN_SERIAL)
+  RUN_SERIAL
+  SERVER_BOUND)
 # The move handle over a real scene: picked through the camera, dragged by
 # window positions, moving its item through the item's move callback, with
-# snapping while Control is held on the test X server (so alone).
+# snapping while Control is held on the test X server (so no other test of
+# the server runs beside it).
 vk_add_gtest(NAME CameraPlaneTranslate2DDraggerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/CameraPlaneTranslate2DDraggerTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/../MediaItems/MediaItemTestScene.h"
@@ -29,7 +32,8 @@ vk_add_gtest(NAME CameraPlaneTranslate2DDraggerTest
   LABELS "x11;ui"
   GUI
   TIMEOUT 60
-  RUN_SERIAL)
+  RUN_SERIAL
+  SERVER_BOUND)
 # The scale, rotate and line-end handles picked through a camera and dragged
 # by window positions, the rotate handle turning a real scene's item.
 vk_add_gtest(NAME PlaneHandleDraggersTest

@@ -67,7 +67,7 @@ vk_add_gtest(NAME OSGScreencastClicksTest
   TIMEOUT 120)
 # The live items (sampled frames, the live screen with its cover and pointer)
 # drawn off-screen and read back; the pointer case moves the server's real
-# pointer, so it runs alone.
+# pointer, so no other test of the X server runs beside it.
 vk_add_gtest(NAME OSGLiveItemsTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/OSGLiveItemsTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/MediaItemTestScene.h"
@@ -77,7 +77,8 @@ vk_add_gtest(NAME OSGLiveItemsTest
   LABELS "gl;x11"
   GUI
   TIMEOUT 120
-  RUN_SERIAL_MATCHING "LivePointer")
+  RUN_SERIAL_MATCHING "LivePointer"
+  SERVER_BOUND)
 # The item-bound animation callbacks (touch paths in segment time, block
 # callbacks, the block dragger callback's undo) on a real scene's items.
 vk_add_gtest(NAME ItemAnimationCallbacksTest

@@ -7,4 +7,5 @@ vk_add_gtest(NAME TimelinesContainerTest
   TIMEOUT 60
   # The screen-cache case reads what the screen shows under its window;
   # another test's window shown there meanwhile would be read instead.
-  RUN_SERIAL_MATCHING ScreenCacheImage)
+  RUN_SERIAL_MATCHING ScreenCacheImage
+  SERVER_BOUND)

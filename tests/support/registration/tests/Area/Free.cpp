@@ -1,0 +1,2 @@
+// Read for its cases by the registration check; never compiled.
+TEST(Arithmetic, WithoutAService) {}

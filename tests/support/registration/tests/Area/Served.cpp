@@ -1,0 +1,3 @@
+// Read for its cases by the registration check; never compiled.
+TEST(Watching, TheWholeServer) {}
+TEST(Timed, AgainstTheClock) {}
