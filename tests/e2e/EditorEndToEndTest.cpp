@@ -68,6 +68,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -240,20 +241,22 @@ QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
     return shown.width() < 32 || shown.height() < 18 ? QImage() : frame.copy(shown);
 }
 
-// Every flash has its click within 40 ms (give or take the flash's own
-// uncertainty) and every click its flash. A flash before the sound starts
-// (the microphone comes up after the picture) has none, nor has one that a
-// cut at `cutAt` begins part-way (its click was cut away); a click just
-// after such a cut may have lost its flash the same way. So may a click
-// with no picture in the 0.2 s after it (`pictureTimes`): its 150 ms flash,
-// which a loaded client draws late, fell after the last picture or into
-// pictures the loaded machine dropped (reported as such, and judged by the
-// recording's own tests). `regrid` is how much later a re-timed movie may
-// show a picture: one of its frames.
-void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::vector<double> &clicks, double soundStart,
-                           const std::vector<double> &pictureTimes, const char *movie, double cutAt = -1,
-                           double regrid = 0)
+// Every flash of the pictures has its click within 40 ms (give or take the
+// flash's own uncertainty) and every click its flash. A flash before the
+// sound starts (the microphone comes up after the picture) has none, nor has
+// one that a cut at `cutAt` begins part-way (its click was cut away); a click
+// just after such a cut may have lost its flash the same way. So may a click
+// with no picture in the 0.2 s after it: its 150 ms flash, which a loaded
+// client draws late, fell after the last picture or into pictures the loaded
+// machine dropped (reported as such, and judged by the recording's own
+// tests). A movie may open on a flash, its click just after the first
+// picture: that flash came on at most 150 ms before. `regrid` is how much
+// later a re-timed movie may show a picture: one of its frames.
+void expectClicksOnFlashes(const e2e::TrackReport &pictures, const std::vector<double> &clicks, double soundStart,
+                           const char *movie, double cutAt = -1, double regrid = 0)
 {
+    constexpr double kFlashSeconds = 0.150;
+    std::vector<e2e::Flash> flashes = e2e::flashTimes(pictures, kFrame);
     std::size_t heard = 0;
     for (const auto &flash : flashes) {
         if (flash.time < soundStart + 0.1 || (cutAt >= 0 && std::abs(flash.time - cutAt) < 0.1))
@@ -267,17 +270,58 @@ void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::ve
     EXPECT_GE(heard, 6u) << movie;
     // Every click has a flash, whether or not that flash was counted above:
     // near the sound's start or the cut a flash is left out, its click not.
+    if (const auto opening = e2e::openingFlash(pictures, kFlashSeconds))
+        flashes.push_back(*opening);
     const double reach = 0.040 + regrid;
     for (double click : clicks) {
         if (cutAt >= 0 && click >= cutAt && click - cutAt < 0.1 + reach)
             continue;
-        if (std::none_of(pictureTimes.begin(), pictureTimes.end(),
+        if (std::none_of(pictures.frameTimes.begin(), pictures.frameTimes.end(),
                          [&](double t) { return t >= click && t <= click + 0.2; }))
             continue;
         double nearest = std::numeric_limits<double>::max();
         for (const auto &flash : flashes)
             nearest = std::min(nearest, std::abs(click - flash.time) - flash.halfWidth);
         EXPECT_LE(nearest, reach) << movie << ": the click at " << click << " s has no flash";
+    }
+}
+
+// The click check on made-up pictures, 30 a second for 8 s: white for 150 ms
+// from `flashFrom` and each whole second after it.
+TEST(EditorEndToEndClickCheck, AClickBelongsToAFlashShownOrAlreadyShowingAtTheStart)
+{
+    struct Case
+    {
+        const char *what;
+        double flashFrom;
+        std::vector<double> clicks;
+        bool hasNoFlash;
+    };
+    const std::vector<double> later {1.02, 2.02, 3.02, 4.02, 5.02, 6.02, 7.02};
+    const auto with = [&](double first) {
+        std::vector<double> clicks {first};
+        clicks.insert(clicks.end(), later.begin(), later.end());
+        return clicks;
+    };
+    const Case cases[] = {
+        {"the movie opens on a flash, its click just after the first picture", -0.01, with(0.02), false},
+        {"the movie opens on a flash, its click well after the first picture", -0.01, with(0.10), true},
+        {"the movie opens dark, a click just after the first picture", 0.99, with(0.02), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TrackReport pictures;
+        pictures.isVideo = true;
+        for (int i = 0; i < 240; ++i) {
+            const double t = i * kFrame;
+            const double sinceFlash = t - c.flashFrom - std::floor(t - c.flashFrom);
+            pictures.frameTimes.push_back(t);
+            pictures.frameBrightness.push_back(t >= c.flashFrom && sinceFlash < 0.150 ? 250.0 : 40.0);
+        }
+        if (c.hasNoFlash)
+            EXPECT_NONFATAL_FAILURE(expectClicksOnFlashes(pictures, c.clicks, 0.0, "made up"), "s has no flash");
+        else
+            expectClicksOnFlashes(pictures, c.clicks, 0.0, "made up");
     }
 }
 
@@ -515,8 +559,8 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
                 sourceSound = &track;
         ASSERT_TRUE(sourceSound) << "the microphone is in the movie";
         soundStartsAt = sourceSound->firstSampleTime;
-        expectClicksOnFlashes(e2e::flashTimes(sourceFrames.brightness(), kFrame), e2e::clickTimes(*sourceSound),
-                              sourceSound->firstSampleTime, sourceFrames.times, "the recording");
+        expectClicksOnFlashes(sourceFrames.brightness(), e2e::clickTimes(*sourceSound), sourceSound->firstSampleTime,
+                              "the recording");
     }
     // The client numbers about 60 pictures a second (fewer when it runs
     // late); the movie shows every other one, in order.
@@ -675,13 +719,12 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_GT(window.width(), 64);
     const GreyFrames encodedFrames = greyFrames(encodedPath, window);
     ASSERT_TRUE(encodedFrames.error.isEmpty()) << encodedFrames.error.toStdString();
-    const auto flashes = e2e::flashTimes(encodedFrames.brightness(), kFrame);
-    const auto clicks = e2e::clickTimes(*sound);
     // Before the cut the encoded movie keeps the recording's times: its
     // sound is silent until the microphone's sound starts there. Its
     // pictures are re-timed to its own 30 fps grid, so a flash may show
     // one frame after the recording showed it.
-    expectClicksOnFlashes(flashes, clicks, soundStartsAt, encodedFrames.times, "the encoded movie", 4.0, kFrame);
+    expectClicksOnFlashes(encodedFrames.brightness(), e2e::clickTimes(*sound), soundStartsAt, "the encoded movie", 4.0,
+                          kFrame);
     for (const auto &[shownAt, sourceAt] : {std::pair {3.9, 3.9}, std::pair {4.1, 6.1}}) {
         const long number = encodedFrames.numberAt(shownAt);
         EXPECT_GT(number, 0);
