@@ -122,20 +122,9 @@ struct GreyFrames
     }
     // The number the client drew on the frame shown at `time` (-1: none).
     long numberAt(double time) const;
-    // The pictures' times and mean grey levels, for e2e::flashTimes().
-    e2e::TrackReport brightness() const
-    {
-        e2e::TrackReport report;
-        report.isVideo = true;
-        report.frameTimes = times;
-        for (const QByteArray &picture : pictures) {
-            double sum = 0;
-            for (char level : picture)
-                sum += quint8(level);
-            report.frameBrightness.push_back(picture.isEmpty() ? 0.0 : sum / double(picture.size()));
-        }
-        return report;
-    }
+    // The pictures' times, mean grey levels and the client's numbers on
+    // them, for e2e::flashTimes().
+    e2e::TrackReport brightness() const;
 };
 
 // The bounds of what is not black in the picture, away from its edges (the
@@ -220,6 +209,21 @@ long GreyFrames::numberAt(double time) const
     return index < 0 ? -1 : frameNumber(pictures[std::size_t(index)]);
 }
 
+e2e::TrackReport GreyFrames::brightness() const
+{
+    e2e::TrackReport report;
+    report.isVideo = true;
+    report.frameTimes = times;
+    for (const QByteArray &picture : pictures) {
+        double sum = 0;
+        for (char level : picture)
+            sum += quint8(level);
+        report.frameBrightness.push_back(picture.isEmpty() ? 0.0 : sum / double(picture.size()));
+        report.frameNumbers.push_back(frameNumber(picture));
+    }
+    return report;
+}
+
 // A picture of the screen as the grey image greyFrames() makes.
 QByteArray greyPicture(const QImage &image)
 {
@@ -246,12 +250,14 @@ QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
 // sound starts (the microphone comes up after the picture) has none, nor has
 // one that a cut at `cutAt` begins part-way (its click was cut away); a click
 // just after such a cut may have lost its flash the same way. So may a click
-// with no picture in the 0.2 s after it: its 150 ms flash, which a loaded
-// client draws late, fell after the last picture or into pictures the loaded
-// machine dropped (reported as such, and judged by the recording's own
-// tests). A movie may open on a flash, its click just after the first
-// picture: that flash came on at most 150 ms before. `regrid` is how much
-// later a re-timed movie may show a picture: one of its frames.
+// with no new picture (one whose client number differs from the picture
+// before) in the 0.2 s after it: its 150 ms flash, which a loaded client
+// draws late, fell after the last picture the recording kept or into
+// pictures the loaded machine dropped (reported as such, and judged by the
+// recording's own tests), and an encode holds the last kept picture to its
+// end. A movie may open on a flash, its click just after the first picture:
+// that flash came on at most 150 ms before. `regrid` is how much later a
+// re-timed movie may show a picture: one of its frames.
 void expectClicksOnFlashes(const e2e::TrackReport &pictures, const std::vector<double> &clicks, double soundStart,
                            const char *movie, double cutAt = -1, double regrid = 0)
 {
@@ -272,11 +278,15 @@ void expectClicksOnFlashes(const e2e::TrackReport &pictures, const std::vector<d
     // near the sound's start or the cut a flash is left out, its click not.
     if (const auto opening = e2e::openingFlash(pictures, kFlashSeconds))
         flashes.push_back(*opening);
+    std::vector<double> newPictures;
+    for (std::size_t i = 0; i < pictures.frameTimes.size(); ++i)
+        if (i == 0 || i >= pictures.frameNumbers.size() || pictures.frameNumbers[i] != pictures.frameNumbers[i - 1])
+            newPictures.push_back(pictures.frameTimes[i]);
     const double reach = 0.040 + regrid;
     for (double click : clicks) {
         if (cutAt >= 0 && click >= cutAt && click - cutAt < 0.1 + reach)
             continue;
-        if (std::none_of(pictures.frameTimes.begin(), pictures.frameTimes.end(),
+        if (std::none_of(newPictures.begin(), newPictures.end(),
                          [&](double t) { return t >= click && t <= click + 0.2; }))
             continue;
         double nearest = std::numeric_limits<double>::max();
@@ -286,27 +296,25 @@ void expectClicksOnFlashes(const e2e::TrackReport &pictures, const std::vector<d
     }
 }
 
-// The click check on made-up pictures, 30 a second for 8 s: white for 150 ms
-// from `flashFrom` and each whole second after it.
+// The click check on made-up pictures, 30 a second for 8 s, numbered: white
+// for 150 ms from `flashFrom` and each whole second after it; from `holdFrom`
+// on, the picture before is held (as an encode holds the last one kept).
 TEST(EditorEndToEndClickCheck, AClickBelongsToAFlashShownOrAlreadyShowingAtTheStart)
 {
     struct Case
     {
         const char *what;
         double flashFrom;
-        std::vector<double> clicks;
+        double holdFrom;
+        double extraClick;
         bool hasNoFlash;
     };
-    const std::vector<double> later {1.02, 2.02, 3.02, 4.02, 5.02, 6.02, 7.02};
-    const auto with = [&](double first) {
-        std::vector<double> clicks {first};
-        clicks.insert(clicks.end(), later.begin(), later.end());
-        return clicks;
-    };
     const Case cases[] = {
-        {"the movie opens on a flash, its click just after the first picture", -0.01, with(0.02), false},
-        {"the movie opens on a flash, its click well after the first picture", -0.01, with(0.10), true},
-        {"the movie opens dark, a click just after the first picture", 0.99, with(0.02), true},
+        {"the movie opens on a flash, its click just after the first picture", -0.01, 9, 0.02, false},
+        {"the movie opens on a flash, its click well after the first picture", -0.01, 9, 0.10, true},
+        {"the movie opens dark, a click just after the first picture", 0.99, 9, 0.02, true},
+        {"the last picture is held from 7.5 s, past a click", 0.99, 7.5, 7.9, false},
+        {"new pictures follow a click that has no flash", 0.99, 9, 7.9, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,13 +323,21 @@ TEST(EditorEndToEndClickCheck, AClickBelongsToAFlashShownOrAlreadyShowingAtTheSt
         for (int i = 0; i < 240; ++i) {
             const double t = i * kFrame;
             const double sinceFlash = t - c.flashFrom - std::floor(t - c.flashFrom);
+            const bool held = t >= c.holdFrom;
             pictures.frameTimes.push_back(t);
-            pictures.frameBrightness.push_back(t >= c.flashFrom && sinceFlash < 0.150 ? 250.0 : 40.0);
+            pictures.frameBrightness.push_back(held ? pictures.frameBrightness.back()
+                                               : t >= c.flashFrom && sinceFlash < 0.150 ? 250.0
+                                                                                        : 40.0);
+            pictures.frameNumbers.push_back(held ? pictures.frameNumbers.back() : i);
         }
+        std::vector<double> clicks {c.extraClick};
+        for (double second = 1; second < 8; ++second)
+            clicks.push_back(second + 0.02);
+        std::sort(clicks.begin(), clicks.end());
         if (c.hasNoFlash)
-            EXPECT_NONFATAL_FAILURE(expectClicksOnFlashes(pictures, c.clicks, 0.0, "made up"), "s has no flash");
+            EXPECT_NONFATAL_FAILURE(expectClicksOnFlashes(pictures, clicks, 0.0, "made up"), "s has no flash");
         else
-            expectClicksOnFlashes(pictures, c.clicks, 0.0, "made up");
+            expectClicksOnFlashes(pictures, clicks, 0.0, "made up");
     }
 }
 
