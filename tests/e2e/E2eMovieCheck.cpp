@@ -233,26 +233,50 @@ double dominantFrequency(const TrackReport &audio, double from, double to)
     return (double(peak) + offset) * audio.sampleRate / double(kWindow);
 }
 
-std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval)
+namespace {
+
+// A picture brighter than this shows a flash; one darker than kDarkLevel
+// shows none (between the two, the picture keeps the state of the one before).
+constexpr double kFlashLevel = 200;
+constexpr double kDarkLevel = 120;
+
+// The pictures' (time, brightness, number), by time (decoding order is
+// presentation order here, but keep it safe).
+std::vector<std::tuple<double, double, long>> picturesByTime(const TrackReport &video)
 {
-    std::vector<Flash> times;
-    // Frames sorted by time (decoding order is presentation order here, but keep it safe).
     std::vector<std::tuple<double, double, long>> frames;
     for (std::size_t i = 0; i < video.frameTimes.size(); ++i)
         frames.emplace_back(video.frameTimes[i], video.frameBrightness[i],
                             i < video.frameNumbers.size() ? video.frameNumbers[i] : -1);
     std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+} // namespace
+
+std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval)
+{
+    std::vector<Flash> times;
     bool bright = true; // a movie that opens bright has no onset at its start
     double before = -frameInterval; // the grab before this frame
-    for (const auto &[time, level, number] : frames) {
-        const bool now = level > 200;
+    for (const auto &[time, level, number] : picturesByTime(video)) {
+        const bool now = level > kFlashLevel;
         if (now && !bright)
             times.push_back({(before + time) / 2, (time - before) / 2, number});
-        if (level > 200 || level < 120)
+        if (level > kFlashLevel || level < kDarkLevel)
             bright = now;
         before = time;
     }
     return times;
+}
+
+std::optional<Flash> openingFlash(const TrackReport &video, double flashSeconds)
+{
+    const auto frames = picturesByTime(video);
+    if (frames.empty() || std::get<1>(frames.front()) <= kFlashLevel)
+        return std::nullopt;
+    const auto &[time, level, number] = frames.front();
+    return Flash {time - flashSeconds / 2, flashSeconds / 2, number};
 }
 
 long frameNumber(const std::uint8_t *grey, int width, int height)

@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace e2e {
@@ -59,7 +60,13 @@ struct Flash
     double halfWidth = 0;
     long frameNumber = -1; // the client's number on the first bright frame (-1: not read)
 };
+// A movie that opens bright has no onset of its first flash (flashTimes()
+// leaves it out).
 std::vector<Flash> flashTimes(const TrackReport &video, double frameInterval);
+// The flash already showing on a movie's first picture, if any: it came on
+// at most `flashSeconds` (how long the client shows one) before that
+// picture, so its time is that span's middle and its half width half the span.
+std::optional<Flash> openingFlash(const TrackReport &video, double flashSeconds);
 
 // The frame number the signal client draws along the bottom edge of its
 // window: 16 blocks, white for 1, most significant first, in the last 1/20

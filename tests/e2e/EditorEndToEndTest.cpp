@@ -68,6 +68,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTableWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,20 +122,9 @@ struct GreyFrames
     }
     // The number the client drew on the frame shown at `time` (-1: none).
     long numberAt(double time) const;
-    // The pictures' times and mean grey levels, for e2e::flashTimes().
-    e2e::TrackReport brightness() const
-    {
-        e2e::TrackReport report;
-        report.isVideo = true;
-        report.frameTimes = times;
-        for (const QByteArray &picture : pictures) {
-            double sum = 0;
-            for (char level : picture)
-                sum += quint8(level);
-            report.frameBrightness.push_back(picture.isEmpty() ? 0.0 : sum / double(picture.size()));
-        }
-        return report;
-    }
+    // The pictures' times, mean grey levels and the client's numbers on
+    // them, for e2e::flashTimes().
+    e2e::TrackReport brightness() const;
 };
 
 // The bounds of what is not black in the picture, away from its edges (the
@@ -219,6 +209,21 @@ long GreyFrames::numberAt(double time) const
     return index < 0 ? -1 : frameNumber(pictures[std::size_t(index)]);
 }
 
+e2e::TrackReport GreyFrames::brightness() const
+{
+    e2e::TrackReport report;
+    report.isVideo = true;
+    report.frameTimes = times;
+    for (const QByteArray &picture : pictures) {
+        double sum = 0;
+        for (char level : picture)
+            sum += quint8(level);
+        report.frameBrightness.push_back(picture.isEmpty() ? 0.0 : sum / double(picture.size()));
+        report.frameNumbers.push_back(frameNumber(picture));
+    }
+    return report;
+}
+
 // A picture of the screen as the grey image greyFrames() makes.
 QByteArray greyPicture(const QImage &image)
 {
@@ -240,20 +245,24 @@ QImage sceneMoviePicture(const std::shared_ptr<EditingViewController> &editor)
     return shown.width() < 32 || shown.height() < 18 ? QImage() : frame.copy(shown);
 }
 
-// Every flash has its click within 40 ms (give or take the flash's own
-// uncertainty) and every click its flash. A flash before the sound starts
-// (the microphone comes up after the picture) has none, nor has one that a
-// cut at `cutAt` begins part-way (its click was cut away); a click just
-// after such a cut may have lost its flash the same way. So may a click
-// with no picture in the 0.2 s after it (`pictureTimes`): its 150 ms flash,
-// which a loaded client draws late, fell after the last picture or into
+// Every flash of the pictures has its click within 40 ms (give or take the
+// flash's own uncertainty) and every click its flash. A flash before the
+// sound starts (the microphone comes up after the picture) has none, nor has
+// one that a cut at `cutAt` begins part-way (its click was cut away); a click
+// just after such a cut may have lost its flash the same way. So may a click
+// with no new picture (one whose client number differs from the picture
+// before) in the 0.2 s after it: its 150 ms flash, which a loaded client
+// draws late, fell after the last picture the recording kept or into
 // pictures the loaded machine dropped (reported as such, and judged by the
-// recording's own tests). `regrid` is how much later a re-timed movie may
-// show a picture: one of its frames.
-void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::vector<double> &clicks, double soundStart,
-                           const std::vector<double> &pictureTimes, const char *movie, double cutAt = -1,
-                           double regrid = 0)
+// recording's own tests), and an encode holds the last kept picture to its
+// end. A movie may open on a flash, its click just after the first picture:
+// that flash came on at most 150 ms before. `regrid` is how much later a
+// re-timed movie may show a picture: one of its frames.
+void expectClicksOnFlashes(const e2e::TrackReport &pictures, const std::vector<double> &clicks, double soundStart,
+                           const char *movie, double cutAt = -1, double regrid = 0)
 {
+    constexpr double kFlashSeconds = 0.150;
+    std::vector<e2e::Flash> flashes = e2e::flashTimes(pictures, kFrame);
     std::size_t heard = 0;
     for (const auto &flash : flashes) {
         if (flash.time < soundStart + 0.1 || (cutAt >= 0 && std::abs(flash.time - cutAt) < 0.1))
@@ -267,17 +276,68 @@ void expectClicksOnFlashes(const std::vector<e2e::Flash> &flashes, const std::ve
     EXPECT_GE(heard, 6u) << movie;
     // Every click has a flash, whether or not that flash was counted above:
     // near the sound's start or the cut a flash is left out, its click not.
+    if (const auto opening = e2e::openingFlash(pictures, kFlashSeconds))
+        flashes.push_back(*opening);
+    std::vector<double> newPictures;
+    for (std::size_t i = 0; i < pictures.frameTimes.size(); ++i)
+        if (i == 0 || i >= pictures.frameNumbers.size() || pictures.frameNumbers[i] != pictures.frameNumbers[i - 1])
+            newPictures.push_back(pictures.frameTimes[i]);
     const double reach = 0.040 + regrid;
     for (double click : clicks) {
         if (cutAt >= 0 && click >= cutAt && click - cutAt < 0.1 + reach)
             continue;
-        if (std::none_of(pictureTimes.begin(), pictureTimes.end(),
+        if (std::none_of(newPictures.begin(), newPictures.end(),
                          [&](double t) { return t >= click && t <= click + 0.2; }))
             continue;
         double nearest = std::numeric_limits<double>::max();
         for (const auto &flash : flashes)
             nearest = std::min(nearest, std::abs(click - flash.time) - flash.halfWidth);
         EXPECT_LE(nearest, reach) << movie << ": the click at " << click << " s has no flash";
+    }
+}
+
+// The click check on made-up pictures, 30 a second for 8 s, numbered: white
+// for 150 ms from `flashFrom` and each whole second after it; from `holdFrom`
+// on, the picture before is held (as an encode holds the last one kept).
+TEST(EditorEndToEndClickCheck, AClickBelongsToAFlashShownOrAlreadyShowingAtTheStart)
+{
+    struct Case
+    {
+        const char *what;
+        double flashFrom;
+        double holdFrom;
+        double extraClick;
+        bool hasNoFlash;
+    };
+    const Case cases[] = {
+        {"the movie opens on a flash, its click just after the first picture", -0.01, 9, 0.02, false},
+        {"the movie opens on a flash, its click well after the first picture", -0.01, 9, 0.10, true},
+        {"the movie opens dark, a click just after the first picture", 0.99, 9, 0.02, true},
+        {"the last picture is held from 7.5 s, past a click", 0.99, 7.5, 7.9, false},
+        {"new pictures follow a click that has no flash", 0.99, 9, 7.9, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TrackReport pictures;
+        pictures.isVideo = true;
+        for (int i = 0; i < 240; ++i) {
+            const double t = i * kFrame;
+            const double sinceFlash = t - c.flashFrom - std::floor(t - c.flashFrom);
+            const bool held = t >= c.holdFrom;
+            pictures.frameTimes.push_back(t);
+            pictures.frameBrightness.push_back(held ? pictures.frameBrightness.back()
+                                               : t >= c.flashFrom && sinceFlash < 0.150 ? 250.0
+                                                                                        : 40.0);
+            pictures.frameNumbers.push_back(held ? pictures.frameNumbers.back() : i);
+        }
+        std::vector<double> clicks {c.extraClick};
+        for (double second = 1; second < 8; ++second)
+            clicks.push_back(second + 0.02);
+        std::sort(clicks.begin(), clicks.end());
+        if (c.hasNoFlash)
+            EXPECT_NONFATAL_FAILURE(expectClicksOnFlashes(pictures, clicks, 0.0, "made up"), "s has no flash");
+        else
+            expectClicksOnFlashes(pictures, clicks, 0.0, "made up");
     }
 }
 
@@ -515,8 +575,8 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
                 sourceSound = &track;
         ASSERT_TRUE(sourceSound) << "the microphone is in the movie";
         soundStartsAt = sourceSound->firstSampleTime;
-        expectClicksOnFlashes(e2e::flashTimes(sourceFrames.brightness(), kFrame), e2e::clickTimes(*sourceSound),
-                              sourceSound->firstSampleTime, sourceFrames.times, "the recording");
+        expectClicksOnFlashes(sourceFrames.brightness(), e2e::clickTimes(*sourceSound), sourceSound->firstSampleTime,
+                              "the recording");
     }
     // The client numbers about 60 pictures a second (fewer when it runs
     // late); the movie shows every other one, in order.
@@ -675,13 +735,12 @@ TEST_F(EditorEndToEnd, RecordEditEncodeShareAndReopen)
     ASSERT_GT(window.width(), 64);
     const GreyFrames encodedFrames = greyFrames(encodedPath, window);
     ASSERT_TRUE(encodedFrames.error.isEmpty()) << encodedFrames.error.toStdString();
-    const auto flashes = e2e::flashTimes(encodedFrames.brightness(), kFrame);
-    const auto clicks = e2e::clickTimes(*sound);
     // Before the cut the encoded movie keeps the recording's times: its
     // sound is silent until the microphone's sound starts there. Its
     // pictures are re-timed to its own 30 fps grid, so a flash may show
     // one frame after the recording showed it.
-    expectClicksOnFlashes(flashes, clicks, soundStartsAt, encodedFrames.times, "the encoded movie", 4.0, kFrame);
+    expectClicksOnFlashes(encodedFrames.brightness(), e2e::clickTimes(*sound), soundStartsAt, "the encoded movie", 4.0,
+                          kFrame);
     for (const auto &[shownAt, sourceAt] : {std::pair {3.9, 3.9}, std::pair {4.1, 6.1}}) {
         const long number = encodedFrames.numberAt(shownAt);
         EXPECT_GT(number, 0);

@@ -32,7 +32,8 @@ target_compile_definitions(E2eRecordingTest PRIVATE
 # The application from a recording to a shared edit (the recording
 # controller, the list, the editing window, the encode, an animated GIF and
 # a second process reopening the list), read back with ffmpeg and ffprobe.
-# It records in real time and switches the default output: alone.
+# It records in real time and switches the default output: alone. Its click
+# check on made-up pictures touches nothing shared.
 vk_add_gtest(NAME EditorEndToEndTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/EditorEndToEndTest.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/E2eRig.cpp"
@@ -43,7 +44,8 @@ vk_add_gtest(NAME EditorEndToEndTest
   RESOURCE_LOCK e2e_recording pulse_default_output x11_monitors
   TIMEOUT 600
   OWN_TARGET
-  RUN_SERIAL)
+  RUN_SERIAL
+  RUN_SERIAL_EXCEPT "^EditorEndToEndClickCheck\\.")
 add_dependencies(EditorEndToEndTest vk_e2e_signal_client)
 target_compile_definitions(EditorEndToEndTest PRIVATE
   VK_E2E_SIGNAL_CLIENT="$<TARGET_FILE:vk_e2e_signal_client>")
