@@ -313,27 +313,23 @@ bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels,
 
 void VideoFeed::announceFirst(const Job &job)
 {
-    FirstFrameListener listener;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_quit || job.generation != m_job.generation || m_primed)
-            return;
-        m_primed = true;
-        listener = m_firstFrameListener;
-    }
-    if (listener)
-        listener(job.generation);
+    announceOnce(job, &VideoFeed::m_primed, &VideoFeed::m_firstFrameListener);
 }
 
 void VideoFeed::announceFilled(const Job &job)
 {
-    FilledListener listener;
+    announceOnce(job, &VideoFeed::m_filled, &VideoFeed::m_filledListener);
+}
+
+void VideoFeed::announceOnce(const Job &job, bool VideoFeed::*announced, GenerationListener VideoFeed::*listenerField)
+{
+    GenerationListener listener;
     {
         std::lock_guard lock(m_mutex);
-        if (m_quit || job.generation != m_job.generation || m_filled)
+        if (m_quit || job.generation != m_job.generation || this->*announced)
             return;
-        m_filled = true;
-        listener = m_filledListener;
+        this->*announced = true;
+        listener = this->*listenerField;
     }
     if (listener)
         listener(job.generation);

@@ -64,14 +64,15 @@ public:
     static constexpr std::size_t kMaxQueueBytes = std::size_t(192) << 20;
     static constexpr std::int64_t kReadAheadNs = 350'000'000;
 
+    using GenerationListener = std::function<void(std::uint64_t generation)>;
     // Called on the worker after it queued the first picture of a start (or
     // found none to queue), with that start's generation.
-    using FirstFrameListener = std::function<void(std::uint64_t generation)>;
+    using FirstFrameListener = GenerationListener;
     // Called on the worker once the queue of a start is filled (it has no
     // room, or the worker read all there was to read or failed), with that
     // start's generation; after its first picture. Called again after
     // setReadsAhead(true) made room, once that room is filled.
-    using FilledListener = std::function<void(std::uint64_t generation)>;
+    using FilledListener = GenerationListener;
     using FramesListener = std::function<void()>;
     // Called on the worker after each picture it queued going forwards; the
     // worker reads its CPU clock only while one is set.
@@ -143,6 +144,9 @@ private:
     bool hasRoom() const;
     void announceFirst(const Job &job);
     void announceFilled(const Job &job);
+    // Sets the flag and calls the listener, unless the flag is set already
+    // or the job is stale.
+    void announceOnce(const Job &job, bool VideoFeed::*announced, GenerationListener VideoFeed::*listenerField);
     void fail(const Job &job, ErrorPtr error);
 
     const CompositionPtr m_composition;
