@@ -96,11 +96,12 @@ struct PlaybackRecord
     double offsetSum = 0;
     int offsets = 0;
 
-    // Under the mutex: frames between the first and last shown that never were.
-    int dropped() const
+    // Under the mutex: frames between the first and last shown that never
+    // were, of those before frame `before` if given.
+    int dropped(std::int64_t before = INT64_MAX) const
     {
         int count = 0;
-        for (std::int64_t n = std::max<std::int64_t>(first, 0); n <= last; ++n)
+        for (std::int64_t n = std::max<std::int64_t>(first, 0); n <= std::min(last, before - 1); ++n)
             count += shown[std::size_t(n)] ? 0 : 1;
         return count;
     }
@@ -420,19 +421,23 @@ void BM_PlaybackWithSound(benchmark::State &state)
 
     std::lock_guard lock(record.mutex);
     const int dropped = record.dropped();
+    // Drops in the first second of play tell a slow start from later stalls.
+    const int droppedFirstSecond = record.dropped(fps);
     const double meanOffset = record.meanOffset();
-    std::printf("1080p%d as '%s', %d s with sound: %d refreshes, %d pictures shown (frames %lld-%lld), %d dropped, "
-                "%d failed uploads; sound-to-picture offset mean %.1f ms, worst %.1f ms (one frame: %.1f ms); "
+    std::printf("1080p%d as '%s', %d s with sound: %d refreshes, %d pictures shown (frames %lld-%lld), %d dropped "
+                "(%d in the first second), %d failed uploads; sound-to-picture offset mean %.1f ms, worst %.1f ms (one "
+                "frame: %.1f ms); "
                 "CPU %.1f s in %.1f s (%.0f%% of a core); ffmpeg decoding the movie: CPU %.1f s (ratio %.2f)\n",
                 fps, qPrintable(plat::PixelBuffer::pixelFormatName(pixelFormat)), seconds, record.refreshes,
                 record.uploads, static_cast<long long>(record.first), static_cast<long long>(record.last), dropped,
-                record.failedUploads, meanOffset * 1000, record.worstOffset * 1000, 1000.0 / fps, ownCpu, wall,
-                100.0 * ownCpu / std::max(wall, 1e-9), peerCpu, peerCpu > 0 ? ownCpu / peerCpu : 0.0);
+                droppedFirstSecond, record.failedUploads, meanOffset * 1000, record.worstOffset * 1000, 1000.0 / fps,
+                ownCpu, wall, 100.0 * ownCpu / std::max(wall, 1e-9), peerCpu, peerCpu > 0 ? ownCpu / peerCpu : 0.0);
     if (trace.on) {
         std::lock_guard pictures(trace.picturesMutex);
         explainDrops(record, trace, fps, period);
     }
     state.counters["dropped"] = dropped;
+    state.counters["dropped_first_s"] = droppedFirstSecond;
     state.counters["shown"] = record.uploads;
     state.counters["offset_worst_ms"] = record.worstOffset * 1000;
     state.counters["cpu_s"] = ownCpu;

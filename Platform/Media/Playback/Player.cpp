@@ -105,6 +105,7 @@ Player::~Player()
     }
     if (item) {
         item->videoFeed().setFirstFrameListener({});
+        item->videoFeed().setFilledListener({});
         item->videoFeed().halt();
         item->detachPlayer(this);
     }
@@ -139,6 +140,12 @@ void Player::wireItemLocked()
         DispatchQueue::main()->async([weakSelf, generation] {
             if (auto self = weakSelf.lock())
                 self->seekPrimed(generation);
+        });
+    });
+    item.videoFeed().setFilledListener([weakSelf](std::uint64_t) {
+        DispatchQueue::main()->async([weakSelf] {
+            if (auto self = weakSelf.lock())
+                self->prerollProgress();
         });
     });
     m->hasSound = compositionHasSound(item.composition());
@@ -180,6 +187,7 @@ void Player::replaceCurrentItem(PlayerItemPtr item)
     }
     if (old && old != currentItem()) {
         old->videoFeed().setFirstFrameListener({});
+        old->videoFeed().setFilledListener({});
         old->videoFeed().halt();
         old->detachPlayer(this);
     }
@@ -370,6 +378,9 @@ void Player::setRate(float rate)
         }
         const std::int64_t t = nowNsLocked(HostClock::now());
         m->rate = rate;
+        // Paused, the feed keeps to its few pictures, unless a preroll
+        // waits for its read-ahead.
+        m->item->videoFeed().setReadsAhead(rate != 0 || m->preroll != nullptr);
         if (rate != 0)
             takePrerollLocked(cancelled);
         const int direction = rate < 0 ? -1 : 1;
@@ -484,6 +495,7 @@ void Player::prerollAtRate(float rate, Completion completion)
             replaced.push_back(std::move(completion));
         } else {
             m->preroll = std::move(completion);
+            m->item->videoFeed().setReadsAhead(true);
             const std::int64_t t = nowNsLocked(HostClock::now());
             const int direction = rate < 0 ? -1 : 1;
             if (direction != m->direction) {
@@ -513,7 +525,11 @@ void Player::prerollProgress()
         if (!m->preroll || !m->item)
             return;
         const playback::VideoFeed &feed = m->item->videoFeed();
-        const bool pictures = !feed.hasVideo() || feed.isPrimed();
+        // Play starts with the read-ahead filled, not with one picture: a
+        // worker starting from one picture races the clock while its
+        // decoder's threads start up, and drops the first second's frames
+        // on a busy machine.
+        const bool pictures = !feed.hasVideo() || feed.isFilled();
         const bool sound = m->prerollSoundGeneration == 0
                            || (m->audio && m->audio->isPrimed(m->prerollSoundGeneration));
         if (!pictures || !sound)

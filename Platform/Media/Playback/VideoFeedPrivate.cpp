@@ -66,6 +66,8 @@ std::uint64_t VideoFeed::restart(std::int64_t startNs, int direction)
         m_job.pixelFormat = m_pixelFormat;
         m_active = m_track != nullptr;
         m_primed = m_track == nullptr;
+        m_filled = m_track == nullptr;
+        m_jobDone = m_track == nullptr;
         m_frames.clear();
         m_error.reset();
     }
@@ -83,6 +85,20 @@ std::uint32_t VideoFeed::pixelFormat() const
 {
     std::lock_guard lock(m_mutex);
     return m_pixelFormat;
+}
+
+void VideoFeed::setReadsAhead(bool readsAhead)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_readsAhead == readsAhead)
+            return;
+        m_readsAhead = readsAhead;
+        // Room made for a job still decoding: filled again once filled.
+        if (readsAhead && !m_jobDone && hasRoom())
+            m_filled = false;
+    }
+    m_changed.notify_all();
 }
 
 void VideoFeed::halt()
@@ -157,6 +173,12 @@ bool VideoFeed::isPrimed() const
     return m_primed;
 }
 
+bool VideoFeed::isFilled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_filled;
+}
+
 void VideoFeed::markDelivered(std::uint64_t serial)
 {
     std::lock_guard lock(m_mutex);
@@ -188,6 +210,12 @@ void VideoFeed::setFirstFrameListener(FirstFrameListener listener)
 {
     std::lock_guard lock(m_mutex);
     m_firstFrameListener = std::move(listener);
+}
+
+void VideoFeed::setFilledListener(FilledListener listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_filledListener = std::move(listener);
 }
 
 void VideoFeed::setFramesListener(FramesListener listener)
@@ -225,19 +253,41 @@ void VideoFeed::run()
             decodeForwards(job);
         else
             decodeBackwards(job);
-        announceFirst(job); // a start that found nothing to show is primed too
+        // A start that found nothing (more) to show is primed and filled too.
+        {
+            std::lock_guard lock(m_mutex);
+            if (job.generation == m_job.generation)
+                m_jobDone = true;
+        }
+        announceFirst(job);
+        announceFilled(job);
     }
+}
+
+bool VideoFeed::hasRoom() const
+{
+    if (m_frames.size() < kMinQueueLength)
+        return true;
+    if (!m_readsAhead || m_frames.size() >= kMaxQueueLength)
+        return false;
+    // The pictures of one start share their size and format.
+    const PixelBufferPtr &picture = m_frames.front().pixels;
+    if (picture && (m_frames.size() + 1) * picture->dataSize() > kMaxQueueBytes)
+        return false;
+    // Forwards the times rise along the queue, backwards they fall.
+    const std::int64_t span = m_frames.back().itemNs - m_frames.front().itemNs;
+    return (span < 0 ? -span : span) < kReadAheadNs;
 }
 
 bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels, DecodedPictureStamps *stamps)
 {
     bool first = false;
+    bool filled = false;
     FramesListener listener;
     DecodedPictureObserver observer;
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock,
-                       [&] { return m_quit || job.generation != m_job.generation || m_frames.size() < kQueueLength; });
+        m_changed.wait(lock, [&] { return m_quit || job.generation != m_job.generation || hasRoom(); });
         if (m_quit || job.generation != m_job.generation)
             return false;
         if (stamps) {
@@ -247,10 +297,13 @@ bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels,
         }
         m_frames.push_back(VideoFrame {itemNs, std::move(pixels), m_nextSerial++});
         first = !m_primed;
+        filled = !m_filled && !hasRoom();
         listener = m_framesListener;
     }
     if (first)
         announceFirst(job);
+    if (filled)
+        announceFilled(job);
     if (listener)
         listener();
     if (observer)
@@ -260,13 +313,23 @@ bool VideoFeed::push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels,
 
 void VideoFeed::announceFirst(const Job &job)
 {
-    FirstFrameListener listener;
+    announceOnce(job, &VideoFeed::m_primed, &VideoFeed::m_firstFrameListener);
+}
+
+void VideoFeed::announceFilled(const Job &job)
+{
+    announceOnce(job, &VideoFeed::m_filled, &VideoFeed::m_filledListener);
+}
+
+void VideoFeed::announceOnce(const Job &job, bool VideoFeed::*announced, GenerationListener VideoFeed::*listenerField)
+{
+    GenerationListener listener;
     {
         std::lock_guard lock(m_mutex);
-        if (m_quit || job.generation != m_job.generation || m_primed)
+        if (m_quit || job.generation != m_job.generation || this->*announced)
             return;
-        m_primed = true;
-        listener = m_firstFrameListener;
+        this->*announced = true;
+        listener = this->*listenerField;
     }
     if (listener)
         listener(job.generation);

@@ -1,7 +1,7 @@
 #pragma once
 // The video of one player item: a worker thread that decodes the first video
 // track of the item's composition, from a start time forwards or backwards,
-// into a short queue of pictures ('2vuy' pixel buffers, or 'BGRA' ones when
+// into a queue of pictures ('2vuy' pixel buffers, or 'BGRA' ones when
 // the item's outputs ask for them, converted once each by AssetReader, which
 // reuses them) stamped with their item times. A
 // restart (a seek, a change of direction) drops what was queued and whatever
@@ -50,11 +50,29 @@ struct DecodedPictureStamps
 class VideoFeed
 {
 public:
-    static constexpr std::size_t kQueueLength = 8;
+    // How far ahead the worker decodes: kMinQueueLength pictures; while the
+    // feed reads ahead (its player plays or prerolls), until the pictures
+    // queued span kReadAheadNs of item time, beyond the minimum never more
+    // than kMaxQueueLength pictures or kMaxQueueBytes of them. The span, not
+    // a count, is what rides out a worker kept off its cores for a while:
+    // eight pictures of a 60 fps movie last only 133 ms. (1080p: 22 pictures
+    // at 60 fps, 174 MiB in 'BGRA'; 4K 'BGRA' stays at the minimum.) A
+    // paused player's feed keeps to the minimum, so that the many paused
+    // players of a project hold no more than before.
+    static constexpr std::size_t kMinQueueLength = 8;
+    static constexpr std::size_t kMaxQueueLength = 24;
+    static constexpr std::size_t kMaxQueueBytes = std::size_t(192) << 20;
+    static constexpr std::int64_t kReadAheadNs = 350'000'000;
 
+    using GenerationListener = std::function<void(std::uint64_t generation)>;
     // Called on the worker after it queued the first picture of a start (or
     // found none to queue), with that start's generation.
-    using FirstFrameListener = std::function<void(std::uint64_t generation)>;
+    using FirstFrameListener = GenerationListener;
+    // Called on the worker once the queue of a start is filled (it has no
+    // room, or the worker read all there was to read or failed), with that
+    // start's generation; after its first picture. Called again after
+    // setReadsAhead(true) made room, once that room is filled.
+    using FilledListener = GenerationListener;
     using FramesListener = std::function<void()>;
     // Called on the worker after each picture it queued going forwards; the
     // worker reads its CPU clock only while one is set.
@@ -75,6 +93,10 @@ public:
     std::uint64_t restart(std::int64_t startNs, int direction);
     // Stops decoding until the next restart.
     void halt();
+    // Whether the worker decodes the whole read-ahead span (see
+    // kReadAheadNs) or only kMinQueueLength pictures; pictures already
+    // queued stay.
+    void setReadsAhead(bool readsAhead);
     std::uint64_t generation() const;
 
     // The picture due at the item time for the direction (the latest one
@@ -88,14 +110,17 @@ public:
     bool hasFrameWithin(std::int64_t fromNs, std::int64_t toNs, int direction) const;
     // The first picture of the current generation was queued (or there is none).
     bool isPrimed() const;
+    // The queue of the current generation was filled (see FilledListener).
+    bool isFilled() const;
     // The serial of the last picture handed out by dueFrame()'s caller.
     void markDelivered(std::uint64_t serial);
     std::uint64_t lastDelivered() const;
     ErrorPtr error() const;
     // A copy of the queued item times (for tests and logs).
-    std::vector<std::int64_t> queuedTimes() const;
+    PLAT_PLAYBACK_EXPORT std::vector<std::int64_t> queuedTimes() const;
 
     void setFirstFrameListener(FirstFrameListener listener);
+    void setFilledListener(FilledListener listener);
     void setFramesListener(FramesListener listener);
     // Exported for the playback benchmark, which measures with it.
     PLAT_PLAYBACK_EXPORT void setDecodedPictureObserver(DecodedPictureObserver observer);
@@ -115,7 +140,13 @@ private:
     // the job is stale or the feed ends.
     bool push(const Job &job, std::int64_t itemNs, PixelBufferPtr pixels, DecodedPictureStamps *stamps = nullptr);
     bool isStale(const Job &job) const;
+    // Whether the queue takes another picture (m_mutex held).
+    bool hasRoom() const;
     void announceFirst(const Job &job);
+    void announceFilled(const Job &job);
+    // Sets the flag and calls the listener, unless the flag is set already
+    // or the job is stale.
+    void announceOnce(const Job &job, bool VideoFeed::*announced, GenerationListener VideoFeed::*listenerField);
     void fail(const Job &job, ErrorPtr error);
 
     const CompositionPtr m_composition;
@@ -128,6 +159,9 @@ private:
     bool m_active = false; // m_mutex: a job is to be decoded
     bool m_quit = false; // m_mutex
     bool m_primed = false; // m_mutex
+    bool m_filled = false; // m_mutex
+    bool m_readsAhead = false; // m_mutex
+    bool m_jobDone = false; // m_mutex: the worker ended the current job
     std::deque<VideoFrame> m_frames; // m_mutex
     // The player's time last seen going forwards in the current generation
     // (INT64_MIN: none yet): a decoder behind it skips pictures over before it.
@@ -136,6 +170,7 @@ private:
     std::uint64_t m_delivered = 0; // m_mutex
     ErrorPtr m_error; // m_mutex
     FirstFrameListener m_firstFrameListener; // m_mutex (copied before calling)
+    FilledListener m_filledListener; // m_mutex (copied before calling)
     FramesListener m_framesListener; // m_mutex (copied before calling)
     DecodedPictureObserver m_decodedObserver; // m_mutex (copied before calling)
     std::atomic<bool> m_observed {false}; // an observer is set

@@ -25,16 +25,20 @@ struct Clip
 };
 
 // `rate` as ffmpeg takes it ("25", "30000/1001"); `seconds` long; with a tone
-// of `toneHz` (none for 0) at amplitude 0.5.
+// of `toneHz` (none for 0) at amplitude 0.5; 160 x 32 pixels, or the blocks
+// scaled up to `size` ("3840x2160").
 inline Clip make(const QTemporaryDir &folder, const QString &name, const QString &rate, double seconds, int toneHz = 0,
-                 const QString &audioCodec = QStringLiteral("pcm_s16le"))
+                 const QString &audioCodec = QStringLiteral("pcm_s16le"), const QString &size = QString())
 {
     Clip clip;
     clip.path = folder.filePath(name);
-    const QString video = QStringLiteral("color=black:size=160x32:rate=%1:duration=%2,format=yuv420p,"
-                                         "geq=lum='16+219*mod(floor(N/pow(2,floor(X*10/W))),2)':cb=128:cr=128")
-                              .arg(rate)
-                              .arg(seconds);
+    QString video = QStringLiteral("color=black:size=160x32:rate=%1:duration=%2,format=yuv420p,"
+                                   "geq=lum='16+219*mod(floor(N/pow(2,floor(X*10/W))),2)':cb=128:cr=128")
+                        .arg(rate)
+                        .arg(seconds);
+    if (!size.isEmpty())
+        video +=
+            QStringLiteral(",scale=%1:flags=neighbor").arg(QString(size).replace(QLatin1Char('x'), QLatin1Char(':')));
     QStringList arguments {"-f", "lavfi", "-i", video};
     if (toneHz > 0)
         arguments << "-f"

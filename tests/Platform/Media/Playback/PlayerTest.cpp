@@ -9,6 +9,7 @@
 #include "Platform/Media/Playback/Player.h"
 #include "Platform/Media/Playback/PlayerItem.h"
 #include "Platform/Media/Playback/PlayerItemVideoOutput.h"
+#include "Platform/Media/Playback/VideoFeedPrivate.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -21,7 +22,9 @@
 #include <mutex>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
+#include <ostream>
 #include <vector>
 
 #include <pthread.h>
@@ -305,6 +308,28 @@ TEST(PlayerSeeking, WithinTheTolerancesTheDecodedPicturesStayANewerSeekDropsAnOl
     EXPECT_GE(counter->flushed.load(), flushedBefore + 2);
 }
 
+// Large pictures are read ahead within a memory bound: prerolled, 4K '2vuy'
+// pictures (15.8 MiB each) of a 60 fps movie fill at most 192 MiB of the
+// queue.
+TEST(PlayerReadAheadBound, LargePicturesStayWithinTheQueuesMemory)
+{
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "large.mp4", "60", 0.4, 0, QStringLiteral("pcm_s16le"),
+                                         QStringLiteral("3840x2160"));
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    ASSERT_EQ(frameAt(*f.player, *f.output, 0.1 + 0.5 / 60), 6); // 18 pictures to come
+    std::atomic<int> prerolled {-1};
+    f.player->prerollAtRate(1.0f, [&](bool finished) { prerolled = finished ? 1 : 0; });
+    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 15000));
+    ASSERT_EQ(prerolled.load(), 1);
+    vktest::spinEventLoop(500);
+    const std::size_t queued = f.item->videoFeed().queuedTimes().size();
+    const std::size_t pictureBytes = std::size_t(3840 / 2) * 4 * 2160;
+    EXPECT_LE(queued * pictureBytes, std::size_t(192) << 20) << queued << " pictures queued";
+    EXPECT_GE(queued, 8u);
+}
+
 TEST(PlayerPlaying, ForwardsToTheEndTimeAndBackwards)
 {
     QTemporaryDir folder;
@@ -509,6 +534,81 @@ TEST(PlayerPreroll, OneCompletionEach)
     vktest::spinEventLoop(50);
     EXPECT_EQ(calls, std::vector<int>({10, 20, 30}));
 }
+
+namespace {
+
+struct PrerollCase
+{
+    const char *name;
+    double fps;
+    double clipSeconds;
+    double at;
+    float rate;
+    bool pausedMeanwhile = false; // pause() called while the preroll runs
+};
+
+void PrintTo(const PrerollCase &pc, std::ostream *out) { *out << pc.name; }
+
+class PlayerPrerollFill : public ::testing::TestWithParam<PrerollCase>
+{};
+
+} // namespace
+
+// Paused, a player's worker decodes eight pictures ahead; a preroll
+// completes with a third of a second of pictures queued in the direction of
+// play (or all there are up to an end of the movie), so that play does not
+// begin with the worker one picture ahead of the clock; no more than 24 are
+// queued then.
+TEST_P(PlayerPrerollFill, CompletesWithAThirdOfASecondOfPicturesQueued)
+{
+    const PrerollCase pc = GetParam();
+    QTemporaryDir folder;
+    const auto clip = numberedclip::make(folder, "clip.mp4", QString::number(pc.fps), pc.clipSeconds);
+    ASSERT_TRUE(clip.video);
+    PlayerFixture f(oneSegment(clip, clip.video->timeRange()));
+    const int shown = int(std::floor(pc.at * pc.fps + 1e-6));
+    const double lastFrame = std::ceil(pc.clipSeconds * pc.fps - 1e-6) - 1;
+    ASSERT_EQ(frameAt(*f.player, *f.output, pc.at), shown);
+    // Paused after a seek, the worker keeps to eight pictures.
+    const std::size_t ahead = std::min<std::size_t>(8, std::size_t(lastFrame - shown + 1));
+    ASSERT_TRUE(vktest::waitUntil([&] { return f.item->videoFeed().queuedTimes().size() >= ahead; }, 15000));
+    vktest::spinEventLoop(300);
+    EXPECT_EQ(f.item->videoFeed().queuedTimes().size(), ahead);
+
+    std::atomic<int> prerolled {-1};
+    std::vector<std::int64_t> times;
+    f.player->prerollAtRate(pc.rate, [&](bool finished) {
+        times = f.item->videoFeed().queuedTimes(); // as the completion finds it
+        prerolled = finished ? 1 : 0;
+    });
+    if (pc.pausedMeanwhile)
+        f.player->pause();
+    ASSERT_TRUE(vktest::waitUntil([&] { return prerolled.load() >= 0; }, 15000));
+    ASSERT_EQ(prerolled.load(), 1);
+    ASSERT_FALSE(times.empty());
+    const int direction = pc.rate < 0 ? -1 : 1;
+    const double frame = 1.0 / pc.fps;
+    // The pictures from the one showing on, each in turn.
+    EXPECT_NEAR(double(times.front()) / 1e9, shown * frame, 1e-3);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_NEAR(double(times[i] - times[i - 1]) / 1e9, direction * frame, 1e-3) << "picture " << i;
+    const double reach = direction > 0 ? std::min(0.33, (lastFrame - shown) * frame) : std::min(0.33, shown * frame);
+    EXPECT_GE(std::abs(double(times.back() - times.front())) / 1e9, reach - 1e-3) << times.size() << " pictures queued";
+    // Given time, the worker queues no more than its bound.
+    vktest::spinEventLoop(300);
+    times = f.item->videoFeed().queuedTimes();
+    EXPECT_LE(times.size(), 24u);
+    EXPECT_LT(std::abs(double(times.back() - times.front())) / 1e9, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, PlayerPrerollFill,
+                         ::testing::Values(PrerollCase {"At25Forwards", 25, 2.0, 0.5, 1.0f},
+                                           PrerollCase {"At30Forwards", 30, 2.0, 0.5, 1.0f},
+                                           PrerollCase {"At30PausedMeanwhile", 30, 2.0, 0.5, 1.0f, true},
+                                           PrerollCase {"At60Forwards", 60, 2.0, 0.5, 1.0f},
+                                           PrerollCase {"At60Backwards", 60, 2.0, 1.2, -1.0f},
+                                           PrerollCase {"NearTheEnd", 60, 0.5, 0.3, 1.0f}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PlayerItemStatus, ABrokenCompositionFails)
 {
