@@ -9,12 +9,15 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSaveFile>
+#include <QtCore/QTemporaryDir>
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 const QString DOTGraph::kDefaultDotExecutable = QStringLiteral("/usr/bin/dot");
@@ -39,6 +42,104 @@ plat::ErrorPtr dotGraphFileError(const QString &message, const QString &path)
     ErrorDomain::setError(&error, "%@ (%@)", message, path);
     return error;
 }
+
+// The renders under way, each on a thread of its own. They end with the
+// application: when the application object goes (a Qt post routine) or, in a
+// program without one, when the program's statics go, every render is told to
+// stop (its dot is killed), its thread is joined, and no handler is called
+// after that. Every thread is joined, never detached: a finished one when the
+// next render starts or at the end.
+class DOTGraphRenders
+{
+public:
+    // The work of one render; it looks at the flag and returns soon once it
+    // is set, calling no handler.
+    using Work = std::function<void(const std::atomic<bool> &stopping)>;
+
+    static DOTGraphRenders &shared()
+    {
+        static DOTGraphRenders renders;
+        return renders;
+    }
+
+    ~DOTGraphRenders()
+    {
+        endAll();
+        s_gone.store(true);
+    }
+
+    // Runs the work on a new thread; false when the program is ending and no
+    // thread was started.
+    bool start(Work work)
+    {
+        if (s_gone.load())
+            return false;
+        std::vector<std::shared_ptr<Render>> finished;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_renders.begin(); it != m_renders.end();) {
+                if ((*it)->finished.load()) {
+                    finished.push_back(std::move(*it));
+                    it = m_renders.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (!m_postRoutineAdded && QCoreApplication::instance()) {
+                qAddPostRoutine(&DOTGraphRenders::endAllAtApplicationEnd);
+                m_postRoutineAdded = true;
+            }
+            auto render = std::make_shared<Render>();
+            // Started under the lock so that endAll() always finds it.
+            render->thread = std::thread([render = render.get(), work = std::move(work)]() mutable {
+                work(render->stopping);
+                work = nullptr; // the handler and its captures go before the thread counts as finished
+                render->finished.store(true);
+            });
+            m_renders.push_back(std::move(render));
+        }
+        for (const auto &render : finished)
+            render->thread.join();
+        return true;
+    }
+
+    void endAll()
+    {
+        std::vector<std::shared_ptr<Render>> renders;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            renders.swap(m_renders);
+            // Qt drops a post routine once it has run.
+            m_postRoutineAdded = false;
+            for (const auto &render : renders)
+                render->stopping.store(true);
+        }
+        for (const auto &render : renders)
+            render->thread.join();
+    }
+
+private:
+    struct Render
+    {
+        std::atomic<bool> stopping {false};
+        std::atomic<bool> finished {false};
+        std::thread thread;
+    };
+
+    static void endAllAtApplicationEnd()
+    {
+        if (!s_gone.load())
+            shared().endAll();
+    }
+
+    static inline std::atomic<bool> s_gone {false};
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Render>> m_renders;
+    bool m_postRoutineAdded = false;
+};
+
+// How often a waiting render looks whether the application is ending.
+constexpr int kDotStopPollMs = 50;
 
 } // namespace
 
@@ -138,19 +239,20 @@ void DOTGraph::dotToImageWithHandler(ImageHandler handler)
         handler(false, dotGraphFileError(QStringLiteral("No temporary folder"), QString()), QImage());
         return;
     }
-    const QString graphPath = QDir(*folder).filePath(kGraphFileName);
-    const QString imagePath = QDir(*folder).filePath(kImageFileName);
+    // Each render has a folder of its own, so renders at once never share
+    // files; it goes with the render.
+    auto renderFolder = std::make_shared<QTemporaryDir>(
+        QDir(*folder).filePath(QStringLiteral("QLXAudioEngineGraph-XXXXXX")));
+    if (!renderFolder->isValid()) {
+        handler(false, dotGraphFileError(renderFolder->errorString(), *folder), QImage());
+        return;
+    }
+    const QString graphPath = renderFolder->filePath(kGraphFileName);
+    const QString imagePath = renderFolder->filePath(kImageFileName);
     QString errorText;
     if (!dotGraphWriteAtomically(graphPath, dotAsData(), &errorText)) {
         handler(false, dotGraphFileError(errorText, graphPath), QImage());
         return;
-    }
-    if (QFileInfo::exists(imagePath)) {
-        QFile old(imagePath);
-        if (!old.remove()) {
-            handler(false, dotGraphFileError(old.errorString(), imagePath), QImage());
-            return;
-        }
     }
     const QString executable = m_dotExecutable;
     const QFileInfo program(executable);
@@ -162,29 +264,49 @@ void DOTGraph::dotToImageWithHandler(ImageHandler handler)
         return;
     }
     // The program runs and is waited for on a worker thread of its own; the
-    // handler follows there.
-    std::thread([executable, graphPath, imagePath, handler = std::move(handler)] {
-        QProcess process;
-        process.setProgram(executable);
-        process.setArguments({graphPath, QStringLiteral("-o"), imagePath, QStringLiteral("-Tpng")});
-        process.start();
-        if (!process.waitForStarted(-1)) {
+    // handler follows there unless the application is ending.
+    const bool started = DOTGraphRenders::shared().start(
+        [executable, renderFolder, graphPath, imagePath, handler](const std::atomic<bool> &stopping) mutable {
+            QProcess process;
+            process.setProgram(executable);
+            process.setArguments({graphPath, QStringLiteral("-o"), imagePath, QStringLiteral("-Tpng")});
+            process.start();
+            if (!process.waitForStarted(-1)) {
+                if (stopping.load())
+                    return;
+                plat::ErrorPtr error;
+                ErrorDomain::setError(&error, "Finished Launch error: %@", process.errorString());
+                handler(false, error, QImage());
+                return;
+            }
+            while (!process.waitForFinished(kDotStopPollMs) && process.state() != QProcess::NotRunning) {
+                if (stopping.load()) {
+                    process.kill();
+                    process.waitForFinished(-1);
+                    return;
+                }
+            }
+            if (stopping.load())
+                return;
+            const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+            QImage image;
+            const bool loaded = QFileInfo::exists(imagePath) && image.load(imagePath);
+            renderFolder.reset();
+            if (stopping.load())
+                return;
+            if (loaded) {
+                handler(true, nullptr, image);
+                return;
+            }
             plat::ErrorPtr error;
-            ErrorDomain::setError(&error, "Finished Launch error: %@", process.errorString());
+            ErrorDomain::setError(&error, "Finished dot task with code %d, but no image at %@!", status, imagePath);
             handler(false, error, QImage());
-            return;
-        }
-        process.waitForFinished(-1);
-        const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        QImage image;
-        if (QFileInfo::exists(imagePath) && image.load(imagePath)) {
-            handler(true, nullptr, image);
-            return;
-        }
+        });
+    if (!started) {
         plat::ErrorPtr error;
-        ErrorDomain::setError(&error, "Finished dot task with code %d, but no image at %@!", status, imagePath);
+        ErrorDomain::setError(&error, "Finished Launch error: %@", QStringLiteral("the program is ending"));
         handler(false, error, QImage());
-    }).detach();
+    }
 }
 
 QString DOTGraph::describeOutput(const QLXAudioStreamBasicDescription &format)

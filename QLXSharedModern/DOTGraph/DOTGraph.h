@@ -11,7 +11,11 @@
 //
 // Threads: built on one thread (the main thread in the application). A
 // render's handler runs on a worker thread once dot has ended, or on the
-// caller's thread when the render fails before dot is started.
+// caller's thread when the render fails before dot is started. Renders end
+// with the application: when the application object goes (or, without one,
+// when the program's statics go) each running dot is killed, its worker is
+// joined and its handler is not called. A handler must not wait for the main
+// thread.
 #include "QLXSharedModernExport.h"
 
 #include "QLXSharedModern/DOTGraph/DOTGraphConnection.h"
@@ -38,6 +42,7 @@ public:
     // The Graphviz program that draws the pictures, by its full path (no
     // search of PATH).
     static const QString kDefaultDotExecutable; // "/usr/bin/dot"
+    // The files of a render, in its own folder.
     static const QString kGraphFileName; // "QLXAudioEngineGraph.gv"
     static const QString kImageFileName; // "QLXAudioEngineGraph.png"
 
@@ -62,8 +67,10 @@ public:
     // outcome and answers whether it worked.
     bool writeToFile(const QString &path) const;
 
-    // Draws the graph into a picture; the handler is called exactly once.
-    // An empty handler throws plat::Exception "NoHandler".
+    // Draws the graph into a picture; the handler is called exactly once,
+    // unless the application ends first. Each render works in a folder of its
+    // own in the temporary directory (the graph and picture named as below),
+    // removed when it ends. An empty handler throws plat::Exception "NoHandler".
     void dotToImageWithHandler(ImageHandler handler);
 
     // "2 ch,  44 kHz" style texts of the formats at both ends: one text

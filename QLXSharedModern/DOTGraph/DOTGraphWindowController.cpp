@@ -4,6 +4,7 @@
 
 #include "QLXShared/Source/Logging/QLXLog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QLabel>
@@ -35,10 +36,10 @@ void DOTGraphWindowController::showGraph(DOTGraph &graph)
             QLXLog(kQLXLogFlagError, kQLXLogAsync, "Couldn't get the image. %@", error);
             return;
         }
-        if (!view)
-            return;
+        // The label is looked at only on the main thread, where it may be
+        // deleted; the application object outlives every render.
         QMetaObject::invokeMethod(
-            view.data(),
+            QCoreApplication::instance(),
             [view, image] {
                 if (view)
                     view->setPixmap(QPixmap::fromImage(image));

@@ -4,11 +4,19 @@
 
 #include "Platform/Foundation/Exception.h"
 
+#include "tests/support/ChildProcessCase.h"
+#include "tests/support/VkTest.h"
+
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <future>
 
 namespace {
@@ -36,6 +44,39 @@ DOTRenderResult dotRender(DOTGraph &graph)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     result.calls = calls->load();
     return result;
+}
+
+// Writes an executable shell script standing in for dot at folder/name.
+QString writeStandInDot(const QTemporaryDir &folder, const QString &name, const QByteArray &body)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body) < 0)
+        return QString();
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The lines of a text file.
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A chain of `length` nodes.
+void addChain(DOTGraph &graph, int length)
+{
+    std::shared_ptr<DOTGraphNode> previous;
+    for (int i = 0; i < length; ++i) {
+        auto node = graph.addNode(std::make_shared<int>(i), QStringLiteral("node %1").arg(i));
+        if (previous)
+            graph.connect(previous, node);
+        previous = node;
+    }
 }
 
 } // namespace
@@ -159,4 +200,95 @@ TEST(DOTGraphText, WritesItsTextToAFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), graph.dotAsData());
     EXPECT_FALSE(graph.writeToFile(folder.filePath("missing/graph.gv")));
+}
+
+// Two renders at once (a refreshing window) each draw their own graph, in
+// files of their own that are gone afterwards.
+TEST(DOTGraphRender, RendersAtOnceKeepTheirOwnFilesAndLeaveNoneBehind)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath(QStringLiteral("calls"));
+    // dot, late enough that both renders have written their graphs first.
+    const QString slowDot = writeStandInDot(folder, QStringLiteral("dot"),
+                                            "echo \"$1 $3\" >> '" + log.toUtf8() + "'\nsleep 0.5\nexec "
+                                                + DOTGraph::kDefaultDotExecutable.toUtf8() + " \"$@\"\n");
+    ASSERT_FALSE(slowDot.isEmpty());
+
+    DOTGraph small;
+    addChain(small, 2);
+    DOTGraph tall;
+    addChain(tall, 6);
+    const DOTRenderResult smallAlone = dotRender(small);
+    const DOTRenderResult tallAlone = dotRender(tall);
+    ASSERT_TRUE(smallAlone.success && tallAlone.success);
+    ASSERT_NE(smallAlone.image.size(), tallAlone.image.size());
+
+    small.setDotExecutable(slowDot);
+    tall.setDotExecutable(slowDot);
+    std::future<DOTRenderResult> smallAtOnce = std::async(std::launch::async, [&] { return dotRender(small); });
+    std::future<DOTRenderResult> tallAtOnce = std::async(std::launch::async, [&] { return dotRender(tall); });
+    const DOTRenderResult smallDrawn = smallAtOnce.get();
+    const DOTRenderResult tallDrawn = tallAtOnce.get();
+    ASSERT_TRUE(smallDrawn.success) << (smallDrawn.error ? smallDrawn.error->localizedDescription().toStdString() : "");
+    ASSERT_TRUE(tallDrawn.success) << (tallDrawn.error ? tallDrawn.error->localizedDescription().toStdString() : "");
+    EXPECT_EQ(smallDrawn.image.size(), smallAlone.image.size());
+    EXPECT_EQ(tallDrawn.image.size(), tallAlone.image.size());
+
+    const QStringList calls = linesOf(log);
+    ASSERT_EQ(calls.size(), 2);
+    QStringList files = calls[0].split(QLatin1Char(' ')) + calls[1].split(QLatin1Char(' '));
+    ASSERT_EQ(files.size(), 4);
+    files.removeDuplicates();
+    EXPECT_EQ(files.size(), 4) << calls.join(QLatin1Char('|')).toStdString();
+    for (const QString &file : files) {
+        EXPECT_TRUE(file.endsWith(DOTGraph::kGraphFileName) || file.endsWith(DOTGraph::kImageFileName));
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path())) << file.toStdString();
+    }
+}
+
+// The application ends while two slow dots run: the program ends at once
+// and normally, the dots are killed and no handler is called.
+TEST(DOTGraphRender, TheApplicationsEndStopsRunningRendersAndCallsNoHandler)
+{
+    static const char *const kFolderVariable = "VK_DOT_END_FOLDER";
+    if (!qEnvironmentVariableIsSet("VK_DOT_END_CHILD")) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString pids = folder.filePath(QStringLiteral("pids"));
+        ASSERT_FALSE(
+            writeStandInDot(folder, QStringLiteral("dot"), "echo $$ >> '" + pids.toUtf8() + "'\nexec sleep 30\n")
+                .isEmpty());
+        qputenv(kFolderVariable, QFile::encodeName(folder.path()));
+        // Well under the dots' 30 seconds: a program that waits for them fails.
+        vktest::ranInChildProcess("VK_DOT_END_CHILD", 20000);
+        qunsetenv(kFolderVariable);
+        const QStringList started = linesOf(pids);
+        EXPECT_EQ(started.size(), 2);
+        for (const QString &line : started) {
+            const pid_t pid = line.trimmed().toInt();
+            ASSERT_GT(pid, 1);
+            const bool alive = ::kill(pid, 0) == 0 || errno != ESRCH;
+            EXPECT_FALSE(alive) << "dot " << pid << " outlived the program";
+            if (alive)
+                ::kill(pid, SIGKILL);
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("handler-called"))));
+        return;
+    }
+
+    const QString folder = qEnvironmentVariable(kFolderVariable);
+    const QString called = QDir(folder).filePath(QStringLiteral("handler-called"));
+    DOTGraph graph;
+    addChain(graph, 3);
+    graph.setDotExecutable(QDir(folder).filePath(QStringLiteral("dot")));
+    for (int i = 0; i < 2; ++i) {
+        graph.dotToImageWithHandler([called](bool, const plat::ErrorPtr &, const QImage &) {
+            QFile file(called);
+            file.open(QIODevice::Append);
+        });
+    }
+    EXPECT_TRUE(
+        vktest::waitUntil([&] { return linesOf(QDir(folder).filePath(QStringLiteral("pids"))).size() == 2; }, 10000));
 }
