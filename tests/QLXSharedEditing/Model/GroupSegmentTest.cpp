@@ -368,6 +368,19 @@ TEST_F(GroupSegmentModelTest, SelectionChangesFoldIntoOneAnnouncement)
     group->removeObserver(this);
 }
 
+namespace {
+
+// The uids of segments, in their order.
+QStringList uidsOf(const GroupSegment::SegmentList &segments)
+{
+    QStringList uids;
+    for (const auto &segment : segments)
+        uids.append(segment->uid());
+    return uids;
+}
+
+} // namespace
+
 // The selection a group answers is the members' own flags, in member order,
 // after each way the flags or the members change (the group keeps its
 // answer between changes).
@@ -375,12 +388,6 @@ TEST_F(GroupSegmentModelTest, TheSelectionFollowsEveryChangeOfFlagsAndMembers)
 {
     auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
     const auto member = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
-    const auto uidsOf = [](const GroupSegment::SegmentList &segments) {
-        QStringList uids;
-        for (const auto &segment : segments)
-            uids.append(segment->uid());
-        return uids;
-    };
     const auto flagged = [&] {
         GroupSegment::SegmentList selected;
         for (const auto &segment : group->segments())
@@ -446,12 +453,6 @@ TEST_F(GroupSegmentModelTest, TheDraggedMembersFollowEveryWayTheFlagComesAndGoes
     auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 1, 0, 4}, {"C", 2, 0, 4}});
     auto elsewhere = makeFixtureGroup({{"X", 0, 0, 4}});
     const auto member = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
-    const auto uidsOf = [](const GroupSegment::SegmentList &segments) {
-        QStringList uids;
-        for (const auto &segment : segments)
-            uids.append(segment->uid());
-        return uids;
-    };
     const auto flagged = [](const GroupSegmentPtr &g) {
         GroupSegment::SegmentList dragged;
         for (const auto &segment : g->segments())
