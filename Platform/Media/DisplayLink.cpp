@@ -1,5 +1,7 @@
 #include "Platform/Media/DisplayLink.h"
 
+#include "Platform/Media/ThreadSchedAttributes.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
@@ -19,20 +21,6 @@ namespace {
 constexpr double kDefaultRefreshRate = 60.0;
 
 double usableRate(double rate) { return rate > 0 && std::isfinite(rate) ? rate : kDefaultRefreshRate; }
-
-// The scheduler's per-thread attributes (sched_setattr(2)); declared here,
-// as the C library offers no wrapper everywhere.
-struct RefreshThreadSchedAttr
-{
-    std::uint32_t size = sizeof(RefreshThreadSchedAttr);
-    std::uint32_t policy = 0;
-    std::uint64_t flags = 0;
-    std::int32_t nice = 0;
-    std::uint32_t priority = 0;
-    std::uint64_t runtime = 0;
-    std::uint64_t deadline = 0;
-    std::uint64_t period = 0;
-};
 
 // A thread that sleeps to each refresh must run the moment its refresh
 // comes, also on a busy machine, where a plain thread may wait tens of
@@ -76,7 +64,7 @@ private:
     }
     static void toFair()
     {
-        RefreshThreadSchedAttr attributes;
+        ThreadSchedAttributes attributes;
         attributes.policy = SCHED_OTHER;
         attributes.runtime = DisplayLink::kFairSliceNanoseconds;
         if (syscall(SYS_sched_setattr, 0, &attributes, 0U) != 0) {

@@ -5,6 +5,7 @@
 // completion, the end of play, observers, the outputs' pixel formats; and the
 // display link.
 #include "Platform/Media/DisplayLink.h"
+#include "Platform/Media/ThreadSchedAttributes.h"
 #include "Platform/Media/Playback/PlaybackClockPrivate.h"
 #include "Platform/Media/Playback/Player.h"
 #include "Platform/Media/Playback/PlayerItem.h"
@@ -678,17 +679,6 @@ TEST(DisplayLink, ManualTicksOnlyWhileRunningAndStopNeverWaitsForTheCallback)
 
 namespace {
 
-// sched_getattr(2) and sched_setattr(2)'s record.
-struct SchedAttributes
-{
-    std::uint32_t size = sizeof(SchedAttributes);
-    std::uint32_t policy = 0;
-    std::uint64_t flags = 0;
-    std::int32_t nice = 0;
-    std::uint32_t priority = 0;
-    std::uint64_t runtime = 0, deadline = 0, period = 0;
-};
-
 // What the scheduler holds for the calling thread.
 struct ThreadScheduling
 {
@@ -706,7 +696,7 @@ ThreadScheduling schedulingOfThisThread()
     sched_param param {};
     if (sched_getparam(0, &param) == 0)
         s.priority = param.sched_priority;
-    SchedAttributes attributes {};
+    plat::ThreadSchedAttributes attributes {};
     if (syscall(SYS_sched_getattr, 0, &attributes, unsigned(sizeof attributes), 0U) == 0)
         s.fairSlice = attributes.runtime;
     s.timerSlack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
@@ -732,7 +722,7 @@ TEST(DisplayLink, ItsThreadWakesAheadOfPlainThreadsAndCallsBackAsOne)
         sched_param param {};
         param.sched_priority = 1;
         realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
-        SchedAttributes attributes {};
+        plat::ThreadSchedAttributes attributes {};
         attributes.runtime = 2'000'000;
         param.sched_priority = 0;
         sched_setscheduler(0, SCHED_OTHER, &param);
