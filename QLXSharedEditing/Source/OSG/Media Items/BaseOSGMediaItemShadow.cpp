@@ -232,7 +232,8 @@ void BaseOSGMediaItem::setupShadownCreationSubgraph()
     m_shadowCreationSubgraph->addChild(m_fboShadowCamera3.get());
 
     m_root->addChild(m_shadowCreationSubgraph.get());
-    m_shadowCreationSubgraph->setNodeMask(kVisibleSubgraphMask);
+    // Hidden, as the shadow's quad is, until the segment's radius shows it.
+    m_shadowCreationSubgraph->setNodeMask(0u);
 }
 
 void BaseOSGMediaItem::setupShadowStateSet(osg::StateSet *stateSet)
@@ -308,6 +309,15 @@ void BaseOSGMediaItem::updateShadow(bool force)
         m_shadowObject->setNodeMask(mask);
         QLXLogInArea(kLoggingShadow, kQLXLogFlagVerbose, kQLXLogAsync, "Changing shadow nodemask to %d",
                      static_cast<int>(mask));
+    }
+    // The passes draw only while the shadow is shown (three passes over the
+    // item and its blur's reach, wasted on a hidden shadow); a shadow shown
+    // again is drawn anew in its next frame, whatever changed meanwhile.
+    if (m_shadowCreationSubgraph && m_shadowCreationSubgraph->getNodeMask() != mask) {
+        m_shadowCreationSubgraph->setNodeMask(mask);
+        if (mask != 0)
+            if (auto *once = dynamic_cast<RenderSingleFrame *>(m_shadowCreationSubgraph->getCullCallback()))
+                once->setRenderNextFrame();
     }
     const std::shared_ptr<ZephroSize> segmentSize = owner->size();
     if (!segmentSize || segmentSize->isEmpty()) {

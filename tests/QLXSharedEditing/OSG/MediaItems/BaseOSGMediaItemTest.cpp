@@ -734,6 +734,39 @@ TEST(BaseOSGMediaItem, ShadowSizesUniformsAndWhenThePassesRunAgain)
     EXPECT_EQ(item.shadowObject()->getNodeMask(), 0u);
 }
 
+TEST(BaseOSGMediaItem, AHiddenShadowsPassesAreLeftOutOfTheFrameAndRunWhenItIsShown)
+{
+    ItemTestProject fixture([](BasicSegment &segment) { segment.setShadowRadius(0); });
+    ASSERT_TRUE(fixture.item);
+    BaseOSGMediaItem &item = *fixture.item;
+    BasicSegment &segment = *fixture.segment;
+    auto *once = dynamic_cast<RenderSingleFrame *>(item.shadowCreationSubgraph()->getCullCallback());
+    ASSERT_TRUE(once);
+    osg::NodeVisitor cull(osg::NodeVisitor::TRAVERSE_NONE);
+    // Hidden: neither the quad nor its passes reach a frame, whatever changes.
+    EXPECT_EQ(item.shadowObject()->getNodeMask(), 0u);
+    EXPECT_EQ(item.shadowCreationSubgraph()->getNodeMask(), 0u);
+    segment.setSize(ZephroSize::sizeWithPoints(QSizeF(80, 20), 1.0));
+    item.updateShadow(false);
+    EXPECT_EQ(item.shadowCreationSubgraph()->getNodeMask(), 0u);
+    // Shown: the passes are in the frame and draw in the next one, even after
+    // a frame that drew them while nothing else changed.
+    segment.setShadowRadius(6);
+    item.updateShadow(false);
+    EXPECT_EQ(item.shadowObject()->getNodeMask(), 0xFFFFFFFDu);
+    EXPECT_EQ(item.shadowCreationSubgraph()->getNodeMask(), 0xFFFFFFFDu);
+    EXPECT_TRUE(once->rendersNextFrame());
+    (*once)(item.shadowCreationSubgraph(), &cull);
+    EXPECT_FALSE(once->rendersNextFrame());
+    segment.setShadowRadius(0);
+    item.updateShadow(false);
+    EXPECT_EQ(item.shadowCreationSubgraph()->getNodeMask(), 0u);
+    segment.setShadowRadius(6);
+    item.updateShadow(false);
+    EXPECT_EQ(item.shadowCreationSubgraph()->getNodeMask(), 0xFFFFFFFDu);
+    EXPECT_TRUE(once->rendersNextFrame()) << "a shadow shown again is drawn anew";
+}
+
 TEST(BaseOSGMediaItem, TinyItemsKeepShadowTexturesOf32Pixels)
 {
     ItemTestProject fixture;
