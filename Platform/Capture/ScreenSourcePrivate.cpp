@@ -9,14 +9,21 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include "Platform/Media/ThreadSchedAttributes.h"
+
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ipc.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QtCore/QHash>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -102,33 +109,52 @@ protected:
 private:
     void paceLoop()
     {
+        useGrabThreadScheduling();
         HostClock::Ticks due = HostClock::now();
+        HostClock::Ticks lastGrab = 0;
         std::unique_lock lock(m_paceMutex);
         while (!m_stop) {
-            if (m_paceWake.wait_for(lock, std::chrono::nanoseconds(HostClock::ticksUntil(due)),
-                                    [this] { return m_stop; }))
+            // An absolute deadline on the host clock (the steady clock is the
+            // same monotonic clock); a stop wakes the wait early.
+            const std::chrono::steady_clock::time_point deadline {
+                std::chrono::nanoseconds(std::max(due, lastGrab + ScreenGrabPacing::kLeastSpacing))};
+            if (m_paceWake.wait_until(lock, deadline, [this] { return m_stop; }))
                 break;
             lock.unlock();
-            const HostClock::Ticks grabbedAt = HostClock::now();
-            grabOnce(grabbedAt);
-            const double interval = std::max(0.001, m_input->minFrameDuration().seconds());
-            due += HostClock::fromSeconds(interval);
+            lastGrab = HostClock::now();
+            grabOnce(lastGrab);
+            const HostClock::Ticks interval = HostClock::fromSeconds(
+                std::max(0.001, m_input->minFrameDuration().seconds()));
             const HostClock::Ticks now = HostClock::now();
-            if (now > due) {
-                // Behind by whole frames: those frames are missed, not grabbed
-                // late. The frame whose time has come but not passed yet is
-                // grabbed at once (late, never silently skipped).
-                const HostClock::Ticks intervalTicks = HostClock::fromSeconds(interval);
-                const HostClock::Ticks behind = (now - due) / intervalTicks;
-                for (HostClock::Ticks i = 0; i < behind; ++i) {
-                    std::lock_guard grabLock(m_grabMutex);
-                    if (m_sink)
-                        m_sink->sourceDidMiss(due + i * intervalTicks);
-                }
-                due += behind * intervalTicks;
+            const ScreenGrabPacing::Next next = ScreenGrabPacing::next(due, interval, now);
+            for (std::uint64_t i = 0; i < next.missed; ++i) {
+                std::lock_guard grabLock(m_grabMutex);
+                if (m_sink)
+                    m_sink->sourceDidMiss(next.firstMissed + HostClock::Ticks(i) * interval);
             }
+            due = next.due;
             lock.lock();
         }
+    }
+
+    // Where the process may (RLIMIT_RTPRIO, or CAP_SYS_NICE), the grab
+    // thread runs at real-time priority 1, below sound servers' threads: a
+    // turn is a request to the X server, a wait for its reply and a hand-over
+    // to the delivery queue, a few milliseconds at most, and a plain thread
+    // on a busy machine may wait tens of milliseconds for a core when its
+    // turn comes. Children never inherit it. Otherwise it asks the fair
+    // scheduler for a short slice. Sleeps have the least timer slack.
+    static void useGrabThreadScheduling()
+    {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        sched_param realTime {};
+        realTime.sched_priority = ScreenGrabPacing::kRealTimePriority;
+        if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realTime) == 0)
+            return;
+        ThreadSchedAttributes attributes;
+        attributes.policy = SCHED_OTHER;
+        attributes.runtime = ScreenGrabPacing::kFairSliceNanoseconds;
+        syscall(SYS_sched_setattr, 0, &attributes, 0U);
     }
 
     const std::shared_ptr<const CaptureScreenInput> m_input;
@@ -439,6 +465,22 @@ private:
 };
 
 } // namespace
+
+ScreenGrabPacing::Next ScreenGrabPacing::next(HostClock::Ticks due, HostClock::Ticks interval, HostClock::Ticks now)
+{
+    Next next;
+    next.due = due + interval;
+    if (interval == 0 || now < next.due)
+        return next;
+    // Turns whose time has come, the next one included.
+    const std::uint64_t come = (now - next.due) / interval + 1;
+    if (come > kMostCaughtUpTurns) {
+        next.firstMissed = next.due;
+        next.missed = come - kMostCaughtUpTurns;
+        next.due += HostClock::Ticks(next.missed) * interval;
+    }
+    return next;
+}
 
 std::uint32_t SyntheticScreen::pixelAt(int x, int y)
 {

@@ -7,14 +7,21 @@
 #include "Platform/Capture/CaptureScreenInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/ScreenFrameScalerPrivate.h"
+#include "Platform/Capture/ScreenSourcePrivate.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/AssetWriterInput.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <semaphore>
 #include <thread>
@@ -526,4 +533,153 @@ TEST(CaptureSessionSynthetic, StalledAudioDelegateQueueIsBoundedAndItsDropsCount
     rig.session->stopRunning();
     ASSERT_TRUE(rig.session->startRunning());
     EXPECT_FALSE(connection->hasLosses());
+}
+
+namespace {
+
+// An output that notes each frame on the grab thread, when it was stamped
+// and when it came, and keeps the grab thread for a while at chosen frames.
+class StallingVideoOutput final : public CaptureOutput
+{
+public:
+    struct Seen
+    {
+        std::uint64_t stamp = 0;
+        std::uint64_t arrived = 0;
+        std::uint64_t left = 0;
+    };
+
+    explicit StallingVideoOutput(std::map<std::size_t, std::chrono::milliseconds> stalls)
+        : m_stalls(std::move(stalls))
+    {}
+    CaptureMediaType mediaType() const override { return CaptureMediaType::Video; }
+    void deliver(const SampleBufferPtr &sample, const CaptureConnectionPtr &) override
+    {
+        Seen seen;
+        seen.arrived = HostClock::now();
+        seen.stamp = std::uint64_t(sample->presentationTimeStamp().convertScale(1000000000).value());
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            index = frames.size();
+        }
+        if (const auto stall = m_stalls.find(index); stall != m_stalls.end())
+            std::this_thread::sleep_for(stall->second);
+        seen.left = HostClock::now();
+        std::lock_guard lock(mutex);
+        frames.push_back(seen);
+        changed.notify_all();
+    }
+    bool waitForFrames(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return frames.size() >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Seen> frames; // guarded by mutex
+
+private:
+    const std::map<std::size_t, std::chrono::milliseconds> m_stalls;
+};
+
+} // namespace
+
+// A real-time screen grab held up for a few turns grabs those turns at
+// once when it can, each stamped with its own grab's real time (after the
+// hold-up, strictly increasing, never ahead of its turn); of a long hold-up
+// only the last few turns are grabbed and the others are reported missed
+// at their turns' times. Turns grabbed and missed add up to the grid's.
+TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
+{
+    constexpr int kRate = 60;
+    constexpr double kInterval = 1.0 / kRate;
+    SyntheticScreen screen;
+    screen.displayID = 0x5E5E0005u;
+    screen.pixelSize = QSize(64, 48);
+    screen.frameRate = kRate;
+    screen.pacing = SyntheticCaptureDevice::Pacing::RealTime;
+    SyntheticScreen::registerScreen(screen);
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen.displayID);
+    ASSERT_TRUE(input);
+    input->setMinFrameDuration(MediaTime::make(1, kRate));
+    // Frame 10 holds the grab for 3.5 turns, frame 30 for 19.5.
+    constexpr std::size_t kShort = 10;
+    constexpr std::size_t kLong = 30;
+    const auto shortStall = std::chrono::milliseconds(58);
+    const auto longStall = std::chrono::milliseconds(325);
+    auto output = std::make_shared<StallingVideoOutput>(
+        std::map<std::size_t, std::chrono::milliseconds> {{kShort, shortStall}, {kLong, longStall}});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto queue = DispatchQueue::createSerial(QStringLiteral("capture.test.stall"));
+    output->setSampleBufferDelegate(delegate, queue);
+    auto session = CaptureSession::create();
+    session->addOutput(output);
+    session->addInput(input);
+    ASSERT_TRUE(session->startRunning());
+    const bool enough = output->waitForFrames(kLong + 20);
+    session->stopRunning();
+    queue->sync([] {});
+    SyntheticScreen::unregisterScreen(screen.displayID);
+    ASSERT_TRUE(enough);
+    std::vector<StallingVideoOutput::Seen> frames;
+    {
+        std::lock_guard lock(output->mutex);
+        frames = output->frames;
+    }
+    std::vector<std::uint64_t> missed;
+    {
+        std::lock_guard lock(delegate->mutex);
+        for (const RecordingDelegate::Drop &drop : delegate->drops) {
+            EXPECT_FALSE(drop.sample);
+            missed.push_back(drop.hostTime);
+        }
+    }
+    const std::uint64_t interval = HostClock::fromSeconds(kInterval);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        // The grab's own time: after the hand-over before it ended, before
+        // this one's began, and at least the least spacing after the last.
+        EXPECT_GE(frames[i].stamp, frames[i - 1].left);
+        EXPECT_LE(frames[i].stamp, frames[i].arrived);
+        EXPECT_GE(frames[i].stamp - frames[i - 1].stamp, std::uint64_t(ScreenGrabPacing::kLeastSpacing));
+        // Never ahead of its turn on the grid of the first frame.
+        const double turns = double(frames[i].stamp - frames[0].stamp) / double(interval);
+        EXPECT_GE(turns, double(i) - 0.25 + double(std::count_if(missed.begin(), missed.end(),
+                                                                 [&](std::uint64_t m) { return m < frames[i].stamp; })))
+            << "grabbed ahead of its turn";
+    }
+    // The short hold-up: its turns are grabbed, none missed; the grab is
+    // back on its grid within a few turns.
+    const std::uint64_t shortEnd = frames[kShort].left;
+    EXPECT_EQ(std::count_if(missed.begin(), missed.end(), [&](std::uint64_t m) { return m < shortEnd; }), 0);
+    std::size_t caughtUp = 0;
+    for (std::size_t i = kShort + 1; i < kLong && frames[i].stamp < shortEnd + interval; ++i)
+        ++caughtUp;
+    EXPECT_GE(caughtUp, 3u) << "the turns held up are grabbed after the hold-up";
+    // The long hold-up: the last turns are grabbed at once, the earlier
+    // ones are reported at their times on the grid.
+    const std::uint64_t longBegin = frames[kLong].arrived;
+    const std::uint64_t longEnd = frames[kLong].left;
+    std::vector<std::uint64_t> missedInLong;
+    for (std::uint64_t m : missed)
+        if (m > longBegin && m < longEnd)
+            missedInLong.push_back(m);
+    ASSERT_GE(missedInLong.size(), 10u) << missed.size() << " missed in all";
+    for (std::size_t i = 1; i < missedInLong.size(); ++i)
+        EXPECT_EQ(missedInLong[i] - missedInLong[i - 1], interval) << "missed turns are an interval apart";
+    std::size_t grabbedAfterLong = 0;
+    for (std::size_t i = kLong + 1; i < frames.size() && frames[i].stamp < longEnd + interval; ++i)
+        ++grabbedAfterLong;
+    EXPECT_GE(grabbedAfterLong, ScreenGrabPacing::kMostCaughtUpTurns);
+    EXPECT_LE(grabbedAfterLong, ScreenGrabPacing::kMostCaughtUpTurns + 1);
+    // Every turn of the span is grabbed or missed, and no more.
+    const std::uint64_t span = frames.back().stamp - frames.front().stamp;
+    const double gridTurns = double(span) / double(interval) + 1;
+    const std::size_t counted = frames.size()
+                                + std::size_t(std::count_if(missed.begin(), missed.end(), [&](std::uint64_t m) {
+                                      return m > frames.front().stamp && m < frames.back().stamp;
+                                  }));
+    EXPECT_NEAR(double(counted), gridTurns, 1.5);
 }
