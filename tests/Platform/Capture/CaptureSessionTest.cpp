@@ -13,7 +13,13 @@
 #include "Platform/Media/AssetWriterInput.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -591,6 +597,7 @@ private:
 // hold-up, strictly increasing, never ahead of its turn); of a long hold-up
 // only the last few turns are grabbed and the others are reported missed
 // at their turns' times. Turns grabbed and missed add up to the grid's.
+// The grab thread runs at real-time priority where the process may.
 TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
 {
     constexpr int kRate = 60;
@@ -619,7 +626,23 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
     session->addInput(input);
     ASSERT_TRUE(session->startRunning());
     const bool enough = output->waitForFrames(kLong + 20);
+    // The grab thread runs at real-time priority where this process may use
+    // it (asked on a thread of the test's own), as a plain thread otherwise.
+    bool realTimeAllowed = false;
+    std::thread([&] {
+        sched_param param {};
+        param.sched_priority = ScreenGrabPacing::kRealTimePriority;
+        realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    }).join();
+    std::vector<int> grabPolicies;
+    for (const QFileInfo &task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(task.filePath() + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "plat.screen")
+            grabPolicies.push_back(sched_getscheduler(task.fileName().toInt()));
+    }
     session->stopRunning();
+    ASSERT_EQ(grabPolicies.size(), 1u) << "one grab thread";
+    EXPECT_EQ(grabPolicies[0], realTimeAllowed ? SCHED_FIFO | SCHED_RESET_ON_FORK : SCHED_OTHER);
     queue->sync([] {});
     SyntheticScreen::unregisterScreen(screen.displayID);
     ASSERT_TRUE(enough);
