@@ -37,9 +37,9 @@ struct PLAT_CAPTURE_EXPORT ScreenGrabPacing
 
     struct Next
     {
-        HostClock::Ticks due = 0;           // the next turn to grab
-        HostClock::Ticks firstMissed = 0;   // the first turn given up, when any
-        std::uint64_t missed = 0;           // turns given up, an interval apart
+        HostClock::Ticks due = 0; // the next turn to grab
+        HostClock::Ticks firstMissed = 0; // the first turn given up, when any
+        std::uint64_t missed = 0; // turns given up, an interval apart
     };
     // After the grab of the turn due at `due`, at host time `now`.
     static Next next(HostClock::Ticks due, HostClock::Ticks interval, HostClock::Ticks now);

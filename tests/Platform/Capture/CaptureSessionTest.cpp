@@ -602,15 +602,10 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
 {
     constexpr int kRate = 60;
     constexpr double kInterval = 1.0 / kRate;
-    SyntheticScreen screen;
-    screen.displayID = 0x5E5E0005u;
-    screen.pixelSize = QSize(64, 48);
-    screen.frameRate = kRate;
-    screen.pacing = SyntheticCaptureDevice::Pacing::RealTime;
-    SyntheticScreen::registerScreen(screen);
-    auto input = CaptureScreenInput::screenInputWithDisplayID(screen.displayID);
+    constexpr DisplayID kDisplay = 0x5E5E0005u;
+    auto input = capturetest::syntheticScreenInput(kDisplay, QSize(64, 48), kRate,
+                                                   SyntheticCaptureDevice::Pacing::RealTime);
     ASSERT_TRUE(input);
-    input->setMinFrameDuration(MediaTime::make(1, kRate));
     // Frame 10 holds the grab for 3.5 turns, frame 30 for 19.5.
     constexpr std::size_t kShort = 10;
     constexpr std::size_t kLong = 30;
@@ -635,7 +630,8 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
         realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
     }).join();
     std::vector<int> grabPolicies;
-    for (const QFileInfo &task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &task :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(task.filePath() + QStringLiteral("/comm"));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "plat.screen")
             grabPolicies.push_back(sched_getscheduler(task.fileName().toInt()));
@@ -644,7 +640,7 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
     ASSERT_EQ(grabPolicies.size(), 1u) << "one grab thread";
     EXPECT_EQ(grabPolicies[0], realTimeAllowed ? SCHED_FIFO | SCHED_RESET_ON_FORK : SCHED_OTHER);
     queue->sync([] {});
-    SyntheticScreen::unregisterScreen(screen.displayID);
+    SyntheticScreen::unregisterScreen(kDisplay);
     ASSERT_TRUE(enough);
     std::vector<StallingVideoOutput::Seen> frames;
     {
@@ -669,8 +665,9 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
         EXPECT_GE(frames[i].stamp - frames[i - 1].stamp, std::uint64_t(ScreenGrabPacing::kLeastSpacing));
         // Never ahead of its turn on the grid of the first frame.
         const double turns = double(frames[i].stamp - frames[0].stamp) / double(interval);
-        EXPECT_GE(turns, double(i) - 0.25 + double(std::count_if(missed.begin(), missed.end(),
-                                                                 [&](std::uint64_t m) { return m < frames[i].stamp; })))
+        EXPECT_GE(turns, double(i) - 0.25
+                             + double(std::count_if(missed.begin(), missed.end(),
+                                                    [&](std::uint64_t m) { return m < frames[i].stamp; })))
             << "grabbed ahead of its turn";
     }
     // The short hold-up: its turns are grabbed, none missed; the grab is
