@@ -4,12 +4,11 @@
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/HostClock.h"
+#include "Platform/Media/ThreadSchedAttributes.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
-
-#include "Platform/Media/ThreadSchedAttributes.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -21,7 +20,6 @@
 
 #include <QtCore/QHash>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,28 +109,32 @@ private:
     {
         useGrabThreadScheduling();
         HostClock::Ticks due = HostClock::now();
-        HostClock::Ticks lastGrab = 0;
         std::unique_lock lock(m_paceMutex);
         while (!m_stop) {
             // An absolute deadline on the host clock (the steady clock is the
             // same monotonic clock); a stop wakes the wait early.
-            const std::chrono::steady_clock::time_point deadline {
-                std::chrono::nanoseconds(std::max(due, lastGrab + ScreenGrabPacing::kLeastSpacing))};
+            const std::chrono::steady_clock::time_point deadline {std::chrono::nanoseconds(due)};
             if (m_paceWake.wait_until(lock, deadline, [this] { return m_stop; }))
                 break;
             lock.unlock();
-            lastGrab = HostClock::now();
-            grabOnce(lastGrab);
-            const HostClock::Ticks interval = HostClock::fromSeconds(
-                std::max(0.001, m_input->minFrameDuration().seconds()));
+            const HostClock::Ticks grabbedAt = HostClock::now();
+            grabOnce(grabbedAt);
+            const double interval = std::max(0.001, m_input->minFrameDuration().seconds());
+            due += HostClock::fromSeconds(interval);
             const HostClock::Ticks now = HostClock::now();
-            const ScreenGrabPacing::Next next = ScreenGrabPacing::next(due, interval, now);
-            for (std::uint64_t i = 0; i < next.missed; ++i) {
-                std::lock_guard grabLock(m_grabMutex);
-                if (m_sink)
-                    m_sink->sourceDidMiss(next.firstMissed + HostClock::Ticks(i) * interval);
+            if (now > due) {
+                // Behind by whole frames: those frames are missed, not grabbed
+                // late. The frame whose time has come but not passed yet is
+                // grabbed at once (late, never silently skipped).
+                const HostClock::Ticks intervalTicks = HostClock::fromSeconds(interval);
+                const HostClock::Ticks behind = (now - due) / intervalTicks;
+                for (HostClock::Ticks i = 0; i < behind; ++i) {
+                    std::lock_guard grabLock(m_grabMutex);
+                    if (m_sink)
+                        m_sink->sourceDidMiss(due + i * intervalTicks);
+                }
+                due += behind * intervalTicks;
             }
-            due = next.due;
             lock.lock();
         }
     }
@@ -465,22 +467,6 @@ private:
 };
 
 } // namespace
-
-ScreenGrabPacing::Next ScreenGrabPacing::next(HostClock::Ticks due, HostClock::Ticks interval, HostClock::Ticks now)
-{
-    Next next;
-    next.due = due + interval;
-    if (interval == 0 || now < next.due)
-        return next;
-    // Turns whose time has come, the next one included.
-    const std::uint64_t come = (now - next.due) / interval + 1;
-    if (come > kMostCaughtUpTurns) {
-        next.firstMissed = next.due;
-        next.missed = come - kMostCaughtUpTurns;
-        next.due += HostClock::Ticks(next.missed) * interval;
-    }
-    return next;
-}
 
 std::uint32_t SyntheticScreen::pixelAt(int x, int y)
 {

@@ -592,13 +592,13 @@ private:
 
 } // namespace
 
-// A real-time screen grab held up for a few turns grabs those turns at
-// once when it can, each stamped with its own grab's real time (after the
-// hold-up, strictly increasing, never ahead of its turn); of a long hold-up
-// only the last few turns are grabbed and the others are reported missed
-// at their turns' times. Turns grabbed and missed add up to the grid's.
-// The grab thread runs at real-time priority where the process may.
-TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
+// A real-time screen grab held up for some turns grabs the turn that comes
+// next at once, stamped with its grab's real time (after the hold-up, never
+// ahead of its turn), and reports the turns whose time passed meanwhile as
+// missed, at their turns' times: turns grabbed and missed add up to the
+// grid's. Its thread runs at real-time priority where the process may, so a
+// busy machine does not make it late.
+TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimesAndWakesAtRealTimePriority)
 {
     constexpr int kRate = 60;
     constexpr double kInterval = 1.0 / kRate;
@@ -659,10 +659,9 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
     for (std::size_t i = 1; i < frames.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "frame " << i);
         // The grab's own time: after the hand-over before it ended, before
-        // this one's began, and at least the least spacing after the last.
+        // this one's began.
         EXPECT_GE(frames[i].stamp, frames[i - 1].left);
         EXPECT_LE(frames[i].stamp, frames[i].arrived);
-        EXPECT_GE(frames[i].stamp - frames[i - 1].stamp, std::uint64_t(ScreenGrabPacing::kLeastSpacing));
         // Never ahead of its turn on the grid of the first frame.
         const double turns = double(frames[i].stamp - frames[0].stamp) / double(interval);
         EXPECT_GE(turns, double(i) - 0.25
@@ -670,30 +669,20 @@ TEST(CaptureScreenSynthetic, ALateGrabCatchesUpWithItsTurnsAtTheirRealTimes)
                                                     [&](std::uint64_t m) { return m < frames[i].stamp; })))
             << "grabbed ahead of its turn";
     }
-    // The short hold-up: its turns are grabbed, none missed; the grab is
-    // back on its grid within a few turns.
-    const std::uint64_t shortEnd = frames[kShort].left;
-    EXPECT_EQ(std::count_if(missed.begin(), missed.end(), [&](std::uint64_t m) { return m < shortEnd; }), 0);
-    std::size_t caughtUp = 0;
-    for (std::size_t i = kShort + 1; i < kLong && frames[i].stamp < shortEnd + interval; ++i)
-        ++caughtUp;
-    EXPECT_GE(caughtUp, 3u) << "the turns held up are grabbed after the hold-up";
-    // The long hold-up: the last turns are grabbed at once, the earlier
-    // ones are reported at their times on the grid.
-    const std::uint64_t longBegin = frames[kLong].arrived;
-    const std::uint64_t longEnd = frames[kLong].left;
-    std::vector<std::uint64_t> missedInLong;
-    for (std::uint64_t m : missed)
-        if (m > longBegin && m < longEnd)
-            missedInLong.push_back(m);
-    ASSERT_GE(missedInLong.size(), 10u) << missed.size() << " missed in all";
-    for (std::size_t i = 1; i < missedInLong.size(); ++i)
-        EXPECT_EQ(missedInLong[i] - missedInLong[i - 1], interval) << "missed turns are an interval apart";
-    std::size_t grabbedAfterLong = 0;
-    for (std::size_t i = kLong + 1; i < frames.size() && frames[i].stamp < longEnd + interval; ++i)
-        ++grabbedAfterLong;
-    EXPECT_GE(grabbedAfterLong, ScreenGrabPacing::kMostCaughtUpTurns);
-    EXPECT_LE(grabbedAfterLong, ScreenGrabPacing::kMostCaughtUpTurns + 1);
+    // After each hold-up the next turn is grabbed at once, and the turns
+    // whose time passed are reported missed, an interval apart.
+    for (const std::size_t held : {kShort, kLong}) {
+        SCOPED_TRACE(testing::Message() << "held at frame " << held);
+        EXPECT_LT(frames[held + 1].stamp - frames[held].left, interval) << "the next turn is grabbed at once";
+        std::vector<std::uint64_t> missedWhileHeld;
+        for (std::uint64_t m : missed)
+            if (m > frames[held].arrived && m < frames[held].left)
+                missedWhileHeld.push_back(m);
+        const double heldTurns = double(frames[held].left - frames[held].arrived) / double(interval);
+        EXPECT_NEAR(double(missedWhileHeld.size()), std::floor(heldTurns) - 1, 1.0) << heldTurns << " turns held";
+        for (std::size_t i = 1; i < missedWhileHeld.size(); ++i)
+            EXPECT_EQ(missedWhileHeld[i] - missedWhileHeld[i - 1], interval) << "missed turns are an interval apart";
+    }
     // Every turn of the span is grabbed or missed, and no more.
     const std::uint64_t span = frames.back().stamp - frames.front().stamp;
     const double gridTurns = double(span) / double(interval) + 1;
