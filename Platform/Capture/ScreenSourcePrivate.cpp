@@ -4,24 +4,19 @@
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Display/ScreenList.h"
 #include "Platform/Foundation/HostClock.h"
-#include "Platform/Media/ThreadSchedAttributes.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 #include <pthread.h>
-#include <sched.h>
 #include <sys/ipc.h>
-#include <sys/prctl.h>
 #include <sys/shm.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QtCore/QHash>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -107,14 +102,11 @@ protected:
 private:
     void paceLoop()
     {
-        useGrabThreadScheduling();
         HostClock::Ticks due = HostClock::now();
         std::unique_lock lock(m_paceMutex);
         while (!m_stop) {
-            // An absolute deadline on the host clock (the steady clock is the
-            // same monotonic clock); a stop wakes the wait early.
-            const std::chrono::steady_clock::time_point deadline {std::chrono::nanoseconds(due)};
-            if (m_paceWake.wait_until(lock, deadline, [this] { return m_stop; }))
+            if (m_paceWake.wait_for(lock, std::chrono::nanoseconds(HostClock::ticksUntil(due)),
+                                    [this] { return m_stop; }))
                 break;
             lock.unlock();
             const HostClock::Ticks grabbedAt = HostClock::now();
@@ -137,26 +129,6 @@ private:
             }
             lock.lock();
         }
-    }
-
-    // Where the process may (RLIMIT_RTPRIO, or CAP_SYS_NICE), the grab
-    // thread runs at real-time priority 1, below sound servers' threads: a
-    // turn is a request to the X server, a wait for its reply and a hand-over
-    // to the delivery queue, a few milliseconds at most, and a plain thread
-    // on a busy machine may wait tens of milliseconds for a core when its
-    // turn comes. Children never inherit it. Otherwise it asks the fair
-    // scheduler for a short slice. Sleeps have the least timer slack.
-    static void useGrabThreadScheduling()
-    {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        sched_param realTime {};
-        realTime.sched_priority = ScreenGrabPacing::kRealTimePriority;
-        if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realTime) == 0)
-            return;
-        ThreadSchedAttributes attributes;
-        attributes.policy = SCHED_OTHER;
-        attributes.runtime = ScreenGrabPacing::kFairSliceNanoseconds;
-        syscall(SYS_sched_setattr, 0, &attributes, 0U);
     }
 
     const std::shared_ptr<const CaptureScreenInput> m_input;

@@ -7,19 +7,12 @@
 #include "Platform/Capture/CaptureScreenInput.h"
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/ScreenFrameScalerPrivate.h"
-#include "Platform/Capture/ScreenSourcePrivate.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/AssetWriterInput.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -596,9 +589,8 @@ private:
 // next at once, stamped with its grab's real time (after the hold-up, never
 // ahead of its turn), and reports the turns whose time passed meanwhile as
 // missed, at their turns' times: turns grabbed and missed add up to the
-// grid's. Its thread runs at real-time priority where the process may, so a
-// busy machine does not make it late.
-TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimesAndWakesAtRealTimePriority)
+// grid's.
+TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimes)
 {
     constexpr int kRate = 60;
     constexpr double kInterval = 1.0 / kRate;
@@ -621,24 +613,7 @@ TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimesAndWa
     session->addInput(input);
     ASSERT_TRUE(session->startRunning());
     const bool enough = output->waitForFrames(kLong + 20);
-    // The grab thread runs at real-time priority where this process may use
-    // it (asked on a thread of the test's own), as a plain thread otherwise.
-    bool realTimeAllowed = false;
-    std::thread([&] {
-        sched_param param {};
-        param.sched_priority = ScreenGrabPacing::kRealTimePriority;
-        realTimeAllowed = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
-    }).join();
-    std::vector<int> grabPolicies;
-    for (const QFileInfo &task :
-         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(task.filePath() + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "plat.screen")
-            grabPolicies.push_back(sched_getscheduler(task.fileName().toInt()));
-    }
     session->stopRunning();
-    ASSERT_EQ(grabPolicies.size(), 1u) << "one grab thread";
-    EXPECT_EQ(grabPolicies[0], realTimeAllowed ? SCHED_FIFO | SCHED_RESET_ON_FORK : SCHED_OTHER);
     queue->sync([] {});
     SyntheticScreen::unregisterScreen(kDisplay);
     ASSERT_TRUE(enough);
