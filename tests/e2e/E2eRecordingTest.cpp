@@ -485,6 +485,16 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // conversion weighing 32 pixels a step (1.0 ms a picture against 2.1),
 // alternating at a load of 56 to 64, runs kept 32, 60 and 85 frames against
 // 16, 41 and 41, and at 33 to 36 kept 404 and 186 against 171 and 95.
+// Tried and not kept, as the writer's input stays the limit: late turns
+// grabbed one after another at their real times instead of missed (pinned
+// to cores 6 and 7 with its test services, load 23 to 25, alternating
+// three times) kept 259 to 315 frames against 235 to 343: the
+// grab missed 48 to 71 against 101 to 186, and the writer's busy input
+// refused about as many more (229 to 270 against 158 to 189); the grab
+// thread at real-time priority (the same cores, load 31 to 44) kept 186,
+// 168 and 304 frames against 226, 181 and 267 (perhaps because a punctual
+// grab spends the X server's copies on pictures the writer then refuses;
+// not measured).
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

@@ -165,15 +165,10 @@ TEST(CaptureMovieFileOutputTracks, KeyFramesFollowTheScreensFrameRate)
 {
     for (const int rate : {30, 60}) {
         SCOPED_TRACE(rate);
-        SyntheticScreen screen;
-        screen.displayID = 0x40AD00F3u;
-        screen.pixelSize = QSize(320, 240);
-        screen.frameRate = rate;
-        screen.pacing = SyntheticCaptureDevice::Pacing::Scripted;
-        SyntheticScreen::registerScreen(screen);
-        auto input = CaptureScreenInput::screenInputWithDisplayID(screen.displayID);
+        constexpr DisplayID kDisplay = 0x40AD00F3u;
+        auto input = capturetest::syntheticScreenInput(kDisplay, QSize(320, 240), rate,
+                                                       SyntheticCaptureDevice::Pacing::Scripted);
         ASSERT_TRUE(input);
-        input->setMinFrameDuration(MediaTime::make(1, rate));
         auto session = CaptureSession::create();
         auto output = CaptureMovieFileOutput::create();
         session->addInput(input);
@@ -188,15 +183,14 @@ TEST(CaptureMovieFileOutputTracks, KeyFramesFollowTheScreensFrameRate)
         const std::uint64_t wanted = std::uint64_t(2 * rate + rate / 2);
         const CaptureConnectionPtr video = output->connectionWithMediaType(CaptureMediaType::Video);
         ASSERT_TRUE(video);
-        SyntheticScreen::emitNext(screen.displayID, kMovieTestSecond);
+        SyntheticScreen::emitNext(kDisplay, kMovieTestSecond);
         ASSERT_TRUE(delegate->waitStarted());
         std::uint64_t emitted = 1;
         while (emitted - video->losses(CaptureLossCause::MovieFileQueueFull).buffers < wanted
                && emitted < 20 * wanted) {
             // About the pace at which a small picture is encoded.
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            SyntheticScreen::emitNext(screen.displayID,
-                                      kMovieTestSecond + emitted * kMovieTestSecond / std::uint64_t(rate));
+            SyntheticScreen::emitNext(kDisplay, kMovieTestSecond + emitted * kMovieTestSecond / std::uint64_t(rate));
             ++emitted;
         }
         output->stopRecording();
@@ -204,7 +198,7 @@ TEST(CaptureMovieFileOutputTracks, KeyFramesFollowTheScreensFrameRate)
         ASSERT_TRUE(delegate->waitFinished(&error));
         ASSERT_FALSE(error) << error->description().toStdString();
         session->stopRunning();
-        SyntheticScreen::unregisterScreen(screen.displayID);
+        SyntheticScreen::unregisterScreen(kDisplay);
 
         const auto movie = movieprobe::probeMovie(path);
         ASSERT_TRUE(movie.opened);

@@ -8,13 +8,19 @@
 #include "Platform/Capture/CaptureSession.h"
 #include "Platform/Capture/ScreenFrameScalerPrivate.h"
 #include "Platform/Capture/SyntheticCaptureDevice.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Media/AssetWriterInput.h"
 #include "tests/Platform/Capture/CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <semaphore>
 #include <thread>
@@ -526,4 +532,138 @@ TEST(CaptureSessionSynthetic, StalledAudioDelegateQueueIsBoundedAndItsDropsCount
     rig.session->stopRunning();
     ASSERT_TRUE(rig.session->startRunning());
     EXPECT_FALSE(connection->hasLosses());
+}
+
+namespace {
+
+// An output that notes each frame on the grab thread, when it was stamped
+// and when it came, and keeps the grab thread for a while at chosen frames.
+class StallingVideoOutput final : public CaptureOutput
+{
+public:
+    struct Seen
+    {
+        std::uint64_t stamp = 0;
+        std::uint64_t arrived = 0;
+        std::uint64_t left = 0;
+    };
+
+    explicit StallingVideoOutput(std::map<std::size_t, std::chrono::milliseconds> stalls)
+        : m_stalls(std::move(stalls))
+    {}
+    CaptureMediaType mediaType() const override { return CaptureMediaType::Video; }
+    void deliver(const SampleBufferPtr &sample, const CaptureConnectionPtr &) override
+    {
+        Seen seen;
+        seen.arrived = HostClock::now();
+        seen.stamp = std::uint64_t(sample->presentationTimeStamp().convertScale(1000000000).value());
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            index = frames.size();
+        }
+        if (const auto stall = m_stalls.find(index); stall != m_stalls.end())
+            std::this_thread::sleep_for(stall->second);
+        seen.left = HostClock::now();
+        std::lock_guard lock(mutex);
+        frames.push_back(seen);
+        changed.notify_all();
+    }
+    bool waitForFrames(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return frames.size() >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Seen> frames; // guarded by mutex
+
+private:
+    const std::map<std::size_t, std::chrono::milliseconds> m_stalls;
+};
+
+} // namespace
+
+// A real-time screen grab held up for some turns grabs the turn that comes
+// next at once, stamped with its grab's real time (after the hold-up, never
+// ahead of its turn), and reports the turns whose time passed meanwhile as
+// missed, at their turns' times: turns grabbed and missed add up to the
+// grid's.
+TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimes)
+{
+    constexpr int kRate = 60;
+    constexpr double kInterval = 1.0 / kRate;
+    constexpr DisplayID kDisplay = 0x5E5E0005u;
+    auto input = capturetest::syntheticScreenInput(kDisplay, QSize(64, 48), kRate,
+                                                   SyntheticCaptureDevice::Pacing::RealTime);
+    ASSERT_TRUE(input);
+    // Frame 10 holds the grab for 3.5 turns, frame 30 for 19.5.
+    constexpr std::size_t kShort = 10;
+    constexpr std::size_t kLong = 30;
+    const auto shortStall = std::chrono::milliseconds(58);
+    const auto longStall = std::chrono::milliseconds(325);
+    auto output = std::make_shared<StallingVideoOutput>(
+        std::map<std::size_t, std::chrono::milliseconds> {{kShort, shortStall}, {kLong, longStall}});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto queue = DispatchQueue::createSerial(QStringLiteral("capture.test.stall"));
+    output->setSampleBufferDelegate(delegate, queue);
+    auto session = CaptureSession::create();
+    session->addOutput(output);
+    session->addInput(input);
+    ASSERT_TRUE(session->startRunning());
+    const bool enough = output->waitForFrames(kLong + 20);
+    session->stopRunning();
+    queue->sync([] {});
+    SyntheticScreen::unregisterScreen(kDisplay);
+    ASSERT_TRUE(enough);
+    std::vector<StallingVideoOutput::Seen> frames;
+    {
+        std::lock_guard lock(output->mutex);
+        frames = output->frames;
+    }
+    std::vector<std::uint64_t> missed;
+    {
+        std::lock_guard lock(delegate->mutex);
+        for (const RecordingDelegate::Drop &drop : delegate->drops) {
+            EXPECT_FALSE(drop.sample);
+            missed.push_back(drop.hostTime);
+        }
+    }
+    const std::uint64_t interval = HostClock::fromSeconds(kInterval);
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        // The grab's own time: after the hand-over before it ended, before
+        // this one's began.
+        EXPECT_GE(frames[i].stamp, frames[i - 1].left);
+        EXPECT_LE(frames[i].stamp, frames[i].arrived);
+        // Never ahead of its turn on the grid of the first frame.
+        const double turns = double(frames[i].stamp - frames[0].stamp) / double(interval);
+        EXPECT_GE(turns, double(i) - 0.25
+                             + double(std::count_if(missed.begin(), missed.end(),
+                                                    [&](std::uint64_t m) { return m < frames[i].stamp; })))
+            << "grabbed ahead of its turn";
+    }
+    // After each hold-up the next turn is grabbed at once, and the turns
+    // whose time passed are reported missed, an interval apart.
+    for (const std::size_t held : {kShort, kLong}) {
+        SCOPED_TRACE(testing::Message() << "held at frame " << held);
+        EXPECT_LT(frames[held + 1].stamp - frames[held].left, interval) << "the next turn is grabbed at once";
+        std::vector<std::uint64_t> missedWhileHeld;
+        for (std::uint64_t m : missed)
+            if (m > frames[held].arrived && m < frames[held].left)
+                missedWhileHeld.push_back(m);
+        const double heldTurns = double(frames[held].left - frames[held].arrived) / double(interval);
+        EXPECT_NEAR(double(missedWhileHeld.size()), std::floor(heldTurns) - 1, 1.0) << heldTurns << " turns held";
+        for (std::size_t i = 1; i < missedWhileHeld.size(); ++i)
+            EXPECT_EQ(missedWhileHeld[i] - missedWhileHeld[i - 1], interval) << "missed turns are an interval apart";
+    }
+    // Every turn of the span is grabbed or missed, and no more.
+    const std::uint64_t span = frames.back().stamp - frames.front().stamp;
+    const double gridTurns = double(span) / double(interval) + 1;
+    const std::size_t counted = frames.size()
+                                + std::size_t(std::count_if(missed.begin(), missed.end(), [&](std::uint64_t m) {
+                                      return m > frames.front().stamp && m < frames.back().stamp;
+                                  }));
+    EXPECT_NEAR(double(counted), gridTurns, 1.5);
 }

@@ -2,6 +2,8 @@
 // Helpers of the capture tests: a delegate that records what its output
 // delivers and drops, with a wait that times out instead of hanging.
 #include "Platform/Capture/CaptureOutput.h"
+#include "Platform/Capture/CaptureScreenInput.h"
+#include "Platform/Capture/SyntheticCaptureDevice.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -62,5 +64,23 @@ public:
     std::vector<QString> queueLabels;
     std::vector<Drop> drops;
 };
+
+// Registers a synthetic screen of the size, rate and pacing, and answers an
+// input of it at that rate (null when refused). The caller unregisters it.
+inline std::shared_ptr<plat::CaptureScreenInput> syntheticScreenInput(plat::DisplayID displayID, QSize pixelSize,
+                                                                      int rate,
+                                                                      plat::SyntheticCaptureDevice::Pacing pacing)
+{
+    plat::SyntheticScreen screen;
+    screen.displayID = displayID;
+    screen.pixelSize = pixelSize;
+    screen.frameRate = rate;
+    screen.pacing = pacing;
+    plat::SyntheticScreen::registerScreen(screen);
+    auto input = plat::CaptureScreenInput::screenInputWithDisplayID(displayID);
+    if (input)
+        input->setMinFrameDuration(plat::MediaTime::make(1, rate));
+    return input;
+}
 
 } // namespace capturetest
