@@ -5,68 +5,11 @@
 #include "tests/support/FFmpegCommand.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
-
 namespace assetfixtures {
-
-namespace {
-
-// The media made for a process, by ffmpeg arguments and extension: the same
-// movie, sound or picture asked for again is a copy of the first, so that a
-// suite whose every case sets up a fresh project folder runs ffmpeg once for
-// each kind of file, not once a case. Each call still gets a file of its own.
-class MadeMedia
-{
-public:
-    // `path` made by ffmpeg from `arguments` (without the output), or copied
-    // from the file made earlier from the same arguments.
-    void make(const QString &path, const QStringList &arguments)
-    {
-        const QString key = arguments.join(QChar(0x1f)) + QChar(0x1f) + QFileInfo(path).suffix().toLower();
-        QString made;
-        {
-            std::lock_guard lock(m_lock);
-            const auto found = m_made.find(key);
-            if (found != m_made.end())
-                made = found->second;
-        }
-        if (!made.isEmpty()) {
-            QFile::remove(path); // ffmpeg's -y
-            if (QFile::copy(made, path))
-                return;
-        }
-        runFFmpeg(QStringList(arguments) << path);
-        if (!QFileInfo::exists(path) || !m_folder.isValid())
-            return;
-        std::lock_guard lock(m_lock);
-        if (m_made.count(key))
-            return;
-        const QString kept = m_folder.filePath(QString::number(m_made.size()) + QLatin1Char('.')
-                                               + QFileInfo(path).suffix());
-        if (QFile::copy(path, kept))
-            m_made.emplace(key, kept);
-    }
-
-private:
-    QTemporaryDir m_folder;
-    std::mutex m_lock;
-    std::map<QString, QString> m_made;
-};
-
-MadeMedia &madeMedia()
-{
-    static MadeMedia media;
-    return media;
-}
-
-} // namespace
 
 plat::MediaAssetPtr movieAt(const QString &path)
 {
@@ -113,19 +56,19 @@ QString makeRecording(const QString &path, const QStringList &names)
         if (!names[i].isEmpty())
             arguments << QStringLiteral("-metadata:s:") + streams[i] << QStringLiteral("handler_name=") + names[i];
     }
-    madeMedia().make(path, arguments);
+    ffmpegcommand::madeOnceOrFail(arguments << path);
     return path;
 }
 
 QString makePicture(const QString &path)
 {
-    madeMedia().make(path, {"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", path});
     return path;
 }
 
 QString makeSound(const QString &path)
 {
-    madeMedia().make(path, {"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1"});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", path});
     return path;
 }
 
