@@ -1,10 +1,16 @@
 #pragma once
 // Test helper: runs the ffmpeg command quietly, overwriting its output.
 #include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
 
 namespace ffmpegcommand {
 
@@ -30,6 +36,65 @@ inline bool runOrFail(const QStringList &arguments, int timeoutMilliseconds = 60
         return true;
     ADD_FAILURE() << "ffmpeg failed: " << errors.constData();
     return false;
+}
+
+// The files made in this process by madeOnceOrFail(), by their arguments.
+struct MadeFiles
+{
+    QTemporaryDir folder;
+    std::mutex lock;
+    std::map<QString, QString> made;
+    int kept = 0;
+};
+
+inline MadeFiles &madeFiles()
+{
+    static MadeFiles files;
+    return files;
+}
+
+// As runOrFail() for arguments whose last one is the output file. The first
+// call in a process runs ffmpeg and keeps a copy of its output; a later call
+// with the same arguments and the same kind of output file gets a copy of
+// that, wherever its output goes. A suite whose every case makes the same
+// movie in a fresh folder thus encodes it once; each case still gets a file
+// of its own.
+inline bool madeOnceOrFail(const QStringList &arguments, int timeoutMilliseconds = 60000)
+{
+    if (arguments.isEmpty())
+        return runOrFail(arguments, timeoutMilliseconds);
+    const QString output = arguments.last();
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    const QString key = arguments.mid(0, arguments.size() - 1).join(QChar(0x1f)) + QChar(0x1f) + suffix;
+    MadeFiles &files = madeFiles();
+    QString made;
+    {
+        std::lock_guard guard(files.lock);
+        const auto found = files.made.find(key);
+        if (found != files.made.end())
+            made = found->second;
+    }
+    if (!made.isEmpty()) {
+        QFile::remove(output); // as ffmpeg's -y
+        if (QFile::copy(made, output))
+            return true;
+    }
+    if (!runOrFail(arguments, timeoutMilliseconds))
+        return false;
+    if (!files.folder.isValid())
+        return true;
+    QString kept;
+    {
+        std::lock_guard guard(files.lock);
+        if (files.made.count(key))
+            return true;
+        kept = files.folder.filePath(QString::number(files.kept++) + QLatin1Char('.') + suffix);
+    }
+    if (QFile::copy(output, kept)) {
+        std::lock_guard guard(files.lock);
+        files.made.emplace(key, kept);
+    }
+    return true;
 }
 
 } // namespace ffmpegcommand

@@ -72,8 +72,8 @@ protected:
         auto preset = Preset::initWithName(QStringLiteral("Commands"));
         preset->setOutputFileDestination(BookmarkablePath::bookmarkablePathFromString(folder.path()));
         const QString movie = QDir(folder.path()).filePath("commands.mp4");
-        ffmpegcommand::runOrFail({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=20", "-c:v", "libx264",
-                                  "-pix_fmt", "yuv420p", movie});
+        ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=20", "-c:v",
+                                       "libx264", "-pix_fmt", "yuv420p", movie});
         recording = RecentRecording::projectWithPreset(preset, movie, QDateTime::currentDateTimeUtc());
         bool done = false, ok = false;
         recording->loadEditingProjectAndResolveAssets([&](bool success, const plat::ErrorPtr &, const QVariantMap &) {

@@ -84,9 +84,9 @@ protected:
         QDir(m_folder).removeRecursively();
         QDir().mkpath(m_folder);
         m_movie = QDir(m_folder).filePath("source.mov");
-        ffmpegcommand::runOrFail({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=20", "-f", "lavfi", "-i",
-                                  "sine=frequency=440:duration=20", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
-                                  "aac", "-shortest", m_movie});
+        ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=20", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:duration=20", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                       "-c:a", "aac", "-shortest", m_movie});
         m_recording = openRecording(m_movie);
         ASSERT_TRUE(m_recording && m_recording->editingProject());
         m_commands = commandsFor(m_recording, m_messages, m_errors);

@@ -56,19 +56,19 @@ QString makeRecording(const QString &path, const QStringList &names)
         if (!names[i].isEmpty())
             arguments << QStringLiteral("-metadata:s:") + streams[i] << QStringLiteral("handler_name=") + names[i];
     }
-    runFFmpeg(arguments << path);
+    ffmpegcommand::madeOnceOrFail(arguments << path);
     return path;
 }
 
 QString makePicture(const QString &path)
 {
-    runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", path});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", path});
     return path;
 }
 
 QString makeSound(const QString &path)
 {
-    runFFmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", path});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "1", path});
     return path;
 }
 

@@ -27,6 +27,8 @@ plat::MediaTimeRange seconds(double start, double duration);
 
 // Runs ffmpeg with the arguments; fails the test when it fails.
 void runFFmpeg(const QStringList &arguments);
+// The makers below run ffmpeg once a process for each kind of file and copy
+// that file for later calls (ffmpegcommand::madeOnceOrFail).
 // 2 s 64x48: a video track named "screen", a 32x24 video track named
 // "camera", a mono track named "microphoneAudio" and a stereo track named
 // "applicationAudio"; the container follows the extension (mov or mp4).

@@ -506,7 +506,7 @@ protected:
         // Frame N shows N + 1; the sound is a 1 kHz tone from 1.0 s to 1.3 s
         // and a click at 1.5 s.
         const QString clip = scratch.filePath(QStringLiteral("numbered.mov"));
-        ASSERT_TRUE(ffmpegcommand::runOrFail(
+        ASSERT_TRUE(ffmpegcommand::madeOnceOrFail(
             QStringList {"-f", "lavfi", "-i",
                          QStringLiteral("color=black:size=%1x%2:rate=30:duration=2,format=yuv420p,geq=%3")
                              .arg(kClipWidth)

@@ -618,3 +618,36 @@ TEST(AssetManagerTrashTest, AnAssetWhoseFileCannotBeTrashedStays)
     EXPECT_TRUE(f.manager->doesAssetExistForURL(movie));
     EXPECT_TRUE(vktest::waitUntil([&] { return presented.load() == 1; }));
 }
+
+// The media fixtures encode a kind of file once a process and copy it for
+// later calls: each call still gets a file of its own, with the bytes ffmpeg
+// made, so a case that changes or truncates its movie changes no other
+// case's; other track names or another container are another file.
+TEST(MediaFixturesMadeOnce, EachCallGetsAFileOfItsOwnWithTheBytesFFmpegMade)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray made = bytesOf(makeRecording(folder.filePath(QStringLiteral("first.mov"))));
+    ASSERT_FALSE(made.isEmpty());
+    const QString second = makeRecording(folder.filePath(QStringLiteral("second.mov")));
+    EXPECT_EQ(bytesOf(second), made);
+    QFile changed(second);
+    ASSERT_TRUE(changed.resize(16));
+    const QString third = makeRecording(folder.filePath(QStringLiteral("third.mov")));
+    EXPECT_EQ(bytesOf(third), made) << "a changed copy reached a later call";
+    EXPECT_EQ(bytesOf(folder.filePath(QStringLiteral("first.mov"))), made);
+    const plat::MediaAssetPtr movie = movieAt(third);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->tracks().size(), 4u);
+
+    const QByteArray unnamed = bytesOf(makeRecording(folder.filePath(QStringLiteral("unnamed.mov")), {}));
+    EXPECT_FALSE(unnamed.isEmpty());
+    EXPECT_NE(unnamed, made);
+    const QString mp4 = makeRecording(folder.filePath(QStringLiteral("fourth.mp4")));
+    EXPECT_NE(bytesOf(mp4), made);
+    EXPECT_TRUE(movieAt(mp4));
+}
