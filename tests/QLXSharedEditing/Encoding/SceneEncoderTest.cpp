@@ -60,6 +60,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -180,6 +181,76 @@ private:
     const int m_taken;
     mutable std::mutex m_made;
     mutable std::shared_ptr<RefusingRecorder> m_recorder;
+};
+
+// A writer that keeps every picture it takes until the test lets it go,
+// with the pixels it showed when it was handed over.
+class PictureKeepingRecorder : public QLXAVAssetWriterRecorder
+{
+public:
+    struct Held
+    {
+        plat::PixelBufferPtr picture;
+        QByteArray pixels;
+    };
+    explicit PictureKeepingRecorder(const QString &path)
+        : QLXAVAssetWriterRecorder(path, false, plat::kFileTypeQuickTimeMovie)
+    {}
+    bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
+                            plat::ErrorPtr *error = nullptr) override
+    {
+        const plat::PixelBufferPtr picture = buffer ? buffer->imageBuffer() : nullptr;
+        const QByteArray pixels = picture ? pixelsOf(*picture) : QByteArray();
+        if (!QLXAVAssetWriterRecorder::recordSampleBuffer(buffer, inputName, error))
+            return false;
+        if (picture) {
+            std::lock_guard lock(m_heldMutex);
+            m_held.push_back({picture, pixels});
+        }
+        return true;
+    }
+    std::vector<Held> takeHeld()
+    {
+        std::lock_guard lock(m_heldMutex);
+        return std::exchange(m_held, {});
+    }
+    static QByteArray pixelsOf(plat::PixelBuffer &buffer)
+    {
+        buffer.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        QByteArray bytes;
+        for (int y = 0; y < buffer.height(); ++y)
+            bytes.append(reinterpret_cast<const char *>(buffer.baseAddress() + buffer.bytesPerRow() * std::size_t(y)),
+                         buffer.width() * 4);
+        buffer.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        return bytes;
+    }
+
+private:
+    std::mutex m_heldMutex;
+    std::vector<Held> m_held;
+};
+
+class PictureKeepingEncoder : public AudioAndVideoOSGSceneEncoder
+{
+public:
+    using AudioAndVideoOSGSceneEncoder::AudioAndVideoOSGSceneEncoder;
+    std::shared_ptr<PictureKeepingRecorder> keepingRecorder() const
+    {
+        std::lock_guard lock(m_made);
+        return m_recorder;
+    }
+
+protected:
+    std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const override
+    {
+        std::lock_guard lock(m_made);
+        m_recorder = std::make_shared<PictureKeepingRecorder>(path);
+        return m_recorder;
+    }
+
+private:
+    mutable std::mutex m_made;
+    mutable std::shared_ptr<PictureKeepingRecorder> m_recorder;
 };
 
 // A sound part that runs until it is told to fail or is cancelled, then
@@ -1014,6 +1085,35 @@ TEST_F(SceneEncoderTest, AWriterThatStopsTakingFramesFailsTheEncodeWithoutDroppi
     for (int i = 0; i < kTaken; ++i)
         EXPECT_EQ(numbers[i], i + 1) << "frame " << i;
     EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
+}
+
+// The pictures read back reach the writer without a copy where they can:
+// a picture the writer (or anyone) still holds is never read into again, so
+// each keeps what it showed when handed over, to the end of the encode, and
+// the movie has every frame's own picture.
+TEST_F(SceneEncoderTest, PicturesTheWriterStillHoldsKeepTheirPixelsToTheEnd)
+{
+    auto encoder = std::make_shared<PictureKeepingEncoder>(scene);
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(waitForEnd(reports));
+    vktest::spinEventLoop(300);
+    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+    const auto recorder = encoder->keepingRecorder();
+    ASSERT_TRUE(recorder);
+    std::vector<PictureKeepingRecorder::Held> held = recorder->takeHeld();
+    ASSERT_EQ(int(held.size()), 60);
+    std::set<const plat::PixelBuffer *> distinct;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        distinct.insert(held[i].picture.get());
+        EXPECT_EQ(PictureKeepingRecorder::pixelsOf(*held[i].picture), held[i].pixels) << "picture " << i;
+    }
+    EXPECT_EQ(distinct.size(), held.size()) << "no held picture was handed over again";
+    held.clear();
+    const std::vector<int> numbers = frameNumbers(finalPath);
+    ASSERT_EQ(int(numbers.size()), 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(numbers[i], i + 1) << "frame " << i;
 }
 
 TEST_F(SceneEncoderTest, ASoundPartFailingWhileThePicturesRenderEndsTheEncodeOnceWithItsError)
