@@ -676,26 +676,28 @@ bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int
                                                     const PixelBufferPtr &target, PixelBufferPtr *picture,
                                                     std::int64_t *pictureTag, ErrorPtr *error)
 {
-    if (picture)
-        picture->reset();
-    return withContext(error, [&](const GLFunctions &gl) {
-        PixelBufferPtr held;
-        return readOneFrameBehind(gl, framebuffer, tag, rows, target, true, picture ? picture : &held, pictureTag,
-                                  error);
-    });
+    return lendOneFrameBehind(0, 0, framebuffer, tag, rows, target, picture, pictureTag, error);
 }
 
 bool GLFrameReadback::readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
                                                 const PixelBufferPtr &target, PixelBufferPtr *picture,
                                                 std::int64_t *pictureTag, ErrorPtr *error)
 {
+    return lendOneFrameBehind(textureTarget, texture, 0, tag, rows, target, picture, pictureTag, error);
+}
+
+bool GLFrameReadback::lendOneFrameBehind(GLenum textureTarget, GLuint texture, GLuint framebuffer, std::int64_t tag,
+                                         Rows rows, const PixelBufferPtr &target, PixelBufferPtr *picture,
+                                         std::int64_t *pictureTag, ErrorPtr *error)
+{
     if (picture)
         picture->reset();
     return withContext(error, [&](const GLFunctions &gl) {
         PixelBufferPtr held;
-        return attachTexture(gl, textureTarget, texture, error)
-               && readOneFrameBehind(gl, m_frameBuffer, tag, rows, target, true, picture ? picture : &held, pictureTag,
-                                     error);
+        if (texture != 0 && !attachTexture(gl, textureTarget, texture, error))
+            return false;
+        return readOneFrameBehind(gl, texture != 0 ? m_frameBuffer : framebuffer, tag, rows, target, true,
+                                  picture ? picture : &held, pictureTag, error);
     });
 }
 

@@ -210,6 +210,10 @@ private:
     // Attaches a texture to the reader's frame buffer object (made on first
     // use); false and *error when it cannot be read from.
     bool attachTexture(const GLFunctions &gl, GLenum textureTarget, GLuint texture, ErrorPtr *error);
+    // The lending reads: from texture when it is not 0, else from framebuffer.
+    bool lendOneFrameBehind(GLenum textureTarget, GLuint texture, GLuint framebuffer, std::int64_t tag, Rows rows,
+                            const PixelBufferPtr &target, PixelBufferPtr *picture, std::int64_t *pictureTag,
+                            ErrorPtr *error);
     // mayLend false: the earlier frame is always copied into target.
     bool readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
                             const PixelBufferPtr &target, bool mayLend, PixelBufferPtr *picture,

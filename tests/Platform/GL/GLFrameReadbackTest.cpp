@@ -9,6 +9,7 @@
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/Media/PixelBuffer.h"
 
+#include "tests/support/PixelBufferBytes.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,17 @@ QByteArray readbackPattern(int width, int height, int seed)
     return bytes;
 }
 
-// The frame's pixels without row padding.
-QByteArray readbackPixelsOf(plat::PixelBuffer &buffer)
+// Rows of a frame in the order of a one-behind copy (as read, or flipped),
+// rowsWanted of them: those past the frame repeat its last one.
+QByteArray oneBehindRows(const QByteArray &frame, int width, int height, plat::GLFrameReadback::Rows rows,
+                         int rowsWanted)
 {
-    buffer.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
     QByteArray bytes;
-    for (int y = 0; y < buffer.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(buffer.baseAddress() + buffer.bytesPerRow() * std::size_t(y)),
-                     buffer.width() * 4);
-    buffer.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    for (int y = 0; y < rowsWanted; ++y) {
+        const int clamped = std::min(y, height - 1);
+        const int row = rows == plat::GLFrameReadback::Rows::Flipped ? height - 1 - clamped : clamped;
+        bytes.append(frame.mid(row * width * 4, width * 4));
+    }
     return bytes;
 }
 
@@ -207,7 +210,7 @@ TEST_F(GLFrameReadbackTest, FramesAreByteForByteWhatGlReadPixelsReads)
             EXPECT_EQ(frame.tag, tag);
             ASSERT_TRUE(frame.buffer);
             EXPECT_EQ(frame.buffer->pixelFormatType(), plat::kPixelFormat32BGRA);
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), reference);
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), reference);
         }
         plat::GLFrameReadback::Frame none;
         EXPECT_FALSE(readback->nextReadyFrame(none, &error));
@@ -229,13 +232,7 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
     // The rows a copy should hold: the frame's rows in the given order, the
     // last of them again below.
     const auto expected = [&](const QByteArray &frame, Rows rows) {
-        QByteArray bytes;
-        for (int y = 0; y <= kHeight; ++y) {
-            const int clamped = std::min(y, kHeight - 1);
-            const int row = rows == Rows::Flipped ? kHeight - 1 - clamped : clamped;
-            bytes.append(frame.mid(row * kWidth * 4, kWidth * 4));
-        }
-        return bytes;
+        return oneBehindRows(frame, kWidth, kHeight, rows, kHeight + 1);
     };
     struct Step
     {
@@ -263,7 +260,7 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
         EXPECT_EQ(copied, i > 0);
         if (i > 0) {
             EXPECT_EQ(tag, std::int64_t(i) - 1);
-            EXPECT_EQ(readbackPixelsOf(*target), expected(previous, steps[i - 1].rows));
+            EXPECT_EQ(vktest::pixelBufferBytes(*target), expected(previous, steps[i - 1].rows));
         }
         previous = frame;
     }
@@ -297,15 +294,6 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreLentWhereNothingNeedsCopyingAndKep
     ASSERT_TRUE(readback) << error->description().toStdString();
     // Mesa packs rows top first (GL_MESA_pack_invert): flipped frames lend too.
     ASSERT_TRUE(readback->packsRowsTopFirst());
-    const auto expected = [&](const QByteArray &frame, Rows rows, int rowsWanted) {
-        QByteArray bytes;
-        for (int y = 0; y < rowsWanted; ++y) {
-            const int clamped = std::min(y, kHeight - 1);
-            const int row = rows == Rows::Flipped ? kHeight - 1 - clamped : clamped;
-            bytes.append(frame.mid(row * kWidth * 4, kWidth * 4));
-        }
-        return bytes;
-    };
     struct Step
     {
         bool fromTexture;
@@ -346,8 +334,8 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreLentWhereNothingNeedsCopyingAndKep
         } else {
             ASSERT_TRUE(picture);
             EXPECT_EQ(tag, std::int64_t(i) - 1);
-            const QByteArray pixels = expected(previous, steps[i - 1].rows, targetRows);
-            EXPECT_EQ(readbackPixelsOf(*picture), pixels);
+            const QByteArray pixels = oneBehindRows(previous, kWidth, kHeight, steps[i - 1].rows, targetRows);
+            EXPECT_EQ(vktest::pixelBufferBytes(*picture), pixels);
             // Lent while it fills its target and the limit is not reached.
             const bool mayLend = !steps[i].tallerTarget && lent < plat::GLFrameReadback::kMaxLentFrames;
             EXPECT_EQ(picture != target, mayLend);
@@ -365,7 +353,7 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreLentWhereNothingNeedsCopyingAndKep
     EXPECT_EQ(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
     // Every held picture is as it was handed out, however many reads later.
     for (std::size_t i = 0; i < held.size(); ++i)
-        EXPECT_EQ(readbackPixelsOf(*held[i].picture), held[i].pixels) << "picture " << i;
+        EXPECT_EQ(vktest::pixelBufferBytes(*held[i].picture), held[i].pixels) << "picture " << i;
     const int buffersMade = readback->packBufferCount();
     EXPECT_LE(buffersMade, readback->ringSize() + plat::GLFrameReadback::kMaxLentFrames);
     held.clear();
@@ -405,7 +393,7 @@ TEST_F(GLFrameReadbackTest, FramesChangedWhileTheirReadIsInFlightComeBackAsTheyW
             plat::GLFrameReadback::Frame frame;
             ASSERT_TRUE(readback->nextReadyFrame(frame, &error)) << i;
             EXPECT_EQ(frame.tag, 100 + i);
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, i)) << "frame " << i;
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, i)) << "frame " << i;
         }
         EXPECT_EQ(readback->pendingFrameCount(), 0);
     }
@@ -433,7 +421,7 @@ TEST_F(GLFrameReadbackTest, ReadyFramesArePolledWithoutWaitingAndBuffersAreUsedA
         plat::GLFrameReadback::Frame frame;
         while (readback->nextReadyFrame(frame, &error)) {
             EXPECT_EQ(frame.tag, taken);
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
             take(frame);
             ++taken;
         }
@@ -468,10 +456,10 @@ TEST_F(GLFrameReadbackTest, AHeldFrameKeepsItsPixelsWhileLaterFramesAreRead)
         ASSERT_TRUE(readback->readFramebuffer(framebuffer, i, &error)) << error->description().toStdString();
         plat::GLFrameReadback::Frame frame;
         while (readback->nextReadyFrame(frame, &error))
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
     }
     ASSERT_TRUE(readback->finish(&error));
-    EXPECT_EQ(readbackPixelsOf(*held.buffer), readbackPattern(width, height, 0));
+    EXPECT_EQ(vktest::pixelBufferBytes(*held.buffer), readbackPattern(width, height, 0));
     // The held frame's buffer stayed out of the ring; at most one more was made.
     EXPECT_LE(readback->packBufferCount(), 3);
     held.buffer.reset();
@@ -511,7 +499,7 @@ TEST_F(GLFrameReadbackTest, ReadsFailOnlyWhileEveryBufferIsHeld)
     EXPECT_TRUE(readback->readFramebuffer(framebuffer, limit, &error));
     EXPECT_EQ(readback->packBufferCount(), limit);
     for (const plat::PixelBufferPtr &buffer : held)
-        EXPECT_EQ(readbackPixelsOf(*buffer), readbackPattern(width, height, 3));
+        EXPECT_EQ(vktest::pixelBufferBytes(*buffer), readbackPattern(width, height, 3));
 }
 
 // Frames handed to a consumer thread through a queue, held there for a while
@@ -552,11 +540,11 @@ TEST_F(GLFrameReadbackTest, FramesLetGoOnAnotherThreadAreUsedAgainAndNeverOverwr
             // Up to five frames held at once, each checked on arrival and
             // again as it is let go.
             for (const auto &held : holding) {
-                if (readbackPixelsOf(*held.buffer) != patterns[std::size_t(held.tag % 8)])
+                if (vktest::pixelBufferBytes(*held.buffer) != patterns[std::size_t(held.tag % 8)])
                     ++mismatches;
             }
             while (holding.size() > std::size_t(1 + consumed % 5)) {
-                if (readbackPixelsOf(*holding.front().buffer) != patterns[std::size_t(holding.front().tag % 8)])
+                if (vktest::pixelBufferBytes(*holding.front().buffer) != patterns[std::size_t(holding.front().tag % 8)])
                     ++mismatches;
                 holding.pop_front();
                 ++consumed;
@@ -633,7 +621,7 @@ TEST_F(GLFrameReadbackTest, FramesOutliveTheirReader)
     std::atomic<int> mismatches {0};
     std::thread holder([&] {
         for (int i = 0; i < 3; ++i) {
-            if (readbackPixelsOf(*frames[std::size_t(i)].buffer) != readbackPattern(width, height, i))
+            if (vktest::pixelBufferBytes(*frames[std::size_t(i)].buffer) != readbackPattern(width, height, i))
                 ++mismatches;
             frames[std::size_t(i)].buffer.reset();
         }
@@ -665,7 +653,7 @@ TEST_F(GLFrameReadbackTest, ProvidersBuffersAreFilledAndWrongOnesRefused)
     plat::GLFrameReadback::Frame frame;
     ASSERT_TRUE(readback->nextReadyFrame(frame, &error));
     EXPECT_EQ(provided, 1);
-    EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, 5));
+    EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, 5));
 
     providedWidth = width + 1;
     ASSERT_TRUE(readback->readFramebuffer(framebuffer, 2, &error));

@@ -34,6 +34,7 @@
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/FFmpegCommand.h"
+#include "tests/support/PixelBufferBytes.h"
 #include "tests/support/VkTest.h"
 
 #include "Platform/Foundation/Exception.h"
@@ -200,7 +201,7 @@ public:
                             plat::ErrorPtr *error = nullptr) override
     {
         const plat::PixelBufferPtr picture = buffer ? buffer->imageBuffer() : nullptr;
-        const QByteArray pixels = picture ? pixelsOf(*picture) : QByteArray();
+        const QByteArray pixels = picture ? vktest::pixelBufferBytes(*picture) : QByteArray();
         if (!QLXAVAssetWriterRecorder::recordSampleBuffer(buffer, inputName, error))
             return false;
         if (picture) {
@@ -213,16 +214,6 @@ public:
     {
         std::lock_guard lock(m_heldMutex);
         return std::exchange(m_held, {});
-    }
-    static QByteArray pixelsOf(plat::PixelBuffer &buffer)
-    {
-        buffer.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-        QByteArray bytes;
-        for (int y = 0; y < buffer.height(); ++y)
-            bytes.append(reinterpret_cast<const char *>(buffer.baseAddress() + buffer.bytesPerRow() * std::size_t(y)),
-                         buffer.width() * 4);
-        buffer.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-        return bytes;
     }
 
 private:
@@ -1106,7 +1097,7 @@ TEST_F(SceneEncoderTest, PicturesTheWriterStillHoldsKeepTheirPixelsToTheEnd)
     std::set<const plat::PixelBuffer *> distinct;
     for (std::size_t i = 0; i < held.size(); ++i) {
         distinct.insert(held[i].picture.get());
-        EXPECT_EQ(PictureKeepingRecorder::pixelsOf(*held[i].picture), held[i].pixels) << "picture " << i;
+        EXPECT_EQ(vktest::pixelBufferBytes(*held[i].picture), held[i].pixels) << "picture " << i;
     }
     EXPECT_EQ(distinct.size(), held.size()) << "no held picture was handed over again";
     held.clear();
