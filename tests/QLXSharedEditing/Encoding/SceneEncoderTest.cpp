@@ -57,6 +57,7 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -157,14 +158,16 @@ private:
     mutable std::atomic<int> m_looks {0};
 };
 
-class RefusedWriterEncoder : public AudioAndVideoOSGSceneEncoder
+// The encoder with a movie writer the test makes, and keeps a hold of.
+template <typename Recorder> class MadeWriterEncoder : public AudioAndVideoOSGSceneEncoder
 {
 public:
-    RefusedWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, int taken)
+    using Make = std::function<std::shared_ptr<Recorder>(const QString &path)>;
+    MadeWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, Make make)
         : AudioAndVideoOSGSceneEncoder(scene)
-        , m_taken(taken)
+        , m_make(std::move(make))
     {}
-    std::shared_ptr<RefusingRecorder> refusingRecorder() const
+    std::shared_ptr<Recorder> madeRecorder() const
     {
         std::lock_guard lock(m_made);
         return m_recorder;
@@ -174,14 +177,24 @@ protected:
     std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const override
     {
         std::lock_guard lock(m_made);
-        m_recorder = std::make_shared<RefusingRecorder>(path, m_taken);
+        m_recorder = m_make(path);
         return m_recorder;
     }
 
 private:
-    const int m_taken;
+    const Make m_make;
     mutable std::mutex m_made;
-    mutable std::shared_ptr<RefusingRecorder> m_recorder;
+    mutable std::shared_ptr<Recorder> m_recorder;
+};
+
+class RefusedWriterEncoder : public MadeWriterEncoder<RefusingRecorder>
+{
+public:
+    RefusedWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, int taken)
+        : MadeWriterEncoder(scene,
+                            [taken](const QString &path) { return std::make_shared<RefusingRecorder>(path, taken); })
+    {}
+    std::shared_ptr<RefusingRecorder> refusingRecorder() const { return madeRecorder(); }
 };
 
 // A writer that keeps every picture it takes until the test lets it go,
@@ -219,29 +232,6 @@ public:
 private:
     std::mutex m_heldMutex;
     std::vector<Held> m_held;
-};
-
-class PictureKeepingEncoder : public AudioAndVideoOSGSceneEncoder
-{
-public:
-    using AudioAndVideoOSGSceneEncoder::AudioAndVideoOSGSceneEncoder;
-    std::shared_ptr<PictureKeepingRecorder> keepingRecorder() const
-    {
-        std::lock_guard lock(m_made);
-        return m_recorder;
-    }
-
-protected:
-    std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const override
-    {
-        std::lock_guard lock(m_made);
-        m_recorder = std::make_shared<PictureKeepingRecorder>(path);
-        return m_recorder;
-    }
-
-private:
-    mutable std::mutex m_made;
-    mutable std::shared_ptr<PictureKeepingRecorder> m_recorder;
 };
 
 // A sound part that runs until it is told to fail or is cancelled, then
@@ -1084,13 +1074,14 @@ TEST_F(SceneEncoderTest, AWriterThatStopsTakingFramesFailsTheEncodeWithoutDroppi
 // the movie has every frame's own picture.
 TEST_F(SceneEncoderTest, PicturesTheWriterStillHoldsKeepTheirPixelsToTheEnd)
 {
-    auto encoder = std::make_shared<PictureKeepingEncoder>(scene);
+    auto encoder = std::make_shared<MadeWriterEncoder<PictureKeepingRecorder>>(
+        scene, [](const QString &path) { return std::make_shared<PictureKeepingRecorder>(path); });
     EncodeReports reports;
     encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
     ASSERT_TRUE(waitForEnd(reports));
     vktest::spinEventLoop(300);
     ASSERT_TRUE(reports.success) << encoderText(reports.error);
-    const auto recorder = encoder->keepingRecorder();
+    const auto recorder = encoder->madeRecorder();
     ASSERT_TRUE(recorder);
     std::vector<PictureKeepingRecorder::Held> held = recorder->takeHeld();
     ASSERT_EQ(int(held.size()), 60);
