@@ -145,6 +145,7 @@ struct GLFrameReadback::GLEntryPoints
     PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
     PFNGLDELETESYNCPROC deleteSync = nullptr;
     void(APIENTRY *copyTexSubImage2D)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) = nullptr;
+    bool packInvert = false; // GL_MESA_pack_invert: reads may pack rows top first
 
     bool hasFences() const { return fenceSync && clientWaitSync && deleteSync; }
 };
@@ -189,6 +190,7 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
             entryPoints.fenceSync = nullptr, entryPoints.clientWaitSync = nullptr, entryPoints.deleteSync = nullptr;
         entryPoints.copyTexSubImage2D = reinterpret_cast<decltype(entryPoints.copyTexSubImage2D)>(
             qt->getProcAddress("glCopyTexSubImage2D"));
+        entryPoints.packInvert = qt->hasExtension(QByteArrayLiteral("GL_MESA_pack_invert"));
     }
     if (isYCbCr420(options.pixelFormat)) {
         const QSize encoded = GLYCbCrConverter::encoded420Size(
@@ -331,6 +333,15 @@ void GLFrameReadback::setBufferProvider(BufferProvider provider) { m_provider = 
 
 int GLFrameReadback::pendingFrameCount() const { return static_cast<int>(m_reading.size()) + m_readyCount; }
 
+bool GLFrameReadback::packsRowsTopFirst() const { return m_entryPoints->packInvert; }
+
+int GLFrameReadback::lentFrameCount() const
+{
+    return static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &slot) {
+        return slot.phase == Slot::Phase::Lent && slot.loan->state.load(std::memory_order_acquire) == Loan::kLent;
+    }));
+}
+
 template <typename Work> bool GLFrameReadback::withContext(ErrorPtr *error, Work &&work)
 {
     const GLContextPtr context = m_context.lock();
@@ -471,7 +482,8 @@ int GLFrameReadback::freeSlot(const GLFunctions &gl, ErrorPtr *error)
     return static_cast<int>(m_slots.size()) - 1;
 }
 
-bool GLFrameReadback::readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error)
+bool GLFrameReadback::readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error,
+                                 bool topRowFirst)
 {
     // ringSize reads in flight: the oldest is finished first, so none is lost.
     if (static_cast<int>(m_reading.size()) == ringSize() && !completeOldest(gl, true, nullptr, error))
@@ -488,7 +500,11 @@ bool GLFrameReadback::readPlanes(const GLFunctions &gl, GLuint framebuffer, std:
         const FrameReadbackPackState state(gl, framebuffer, slot.packBuffer);
         if (m_options.pixelFormat == kPixelFormat32BGRA) {
             state.setRowBytes(m_planes[0].bytesPerRow, 4);
+            if (topRowFirst)
+                gl.PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
             gl.ReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, at(0));
+            if (topRowFirst)
+                gl.PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
         } else {
             // The planes' rows as encode420 packs them, four bytes a texel.
             const int chromaRows = (m_height + 1) / 2;
@@ -631,7 +647,11 @@ bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int
     if (copied)
         *copied = false;
     return withContext(error, [&](const GLFunctions &gl) {
-        return readOneFrameBehind(gl, framebuffer, tag, rows, target, copied, copiedTag, error);
+        PixelBufferPtr picture;
+        const bool read = readOneFrameBehind(gl, framebuffer, tag, rows, target, false, &picture, copiedTag, error);
+        if (copied)
+            *copied = read && picture;
+        return read;
     });
 }
 
@@ -642,14 +662,48 @@ bool GLFrameReadback::readTextureOneFrameBehind(GLenum textureTarget, GLuint tex
     if (copied)
         *copied = false;
     return withContext(error, [&](const GLFunctions &gl) {
-        return attachTexture(gl, textureTarget, texture, error)
-               && readOneFrameBehind(gl, m_frameBuffer, tag, rows, target, copied, copiedTag, error);
+        PixelBufferPtr picture;
+        const bool read = attachTexture(gl, textureTarget, texture, error)
+                          && readOneFrameBehind(gl, m_frameBuffer, tag, rows, target, false, &picture, copiedTag,
+                                                error);
+        if (copied)
+            *copied = read && picture;
+        return read;
+    });
+}
+
+bool GLFrameReadback::readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, Rows rows,
+                                                    const PixelBufferPtr &target, PixelBufferPtr *picture,
+                                                    std::int64_t *pictureTag, ErrorPtr *error)
+{
+    return lendOneFrameBehind(0, 0, framebuffer, tag, rows, target, picture, pictureTag, error);
+}
+
+bool GLFrameReadback::readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
+                                                const PixelBufferPtr &target, PixelBufferPtr *picture,
+                                                std::int64_t *pictureTag, ErrorPtr *error)
+{
+    return lendOneFrameBehind(textureTarget, texture, 0, tag, rows, target, picture, pictureTag, error);
+}
+
+bool GLFrameReadback::lendOneFrameBehind(GLenum textureTarget, GLuint texture, GLuint framebuffer, std::int64_t tag,
+                                         Rows rows, const PixelBufferPtr &target, PixelBufferPtr *picture,
+                                         std::int64_t *pictureTag, ErrorPtr *error)
+{
+    if (picture)
+        picture->reset();
+    return withContext(error, [&](const GLFunctions &gl) {
+        PixelBufferPtr held;
+        if (texture != 0 && !attachTexture(gl, textureTarget, texture, error))
+            return false;
+        return readOneFrameBehind(gl, texture != 0 ? m_frameBuffer : framebuffer, tag, rows, target, true,
+                                  picture ? picture : &held, pictureTag, error);
     });
 }
 
 bool GLFrameReadback::readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
-                                         const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag,
-                                         ErrorPtr *error)
+                                         const PixelBufferPtr &target, bool mayLend, PixelBufferPtr *picture,
+                                         std::int64_t *pictureTag, ErrorPtr *error)
 {
     if (m_options.pixelFormat != kPixelFormat32BGRA || ringSize() != 2)
         return fail(error, frameReadbackError(kBadFormat, QStringLiteral("Frames are read one behind only as BGRA "
@@ -660,23 +714,25 @@ bool GLFrameReadback::readOneFrameBehind(const GLFunctions &gl, GLuint framebuff
     m_ready.assign(m_ready.size(), Frame());
     m_readyFirst = 0;
     m_readyCount = 0;
-    if (!readPlanes(gl, framebuffer, tag, error))
+    // A frame that may be lent has its rows flipped by the read itself.
+    const bool topRowFirst = mayLend && rows == Rows::Flipped && m_entryPoints->packInvert;
+    if (!readPlanes(gl, framebuffer, tag, error, topRowFirst))
         return false;
-    m_slots[static_cast<std::size_t>(m_reading.back())].rows = rows;
+    Slot &started = m_slots[static_cast<std::size_t>(m_reading.back())];
+    started.rows = rows;
+    started.packedTopFirst = topRowFirst;
     if (m_reading.size() < 2)
         return true; // the first frame: nothing earlier to copy
     std::int64_t earlier = 0;
-    if (!copyOldestInto(gl, target, &earlier, error))
+    if (!copyOldestInto(gl, target, mayLend, picture, &earlier, error))
         return false;
-    if (copied)
-        *copied = true;
-    if (copiedTag)
-        *copiedTag = earlier;
+    if (pictureTag)
+        *pictureTag = earlier;
     return true;
 }
 
-bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr &target, std::int64_t *tag,
-                                     ErrorPtr *error)
+bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr &target, bool mayLend,
+                                     PixelBufferPtr *picture, std::int64_t *tag, ErrorPtr *error)
 {
     const int index = m_reading.front();
     m_reading.erase(m_reading.begin());
@@ -704,13 +760,24 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
     if (!pixels)
         return fail(error, frameReadbackError(kReadFailed, format("The pixels of frame %lld could not be mapped",
                                                                   static_cast<long long>(slot.tag))));
+    // Rows still to be flipped, or a row to be repeated, need the copy.
+    const bool flipped = slot.rows == Rows::Flipped && !slot.packedTopFirst;
+    if (mayLend && !flipped && target->height() == m_height && lentFrameCount() < kMaxLentFrames
+        && reinterpret_cast<std::uintptr_t>(pixels) % PixelBuffer::kRowAlignment == 0) {
+        // The slot stays mapped while the frame is held; lend() marks it.
+        PixelBufferPtr lent = lend(slot, m_context.lock(), const_cast<std::uint8_t *>(pixels), m_width, m_height,
+                                   m_options.pixelFormat, m_frameBytes, nullptr);
+        if (lent) {
+            *picture = std::move(lent);
+            return true;
+        }
+    }
     bool locked = target->lockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
     std::uint8_t *base = locked ? target->baseAddress() : nullptr;
     if (base) {
         const std::size_t stride = target->bytesPerRow();
         const std::size_t sourceStride = m_planes[0].bytesPerRow;
         const std::size_t rowBytes = std::size_t(m_width) * 4;
-        const bool flipped = slot.rows == Rows::Flipped;
         for (int y = 0; y < target->height(); ++y) {
             // Rows past the frame's repeat its last row (in the copy's order).
             const int row = flipped ? m_height - 1 - std::min(y, m_height - 1) : std::min(y, m_height - 1);
@@ -722,6 +789,7 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
     gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
     if (!base)
         return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The pixel buffer could not be written")));
+    *picture = target;
     return true;
 }
 

@@ -153,6 +153,22 @@ public:
     bool readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
                                    const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag,
                                    ErrorPtr *error = nullptr);
+    // The same, handing the earlier frame out as *picture (null for the
+    // first frame): the pack buffer's memory lent to it, nothing copied (see
+    // lending above), when the frame fills target exactly and its rows can
+    // be had in the wanted order from the read itself (as read, or flipped
+    // where the driver packs rows top first: GL_MESA_pack_invert), while
+    // fewer than kMaxLentFrames are lent; else target, copied into as above.
+    bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, Rows rows, const PixelBufferPtr &target,
+                                       PixelBufferPtr *picture, std::int64_t *pictureTag, ErrorPtr *error = nullptr);
+    bool readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
+                                   const PixelBufferPtr &target, PixelBufferPtr *picture, std::int64_t *pictureTag,
+                                   ErrorPtr *error = nullptr);
+    // Whether flipped one-behind reads can be lent (the driver packs rows top
+    // first).
+    bool packsRowsTopFirst() const;
+    // Frames lent out and not given back yet.
+    int lentFrameCount() const;
 
     // The oldest finished frame, in the order of the reads; false when none
     // has finished yet (never waits) or on failure (*error set; the frame is
@@ -175,6 +191,7 @@ private:
         void *fence = nullptr; // GLsync
         std::int64_t tag = 0;
         Rows rows = Rows::AsRead; // one-behind reads: the order of the copy
+        bool packedTopFirst = false; // the read itself flipped the rows
         Phase phase = Phase::Free;
         std::shared_ptr<Loan> loan; // made at the first lend, used again
     };
@@ -188,12 +205,19 @@ private:
     // *error when the context is gone or cannot be made current.
     template <typename Work> bool withContext(ErrorPtr *error, Work &&work);
     bool readFramebufferLocked(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);
-    bool readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error);
+    bool readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error,
+                    bool topRowFirst = false);
     // Attaches a texture to the reader's frame buffer object (made on first
     // use); false and *error when it cannot be read from.
     bool attachTexture(const GLFunctions &gl, GLenum textureTarget, GLuint texture, ErrorPtr *error);
+    // The lending reads: from texture when it is not 0, else from framebuffer.
+    bool lendOneFrameBehind(GLenum textureTarget, GLuint texture, GLuint framebuffer, std::int64_t tag, Rows rows,
+                            const PixelBufferPtr &target, PixelBufferPtr *picture, std::int64_t *pictureTag,
+                            ErrorPtr *error);
+    // mayLend false: the earlier frame is always copied into target.
     bool readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
-                            const PixelBufferPtr &target, bool *copied, std::int64_t *copiedTag, ErrorPtr *error);
+                            const PixelBufferPtr &target, bool mayLend, PixelBufferPtr *picture,
+                            std::int64_t *pictureTag, ErrorPtr *error);
     bool encodeAndRead(const GLFunctions &gl, GLuint texture, std::int64_t tag, ErrorPtr *error);
     // A free slot for the next read (unmapping those given back, making one
     // while under the lending limit); -1 and *error when every one is lent.
@@ -205,7 +229,10 @@ private:
     PixelBufferPtr providedBuffer(ErrorPtr *error);
     // Waits for the oldest read and copies it into target (see
     // readFramebufferOneFrameBehind); the read is done with either way.
-    bool copyOldestInto(const GLFunctions &gl, const PixelBufferPtr &target, std::int64_t *tag, ErrorPtr *error);
+    // mayLend: the read's memory may be lent instead (see the lending
+    // overloads); *picture is the buffer that holds the frame.
+    bool copyOldestInto(const GLFunctions &gl, const PixelBufferPtr &target, bool mayLend, PixelBufferPtr *picture,
+                        std::int64_t *tag, ErrorPtr *error);
 
     const std::weak_ptr<GLContext> m_context;
     const int m_width;

@@ -243,6 +243,9 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
         ErrorPtr failure;
         if (writer && writer->status() == AssetWriterStatus::Writing)
             ok = m_encoder->encode(sample, writer->sessionStartTime(), *writer, &failure);
+        // Samples are let go with no lock held: a lent picture's last holder
+        // may give its memory back under its renderer's context lock.
+        std::deque<SampleBufferPtr> dropped;
         {
             std::lock_guard lock(m_queueMutex);
             if (m_mediaType == FormatDescription::MediaType::Audio)
@@ -253,7 +256,7 @@ void AssetWriterInput::workerLoop(std::weak_ptr<AssetWriter> weakWriter)
             if (!ok) {
                 // A failed writer takes no more samples.
                 m_writing = false;
-                m_queue.clear();
+                dropped.swap(m_queue);
             }
         }
         m_queueChanged.notify_all();
@@ -276,15 +279,17 @@ bool AssetWriterInput::flushEncoder(AssetWriter &writer, ErrorPtr *error)
 
 void AssetWriterInput::stopWorker(bool discard)
 {
+    std::deque<SampleBufferPtr> dropped; // let go after the lock, as in the worker
     {
         std::lock_guard lock(m_queueMutex);
         m_stopWorker = true;
         m_finished = true;
         if (discard) {
             m_discard = true;
-            m_queue.clear();
+            dropped.swap(m_queue);
         }
     }
+    dropped.clear();
     m_queueChanged.notify_all();
     if (m_worker.joinable()) {
         // The worker may drop the last reference to its own input.
@@ -295,7 +300,7 @@ void AssetWriterInput::stopWorker(bool discard)
     }
     std::lock_guard lock(m_queueMutex);
     m_writing = false;
-    m_queue.clear();
+    dropped.swap(m_queue);
 }
 
 } // namespace plat

@@ -9,6 +9,7 @@
 #include "Platform/GL/GLTextureTransfer.h"
 #include "Platform/Media/PixelBuffer.h"
 
+#include "tests/support/PixelBufferBytes.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,17 @@ QByteArray readbackPattern(int width, int height, int seed)
     return bytes;
 }
 
-// The frame's pixels without row padding.
-QByteArray readbackPixelsOf(plat::PixelBuffer &buffer)
+// Rows of a frame in the order of a one-behind copy (as read, or flipped),
+// rowsWanted of them: those past the frame repeat its last one.
+QByteArray oneBehindRows(const QByteArray &frame, int width, int height, plat::GLFrameReadback::Rows rows,
+                         int rowsWanted)
 {
-    buffer.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
     QByteArray bytes;
-    for (int y = 0; y < buffer.height(); ++y)
-        bytes.append(reinterpret_cast<const char *>(buffer.baseAddress() + buffer.bytesPerRow() * std::size_t(y)),
-                     buffer.width() * 4);
-    buffer.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    for (int y = 0; y < rowsWanted; ++y) {
+        const int clamped = std::min(y, height - 1);
+        const int row = rows == plat::GLFrameReadback::Rows::Flipped ? height - 1 - clamped : clamped;
+        bytes.append(frame.mid(row * width * 4, width * 4));
+    }
     return bytes;
 }
 
@@ -207,7 +210,7 @@ TEST_F(GLFrameReadbackTest, FramesAreByteForByteWhatGlReadPixelsReads)
             EXPECT_EQ(frame.tag, tag);
             ASSERT_TRUE(frame.buffer);
             EXPECT_EQ(frame.buffer->pixelFormatType(), plat::kPixelFormat32BGRA);
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), reference);
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), reference);
         }
         plat::GLFrameReadback::Frame none;
         EXPECT_FALSE(readback->nextReadyFrame(none, &error));
@@ -229,13 +232,7 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
     // The rows a copy should hold: the frame's rows in the given order, the
     // last of them again below.
     const auto expected = [&](const QByteArray &frame, Rows rows) {
-        QByteArray bytes;
-        for (int y = 0; y <= kHeight; ++y) {
-            const int clamped = std::min(y, kHeight - 1);
-            const int row = rows == Rows::Flipped ? kHeight - 1 - clamped : clamped;
-            bytes.append(frame.mid(row * kWidth * 4, kWidth * 4));
-        }
-        return bytes;
+        return oneBehindRows(frame, kWidth, kHeight, rows, kHeight + 1);
     };
     struct Step
     {
@@ -263,7 +260,7 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
         EXPECT_EQ(copied, i > 0);
         if (i > 0) {
             EXPECT_EQ(tag, std::int64_t(i) - 1);
-            EXPECT_EQ(readbackPixelsOf(*target), expected(previous, steps[i - 1].rows));
+            EXPECT_EQ(vktest::pixelBufferBytes(*target), expected(previous, steps[i - 1].rows));
         }
         previous = frame;
     }
@@ -280,6 +277,96 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
     EXPECT_FALSE(copied);
     EXPECT_TRUE(error);
     gl().DeleteTextures(1, &empty);
+}
+
+// One-behind reads that may lend: a frame that fills its target in the
+// wanted order is handed out in the read's own memory (flipped ones too, the
+// driver packing rows top first), a taller target still gets a copy with the
+// last row repeated, and beyond kMaxLentFrames held frames the reads copy
+// instead of failing. Every picture held keeps the pixels it was handed with
+// while later frames are read; once let go, its pack buffer serves again.
+TEST_F(GLFrameReadbackTest, OneBehindFramesAreLentWhereNothingNeedsCopyingAndKeptWhileHeld)
+{
+    constexpr int kWidth = 16, kHeight = 9;
+    using Rows = plat::GLFrameReadback::Rows;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, kWidth, kHeight, 2, &error);
+    ASSERT_TRUE(readback) << error->description().toStdString();
+    // Mesa packs rows top first (GL_MESA_pack_invert): flipped frames lend too.
+    ASSERT_TRUE(readback->packsRowsTopFirst());
+    struct Step
+    {
+        bool fromTexture;
+        Rows rows;
+        bool tallerTarget; // this step's target, which receives the frame before it
+    };
+    std::vector<Step> steps = {{false, Rows::AsRead, false},  {true, Rows::Flipped, false},
+                               {false, Rows::Flipped, false}, {true, Rows::AsRead, true},
+                               {false, Rows::AsRead, false},  {true, Rows::Flipped, true}};
+    // Then more frames than may be lent, every picture held.
+    for (int i = 0; i < plat::GLFrameReadback::kMaxLentFrames + 4; ++i)
+        steps.push_back({i % 2 == 0, i % 3 == 0 ? Rows::Flipped : Rows::AsRead, false});
+    struct Held
+    {
+        plat::PixelBufferPtr picture;
+        QByteArray pixels;
+    };
+    std::vector<Held> held;
+    int lent = 0, copiedIntoTarget = 0;
+    QByteArray previous;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray frame = readbackPattern(kWidth, kHeight, int(i) + 1);
+        draw(frame, kWidth, kHeight);
+        const int targetRows = steps[i].tallerTarget ? kHeight + 1 : kHeight;
+        auto target = plat::PixelBuffer::create(kWidth, targetRows, plat::kPixelFormat32BGRA);
+        ASSERT_TRUE(target);
+        plat::PixelBufferPtr picture;
+        std::int64_t tag = -1;
+        const bool read = steps[i].fromTexture
+                              ? readback->readTextureOneFrameBehind(GL_TEXTURE_RECTANGLE_ARB, texture, std::int64_t(i),
+                                                                    steps[i].rows, target, &picture, &tag, &error)
+                              : readback->readFramebufferOneFrameBehind(framebuffer, std::int64_t(i), steps[i].rows,
+                                                                        target, &picture, &tag, &error);
+        ASSERT_TRUE(read) << error->description().toStdString();
+        if (i == 0) {
+            EXPECT_FALSE(picture) << "nothing earlier to hand out";
+        } else {
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(tag, std::int64_t(i) - 1);
+            const QByteArray pixels = oneBehindRows(previous, kWidth, kHeight, steps[i - 1].rows, targetRows);
+            EXPECT_EQ(vktest::pixelBufferBytes(*picture), pixels);
+            // Lent while it fills its target and the limit is not reached.
+            const bool mayLend = !steps[i].tallerTarget && lent < plat::GLFrameReadback::kMaxLentFrames;
+            EXPECT_EQ(picture != target, mayLend);
+            if (picture == target)
+                ++copiedIntoTarget;
+            else
+                ++lent;
+            EXPECT_LE(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
+            held.push_back({picture, pixels});
+        }
+        previous = frame;
+    }
+    EXPECT_EQ(lent, plat::GLFrameReadback::kMaxLentFrames) << "lent until the limit";
+    EXPECT_EQ(copiedIntoTarget, int(steps.size()) - 1 - lent);
+    EXPECT_EQ(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
+    // Every held picture is as it was handed out, however many reads later.
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(vktest::pixelBufferBytes(*held[i].picture), held[i].pixels) << "picture " << i;
+    const int buffersMade = readback->packBufferCount();
+    EXPECT_LE(buffersMade, readback->ringSize() + plat::GLFrameReadback::kMaxLentFrames);
+    held.clear();
+    EXPECT_EQ(readback->lentFrameCount(), 0);
+    // Given back, the buffers serve again: frames are lent and no buffer is made.
+    for (int i = 0; i < 6; ++i) {
+        auto target = plat::PixelBuffer::create(kWidth, kHeight, plat::kPixelFormat32BGRA);
+        plat::PixelBufferPtr picture;
+        ASSERT_TRUE(readback->readFramebufferOneFrameBehind(framebuffer, 1000 + i, Rows::AsRead, target, &picture,
+                                                            nullptr, &error));
+        EXPECT_TRUE(picture && picture != target);
+    }
+    EXPECT_EQ(readback->packBufferCount(), buffersMade);
 }
 
 TEST_F(GLFrameReadbackTest, FramesChangedWhileTheirReadIsInFlightComeBackAsTheyWere)
@@ -306,7 +393,7 @@ TEST_F(GLFrameReadbackTest, FramesChangedWhileTheirReadIsInFlightComeBackAsTheyW
             plat::GLFrameReadback::Frame frame;
             ASSERT_TRUE(readback->nextReadyFrame(frame, &error)) << i;
             EXPECT_EQ(frame.tag, 100 + i);
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, i)) << "frame " << i;
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, i)) << "frame " << i;
         }
         EXPECT_EQ(readback->pendingFrameCount(), 0);
     }
@@ -334,7 +421,7 @@ TEST_F(GLFrameReadbackTest, ReadyFramesArePolledWithoutWaitingAndBuffersAreUsedA
         plat::GLFrameReadback::Frame frame;
         while (readback->nextReadyFrame(frame, &error)) {
             EXPECT_EQ(frame.tag, taken);
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
             take(frame);
             ++taken;
         }
@@ -369,10 +456,10 @@ TEST_F(GLFrameReadbackTest, AHeldFrameKeepsItsPixelsWhileLaterFramesAreRead)
         ASSERT_TRUE(readback->readFramebuffer(framebuffer, i, &error)) << error->description().toStdString();
         plat::GLFrameReadback::Frame frame;
         while (readback->nextReadyFrame(frame, &error))
-            EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
+            EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, int(frame.tag)));
     }
     ASSERT_TRUE(readback->finish(&error));
-    EXPECT_EQ(readbackPixelsOf(*held.buffer), readbackPattern(width, height, 0));
+    EXPECT_EQ(vktest::pixelBufferBytes(*held.buffer), readbackPattern(width, height, 0));
     // The held frame's buffer stayed out of the ring; at most one more was made.
     EXPECT_LE(readback->packBufferCount(), 3);
     held.buffer.reset();
@@ -412,7 +499,7 @@ TEST_F(GLFrameReadbackTest, ReadsFailOnlyWhileEveryBufferIsHeld)
     EXPECT_TRUE(readback->readFramebuffer(framebuffer, limit, &error));
     EXPECT_EQ(readback->packBufferCount(), limit);
     for (const plat::PixelBufferPtr &buffer : held)
-        EXPECT_EQ(readbackPixelsOf(*buffer), readbackPattern(width, height, 3));
+        EXPECT_EQ(vktest::pixelBufferBytes(*buffer), readbackPattern(width, height, 3));
 }
 
 // Frames handed to a consumer thread through a queue, held there for a while
@@ -453,11 +540,11 @@ TEST_F(GLFrameReadbackTest, FramesLetGoOnAnotherThreadAreUsedAgainAndNeverOverwr
             // Up to five frames held at once, each checked on arrival and
             // again as it is let go.
             for (const auto &held : holding) {
-                if (readbackPixelsOf(*held.buffer) != patterns[std::size_t(held.tag % 8)])
+                if (vktest::pixelBufferBytes(*held.buffer) != patterns[std::size_t(held.tag % 8)])
                     ++mismatches;
             }
             while (holding.size() > std::size_t(1 + consumed % 5)) {
-                if (readbackPixelsOf(*holding.front().buffer) != patterns[std::size_t(holding.front().tag % 8)])
+                if (vktest::pixelBufferBytes(*holding.front().buffer) != patterns[std::size_t(holding.front().tag % 8)])
                     ++mismatches;
                 holding.pop_front();
                 ++consumed;
@@ -534,7 +621,7 @@ TEST_F(GLFrameReadbackTest, FramesOutliveTheirReader)
     std::atomic<int> mismatches {0};
     std::thread holder([&] {
         for (int i = 0; i < 3; ++i) {
-            if (readbackPixelsOf(*frames[std::size_t(i)].buffer) != readbackPattern(width, height, i))
+            if (vktest::pixelBufferBytes(*frames[std::size_t(i)].buffer) != readbackPattern(width, height, i))
                 ++mismatches;
             frames[std::size_t(i)].buffer.reset();
         }
@@ -566,7 +653,7 @@ TEST_F(GLFrameReadbackTest, ProvidersBuffersAreFilledAndWrongOnesRefused)
     plat::GLFrameReadback::Frame frame;
     ASSERT_TRUE(readback->nextReadyFrame(frame, &error));
     EXPECT_EQ(provided, 1);
-    EXPECT_EQ(readbackPixelsOf(*frame.buffer), readbackPattern(width, height, 5));
+    EXPECT_EQ(vktest::pixelBufferBytes(*frame.buffer), readbackPattern(width, height, 5));
 
     providedWidth = width + 1;
     ASSERT_TRUE(readback->readFramebuffer(framebuffer, 2, &error));

@@ -34,6 +34,7 @@
 
 #include "tests/QLXSharedEditing/AssetManager/MediaFixtures.h"
 #include "tests/support/FFmpegCommand.h"
+#include "tests/support/PixelBufferBytes.h"
 #include "tests/support/VkTest.h"
 
 #include "Platform/Foundation/Exception.h"
@@ -56,10 +57,12 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -155,14 +158,16 @@ private:
     mutable std::atomic<int> m_looks {0};
 };
 
-class RefusedWriterEncoder : public AudioAndVideoOSGSceneEncoder
+// The encoder with a movie writer the test makes, and keeps a hold of.
+template <typename Recorder> class MadeWriterEncoder : public AudioAndVideoOSGSceneEncoder
 {
 public:
-    RefusedWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, int taken)
+    using Make = std::function<std::shared_ptr<Recorder>(const QString &path)>;
+    MadeWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, Make make)
         : AudioAndVideoOSGSceneEncoder(scene)
-        , m_taken(taken)
+        , m_make(std::move(make))
     {}
-    std::shared_ptr<RefusingRecorder> refusingRecorder() const
+    std::shared_ptr<Recorder> madeRecorder() const
     {
         std::lock_guard lock(m_made);
         return m_recorder;
@@ -172,14 +177,61 @@ protected:
     std::shared_ptr<QLXAVAssetWriterRecorder> makeVideoRecorder(const QString &path) const override
     {
         std::lock_guard lock(m_made);
-        m_recorder = std::make_shared<RefusingRecorder>(path, m_taken);
+        m_recorder = m_make(path);
         return m_recorder;
     }
 
 private:
-    const int m_taken;
+    const Make m_make;
     mutable std::mutex m_made;
-    mutable std::shared_ptr<RefusingRecorder> m_recorder;
+    mutable std::shared_ptr<Recorder> m_recorder;
+};
+
+class RefusedWriterEncoder : public MadeWriterEncoder<RefusingRecorder>
+{
+public:
+    RefusedWriterEncoder(const std::shared_ptr<OSGProjectScene> &scene, int taken)
+        : MadeWriterEncoder(scene,
+                            [taken](const QString &path) { return std::make_shared<RefusingRecorder>(path, taken); })
+    {}
+    std::shared_ptr<RefusingRecorder> refusingRecorder() const { return madeRecorder(); }
+};
+
+// A writer that keeps every picture it takes until the test lets it go,
+// with the pixels it showed when it was handed over.
+class PictureKeepingRecorder : public QLXAVAssetWriterRecorder
+{
+public:
+    struct Held
+    {
+        plat::PixelBufferPtr picture;
+        QByteArray pixels;
+    };
+    explicit PictureKeepingRecorder(const QString &path)
+        : QLXAVAssetWriterRecorder(path, false, plat::kFileTypeQuickTimeMovie)
+    {}
+    bool recordSampleBuffer(const plat::SampleBufferPtr &buffer, const QString &inputName,
+                            plat::ErrorPtr *error = nullptr) override
+    {
+        const plat::PixelBufferPtr picture = buffer ? buffer->imageBuffer() : nullptr;
+        const QByteArray pixels = picture ? vktest::pixelBufferBytes(*picture) : QByteArray();
+        if (!QLXAVAssetWriterRecorder::recordSampleBuffer(buffer, inputName, error))
+            return false;
+        if (picture) {
+            std::lock_guard lock(m_heldMutex);
+            m_held.push_back({picture, pixels});
+        }
+        return true;
+    }
+    std::vector<Held> takeHeld()
+    {
+        std::lock_guard lock(m_heldMutex);
+        return std::exchange(m_held, {});
+    }
+
+private:
+    std::mutex m_heldMutex;
+    std::vector<Held> m_held;
 };
 
 // A sound part that runs until it is told to fail or is cancelled, then
@@ -1014,6 +1066,36 @@ TEST_F(SceneEncoderTest, AWriterThatStopsTakingFramesFailsTheEncodeWithoutDroppi
     for (int i = 0; i < kTaken; ++i)
         EXPECT_EQ(numbers[i], i + 1) << "frame " << i;
     EXPECT_EQ(QFileInfo(finalPath).size(), 0) << "no movie stands at the final path";
+}
+
+// The pictures read back reach the writer without a copy where they can:
+// a picture the writer (or anyone) still holds is never read into again, so
+// each keeps what it showed when handed over, to the end of the encode, and
+// the movie has every frame's own picture.
+TEST_F(SceneEncoderTest, PicturesTheWriterStillHoldsKeepTheirPixelsToTheEnd)
+{
+    auto encoder = std::make_shared<MadeWriterEncoder<PictureKeepingRecorder>>(
+        scene, [](const QString &path) { return std::make_shared<PictureKeepingRecorder>(path); });
+    EncodeReports reports;
+    encoder->encodeSceneTo(finalPath, nullptr, format(), MediaTimeRange::invalid(), reports.handler());
+    ASSERT_TRUE(waitForEnd(reports));
+    vktest::spinEventLoop(300);
+    ASSERT_TRUE(reports.success) << encoderText(reports.error);
+    const auto recorder = encoder->madeRecorder();
+    ASSERT_TRUE(recorder);
+    std::vector<PictureKeepingRecorder::Held> held = recorder->takeHeld();
+    ASSERT_EQ(int(held.size()), 60);
+    std::set<const plat::PixelBuffer *> distinct;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        distinct.insert(held[i].picture.get());
+        EXPECT_EQ(vktest::pixelBufferBytes(*held[i].picture), held[i].pixels) << "picture " << i;
+    }
+    EXPECT_EQ(distinct.size(), held.size()) << "no held picture was handed over again";
+    held.clear();
+    const std::vector<int> numbers = frameNumbers(finalPath);
+    ASSERT_EQ(int(numbers.size()), 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(numbers[i], i + 1) << "frame " << i;
 }
 
 TEST_F(SceneEncoderTest, ASoundPartFailingWhileThePicturesRenderEndsTheEncodeOnceWithItsError)

@@ -162,7 +162,7 @@ void OSGPostRenderCamera::setNextTargetPixelBuffer(const plat::PixelBufferPtr &b
 plat::PixelBufferPtr OSGPostRenderCamera::currentTargetPixelBuffer() const
 {
     osg::ref_ptr<WriteImageDrawCallback> callback = writeCallback();
-    return callback ? callback->outputPixelBuffer() : nullptr;
+    return callback ? callback->outputPicture() : nullptr;
 }
 
 bool OSGPostRenderCamera::pboOutputPrimed() const

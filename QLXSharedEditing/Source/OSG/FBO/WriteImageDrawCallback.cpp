@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -44,16 +45,22 @@ WriteImageDrawCallback::~WriteImageDrawCallback()
     QLXLogInArea(kWriteImageLogArea, kQLXLogFlagInfo, kQLXLogAsync,
                  "Destroying WriteImageDrawCallback %d, ptr:%p (drawn %d buffers)", m_writerIndex,
                  static_cast<const void *>(this), buffersDrawn());
-    // The reader deletes its pack buffers in its own context.
+    // A picture still lent goes back first; the reader deletes its pack
+    // buffers in its own context.
+    m_outputPicture.reset();
     m_readback.reset();
 }
 
 void WriteImageDrawCallback::setOutputPixelBuffer(const plat::PixelBufferPtr &buffer)
 {
+    // A lent picture let go last gives its memory back under the context's
+    // lock: never with the callback's lock held.
+    plat::PixelBufferPtr previousPicture;
     std::lock_guard lock(m_mutex);
     if (m_outputPixelBuffer == buffer)
         return;
     m_outputPixelBuffer = buffer;
+    previousPicture = std::exchange(m_outputPicture, nullptr);
     m_outputFrameTime = std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -61,6 +68,12 @@ plat::PixelBufferPtr WriteImageDrawCallback::outputPixelBuffer() const
 {
     std::lock_guard lock(m_mutex);
     return m_outputPixelBuffer;
+}
+
+plat::PixelBufferPtr WriteImageDrawCallback::outputPicture() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_outputPicture ? m_outputPicture : m_outputPixelBuffer;
 }
 
 int WriteImageDrawCallback::buffersDrawn() const
@@ -140,7 +153,7 @@ void WriteImageDrawCallback::finishFrame(bool read, const plat::ErrorPtr &error)
         m_lastError = error;
     }
     if (m_debugSnapshots && gSnapshotCounter.fetch_add(1) % kSnapshotInterval == 0) {
-        const plat::PixelBufferPtr output = outputPixelBuffer();
+        const plat::PixelBufferPtr output = outputPicture();
         if (output && CVPixelBufferCompositor::saveCVPixelBuffer(output, QString::fromLatin1(kSnapshotPath)))
             QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Wrote %@ to disk", QString::fromLatin1(kSnapshotPath));
     }
@@ -182,13 +195,14 @@ bool WriteImageDrawCallback::read(const plat::GLContextPtr &context, double fram
             osg::notify(osg::ALWAYS) << "Generating read-pbo, index: " << slot << ", pbo #:" << made << "." << slot
                                      << std::endl;
     }
-    bool copied = false;
+    // The picture read: the pack buffer's memory lent, or a copy in target.
+    plat::PixelBufferPtr picture;
     std::int64_t copiedTag = 0;
     const std::int64_t tag = std::bit_cast<std::int64_t>(frameTime);
     if (source.texture != 0) {
-        // The scene's canvas, drawn bottom row first: copied top row first.
+        // The scene's canvas, drawn bottom row first: read top row first.
         if (!m_readback->readTextureOneFrameBehind(GL_TEXTURE_2D, source.texture, tag,
-                                                   plat::GLFrameReadback::Rows::Flipped, target, &copied, &copiedTag,
+                                                   plat::GLFrameReadback::Rows::Flipped, target, &picture, &copiedTag,
                                                    error))
             return false;
     } else {
@@ -199,17 +213,20 @@ bool WriteImageDrawCallback::read(const plat::GLContextPtr &context, double fram
             gl.ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
         // The post pass draws the canvas upside down: its rows come top first.
         if (!m_readback->readFramebufferOneFrameBehind(static_cast<GLuint>(framebuffer), tag,
-                                                       plat::GLFrameReadback::Rows::AsRead, target, &copied, &copiedTag,
-                                                       error))
+                                                       plat::GLFrameReadback::Rows::AsRead, target, &picture,
+                                                       &copiedTag, error))
             return false;
     }
-    if (!copied)
+    if (!picture)
         return true;
-    BufferUtils::tagWithRec709ColorData(target);
+    BufferUtils::tagWithRec709ColorData(picture);
+    plat::PixelBufferPtr previousPicture; // let go after the lock (see setOutputPixelBuffer)
     std::lock_guard lock(m_mutex);
     ++m_buffersDrawn;
-    if (m_outputPixelBuffer == target)
+    if (m_outputPixelBuffer == target) {
+        previousPicture = std::exchange(m_outputPicture, picture != target ? picture : nullptr);
         m_outputFrameTime = std::bit_cast<double>(copiedTag);
+    }
     return true;
 }
 

@@ -6,7 +6,10 @@
 // the picture of frame k - 1, with that frame's render time. Rows land top
 // row first (the quad draws the canvas upside down into the target), BGRA,
 // tagged Rec. 709. A target buffer one row taller than the picture gets its
-// last row repeated.
+// last row repeated. Where nothing needs copying (a target of the picture's
+// size, rows in order from the read itself), the picture is not copied: the
+// read's pack-buffer memory is lent to it (outputPicture()) until every
+// holder, the movie writer included, has let go.
 //
 // When the picture needs no crop or scale, the post-render pass is left out
 // and the scene's own canvas texture is read instead (readSourceTexture,
@@ -54,6 +57,11 @@ public:
     // The buffer that receives the next copy (null: frames are skipped).
     void setOutputPixelBuffer(const plat::PixelBufferPtr &buffer);
     plat::PixelBufferPtr outputPixelBuffer() const;
+    // The picture read back since the output buffer was set: the read's own
+    // memory lent to it (read only; its pack buffer is not read into again
+    // while anyone holds it), or the output buffer it was copied into (also
+    // before a picture was read).
+    plat::PixelBufferPtr outputPicture() const;
 
     void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override;
     // One step of the ring for the frame drawn now (simulation time in
@@ -104,6 +112,7 @@ private:
 
     mutable std::mutex m_mutex; // the fields below
     plat::PixelBufferPtr m_outputPixelBuffer;
+    mutable plat::PixelBufferPtr m_outputPicture; // a lent picture of the output buffer's frame
     mutable int m_buffersDrawn = 0;
     mutable double m_outputFrameTime;
     mutable plat::ErrorPtr m_lastError;
