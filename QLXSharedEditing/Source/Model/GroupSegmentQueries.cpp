@@ -73,6 +73,15 @@ bool GroupSegment::placesOfMembersMeetingLocked(const plat::MediaTimeRange &rang
     }
     if (m_trackIndex.size() + m_trackIndex.others().size() != m_allSegments.size())
         return false;
+    // When the range meets most members (a timeline showing the whole
+    // project), the walk reads no more than the index would find.
+    std::size_t candidates = 0;
+    m_trackIndex.forEachCandidateOnAnyTrack(range, [&](BasicSegment *) {
+        ++candidates;
+        return true;
+    });
+    if (2 * candidates > m_allSegments.size())
+        return false;
     // A member's place is found again for all members at most once a call:
     // the list changes order on removals and undone edits only.
     bool placesFound = false;
