@@ -186,7 +186,8 @@ plat::MediaTimeRange shownRange(const benchmark::State &state)
 {
     const std::int64_t projectSeconds = kSegmentCount / kTracks;
     const std::int64_t width = std::max<std::int64_t>(1, projectSeconds * state.range(0) / 1000);
-    return plat::MediaTimeRange(plat::MediaTime::make((projectSeconds - width) / 2, 1), plat::MediaTime::make(width, 1));
+    return plat::MediaTimeRange(plat::MediaTime::make((projectSeconds - width) / 2, 1),
+                                plat::MediaTime::make(width, 1));
 }
 
 void BM_MembersMeetingARange(benchmark::State &state)

@@ -43,7 +43,8 @@ GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTi
     const auto meets = [&](const BasicSegment &segment) {
         const plat::MediaTimeRange own = segment.targetTimeRange();
         return !own.isValid()
-               || plat::MediaTime::maximum(own.start(), rangeStart).compare(plat::MediaTime::minimum(own.end(), rangeEnd))
+               || plat::MediaTime::maximum(own.start(), rangeStart)
+                          .compare(plat::MediaTime::minimum(own.end(), rangeEnd))
                       < 0;
     };
     SegmentList result;

@@ -561,7 +561,10 @@ TEST_F(GroupSegmentModelTest, TheMembersMeetingARangeAreAWalksWhateverChangesThe
         {"a member trimmed", [&] { ASSERT_TRUE(member("E")->setTargetTimeRange(secondsRange(8, 10))); }},
         {"a member moved earlier", [&] { ASSERT_TRUE(member("D")->setTargetTimeRange(secondsRange(1, 3))); }},
         {"a member moved to another track", [&] { ASSERT_TRUE(member("C")->setZOrder(3)); }},
-        {"a member added", [&] { ASSERT_TRUE(group->addSegment(makeFixtureSegment({"F", 0, 21, 23}))); }},
+        {"a member added",
+         [&] {
+             ASSERT_TRUE(group->addSegment(makeFixtureSegment({"F", 0, 21, 23})));
+         }},
         {"the first member removed", [&] { group->removeSegment(member("A")); }},
         {"a member outside the overlap rule added",
          [&] {
@@ -575,8 +578,9 @@ TEST_F(GroupSegmentModelTest, TheMembersMeetingARangeAreAWalksWhateverChangesThe
          [&] { ASSERT_TRUE(group->moveMembersStartingFromBack(seconds(10), seconds(2), {}, nullptr)); }},
         {"a member moved on another thread",
          [&] {
-             std::async(std::launch::async, [e = member("E")] { return e->setTargetTimeRange(secondsRange(30, 34)); })
-                 .get();
+             ASSERT_TRUE(std::async(std::launch::async, [e = member("E")] {
+                             return e->setTargetTimeRange(secondsRange(30, 34));
+                         }).get());
          }},
         {"that member outside the rule removed", [&] { group->removeSegment(crop); }},
         {"the first snapshot restored", [&] { ASSERT_TRUE(group->performUndoUsingPreviousState(asBuilt)); }},
