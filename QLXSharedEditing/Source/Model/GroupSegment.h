@@ -1077,10 +1077,11 @@ private:
     void invalidateIndexesLocked();
     mutable GroupSegmentTrackIndex m_trackIndex;
     mutable bool m_trackIndexValid = false;
-    // The places in m_allSegments of the members that meet the range, in
-    // the members' order, found through the track index; false (and the
-    // caller walks the members) when the index does not hold exactly the
-    // members. Model lock held.
+    // The places in m_allSegments, in order, of the members that may meet
+    // the range (the caller applies the exact rule), found through the
+    // track index; false (and the caller walks the members) when the index
+    // does not hold exactly the members or the range meets most of them.
+    // Model lock held.
     bool placesOfMembersMeetingLocked(const plat::MediaTimeRange &range, std::vector<std::size_t> &places) const;
     // Each member's place in m_allSegments when last looked up; checked
     // against the list at each use and found again when it is not right.

@@ -51,7 +51,7 @@ public:
     // How many members the index holds on its tracks.
     std::size_t size() const { return m_locations.size(); }
     // The members left out of the tracks (they take no part in the overlap
-    // rule), each once.
+    // rule), as often as the rebuilt list held them.
     const std::vector<BasicSegment *> &others() const { return m_others; }
     // The union of the zero range and the held members' ranges, as its two
     // ends and the number of those ending at its end (the zero range
