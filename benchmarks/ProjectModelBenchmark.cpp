@@ -1,7 +1,8 @@
 // The project model at the size of a long edited recording: 10,000 segments
 // on a handful of tracks. Adding and removing all of them, one ripple trim
 // near the start (which moves almost every segment), a track move of one
-// segment with its undo, and the overlap test that every placement makes.
+// segment with its undo, the overlap test that every placement makes, and
+// the members meeting a timeline's visible range.
 // The editor's single edits are timed one at a time, as the user makes them:
 // a split at the playhead with its undo step, a cut with ripple delete of a
 // few seconds (the editor's snapshot taken first, as the editor does) and the
@@ -177,6 +178,50 @@ void BM_OverlapTestPeerLoop(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OverlapTestPeerLoop)->Unit(benchmark::kMicrosecond);
+
+// The members meeting a timeline's visible range, asked on every redraw: the
+// range centred on the project, as wide as the argument's thousandths of
+// it. The peer walks every member with the same rule.
+plat::MediaTimeRange shownRange(const benchmark::State &state)
+{
+    const std::int64_t projectSeconds = kSegmentCount / kTracks;
+    const std::int64_t width = std::max<std::int64_t>(1, projectSeconds * state.range(0) / 1000);
+    return plat::MediaTimeRange(plat::MediaTime::make((projectSeconds - width) / 2, 1),
+                                plat::MediaTime::make(width, 1));
+}
+
+void BM_MembersMeetingARange(benchmark::State &state)
+{
+    auto project = makeProject();
+    const plat::MediaTimeRange shown = shownRange(state);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = project->segmentsForTimeRange(shown).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["members"] = double(found);
+}
+BENCHMARK(BM_MembersMeetingARange)->Arg(1000)->Arg(500)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_MembersMeetingARangePeerLoop(benchmark::State &state)
+{
+    auto project = makeProject();
+    const auto members = project->segments();
+    const plat::MediaTimeRange shown = shownRange(state);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<BasicSegment>> meeting;
+        for (const auto &segment : members) {
+            const plat::MediaTimeRange own = segment->targetTimeRange();
+            if (!own.isValid() || std::max(own.start(), shown.start()) < std::min(own.end(), shown.end()))
+                meeting.push_back(segment);
+        }
+        found = meeting.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["members"] = double(found);
+}
+BENCHMARK(BM_MembersMeetingARangePeerLoop)->Arg(1000)->Arg(500)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 void BM_SplitAllAtTimeWithUndo(benchmark::State &state)
 {

@@ -42,6 +42,7 @@
 #include <set>
 #include <thread>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 class Asset;
@@ -1076,6 +1077,15 @@ private:
     void invalidateIndexesLocked();
     mutable GroupSegmentTrackIndex m_trackIndex;
     mutable bool m_trackIndexValid = false;
+    // The places in m_allSegments, in order, of the members that may meet
+    // the range (the caller applies the exact rule), found through the
+    // track index; false (and the caller walks the members) when the index
+    // does not hold exactly the members or the range meets most of them.
+    // Model lock held.
+    bool placesOfMembersMeetingLocked(const plat::MediaTimeRange &range, std::vector<std::size_t> &places) const;
+    // Each member's place in m_allSegments when last looked up; checked
+    // against the list at each use and found again when it is not right.
+    mutable std::unordered_map<const BasicSegment *, std::size_t> m_memberPlaces;
     mutable QHash<QString, SegmentPtr> m_uidIndex;
     mutable bool m_uidIndexValid = false;
     // How many members are transitions: a group without any binds and

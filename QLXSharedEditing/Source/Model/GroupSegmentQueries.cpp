@@ -30,24 +30,96 @@ GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTi
 {
     // A member is left out when its range and the given one are both valid
     // and their intersection is empty (its start not before its end); a
-    // member or range that is not valid keeps every member. The range's end
-    // is worked out once, not once per member. The members are read in
-    // place under the model lock: a timeline asks on every redraw, and a
-    // copy of the whole list would take and drop a reference to each.
+    // member or range that is not valid keeps every member. The members are
+    // read in place under the model lock and listed in their order: a
+    // timeline asks on every redraw, so only the members the track index
+    // finds near the range are tested, and a copy of the whole list would
+    // take and drop a reference to each.
     ModelLockGuard lock;
     if (!range.isValid())
         return m_allSegments;
     const plat::MediaTime rangeStart = range.start();
     const plat::MediaTime rangeEnd = range.end();
+    const auto meets = [&](const BasicSegment &segment) {
+        const plat::MediaTimeRange own = segment.targetTimeRange();
+        return !own.isValid()
+               || plat::MediaTime::maximum(own.start(), rangeStart)
+                          .compare(plat::MediaTime::minimum(own.end(), rangeEnd))
+                      < 0;
+    };
     SegmentList result;
+    std::vector<std::size_t> places;
+    if (placesOfMembersMeetingLocked(range, places)) {
+        result.reserve(places.size());
+        for (const std::size_t place : places) {
+            if (meets(*m_allSegments[place]))
+                result.push_back(m_allSegments[place]);
+        }
+        return result;
+    }
     for (const SegmentPtr &segment : m_allSegments) {
-        const plat::MediaTimeRange own = segment->targetTimeRange();
-        if (!own.isValid()
-            || plat::MediaTime::maximum(own.start(), rangeStart).compare(plat::MediaTime::minimum(own.end(), rangeEnd))
-                   < 0)
+        if (meets(*segment))
             result.push_back(segment);
     }
     return result;
+}
+
+bool GroupSegment::placesOfMembersMeetingLocked(const plat::MediaTimeRange &range,
+                                                std::vector<std::size_t> &places) const
+{
+    applyDeferredMemberChangesLocked();
+    if (!m_trackIndexValid) {
+        m_trackIndex.rebuild(m_allSegments);
+        m_trackIndexValid = true;
+    }
+    if (m_trackIndex.size() + m_trackIndex.others().size() != m_allSegments.size())
+        return false;
+    // When the range meets most members (a timeline showing the whole
+    // project), the walk reads no more than the index would find.
+    std::size_t candidates = 0;
+    m_trackIndex.forEachCandidateOnAnyTrack(range, [&](BasicSegment *) {
+        ++candidates;
+        return true;
+    });
+    if (2 * candidates > m_allSegments.size())
+        return false;
+    // A member's place is found again for all members at most once a call:
+    // the list changes order on removals and undone edits only.
+    bool placesFound = false;
+    const auto placeOf = [&](const BasicSegment *member, std::size_t &place) {
+        for (;;) {
+            const auto known = m_memberPlaces.find(member);
+            if (known != m_memberPlaces.end() && known->second < m_allSegments.size()
+                && m_allSegments[known->second].get() == member) {
+                place = known->second;
+                return true;
+            }
+            if (placesFound)
+                return false;
+            m_memberPlaces.clear();
+            m_memberPlaces.reserve(m_allSegments.size());
+            for (std::size_t at = 0; at < m_allSegments.size(); ++at)
+                m_memberPlaces.emplace(m_allSegments[at].get(), at);
+            placesFound = true;
+        }
+    };
+    places.clear();
+    bool held = true;
+    m_trackIndex.forEachCandidateOnAnyTrack(range, [&](BasicSegment *member) {
+        std::size_t place = 0;
+        if (!placeOf(member, place))
+            return held = false;
+        places.push_back(place);
+        return true;
+    });
+    if (!held) {
+        // The index holds a member the list does not: it is built anew at
+        // its next use.
+        m_trackIndexValid = false;
+        return false;
+    }
+    std::sort(places.begin(), places.end());
+    return true;
 }
 
 bool GroupSegment::iterateSegments(const SegmentList &segments, const SegmentVisitor &visitor)

@@ -161,6 +161,7 @@ void GroupSegmentTrackIndex::clear()
 {
     m_tracks.clear();
     m_locations.clear();
+    m_others.clear();
 }
 
 void GroupSegmentTrackIndex::rebuild(const std::vector<std::shared_ptr<BasicSegment>> &members)
@@ -169,8 +170,12 @@ void GroupSegmentTrackIndex::rebuild(const std::vector<std::shared_ptr<BasicSegm
     m_locations.reserve(members.size());
     for (const auto &member : members) {
         BasicSegment *segment = member.get();
-        if (!segment || segment->isIgnoredForZOrderOverlap())
+        if (!segment)
             continue;
+        if (segment->isIgnoredForZOrderOverlap()) {
+            m_others.push_back(segment);
+            continue;
+        }
         const int z = segment->zOrder();
         const plat::MediaTimeRange range = segment->targetTimeRange();
         const bool ordered = isOrdered(range);
@@ -190,8 +195,12 @@ void GroupSegmentTrackIndex::rebuild(const std::vector<std::shared_ptr<BasicSegm
 
 void GroupSegmentTrackIndex::insert(BasicSegment *segment, std::vector<Track *> *unsorted)
 {
-    if (!segment || segment->isIgnoredForZOrderOverlap() || m_locations.find(segment))
+    if (!segment || m_locations.find(segment))
         return;
+    if (segment->isIgnoredForZOrderOverlap()) {
+        addOnce(m_others, segment);
+        return;
+    }
     const int z = segment->zOrder();
     const plat::MediaTimeRange range = segment->targetTimeRange();
     Track &track = m_tracks[z];
@@ -376,8 +385,10 @@ bool GroupSegmentTrackIndex::contentEnds(plat::MediaTime &start, plat::MediaTime
 void GroupSegmentTrackIndex::erase(const BasicSegment *segment)
 {
     const Location *located = m_locations.find(segment);
-    if (!located)
+    if (!located) {
+        std::erase(m_others, segment);
         return;
+    }
     Track &track = m_tracks[located->zOrder];
     if (!located->valid) {
         std::erase(track.invalid, segment);

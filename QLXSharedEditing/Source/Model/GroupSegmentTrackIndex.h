@@ -1,7 +1,9 @@
 #pragma once
-// Where a group's members lie on each track, so the overlap test looks only
-// at the members near the tested range instead of walking every member.
-// Members that never take part in the overlap rule are not held.
+// Where a group's members lie on each track, so the overlap test and the
+// members meeting a time range look only at the members near the tested
+// range instead of walking every member. Members that never take part in
+// the overlap rule are not held on a track: they are listed apart, as they
+// came.
 //
 // Each track is one vector of (start, member) sorted by start. A single
 // move shifts the member's entry to its new place; the changes of a mass
@@ -46,8 +48,11 @@ public:
             return std::nullopt;
         return found->range;
     }
-    // How many members the index holds.
+    // How many members the index holds on its tracks.
     std::size_t size() const { return m_locations.size(); }
+    // The members left out of the tracks (they take no part in the overlap
+    // rule), as often as the rebuilt list held them.
+    const std::vector<BasicSegment *> &others() const { return m_others; }
     // The union of the zero range and the held members' ranges, as its two
     // ends and the number of those ending at its end (the zero range
     // counting as one when that end is zero); false when a held member has
@@ -84,6 +89,23 @@ public:
         }
         for (auto it = first; it < last; ++it) {
             if (!visit(it->segment))
+                return;
+        }
+    }
+
+    // forEachCandidate() on every track, then each of others(); visit
+    // answers false to stop.
+    template <class Visit> void forEachCandidateOnAnyTrack(const plat::MediaTimeRange &range, Visit visit) const
+    {
+        bool going = true;
+        const auto visitWhileGoing = [&](BasicSegment *member) { return going = visit(member); };
+        for (const auto &[zOrder, track] : m_tracks) {
+            forEachCandidate(zOrder, range, visitWhileGoing);
+            if (!going)
+                return;
+        }
+        for (BasicSegment *member : m_others) {
+            if (!visit(member))
                 return;
         }
     }
@@ -154,4 +176,5 @@ private:
     static bool isOrdered(const plat::MediaTimeRange &range) { return range.isValid() && range.start().isNumeric(); }
     std::unordered_map<int, Track> m_tracks;
     Locations m_locations;
+    std::vector<BasicSegment *> m_others;
 };

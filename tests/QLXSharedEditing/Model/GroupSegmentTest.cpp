@@ -1,3 +1,4 @@
+#include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/Effects/BasicEffect.h"
 #include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
@@ -530,6 +531,80 @@ TEST_F(GroupSegmentModelTest, TheDraggedMembersFollowEveryWayTheFlagComesAndGoes
         if (c.dragged)
             EXPECT_EQ(uidsOf(group->draggedSegments()), *c.dragged);
         EXPECT_EQ(uidsOf(group->draggedSegments()), uidsOf(flagged(group)));
+    }
+}
+
+// A timeline asks for the members meeting its visible range on every
+// redraw, and the group answers from its track index: whatever changes the
+// members, the answer is a walk's, in the members' order.
+TEST_F(GroupSegmentModelTest, TheMembersMeetingARangeAreAWalksWhateverChangesThem)
+{
+    auto group = makeFixtureGroup({{"A", 0, 0, 4}, {"B", 0, 5, 9}, {"C", 1, 2, 6}, {"D", 2, 10, 14}, {"E", 1, 8, 20}});
+    const auto member = [&](const char *uid) { return group->findSegmentWithUID(QString::fromLatin1(uid)); };
+    const auto seconds = [](int s) { return plat::MediaTime::make(s, 1); };
+    std::vector<plat::MediaTimeRange> queries {plat::MediaTimeRange::invalid(), secondsRange(0, 40)};
+    for (int start = -2; start < 36; ++start) {
+        queries.push_back(secondsRange(start, start + 1));
+        queries.push_back(secondsRange(start, start + 4));
+    }
+    GroupSegment::UndoSnapshot asBuilt;
+    std::shared_ptr<BasicSegment> crop;
+    struct Case
+    {
+        const char *change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"as built", [&] { asBuilt = group->prepareUndoState(); }},
+        {"a member moved on its track past another",
+         [&] { ASSERT_TRUE(member("B")->setTargetTimeRange(secondsRange(15, 19))); }},
+        {"a member trimmed", [&] { ASSERT_TRUE(member("E")->setTargetTimeRange(secondsRange(8, 10))); }},
+        {"a member moved earlier", [&] { ASSERT_TRUE(member("D")->setTargetTimeRange(secondsRange(1, 3))); }},
+        {"a member moved to another track", [&] { ASSERT_TRUE(member("C")->setZOrder(3)); }},
+        {"a member added",
+         [&] {
+             ASSERT_TRUE(group->addSegment(makeFixtureSegment({"F", 0, 21, 23})));
+         }},
+        {"the first member removed", [&] { group->removeSegment(member("A")); }},
+        {"a member outside the overlap rule added",
+         [&] {
+             crop = BasicSegment::segmentWithTimeRange<SetCropAreaSegment>(secondsRange(3, 7));
+             crop->setUid(QStringLiteral("crop"));
+             ASSERT_TRUE(crop->isIgnoredForZOrderOverlap());
+             ASSERT_TRUE(group->addSegment(crop));
+         }},
+        {"that member moved", [&] { ASSERT_TRUE(crop->setTargetTimeRange(secondsRange(12, 13))); }},
+        {"the members from a time moved back in one pass",
+         [&] { ASSERT_TRUE(group->moveMembersStartingFromBack(seconds(10), seconds(2), {}, nullptr)); }},
+        {"a member moved on another thread",
+         [&] {
+             ASSERT_TRUE(std::async(std::launch::async, [e = member("E")] {
+                             return e->setTargetTimeRange(secondsRange(30, 34));
+                         }).get());
+         }},
+        {"that member outside the rule removed", [&] { group->removeSegment(crop); }},
+        {"the first snapshot restored", [&] { ASSERT_TRUE(group->performUndoUsingPreviousState(asBuilt)); }},
+        {"every member replaced",
+         [&] {
+             group->removeAllSegments();
+             ASSERT_TRUE(group->addSegment(makeFixtureSegment({"G", 0, 6, 7})));
+             ASSERT_TRUE(group->addSegment(makeFixtureSegment({"H", 1, 0, 30})));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        const auto members = group->segments();
+        for (const plat::MediaTimeRange &query : queries) {
+            GroupSegment::SegmentList walked;
+            for (const auto &segment : members) {
+                if (!query.isValid()
+                    || !(segment->targetTimeRange().intersectionWith(query) == plat::MediaTimeRange::zero()))
+                    walked.push_back(segment);
+            }
+            EXPECT_EQ(uidsOf(group->segmentsForTimeRange(query)), uidsOf(walked))
+                << query.start().seconds() << " + " << query.duration().seconds();
+        }
     }
 }
 
