@@ -694,6 +694,11 @@ function(vk_add_tsan_gtest)
   # Line tables are all a report's stacks need; full debug information made
   # a unit about a third dearer to compile.
   target_compile_options(${A_NAME} PRIVATE -fsanitize=thread -g1 -O1 -fno-omit-frame-pointer ${A_OPTIONS})
+  # One unit, whatever the number of sources: nearly all of a unit's time is
+  # the Qt, OpenSceneGraph and GoogleTest headers, read once instead of once a
+  # batch of 16 (the segment effects' 60 sources took 134 CPU-seconds in four
+  # units and 101 in one).
+  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
   target_link_options(${A_NAME} PRIVATE -fsanitize=thread)
   # The sources tell the sanitizer build by it (their suppressions).
   target_compile_definitions(${A_NAME} PRIVATE VK_THREAD_SANITIZER_BUILD=1)

@@ -4,6 +4,7 @@
 #include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/BasicSegment.h"
 #include "QLXSharedEditing/Source/OSG/Callbacks/AnimationTimelineUpdateCallback.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
 #include "QLXSharedEditing/Source/OSG/OSGSceneNodeFactory.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"

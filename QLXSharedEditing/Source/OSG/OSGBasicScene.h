@@ -32,9 +32,10 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/OSGBasicSceneNodeTracker.h"
 #include "QLXSharedEditing/Source/OSG/OSGCustomItemFactory.h"
-#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
+#include "QLXSharedEditing/Source/OSG/OSGEventHandler.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGMediaUndo.h"
+#include "QLXSharedEditing/Source/OSG/OSGSceneViewDelegate.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueueObserver.h"
 
 #include "QLXShared/Source/Foundation/Serializer.h"
@@ -69,11 +70,15 @@
 class AnimationTimeline;
 class BasicSegment;
 class OSGBasicTransitionItem;
+class OSGHostView;
 class OSGOpenGLContextMaster;
 class OSGSceneNodeFactory;
 class OSGViewController;
 class ZephroRect;
 class ZephroSize;
+class QInputEvent;
+class QScreen;
+class QWidget;
 
 // The owner of a scene (the editing window's or the recording's
 // controller), held weakly by the scene.

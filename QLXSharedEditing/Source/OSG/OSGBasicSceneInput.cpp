@@ -11,6 +11,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGBasicTransitionItem.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/UI/KeyModifiers.h"
 
 #include "QLXSharedModern/ZephroGeometry/ZephroSize.h"

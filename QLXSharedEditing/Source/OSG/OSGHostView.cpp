@@ -28,6 +28,7 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <osgGA/EventQueue>
+#include <osgViewer/Viewer>
 
 #include <algorithm>
 

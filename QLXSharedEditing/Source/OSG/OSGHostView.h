@@ -17,8 +17,10 @@
 // guarded by the drag mutex.
 #include "QLXSharedEditingExport.h"
 
+#include "QLXSharedEditing/Source/OSG/OSGEventHandler.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLContextMaster.h"
 #include "QLXSharedEditing/Source/OSG/OSGOpenGLView.h"
+#include "QLXSharedEditing/Source/OSG/OSGSceneViewDelegate.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawReason.h"
 
 #include <QtCore/QPointF>
@@ -40,38 +42,6 @@ class QUndoStack;
 namespace plat {
 class UndoManager;
 }
-
-// What the host view tells the scene (the scene adopts it).
-class QLXSHAREDEDITING_EXPORT OSGSceneViewDelegate
-{
-public:
-    virtual ~OSGSceneViewDelegate();
-    virtual void redrawCompleted() {}
-    virtual void redrawRequired() {}
-    virtual bool isSceneInCreationMode() const { return false; }
-    virtual void backingStoreChangedToScreen(QScreen *) {}
-    // Location in the view's backing pixels, y up.
-    virtual bool createNewSegmentAtViewLocation(const QPointF &) { return false; }
-    virtual void mouseDownFromOSGView(QMouseEvent *) {}
-    virtual void mouseUpFromOSGView(QMouseEvent *) {}
-    virtual void rightMouseDownFromOSGView(QMouseEvent *) {}
-    virtual void rightMouseUpFromOSGView(QMouseEvent *) {}
-    virtual void keyFlagsHaveChanged(QInputEvent *) {}
-    virtual void moveSelectedObjectsLeft() {}
-    virtual void moveSelectedObjectsRight() {}
-    virtual void moveSelectedObjectsUp() {}
-    virtual void moveSelectedObjectsDown() {}
-};
-
-// Events of another window handed to the scene view.
-class QLXSHAREDEDITING_EXPORT OSGEventHandler
-{
-public:
-    virtual ~OSGEventHandler();
-    // method: "mouseDown:", "mouseDragged:", "mouseUp:", "rightMouseDown:",
-    // "rightMouseUp:", "keyDown:", "keyUp:".
-    virtual void handleEventMethod(const QString &method, QWidget *fromWindow, QInputEvent *event) = 0;
-};
 
 // Receives what is dragged onto the view: assets and local files only.
 class QLXSHAREDEDITING_EXPORT OSGDraggingDestination

@@ -15,6 +15,7 @@
 #include <osg/GLObjects>
 #include <osg/State>
 #include <osgViewer/GraphicsWindow>
+#include <osgViewer/Viewer>
 
 #include <cfloat>
 #include <cmath>

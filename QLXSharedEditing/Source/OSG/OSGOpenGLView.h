@@ -31,11 +31,14 @@
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
 #include <osg/ref_ptr>
-#include <osgViewer/Viewer>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+
+namespace osgViewer {
+class Viewer;
+}
 
 // Drawing constants.
 QLXSHAREDEDITING_EXPORT extern const std::int32_t k_QLX_Stencil_1; // 2

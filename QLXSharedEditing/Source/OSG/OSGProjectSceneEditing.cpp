@@ -15,6 +15,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGAVPlayerMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGShapeMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/ShapeCreationDraggerCallbacks.h"
+#include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/Picking/MultipleSelectionPicker.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 

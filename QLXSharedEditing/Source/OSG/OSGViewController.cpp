@@ -35,6 +35,7 @@
 #include <osgDB/WriteFile>
 #include <osgGA/GUIEventHandler>
 #include <osgViewer/Renderer>
+#include <osgViewer/Viewer>
 
 #include <cmath>
 #include <limits>

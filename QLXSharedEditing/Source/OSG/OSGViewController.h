@@ -50,7 +50,6 @@
 #include <osg/Texture2D>
 #include <osg/Vec4f>
 #include <osg/ref_ptr>
-#include <osgViewer/Viewer>
 
 #include <atomic>
 #include <memory>
@@ -61,6 +60,9 @@ class OSGBasicScene;
 class QInputEvent;
 namespace osgGA {
 class GUIEventHandler;
+}
+namespace osgViewer {
+class Viewer;
 }
 class OSGHostView;
 class OSGSceneNodeFactory;

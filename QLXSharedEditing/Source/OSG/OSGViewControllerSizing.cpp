@@ -10,6 +10,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include <osg/Viewport>
+#include <osgViewer/Viewer>
 
 #include <algorithm>
 #include <cmath>

@@ -24,6 +24,7 @@
 #include "tests/support/FFmpegCommand.h"
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>

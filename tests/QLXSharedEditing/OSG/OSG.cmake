@@ -181,6 +181,3 @@ vk_add_tsan_gtest(NAME OSGSceneTsanTest
   LABELS "gl;x11"
   # As the plain program's: the scene's clock may sound on the default output.
   RESOURCE_LOCK pulse_default_output)
-# One unit: nearly all of a unit's time is the Qt, OpenSceneGraph and
-# GoogleTest headers, read once instead of twice.
-set_target_properties(OSGSceneTsanTest PROPERTIES UNITY_BUILD_BATCH_SIZE 0)

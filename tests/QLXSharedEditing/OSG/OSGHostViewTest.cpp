@@ -22,6 +22,8 @@
 #include <QtWidgets/QWidget>
 
 #include <osgGA/EventQueue>
+#include <osgGA/GUIEventHandler>
+#include <osgViewer/Viewer>
 
 #include <gtest/gtest.h>
 

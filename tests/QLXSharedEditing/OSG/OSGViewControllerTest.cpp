@@ -22,6 +22,7 @@
 #include <osg/FrameStamp>
 #include <osg/Uniform>
 #include <osgUtil/UpdateVisitor>
+#include <osgViewer/Viewer>
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // drag, the drag rules of the selection), a corner handle dragged keeps the
 // opposite corner in place, and a rectangle and an arrow dragged out in
 // creation mode take the dragged geometry as one undo step.
+#include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/OSG/Draggers/SnappingManager.h"

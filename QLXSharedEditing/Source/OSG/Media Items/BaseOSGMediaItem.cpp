@@ -25,6 +25,8 @@
 #include <osg/Geometry>
 #include <osg/Program>
 #include <osg/StateSet>
+#include <osg/Texture2D>
+#include <osgManipulator/Dragger>
 
 const QString BaseOSGMediaItem::kEffectOpacityKey = QStringLiteral("effectOpacity");
 

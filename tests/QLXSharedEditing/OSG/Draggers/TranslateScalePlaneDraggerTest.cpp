@@ -6,6 +6,8 @@
 #include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/OSG/Draggers/TranslateScalePlaneDragger.h"
 
+#include "QLXSharedModern/Vector/QLXVector3.h"
+
 #include <osgManipulator/Command>
 #include <osgUtil/LineSegmentIntersector>
 #include <osgViewer/View>

@@ -24,6 +24,7 @@
 #include <osg/Texture2D>
 #include <osg/Texture3D>
 #include <osg/Uniform>
+#include <osgManipulator/Dragger>
 
 #include <gtest/gtest.h>
 

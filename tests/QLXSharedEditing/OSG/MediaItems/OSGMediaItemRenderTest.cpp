@@ -9,6 +9,7 @@
 #include "MediaItemTestScene.h"
 
 #include "QLXSharedEditing/Source/Gestures/Gesture.h"
+#include "QLXSharedEditing/Source/Mapping/UserInterfaceState.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
