@@ -25,17 +25,22 @@ public:
     Q_INVOKABLE void fadeDone(const QVariant &object) { received.append(object); }
 };
 
-// Opacity samples taken every 10 ms while a fade runs.
+// Opacity samples taken every 10 ms while a fade runs; `whileShown` keeps
+// only those taken while the window was visible.
 struct Sampler
 {
     explicit Sampler(QWidget *window)
     {
-        QObject::connect(&timer, &QTimer::timeout, &timer,
-                         [this, window] { samples.push_back(window->windowOpacity()); });
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this, window] {
+            samples.push_back(window->windowOpacity());
+            if (window->isVisible())
+                whileShown.push_back(window->windowOpacity());
+        });
         timer.start(10);
     }
     QTimer timer;
     std::vector<double> samples;
+    std::vector<double> whileShown;
 };
 
 class WindowFades_ : public testing::Test
@@ -98,9 +103,12 @@ TEST_F(WindowFades_, FadeOutHidesTheWindowAndRestoresFullOpacity)
     EXPECT_FALSE(window->isVisible());
     EXPECT_DOUBLE_EQ(window->windowOpacity(), 1.0);
     EXPECT_TRUE(WindowFades::activeTimerDirection(window.get()));
-    // Falling while the window was shown (the last sample may be the reset 1.0).
-    std::vector<double> whileShown(sampler.samples.begin(), sampler.samples.end() - 1);
-    EXPECT_TRUE(nonIncreasing(whileShown));
+    // Falling while the window was shown. Once hidden it is back at 1.0, and
+    // a busy machine may take several samples between the fade's end and the
+    // wait seeing it: those are not part of the fade.
+    ASSERT_GE(sampler.whileShown.size(), 2u);
+    EXPECT_TRUE(nonIncreasing(sampler.whileShown));
+    EXPECT_LT(sampler.whileShown.back(), 1.0);
 }
 
 TEST_F(WindowFades_, DefaultFadeInTakesAboutTheDefaultDuration)
