@@ -75,12 +75,11 @@ bool GroupSegment::placesOfMembersMeetingLocked(const plat::MediaTimeRange &rang
     if (m_trackIndex.size() + m_trackIndex.others().size() != m_allSegments.size())
         return false;
     // When the range meets most members (a timeline showing the whole
-    // project), the walk reads no more than the index would find.
+    // project), the walk reads no more than the index would find; the count
+    // stops as soon as it passes half.
     std::size_t candidates = 0;
-    m_trackIndex.forEachCandidateOnAnyTrack(range, [&](BasicSegment *) {
-        ++candidates;
-        return true;
-    });
+    m_trackIndex.forEachCandidateOnAnyTrack(range,
+                                            [&](BasicSegment *) { return 2 * ++candidates <= m_allSegments.size(); });
     if (2 * candidates > m_allSegments.size())
         return false;
     // A member's place is found again for all members at most once a call:
