@@ -497,6 +497,7 @@ void QLXAVCaptureImpl::setupAssetWriterRecorder()
     if (success) {
         std::lock_guard held(m_heldMutex);
         m_stopRequestedAt = plat::MediaTime::invalid();
+        m_soundHeardUntil.clear();
         m_catchUpEnd = std::chrono::steady_clock::now()
                        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(kHeldPicturesCatchUpSeconds));
@@ -828,15 +829,18 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
         m_stopRequestedAt = plat::captureHostTime(plat::HostClock::now());
         handingOver = m_holdBuffers;
     }
-    if (recorder && handingOver) {
+    if (recorder && (handingOver || soundStillToCome())) {
         // Pictures held for a busy input were grabbed before this stop: the
         // hand-over on the configuration queue puts them in first (it ends
-        // with the catch-up at the latest).
+        // with the catch-up at the latest). Sound captured before the stop
+        // may still be on its way from its source: it goes in too.
+        const auto giveUpAt = std::chrono::steady_clock::now()
+                              + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(kStopWaitsForSoundSeconds));
         const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
-        sessionQueue()->async([weakSelf, handler] {
-            const auto self = weakSelf.lock();
-            if (self && self->recorder())
-                self->sendStopMessageToWriter(handler);
+        sessionQueue()->async([weakSelf, handler, giveUpAt] {
+            if (const auto self = weakSelf.lock())
+                self->sendStopOnceSoundIsIn(handler, giveUpAt);
             else if (handler)
                 Serializer::asyncOnMain([handler] { handler(true, nullptr); });
         });
@@ -846,6 +850,68 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
         sendStopMessageToWriter(handler);
     else if (handler)
         handler(true, nullptr);
+}
+
+void QLXAVCaptureImpl::sendStopOnceSoundIsIn(const QLXAVWorkHandler &handler,
+                                             std::chrono::steady_clock::time_point giveUpAt)
+{
+    if (!recorder()) {
+        if (handler)
+            Serializer::asyncOnMain([handler] { handler(true, nullptr); });
+        return;
+    }
+    if (std::chrono::steady_clock::now() < giveUpAt && soundStillToCome()) {
+        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+        sessionQueue()->asyncAfter(0.005, [weakSelf, handler, giveUpAt] {
+            if (const auto self = weakSelf.lock())
+                self->sendStopOnceSoundIsIn(handler, giveUpAt);
+            else if (handler)
+                Serializer::asyncOnMain([handler] { handler(true, nullptr); });
+        });
+        return;
+    }
+    if (soundStillToCome())
+        QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
+                     "A sound source has not delivered the sound up to the stop in %@ s: its track ends in silence",
+                     QString::number(kStopWaitsForSoundSeconds));
+    sendStopMessageToWriter(handler);
+}
+
+bool QLXAVCaptureImpl::soundStillToCome() const
+{
+    if (recordingPaused())
+        return false;
+    std::vector<QString> behind;
+    {
+        std::lock_guard lock(m_heldMutex);
+        if (!m_stopRequestedAt.isValid())
+            return false;
+        for (const auto &[name, until] : m_soundHeardUntil)
+            if (until < m_stopRequestedAt)
+                behind.push_back(name);
+    }
+    if (behind.empty())
+        return false;
+    // An unplugged device's sound ends where it went away.
+    const auto lost = lostBufferCounts();
+    return std::any_of(behind.begin(), behind.end(), [&lost](const QString &name) {
+        const auto unplugged = lost.find({kCaptureImplLossUnplugged, name});
+        return unplugged == lost.end() || unplugged->second == 0;
+    });
+}
+
+void QLXAVCaptureImpl::noteSoundHeard(const QString &name, const plat::SampleBufferPtr &buffer,
+                                      const plat::MediaTime &hostTime)
+{
+    const plat::FormatDescriptionPtr format = buffer ? buffer->formatDescription() : nullptr;
+    const auto rate = format ? std::int32_t(std::lround(format->sampleRate())) : 0;
+    if (!hostTime.isNumeric() || rate <= 0)
+        return;
+    const plat::MediaTime end = hostTime + plat::MediaTime::make(buffer->numSamples(), rate);
+    std::lock_guard lock(m_heldMutex);
+    plat::MediaTime &until = m_soundHeardUntil[name];
+    if (!until.isValid() || until < end)
+        until = end;
 }
 
 void QLXAVCaptureImpl::sendStopMessageToWriter(const QLXAVWorkHandler &handler)
@@ -1154,7 +1220,10 @@ void QLXAVCaptureImpl::sendBufferToWriter(const plat::SampleBufferPtr &buffer, c
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Dropping %@ frame; haven't met buffer expectations yet", name);
         return;
     }
-    if (!captureImplIsAudioTrack(name) && grabbedAfterStopRequest(hostTime))
+    // Sound counts towards the stop's wait whether or not it is written.
+    if (captureImplIsAudioTrack(name))
+        noteSoundHeard(name, buffer, hostTime);
+    if (grabbedAfterStopRequest(hostTime))
         return;
     if (holdBufferDuringSetup(buffer, name, hostTime))
         return;

@@ -21,7 +21,11 @@
 // is told to the frame-event callback (device gone) and its track ends. The
 // stop tells the recorder where the recording ends (the stop's instant on
 // the recording's timeline), so its sound tracks last that long, and keeps
-// what the recorder lost (recordingLostBufferCounts).
+// what the recorder lost (recordingLostBufferCounts). Sound captured before
+// the stop that its source has yet to deliver goes in first: the stop waits
+// for it (kStopWaitsForSoundSeconds at most) on the configuration queue,
+// looking again every few milliseconds without holding the queue; sound
+// captured after the stop, like a picture grabbed after it, is left out.
 //
 // Threads: the writer-initialisation lock (recursive, m_initLock) guards
 // only the phase and the stop deferred while the writer is set up; it is
@@ -101,6 +105,11 @@ public:
     // take at once meanwhile (held in their turn, within the bounds above).
     // Later ones the input cannot take at once are dropped and reported.
     static constexpr double kHeldPicturesCatchUpSeconds = 2.0;
+    // A stop waits at most this long for the sound captured before it that
+    // its sources have yet to deliver (a sound server hands a microphone's
+    // sound over a buffer or more after it was captured), then completes
+    // the tracks with silence.
+    static constexpr double kStopWaitsForSoundSeconds = 1.0;
 
     // Made with its sessions and session data; not running.
     static std::shared_ptr<QLXAVCaptureImpl> create();
@@ -250,7 +259,8 @@ private:
     // lasts, starting the hand-over if none runs; false when it is not held.
     bool holdPictureForBusyInput(const plat::SampleBufferPtr &buffer, const QString &name,
                                  const plat::MediaTime &hostTime);
-    // Whether a picture grabbed at hostTime came after the stop was asked for.
+    // Whether a picture grabbed (or sound captured) at hostTime came after the
+    // stop was asked for.
     bool grabbedAfterStopRequest(const plat::MediaTime &hostTime) const;
     struct HeldBuffer
     {
@@ -267,6 +277,16 @@ private:
     // The microphone of the recording is gone: the application is told once.
     bool noticeUnpluggedDevice(const QString &name);
     void sendStopMessageToWriter(const QLXAVWorkHandler &handler);
+    // On the configuration queue: sends the stop once every sound track has
+    // delivered its sound up to the stop, or giveUpAt has passed, looking
+    // again every few milliseconds without holding the queue meanwhile.
+    void sendStopOnceSoundIsIn(const QLXAVWorkHandler &handler, std::chrono::steady_clock::time_point giveUpAt);
+    // Whether a recorded sound track has yet to deliver sound captured
+    // before the stop (false before a stop, while paused, and for an
+    // unplugged microphone).
+    bool soundStillToCome() const;
+    // Notes where a sound track's delivered sound ends (on the host clock).
+    void noteSoundHeard(const QString &name, const plat::SampleBufferPtr &buffer, const plat::MediaTime &hostTime);
     // Makes the iOS device's movie-file-output recorder for a start to url;
     // false and *error when it cannot be made.
     bool makeiOSMovieFileOutputRecorder(const QUrl &url, plat::ErrorPtr *error);
@@ -300,6 +320,9 @@ private:
     // When the stop was asked for (invalid before): pictures grabbed later
     // are no part of the recording, neither written nor missed.
     plat::MediaTime m_stopRequestedAt = plat::MediaTime::invalid();
+    // Where the sound each recorded sound track delivered ends, on the host
+    // clock (a track that delivered nothing yet has no entry).
+    std::map<QString, plat::MediaTime> m_soundHeardUntil;
     std::deque<HeldBuffer> m_heldBuffers;
     std::size_t m_heldPictureBytes = 0;
     std::map<QString, std::size_t> m_heldPerTrack;

@@ -14,12 +14,14 @@
 #include "tests/Platform/Media/MovieProbe.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 using namespace plat;
 
@@ -28,11 +30,12 @@ namespace {
 struct CaptureMovieRig
 {
     SyntheticScreen screen;
-    std::shared_ptr<SyntheticCaptureDevice> microphone = SyntheticCaptureDevice::toneMicrophone(
-        QStringLiteral("capturemovie.tone"), 440, 0.5);
+    std::shared_ptr<SyntheticCaptureDevice> microphone;
     std::shared_ptr<QLXAVCaptureImpl> capture;
 
-    explicit CaptureMovieRig(double frameRate = 30)
+    explicit CaptureMovieRig(double frameRate = 30, std::shared_ptr<SyntheticCaptureDevice> mic = nullptr)
+        : microphone(mic ? std::move(mic)
+                         : SyntheticCaptureDevice::toneMicrophone(QStringLiteral("capturemovie.tone"), 440, 0.5))
     {
         screen.displayID = 0x40AD00E2u;
         screen.pixelSize = QSize(320, 240);
@@ -124,6 +127,101 @@ TEST(QLXAVCaptureMovie, ScreenAndToneMicrophoneMakeADecodableMovie)
     EXPECT_GE(micTrack->audioSeconds(), 1.5);
     EXPECT_LE(micTrack->audioSeconds(), 4.0);
     EXPECT_NEAR(micTrack->toneHz, 440, 5);
+}
+
+// A microphone whose sound reaches the capture object a quarter of a second
+// after it was captured (a sound server on a busy machine hands it over that
+// late): the sound captured up to the stop is in the movie, not silence in
+// its place, and none captured after it. A microphone that falls silent at
+// the stop does not hold the stop up: its track is completed with silence.
+TEST(QLXAVCaptureMovie, SoundCapturedBeforeTheStopGoesInThoughItComesLate)
+{
+    constexpr double kBlockSeconds = 0.05;
+    constexpr double kLateSeconds = 0.25;
+    struct Case
+    {
+        const char *name;
+        bool deliversAfterTheStop;
+    };
+    for (const Case &c : {Case {"the late sound keeps coming", true}, Case {"the microphone falls silent", false}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("late.mov"));
+        CaptureMovieRig rig(30, SyntheticCaptureDevice::toneMicrophone(QStringLiteral("capturemovie.late"), 440, 0.5,
+                                                                       48000, 2, int(48000 * kBlockSeconds),
+                                                                       SyntheticCaptureDevice::Pacing::Scripted));
+        std::atomic<bool> feeding {true};
+        std::atomic<bool> stopAsked {false};
+        // Each block is handed over kLateSeconds after its last sample.
+        std::thread feeder([&, microphone = rig.microphone, after = c.deliversAfterTheStop] {
+            const HostClock::Ticks start = HostClock::now();
+            std::uint64_t index = 0;
+            while (feeding.load() && (after || !stopAsked.load())) {
+                const double now = HostClock::toSeconds(HostClock::now() - start);
+                while (double(index + 1) * kBlockSeconds + kLateSeconds <= now && (after || !stopAsked.load()))
+                    microphone->emitNext(start + HostClock::fromSeconds(double(index++) * kBlockSeconds));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const auto stopFeeding = qScopeGuard([&] {
+            feeding = false;
+            feeder.join();
+        });
+        std::promise<bool> displaySet;
+        rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
+        ASSERT_TRUE(displaySet.get_future().get());
+        std::promise<bool> micSet;
+        rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
+                                        [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
+        ASSERT_TRUE(micSet.get_future().get());
+        rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen
+                                         | QLXAVCaptureImpl::kWriterOutputMicrophone);
+        rig.capture->start();
+        auto started = std::make_shared<std::promise<bool>>();
+        ASSERT_TRUE(rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(),
+                                                     [started](bool ok, ErrorPtr) { started->set_value(ok); }));
+        auto startFuture = started->get_future();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] { return startFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
+        ASSERT_TRUE(startFuture.get());
+        vktest::spinEventLoop(1500);
+        stopAsked = true;
+        std::atomic<bool> stopped {false};
+        std::atomic<bool> stopSucceeded {false};
+        rig.capture->stopRecordingWhenDoneCall([&](bool success, ErrorPtr) {
+            stopSucceeded = success;
+            stopped = true;
+        });
+        ASSERT_TRUE(vktest::waitUntil([&] { return stopped.load(); }, 30000)) << "the stop never ended";
+        EXPECT_TRUE(stopSucceeded.load());
+
+        const auto movie = movieprobe::probeMovie(path);
+        ASSERT_TRUE(movie.opened);
+        const auto *screenTrack = movie.track(QStringLiteral("screen"));
+        const auto *micTrack = movie.track(QStringLiteral("microphoneAudio"));
+        ASSERT_TRUE(screenTrack && micTrack);
+        ASSERT_FALSE(screenTrack->packetTimes.empty());
+        const double picturesEnd = screenTrack->packetTimes.back() + 1.0 / 30;
+        // The sound lasts until the stop, and no longer: the last picture
+        // was grabbed within a frame of it.
+        EXPECT_NEAR(micTrack->audioSeconds() + micTrack->startTime, picturesEnd, 1.0 / 30 + kBlockSeconds);
+        // Every whole tenth of a second but the first (the sound may start
+        // part-way into it) is the tone's, up to the end, unless the
+        // microphone fell silent: then the last quarter second is silence.
+        const std::size_t tenths = micTrack->peaks.size();
+        ASSERT_GE(tenths, 12u);
+        for (std::size_t i = 1; i + 1 < tenths; ++i) {
+            const bool sounded = c.deliversAfterTheStop
+                                 || double(i + 1) * 0.1 <= micTrack->audioSeconds() - kLateSeconds - kBlockSeconds;
+            const bool silent = !c.deliversAfterTheStop
+                                && double(i) * 0.1 >= micTrack->audioSeconds() - kLateSeconds + 0.05;
+            if (sounded)
+                EXPECT_GT(micTrack->peaks[i], 0.4f) << "tenth " << i << " of " << tenths;
+            else if (silent)
+                EXPECT_LT(micTrack->peaks[i], 0.01f) << "tenth " << i << " of " << tenths;
+        }
+    }
 }
 
 // The screen's rate reaches the H.264 encoder: key frames come every two
