@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -46,36 +48,57 @@ std::array<int, 4> blurPattern(int x, int y)
 
 using Pattern = std::function<std::array<int, 4>(int, int)>;
 
-// The definition, separable: the row means, then the column means of those
-// (of `pattern` at width x height, blurPattern's picture unless given).
+// The definition: the mean of the (2R + 1)² box of `pattern` at width x
+// height (blurPattern's picture unless given), coordinates clamped to the
+// picture. The box's sum is exact in integers and taken separably through
+// running sums along each axis (a clamped coordinate counts the edge pixel
+// once more), so the reference costs a few operations a pixel whatever the
+// radius.
 std::vector<std::array<double, 4>> blurReference(int radius, const Pattern &pattern = blurPattern,
                                                  int width = kBlurWidth, int height = kBlurHeight)
 {
-    std::vector<std::array<double, 4>> rows(size_t(width * height));
-    std::vector<std::array<double, 4>> out(rows.size());
+    const auto at = [width](int x, int y) { return size_t(y) * size_t(width) + size_t(x); };
+    std::vector<std::array<std::int64_t, 4>> values(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto c = pattern(x, y);
+            for (size_t k = 0; k < 4; ++k)
+                values[at(x, y)][k] = c[k];
+        }
+    // The clamped box sum along one line of `count` values, the i-th at
+    // line(i), into out(i).
+    std::vector<std::array<std::int64_t, 4>> prefix;
+    const auto boxSums = [&](int count, const auto &line, const auto &out) {
+        prefix.assign(size_t(count) + 1, {});
+        for (int i = 0; i < count; ++i)
+            for (size_t k = 0; k < 4; ++k)
+                prefix[size_t(i) + 1][k] = prefix[size_t(i)][k] + line(i)[k];
+        for (int i = 0; i < count; ++i) {
+            const int from = i - radius;
+            const int to = i + radius;
+            const int inFrom = std::max(from, 0);
+            const int inTo = std::min(to, count - 1);
+            std::array<std::int64_t, 4> sum;
+            for (size_t k = 0; k < 4; ++k)
+                sum[k] = prefix[size_t(inTo) + 1][k] - prefix[size_t(inFrom)][k]
+                         + std::int64_t(inFrom - from) * line(0)[k] + std::int64_t(to - inTo) * line(count - 1)[k];
+            out(i, sum);
+        }
+    };
+    std::vector<std::array<std::int64_t, 4>> rows(values.size());
+    for (int y = 0; y < height; ++y)
+        boxSums(
+            width, [&](int x) { return values[at(x, y)]; },
+            [&](int x, const std::array<std::int64_t, 4> &sum) { rows[at(x, y)] = sum; });
+    std::vector<std::array<double, 4>> out(values.size());
     const double n = 2.0 * radius + 1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::array<double, 4> sum {};
-            for (int d = -radius; d <= radius; ++d) {
-                const auto c = pattern(std::clamp(x + d, 0, width - 1), y);
-                for (int k = 0; k < 4; ++k)
-                    sum[size_t(k)] += c[size_t(k)];
-            }
-            for (int k = 0; k < 4; ++k)
-                rows[size_t(y * width + x)][size_t(k)] = sum[size_t(k)] / n;
-        }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::array<double, 4> sum {};
-            for (int d = -radius; d <= radius; ++d) {
-                const auto &c = rows[size_t(std::clamp(y + d, 0, height - 1) * width + x)];
-                for (int k = 0; k < 4; ++k)
-                    sum[size_t(k)] += c[size_t(k)];
-            }
-            for (int k = 0; k < 4; ++k)
-                out[size_t(y * width + x)][size_t(k)] = sum[size_t(k)] / n;
-        }
+    for (int x = 0; x < width; ++x)
+        boxSums(
+            height, [&](int y) { return rows[at(x, y)]; },
+            [&](int y, const std::array<std::int64_t, 4> &sum) {
+                for (size_t k = 0; k < 4; ++k)
+                    out[at(x, y)][k] = double(sum[k]) / (n * n);
+            });
     return out;
 }
 
