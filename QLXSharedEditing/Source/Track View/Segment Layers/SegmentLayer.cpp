@@ -356,6 +356,26 @@ SegmentLayer::PassReasonScope::~PassReasonScope()
 
 void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reason)
 {
+    // A layer's first frame, new or shown again, and the places of its
+    // parts are taken at once, even in an animated pass (an undo that brings
+    // a segment back): it has no place on screen to move from.
+    struct NoActionsAtFirstPlace
+    {
+        bool returning;
+        explicit NoActionsAtFirstPlace(bool r)
+            : returning(r)
+        {
+            if (returning) {
+                plat::Transaction::begin();
+                plat::Transaction::setDisableActions(true);
+            }
+        }
+        ~NoActionsAtFirstPlace()
+        {
+            if (returning)
+                plat::Transaction::commit();
+        }
+    } const noActions(!m_placed && !(m_segment && m_segment->segmentIsBeingDragged()));
     bool relatesToUs = true;
     if (reason) {
         const bool inPass = reason.get() == g_segmentLayerPassReason.reason && plat::DispatchQueue::isMainThread();
