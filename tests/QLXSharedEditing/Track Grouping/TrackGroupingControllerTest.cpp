@@ -257,6 +257,10 @@ void TrackGroupingControllerTest::expectSameAsANewGroup(const char *step)
     settle();
     auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
     ASSERT_TRUE(freshEdits);
+    if (edits->canUpdateThumbnails()) {
+        freshEdits->setCanUpdateThumbnails(true);
+        settle();
+    }
     std::map<std::string, std::string> shown;
     std::map<std::string, std::string> expected;
     for (const auto &layer : edits->segmentLayers())
@@ -264,7 +268,11 @@ void TrackGroupingControllerTest::expectSameAsANewGroup(const char *step)
     for (const auto &layer : freshEdits->segmentLayers())
         expected[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
     EXPECT_GE(expected.size(), 10u);
-    EXPECT_EQ(shown, expected);
+    // Layer by layer, so that a failure names the layers that differ.
+    std::map<std::string, std::string> all = shown;
+    all.insert(expected.begin(), expected.end());
+    for (const auto &[uid, description] : all)
+        EXPECT_EQ(shown[uid], expected[uid]) << uid;
     host.flushPendingChanges();
     freshHost.flushPendingChanges();
     const QImage drawn = edits->layer()->renderToImage(1.0);
@@ -476,12 +484,20 @@ TEST_F(TrackGroupingControllerTest, AfterScrollsAndZoomsTheGroupShowsWhatANewGro
 TEST_F(TrackGroupingControllerTest, LayersShownAgainAfterAScrollShowWhatANewGroupShows)
 {
     addMixedSegments();
+    // The stills of shapes, text and pan/zoom segments shown.
+    edits->setCanUpdateThumbnails(true);
     const plat::MediaTimeRange home = secondsRange(0, 40);
     const plat::MediaTimeRange away = secondsRange(200, 240);
     state->setTimeRangeBeingVisualized(home);
     settle();
     const GroupSegment::UndoSnapshot asBuilt = project->prepareUndoState();
+    // The layers shown before the scroll away, and one that must be let go.
+    std::map<QString, std::weak_ptr<SegmentLayer>> shownBefore;
     std::weak_ptr<SegmentLayer> gone;
+    const auto letGoOf = [&](const char *uid) {
+        gone = shownBefore[QString::fromLatin1(uid)];
+        ASSERT_FALSE(gone.expired()) << uid;
+    };
     struct Case
     {
         const char *change;
@@ -495,12 +511,12 @@ TEST_F(TrackGroupingControllerTest, LayersShownAgainAfterAScrollShowWhatANewGrou
         {"a member added", [&] { ASSERT_TRUE(project->addSegment(makeFixtureSegment({"N", 7, 5, 9}))); }},
         {"a member removed",
          [&] {
-             gone = layerOf("S14");
+             letGoOf("S14");
              ASSERT_EQ(project->removeSegments({seg("S14")}).size(), 1u);
          }},
         {"a member replaced by another of its uid",
          [&] {
-             gone = layerOf("S17");
+             letGoOf("S17");
              const SegmentPtr old = seg("S17");
              ASSERT_EQ(project->removeSegments({old}).size(), 1u);
              SegmentPtr shape = ShapeSegment::shapeSegmentOfType(2, old->targetTimeRange().start(),
@@ -535,6 +551,9 @@ TEST_F(TrackGroupingControllerTest, LayersShownAgainAfterAScrollShowWhatANewGrou
         const SegmentPtr untouched = seg("S22");
         const std::shared_ptr<SegmentLayer> untouchedLayer = layerOf("S22");
         ASSERT_TRUE(untouchedLayer);
+        shownBefore.clear();
+        for (const auto &layer : edits->segmentLayers())
+            shownBefore[layer->segment()->uid()] = layer;
         state->setTimeRangeBeingVisualized(away);
         settle();
         ASSERT_FALSE(layerOf("S22"));

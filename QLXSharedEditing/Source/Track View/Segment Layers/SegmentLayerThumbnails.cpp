@@ -472,9 +472,10 @@ QRectF SegmentLayer::repostionLockingLayer(plat::Layer &layer, double horizontal
         const auto badge = std::dynamic_pointer_cast<ButtonLayer>(lockIndicationLayer(layer));
         if (!badge)
             return QRectF();
-        const double y = layer.frame().height() / 2 - badge->frame().height() / 2;
-        const QRectF rect(horizontalOffset + 3, y, badge->attributedTextSize().width(),
-                          badge->attributedTextSize().height());
+        // Centred by the size it is given here, not by the one it had.
+        const QSizeF size = badge->attributedTextSize();
+        const QRectF rect(horizontalOffset + 3, layer.frame().height() / 2 - size.height() / 2, size.width(),
+                          size.height());
         if (!framesEqualWithTolerance(badge->frame(), rect))
             badge->setFrame(integralRectNearest(rect));
         return rect;
