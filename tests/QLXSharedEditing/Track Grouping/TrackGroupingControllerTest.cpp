@@ -436,7 +436,6 @@ TEST_F(TrackGroupingControllerTest, SegmentsComingIntoViewShowAtTheirPlaceAtOnce
     }
 }
 
-
 // As segments scroll and zoom into and out of view, the group shows exactly
 // what a new group on the same range shows, layer by layer and pixel by
 // pixel: no layer keeps anything of a segment it showed before.
@@ -508,7 +507,10 @@ TEST_F(TrackGroupingControllerTest, LayersShownAgainAfterAScrollShowWhatANewGrou
         {"a member moved later in its row", [&] { ASSERT_TRUE(seg("S4")->setTargetTimeRange(secondsRange(7, 11))); }},
         {"a member moved to a new row", [&] { ASSERT_TRUE(seg("S9")->setZOrder(6)); }},
         {"a member trimmed", [&] { ASSERT_TRUE(seg("S13")->setTargetTimeRange(secondsRange(19, 21))); }},
-        {"a member added", [&] { ASSERT_TRUE(project->addSegment(makeFixtureSegment({"N", 7, 5, 9}))); }},
+        {"a member added",
+         [&] {
+             ASSERT_TRUE(project->addSegment(makeFixtureSegment({"N", 7, 5, 9})));
+         }},
         {"a member removed",
          [&] {
              letGoOf("S14");
@@ -536,8 +538,7 @@ TEST_F(TrackGroupingControllerTest, LayersShownAgainAfterAScrollShowWhatANewGrou
              seg("S6")->setLocked(true);
              seg("S5")->setLocked(false);
          }},
-        {"a marker added",
-         [&] { ASSERT_TRUE(seg("S7")->addSegmentMarkerAtTargetTime(plat::MediaTime::make(8, 1))); }},
+        {"a marker added", [&] { ASSERT_TRUE(seg("S7")->addSegmentMarkerAtTargetTime(plat::MediaTime::make(8, 1))); }},
         {"another shape", [&] { std::dynamic_pointer_cast<ShapeSegment>(seg("S3"))->setShapeType(1); }},
         {"a member picked up and put down",
          [&] {

@@ -229,8 +229,8 @@ bool SegmentLayer::stillPlacementStands(const QRectF &rect) const
         return false;
     const StillPlacement &last = *m_stillPlacement;
     const double scale = m_trackLayer->contentsScale();
-    if (scale != last.scale || m_trackLayer->frame().height() != last.trackHeight
-        || m_segment->locked() != last.locked || stillBoxFor(rect, scale) != last.box)
+    if (scale != last.scale || m_trackLayer->frame().height() != last.trackHeight || m_segment->locked() != last.locked
+        || stillBoxFor(rect, scale) != last.box)
         return false;
     const auto shown = m_trackThumbMap.find(last.still);
     return shown != m_trackThumbMap.end() && shown->second == last.pictureSize;
