@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <optional>
 #include <typeindex>
+#include <typeinfo>
 #include <cmath>
 #include <unordered_set>
 
@@ -534,8 +535,9 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
 
 void TrackGroupingController::keepLayer(const std::shared_ptr<SegmentLayer> &layer)
 {
+    // Only plain segment layers may be shown again (see canReturnToView).
     const SegmentPtr segment = layer->segment();
-    if (!segment || layer->actionsLayer() || segment->segmentIsBeingDragged())
+    if (!segment || typeid(*layer) != typeid(SegmentLayer) || layer->actionsLayer() || segment->segmentIsBeingDragged())
         return;
     m_keptLayers[segment->uid()] = KeptLayer {layer, m_updateCount};
 }
