@@ -159,12 +159,6 @@ public:
     int updateCount() const { return m_updateCount; }
     // The segment layers this group shows now, by segment uid.
     std::vector<std::shared_ptr<SegmentLayer>> segmentLayers() const;
-    // Layers of segments that left the visible range, kept to show the same
-    // segments again when they come back (a scroll back and forth), at most
-    // as many as the group has shown at once since the zoom level last
-    // changed, or kMinimumKeptLayers.
-    std::size_t keptLayerCount() const { return m_keptLayers.size(); }
-    static constexpr std::size_t kMinimumKeptLayers = 128;
 
     // --- Redraw -------------------------------------------------------------------------
     void redrawQueueNotification(const RedrawReasonPtr &reason) override;
@@ -287,7 +281,12 @@ private:
     std::shared_ptr<plat::Layer> m_layer;
     std::shared_ptr<plat::Layer> m_backgroundLayer;
     std::unordered_map<QString, std::shared_ptr<SegmentLayer>> m_segmentLayers;
-    // Layers taken out of view, by segment uid, with the pass that took them.
+    // Layers of segments that left the visible range, by segment uid, with
+    // the pass that took them out, kept to show the same segments again when
+    // they come back (a scroll back and forth): at most as many as the group
+    // has shown at once since the zoom level last changed, or
+    // kMinimumKeptLayers.
+    static constexpr std::size_t kMinimumKeptLayers = 128;
     struct KeptLayer
     {
         std::shared_ptr<SegmentLayer> layer;

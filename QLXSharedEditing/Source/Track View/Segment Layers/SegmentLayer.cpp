@@ -361,18 +361,18 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
     // a segment back): it has no place on screen to move from.
     struct NoActionsAtFirstPlace
     {
-        bool returning;
-        explicit NoActionsAtFirstPlace(bool r)
-            : returning(r)
+        bool active;
+        explicit NoActionsAtFirstPlace(bool firstPlace)
+            : active(firstPlace)
         {
-            if (returning) {
+            if (active) {
                 plat::Transaction::begin();
                 plat::Transaction::setDisableActions(true);
             }
         }
         ~NoActionsAtFirstPlace()
         {
-            if (returning)
+            if (active)
                 plat::Transaction::commit();
         }
     } const noActions(!m_placed && !(m_segment && m_segment->segmentIsBeingDragged()));
