@@ -9,8 +9,10 @@
 // groups' synchronisation passes on the main thread, layout and display of
 // the changed layers, and the paint of the changed area through the host
 // widget's paint event. Three changes at zoom 0 (the whole project),
-// 0.5 and 0.95: a scroll step (a tenth of the visible range), a zoom step
-// (0.01 and back) and a playhead move (a twentieth of the visible range).
+// 0.5 and 0.95: a scroll step (a tenth of the visible range, five on and
+// five back), a zoom step (0.01 and back) and a playhead move (a twentieth
+// of the visible range); and at 0.95 a scroll step that only goes on
+// (change 3), which never shows a segment again.
 // Each frame is timed alone; "p50_of_frame" and "p99_of_frame" are its
 // percentiles as fractions of a 60 Hz frame (16.7 ms, goal 8 ms = 0.48).
 // "layers" is the number of segment layers shown; "paints_per_frame" the
@@ -296,7 +298,7 @@ void reportFrames(benchmark::State &state, const std::vector<double> &frameMs, l
     state.counters["allocs_per_frame"] = frameMs.empty() ? 0.0 : double(allocations) / double(frameMs.size());
 }
 
-enum class Change { Scroll, Zoom, Playhead };
+enum class Change { Scroll, Zoom, Playhead, ScrollOn };
 
 // Args: zoom level x 100, change, kept picture (1) or not (0).
 void BM_TimelineFrame(benchmark::State &state)
@@ -320,10 +322,12 @@ void BM_TimelineFrame(benchmark::State &state)
         const int paintsBefore = painted.paints;
         frameMs.push_back(millisecondsOf([&] {
             switch (change) {
-            case Change::Scroll: {
-                // Forth for 5 steps, then back.
+            case Change::Scroll:
+            case Change::ScrollOn: {
+                // Forth for 5 steps, then back (or on all the way: every
+                // segment shown is one not shown before).
                 const plat::MediaTime by = visible.duration().multiplyByRatio(1, 10);
-                const bool back = ((step - 1) / 5) % 2 == 1;
+                const bool back = change == Change::Scroll && ((step - 1) / 5) % 2 == 1;
                 const plat::MediaTime start = back ? visible.start() - by : visible.start() + by;
                 ui->setTimeRangeBeingVisualized(plat::MediaTimeRange(start, visible.duration()));
                 break;
@@ -353,6 +357,13 @@ void BM_TimelineFrame(benchmark::State &state)
 }
 BENCHMARK(BM_TimelineFrame)
     ->ArgsProduct({{0, 50, 95}, {int(Change::Scroll), int(Change::Zoom), int(Change::Playhead)}, {0, 1}})
+    ->ArgNames({"zoom_x100", "change", "kept"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+// A scroll on through the project (from its middle, 20 steps of a tenth of
+// the view stay inside it at this zoom level).
+BENCHMARK(BM_TimelineFrame)
+    ->ArgsProduct({{95}, {int(Change::ScrollOn)}, {1}})
     ->ArgNames({"zoom_x100", "change", "kept"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <optional>
 #include <typeindex>
+#include <typeinfo>
 #include <cmath>
 #include <unordered_set>
 
@@ -223,6 +224,7 @@ void TrackGroupingController::setSegmentDelegate(const std::weak_ptr<TrackGroupS
 void TrackGroupingController::setMediaGroup(const std::shared_ptr<GroupSegment> &group)
 {
     m_mediaGroup = group;
+    m_keptLayers.clear();
     m_passPlaces.clear();
     m_passPlacesFresh = false;
     if (group)
@@ -401,14 +403,18 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     auto group = mediaGroup();
     if (group) {
         segments = group->segmentsForTimeRange(timeRangeToVisualize());
-        std::unordered_set<const BasicSegment *> listed;
-        for (const auto &segment : segments)
-            listed.insert(segment.get());
-        for (const auto &segment : group->draggedSegments())
-            if (listed.insert(segment.get()).second) {
-                segments.push_back(segment);
-                draggedBeyond.push_back(segment.get());
-            }
+        // Without a drag (almost every pass) nothing is added.
+        const SegmentList dragged = group->draggedSegments();
+        if (!dragged.empty()) {
+            std::unordered_set<const BasicSegment *> listed;
+            for (const auto &segment : segments)
+                listed.insert(segment.get());
+            for (const auto &segment : dragged)
+                if (listed.insert(segment.get()).second) {
+                    segments.push_back(segment);
+                    draggedBeyond.push_back(segment.get());
+                }
+        }
     }
     m_passPlaces.clear();
     m_passPlacesFresh = false;
@@ -432,6 +438,7 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     const plat::LayerPtr root = m_layer->rootLayer();
     const bool selectionChanged = reason && reason->hasFlags(kRedrawSegmentsSelectionStateChanged);
     const SegmentLayer::PassReasonScope passReason(reason);
+    std::optional<double> newLayerScale;
     try {
         iterateSegments(segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
                                       const QRectF &) {
@@ -449,7 +456,9 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
                 layer->setDisableAllAnimation(!animate);
                 layer->setSnappedRect(snappedRect);
             } else {
-                layer = SegmentLayer::layerWithSegment(segment, shared_from_this());
+                layer = takeKeptLayer(segment, newLayerScale);
+                if (!layer)
+                    layer = SegmentLayer::layerWithSegment(segment, shared_from_this());
                 layer->setDisableAllAnimation(!animate);
                 layer->setSnappedRect(snappedRect);
                 created.push_back(layer);
@@ -498,12 +507,17 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         auto layer = std::dynamic_pointer_cast<SegmentLayer>(sublayer);
         if (!layer || reached(layer.get()))
             continue;
+        bool current = false;
         if (layer->segment()) {
             auto known = m_segmentLayers.find(layer->segment()->uid());
-            if (known != m_segmentLayers.end() && known->second == layer)
+            if (known != m_segmentLayers.end() && known->second == layer) {
                 m_segmentLayers.erase(known);
+                current = true;
+            }
         }
         removeSegmentLayer(layer);
+        if (current)
+            keepLayer(layer);
     }
     for (auto it = m_segmentLayers.begin(); it != m_segmentLayers.end();) {
         if (reached(it->second.get())) {
@@ -513,9 +527,67 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         removeSegmentLayer(it->second);
         it = m_segmentLayers.erase(it);
     }
+    trimKeptLayers(group);
     if (auto delegate = m_segmentDelegate.lock())
         delegate->trackGroupSynchronizedLayers(*this);
     LayerNoAnimation::endNoAnimation();
+}
+
+void TrackGroupingController::keepLayer(const std::shared_ptr<SegmentLayer> &layer)
+{
+    // Only plain segment layers may be shown again (see canReturnToView).
+    const SegmentPtr segment = layer->segment();
+    if (!segment || typeid(*layer) != typeid(SegmentLayer) || layer->actionsLayer() || segment->segmentIsBeingDragged())
+        return;
+    m_keptLayers[segment->uid()] = KeptLayer {layer, m_updateCount};
+}
+
+std::shared_ptr<SegmentLayer> TrackGroupingController::takeKeptLayer(const SegmentPtr &segment,
+                                                                     std::optional<double> &scale)
+{
+    if (m_keptLayers.empty())
+        return nullptr;
+    const auto found = m_keptLayers.find(segment->uid());
+    if (found == m_keptLayers.end())
+        return nullptr;
+    const std::shared_ptr<SegmentLayer> layer = std::move(found->second.layer);
+    m_keptLayers.erase(found);
+    if (!scale)
+        scale = SegmentLayer::contentsScaleForNewLayer(this);
+    if (layer->segment() != segment || !layer->canReturnToView(*scale))
+        return nullptr;
+    layer->prepareToReturnToView();
+    return layer;
+}
+
+void TrackGroupingController::trimKeptLayers(const std::shared_ptr<GroupSegment> &group)
+{
+    for (auto it = m_keptLayers.begin(); it != m_keptLayers.end();) {
+        const SegmentPtr segment = it->second.layer->segment();
+        if (group && segment && segment->owningGroup() == group)
+            ++it;
+        else
+            it = m_keptLayers.erase(it);
+    }
+    // As many as the group has shown at once since the zoom level last
+    // changed: a scroll past the end and back finds its layers again.
+    const plat::MediaTime shownDuration = timeRangeToVisualize().duration();
+    if (!(shownDuration == m_mostShownDuration)) {
+        m_mostShownDuration = shownDuration;
+        m_mostShownAtOnce = 0;
+    }
+    m_mostShownAtOnce = std::max(m_mostShownAtOnce, m_segmentLayers.size());
+    const std::size_t bound = std::max(kMinimumKeptLayers, m_mostShownAtOnce);
+    if (m_keptLayers.size() <= bound)
+        return;
+    std::vector<std::pair<int, QString>> byAge;
+    byAge.reserve(m_keptLayers.size());
+    for (const auto &[uid, kept] : m_keptLayers)
+        byAge.emplace_back(kept.takenInPass, uid);
+    const auto excess = std::ptrdiff_t(m_keptLayers.size() - bound);
+    std::nth_element(byAge.begin(), byAge.begin() + excess, byAge.end());
+    for (auto it = byAge.begin(); it != byAge.begin() + excess; ++it)
+        m_keptLayers.erase(it->second);
 }
 
 // --- Iteration ---------------------------------------------------------------------------------

@@ -250,6 +250,16 @@ private:
     void loadView();
     void attachCursorTracker();
     void removeSegmentLayer(const std::shared_ptr<SegmentLayer> &layer);
+    // Keeps a layer the pass took out of view for its segment's return.
+    void keepLayer(const std::shared_ptr<SegmentLayer> &layer);
+    // The kept layer of the segment, readied to be shown again, when it
+    // still shows that segment object as a new layer would; null otherwise
+    // (a kept layer that cannot return is let go). The scale a new layer
+    // takes is worked out on first need.
+    std::shared_ptr<SegmentLayer> takeKeptLayer(const SegmentPtr &segment, std::optional<double> &scale);
+    // Lets go of kept layers whose segments left the group, then of the
+    // longest kept beyond the bound.
+    void trimKeptLayers(const std::shared_ptr<GroupSegment> &group);
     void queueReason(quint64 flags, const char *method, int line) const;
     QPointF pointerInWindow() const;
     void applyCursor(Qt::CursorShape shape);
@@ -271,6 +281,20 @@ private:
     std::shared_ptr<plat::Layer> m_layer;
     std::shared_ptr<plat::Layer> m_backgroundLayer;
     std::unordered_map<QString, std::shared_ptr<SegmentLayer>> m_segmentLayers;
+    // Layers of segments that left the visible range, by segment uid, with
+    // the pass that took them out, kept to show the same segments again when
+    // they come back (a scroll back and forth): at most as many as the group
+    // has shown at once since the zoom level last changed, or
+    // kMinimumKeptLayers.
+    static constexpr std::size_t kMinimumKeptLayers = 128;
+    struct KeptLayer
+    {
+        std::shared_ptr<SegmentLayer> layer;
+        int takenInPass = 0;
+    };
+    std::unordered_map<QString, KeptLayer> m_keptLayers;
+    std::size_t m_mostShownAtOnce = 0;
+    plat::MediaTime m_mostShownDuration;
     QSizeF m_lastLaidOutSize;
 
     bool m_projectReadyToVisualize = false;

@@ -65,6 +65,48 @@ public:
     int passes = 0;
 };
 
+// What a segment layer shows, as text: its place and looks, and each part of
+// its track layer (the still picture's pixels by checksum, the marker flags,
+// the lock badge).
+QString describeShownLayer(const SegmentLayer &layer)
+{
+    auto rect = [](const QRectF &r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none"); };
+    auto basics = [&](const plat::Layer &part) {
+        return QStringLiteral("%1 %2 hidden=%3 opacity=%4 z=%5 border=%6/%7 fill=%8 corner=%9")
+            .arg(part.name(), rect(part.frame()))
+            .arg(part.isHidden())
+            .arg(part.opacity())
+            .arg(part.zPosition())
+            .arg(colour(part.borderColor()))
+            .arg(part.borderWidth())
+            .arg(colour(part.backgroundColor()))
+            .arg(part.cornerRadius());
+    };
+    auto picture = [](const QImage &image) {
+        return image.isNull() ? QStringLiteral("no picture")
+                              : QStringLiteral("%1x%2 #%3")
+                                    .arg(image.width())
+                                    .arg(image.height())
+                                    .arg(qChecksum(QByteArrayView(image.constBits(), image.sizeInBytes())));
+    };
+    QStringList parts {basics(layer)};
+    const plat::LayerPtr track = layer.trackLayer();
+    parts << basics(*track);
+    QStringList sublayers;
+    for (const plat::LayerPtr &part : track->sublayers()) {
+        QString line = basics(*part) + QLatin1Char(' ') + picture(part->contents());
+        for (const plat::LayerPtr &inner : part->sublayers())
+            line += QStringLiteral(" [%1 %2]").arg(basics(*inner), picture(inner->contents()));
+        sublayers << line;
+    }
+    sublayers.sort();
+    parts << sublayers;
+    return parts.join(QLatin1Char('\n'));
+}
+
 // Folds empty undo groups away, as the editor's undo manager does.
 class TrackGroupUndoManager final : public plat::UndoManager
 {
@@ -148,6 +190,12 @@ protected:
         QCoreApplication::sendEvent(&host, &event);
     }
     int rowStart(int z) const { return edits->groupLocalPixelStartOfTrackForZOrder(z); }
+    // Rows 2 to 5 over 360 s, uids S0 to S239: plain, shape and text
+    // segments in turn, some selected, locked, coloured or with a marker.
+    void addMixedSegments();
+    // The group shows exactly what a new group on the state's range shows,
+    // layer by layer and pixel by pixel.
+    void expectSameAsANewGroup(const char *step);
 
     ProjectPtr project;
     std::shared_ptr<TrackGroupUndoManager> undo;
@@ -158,6 +206,81 @@ protected:
     plat::LayerHostWidget host;
     plat::LayerPtr root = plat::Layer::layer();
 };
+
+void TrackGroupingControllerTest::addMixedSegments()
+{
+    QFont font;
+    const std::vector<SegmentColorPtr> colours {SegmentColor::yellow(), SegmentColor::purple(), SegmentColor::white()};
+    for (int i = 0; i < 240; ++i) {
+        const int row = 2 + i % 4;
+        const auto start = plat::MediaTime::make((i / 4) * 6 + row % 2, 1);
+        const auto duration = plat::MediaTime::make(4 + i % 3, 1);
+        SegmentPtr segment;
+        if (i % 3 == 0)
+            segment = ShapeSegment::shapeSegmentOfType(i % 4, start, duration);
+        else if (i % 3 == 1)
+            segment = TextSegment::textSegmentWithString(QStringLiteral("Title %1").arg(i), font, start, duration);
+        else
+            segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange(start, duration));
+        segment->setUid(QStringLiteral("S%1").arg(i));
+        segment->setZOrderWithoutNotification(row);
+        if (i % 7 == 0)
+            segment->setColor(colours[std::size_t(i / 7) % colours.size()]);
+        if (i % 5 == 0)
+            segment->setLocked(true);
+        ASSERT_TRUE(project->addSegment(segment));
+        if (i % 4 == 0) {
+            ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(start + plat::MediaTime::make(1, 1)));
+        }
+        if (i % 3 == 2)
+            segment->setSelected(true);
+    }
+}
+
+void TrackGroupingControllerTest::expectSameAsANewGroup(const char *step)
+{
+    SCOPED_TRACE(step);
+    settle();
+    auto fresh = TimelinesContainerViewController::create();
+    fresh->setUserInterfaceState(state);
+    fresh->setMediaGroup(project);
+    plat::LayerHostWidget freshHost;
+    freshHost.resize(1000, 200);
+    const plat::LayerPtr freshRoot = plat::Layer::layer();
+    freshRoot->setName(QStringLiteral("toolTipTarget"));
+    freshHost.setRootLayer(freshRoot);
+    fresh->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
+    freshRoot->addSublayer(fresh->documentLayer());
+    freshHost.show();
+    fresh->initializeDefaultState();
+    fresh->layoutGroups();
+    settle();
+    auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
+    ASSERT_TRUE(freshEdits);
+    if (edits->canUpdateThumbnails()) {
+        freshEdits->setCanUpdateThumbnails(true);
+        settle();
+    }
+    std::map<std::string, std::string> shown;
+    std::map<std::string, std::string> expected;
+    for (const auto &layer : edits->segmentLayers())
+        shown[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
+    for (const auto &layer : freshEdits->segmentLayers())
+        expected[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
+    EXPECT_GE(expected.size(), 10u);
+    // Layer by layer, so that a failure names the layers that differ.
+    std::map<std::string, std::string> all = shown;
+    all.insert(expected.begin(), expected.end());
+    for (const auto &[uid, description] : all)
+        EXPECT_EQ(shown[uid], expected[uid]) << uid;
+    host.flushPendingChanges();
+    freshHost.flushPendingChanges();
+    const QImage drawn = edits->layer()->renderToImage(1.0);
+    const QImage drawnFresh = freshEdits->layer()->renderToImage(1.0);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_TRUE(drawn == drawnFresh);
+    fresh->cleanUp();
+}
 
 TEST_F(TrackGroupingControllerTest, TheContainerShowsEachVisibleSegmentInItsRowAtItsTime)
 {
@@ -313,123 +436,13 @@ TEST_F(TrackGroupingControllerTest, SegmentsComingIntoViewShowAtTheirPlaceAtOnce
     }
 }
 
-namespace {
-
-// What a segment layer shows, as text: its place and looks, and each part of
-// its track layer (the still picture's pixels by checksum, the marker flags,
-// the lock badge).
-QString describeShownLayer(const SegmentLayer &layer)
-{
-    auto rect = [](const QRectF &r) {
-        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    };
-    auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none"); };
-    auto basics = [&](const plat::Layer &part) {
-        return QStringLiteral("%1 %2 hidden=%3 opacity=%4 z=%5 border=%6/%7 fill=%8 corner=%9")
-            .arg(part.name(), rect(part.frame()))
-            .arg(part.isHidden())
-            .arg(part.opacity())
-            .arg(part.zPosition())
-            .arg(colour(part.borderColor()))
-            .arg(part.borderWidth())
-            .arg(colour(part.backgroundColor()))
-            .arg(part.cornerRadius());
-    };
-    auto picture = [](const QImage &image) {
-        return image.isNull() ? QStringLiteral("no picture")
-                              : QStringLiteral("%1x%2 #%3")
-                                    .arg(image.width())
-                                    .arg(image.height())
-                                    .arg(qChecksum(QByteArrayView(image.constBits(), image.sizeInBytes())));
-    };
-    QStringList parts {basics(layer)};
-    const plat::LayerPtr track = layer.trackLayer();
-    parts << basics(*track);
-    QStringList sublayers;
-    for (const plat::LayerPtr &part : track->sublayers()) {
-        QString line = basics(*part) + QLatin1Char(' ') + picture(part->contents());
-        for (const plat::LayerPtr &inner : part->sublayers())
-            line += QStringLiteral(" [%1 %2]").arg(basics(*inner), picture(inner->contents()));
-        sublayers << line;
-    }
-    sublayers.sort();
-    parts << sublayers;
-    return parts.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
 // As segments scroll and zoom into and out of view, the group shows exactly
 // what a new group on the same range shows, layer by layer and pixel by
 // pixel: no layer keeps anything of a segment it showed before.
 TEST_F(TrackGroupingControllerTest, AfterScrollsAndZoomsTheGroupShowsWhatANewGroupShows)
 {
-    // Rows 2 to 5 over 360 s: plain, shape and text segments in turn, some
-    // selected, locked, coloured or with a marker.
-    QFont font;
-    const std::vector<SegmentColorPtr> colours {SegmentColor::yellow(), SegmentColor::purple(), SegmentColor::white()};
-    for (int i = 0; i < 240; ++i) {
-        const int row = 2 + i % 4;
-        const auto start = plat::MediaTime::make((i / 4) * 6 + row % 2, 1);
-        const auto duration = plat::MediaTime::make(4 + i % 3, 1);
-        SegmentPtr segment;
-        if (i % 3 == 0)
-            segment = ShapeSegment::shapeSegmentOfType(i % 4, start, duration);
-        else if (i % 3 == 1)
-            segment = TextSegment::textSegmentWithString(QStringLiteral("Title %1").arg(i), font, start, duration);
-        else
-            segment = BasicSegment::segmentWithTimeRange(plat::MediaTimeRange(start, duration));
-        segment->setUid(QStringLiteral("S%1").arg(i));
-        segment->setZOrderWithoutNotification(row);
-        if (i % 7 == 0)
-            segment->setColor(colours[std::size_t(i / 7) % colours.size()]);
-        if (i % 5 == 0)
-            segment->setLocked(true);
-        ASSERT_TRUE(project->addSegment(segment));
-        if (i % 4 == 0) {
-            ASSERT_TRUE(segment->addSegmentMarkerAtTargetTime(start + plat::MediaTime::make(1, 1)));
-        }
-        if (i % 3 == 2)
-            segment->setSelected(true);
-    }
+    addMixedSegments();
     settle();
-
-    // A new group on the state's range, compared with the scrolled one.
-    auto expectSameAsANewGroup = [&](const char *step) {
-        SCOPED_TRACE(step);
-        settle();
-        auto fresh = TimelinesContainerViewController::create();
-        fresh->setUserInterfaceState(state);
-        fresh->setMediaGroup(project);
-        plat::LayerHostWidget freshHost;
-        freshHost.resize(1000, 200);
-        const plat::LayerPtr freshRoot = plat::Layer::layer();
-        freshRoot->setName(QStringLiteral("toolTipTarget"));
-        freshHost.setRootLayer(freshRoot);
-        fresh->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
-        freshRoot->addSublayer(fresh->documentLayer());
-        freshHost.show();
-        fresh->initializeDefaultState();
-        fresh->layoutGroups();
-        settle();
-        auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
-        ASSERT_TRUE(freshEdits);
-        std::map<std::string, std::string> shown;
-        std::map<std::string, std::string> expected;
-        for (const auto &layer : edits->segmentLayers())
-            shown[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
-        for (const auto &layer : freshEdits->segmentLayers())
-            expected[layer->segment()->uid().toStdString()] = describeShownLayer(*layer).toStdString();
-        EXPECT_GE(expected.size(), 10u);
-        EXPECT_EQ(shown, expected);
-        host.flushPendingChanges();
-        freshHost.flushPendingChanges();
-        const QImage drawn = edits->layer()->renderToImage(1.0);
-        const QImage drawnFresh = freshEdits->layer()->renderToImage(1.0);
-        ASSERT_FALSE(drawn.isNull());
-        EXPECT_TRUE(drawn == drawnFresh);
-        fresh->cleanUp();
-    };
 
     state->setTimeRangeBeingVisualized(secondsRange(0, 40));
     expectSameAsANewGroup("start");
@@ -460,6 +473,113 @@ TEST_F(TrackGroupingControllerTest, AfterScrollsAndZoomsTheGroupShowsWhatANewGro
     for (const char *uid : {"S170", "S171", "S172", "S2", "S5"})
         toggleSelection(uid);
     expectSameAsANewGroup("after the changes");
+}
+
+// The layers of segments scrolled out of view are kept for their return.
+// Whatever changed while they were out, the group shows exactly what a new
+// group shows once they are back, at their places at once; a segment nothing
+// happened to gets its own layer again, and layers of segments that left the
+// project are let go.
+TEST_F(TrackGroupingControllerTest, LayersShownAgainAfterAScrollShowWhatANewGroupShows)
+{
+    addMixedSegments();
+    // The stills of shapes, text and pan/zoom segments shown.
+    edits->setCanUpdateThumbnails(true);
+    const plat::MediaTimeRange home = secondsRange(0, 40);
+    const plat::MediaTimeRange away = secondsRange(200, 240);
+    state->setTimeRangeBeingVisualized(home);
+    settle();
+    const GroupSegment::UndoSnapshot asBuilt = project->prepareUndoState();
+    // The layers shown before the scroll away, and one that must be let go.
+    std::map<QString, std::weak_ptr<SegmentLayer>> shownBefore;
+    std::weak_ptr<SegmentLayer> gone;
+    const auto letGoOf = [&](const char *uid) {
+        gone = shownBefore[QString::fromLatin1(uid)];
+        ASSERT_FALSE(gone.expired()) << uid;
+    };
+    struct Case
+    {
+        const char *change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"a member moved later in its row", [&] { ASSERT_TRUE(seg("S4")->setTargetTimeRange(secondsRange(7, 11))); }},
+        {"a member moved to a new row", [&] { ASSERT_TRUE(seg("S9")->setZOrder(6)); }},
+        {"a member trimmed", [&] { ASSERT_TRUE(seg("S13")->setTargetTimeRange(secondsRange(19, 21))); }},
+        {"a member added",
+         [&] {
+             ASSERT_TRUE(project->addSegment(makeFixtureSegment({"N", 7, 5, 9})));
+         }},
+        {"a member removed",
+         [&] {
+             letGoOf("S14");
+             ASSERT_EQ(project->removeSegments({seg("S14")}).size(), 1u);
+         }},
+        {"a member replaced by another of its uid",
+         [&] {
+             letGoOf("S17");
+             const SegmentPtr old = seg("S17");
+             ASSERT_EQ(project->removeSegments({old}).size(), 1u);
+             SegmentPtr shape = ShapeSegment::shapeSegmentOfType(2, old->targetTimeRange().start(),
+                                                                 old->targetTimeRange().duration());
+             shape->setUid(QStringLiteral("S17"));
+             shape->setZOrderWithoutNotification(old->zOrder());
+             ASSERT_TRUE(project->addSegment(shape));
+         }},
+        {"members selected and unselected",
+         [&] {
+             seg("S18")->select();
+             seg("S2")->unselect();
+         }},
+        {"a member recoloured", [&] { seg("S10")->setColor(SegmentColor::purple()); }},
+        {"members locked and unlocked",
+         [&] {
+             seg("S6")->setLocked(true);
+             seg("S5")->setLocked(false);
+         }},
+        {"a marker added", [&] { ASSERT_TRUE(seg("S7")->addSegmentMarkerAtTargetTime(plat::MediaTime::make(8, 1))); }},
+        {"another shape", [&] { std::dynamic_pointer_cast<ShapeSegment>(seg("S3"))->setShapeType(1); }},
+        {"a member picked up and put down",
+         [&] {
+             seg("S12")->setSegmentIsBeingDragged(true);
+             seg("S12")->setSegmentIsBeingDragged(false);
+         }},
+        {"the first snapshot restored", [&] { ASSERT_TRUE(project->performUndoUsingPreviousState(asBuilt)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        const SegmentPtr untouched = seg("S22");
+        const std::shared_ptr<SegmentLayer> untouchedLayer = layerOf("S22");
+        ASSERT_TRUE(untouchedLayer);
+        shownBefore.clear();
+        for (const auto &layer : edits->segmentLayers())
+            shownBefore[layer->segment()->uid()] = layer;
+        state->setTimeRangeBeingVisualized(away);
+        settle();
+        ASSERT_FALSE(layerOf("S22"));
+        c.apply();
+        state->setTimeRangeBeingVisualized(home);
+        settle();
+        host.flushPendingChanges();
+        if (seg("S22") == untouched)
+            EXPECT_EQ(layerOf("S22"), untouchedLayer);
+        EXPECT_TRUE(gone.expired());
+        for (const auto &layer : edits->segmentLayers()) {
+            const std::string uid = layer->segment()->uid().toStdString();
+            EXPECT_EQ(layer->presentationLayer(plat::Layer::currentMediaTime())->frame(), layer->frame()) << uid;
+        }
+        expectSameAsANewGroup(c.change);
+    }
+    // A member dragged after it came back shows where it would land, as a
+    // member never out of view does.
+    const auto dragged = layerOf("S12");
+    ASSERT_TRUE(dragged);
+    seg("S12")->setSegmentIsBeingDragged(true);
+    const plat::LayerPtr target = dragged->trackDragTargetPositionLayer();
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->superlayer());
+    seg("S12")->setSegmentIsBeingDragged(false);
 }
 
 TEST_F(TrackGroupingControllerTest, ARequestDuringAPassRunsOnceMoreWithEveryFlag)

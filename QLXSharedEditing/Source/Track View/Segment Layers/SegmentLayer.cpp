@@ -14,6 +14,7 @@
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentCenterLayer.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentHandleLayer.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/SegmentLayoutManager.h"
+#include "QLXSharedEditing/Source/Track View/Segment Layers/StillImageLayer.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/ThumbnailLayer.h"
 #include "QLXSharedEditing/Source/Track View/Segment Layers/TransitionSegmentLayer.h"
 #include "QLXSharedEditing/Source/Track View/SegmentColor.h"
@@ -33,6 +34,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cmath>
+#include <typeinfo>
 #include <unordered_set>
 
 namespace {
@@ -117,13 +119,17 @@ void SegmentLayer::setUpLayer(const std::shared_ptr<SegmentLayer> &layer, const 
     layer->observeSegment();
     layer->m_trackLayer->setCornerRadius(layer->trackCornerRadius());
     layer->setSelectionOutline(true);
-    const QWidget *view = controller ? controller->view() : nullptr;
-    if (const QWidget *window = view ? view->window() : nullptr)
-        ScaleAwareLayer::setScaleOnLayer(*layer, std::max(1.0, window->devicePixelRatioF()), true);
-    else
-        ScaleAwareLayer::setScaleOnLayer(*layer, ScaleAwareLayer().contentsScale(), true);
+    ScaleAwareLayer::setScaleOnLayer(*layer, contentsScaleForNewLayer(controller.get()), true);
     layer->syncMarkersToSegmentLayer();
     plat::Transaction::commit();
+}
+
+double SegmentLayer::contentsScaleForNewLayer(const TrackGroupingController *controller)
+{
+    const QWidget *view = controller ? controller->view() : nullptr;
+    if (const QWidget *window = view ? view->window() : nullptr)
+        return std::max(1.0, window->devicePixelRatioF());
+    return ScaleAwareLayer().contentsScale();
 }
 
 void SegmentLayer::initialiseTree()
@@ -169,8 +175,8 @@ void SegmentLayer::initialiseTree()
 
 void SegmentLayer::hideEmptyContainers()
 {
-    for (const plat::LayerPtr &container : {m_waveformLayer, m_markersLayer})
-        if (container)
+    for (plat::Layer *container : {m_waveformLayer.get(), m_markersLayer.get()})
+        if (container && container->isHidden() == container->hasSublayers())
             container->setHidden(!container->hasSublayers());
 }
 
@@ -350,6 +356,26 @@ SegmentLayer::PassReasonScope::~PassReasonScope()
 
 void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reason)
 {
+    // A layer's first frame, new or shown again, and the places of its
+    // parts are taken at once, even in an animated pass (an undo that brings
+    // a segment back): it has no place on screen to move from.
+    struct NoActionsAtFirstPlace
+    {
+        bool active;
+        explicit NoActionsAtFirstPlace(bool firstPlace)
+            : active(firstPlace)
+        {
+            if (active) {
+                plat::Transaction::begin();
+                plat::Transaction::setDisableActions(true);
+            }
+        }
+        ~NoActionsAtFirstPlace()
+        {
+            if (active)
+                plat::Transaction::commit();
+        }
+    } const noActions(!m_placed && !(m_segment && m_segment->segmentIsBeingDragged()));
     bool relatesToUs = true;
     if (reason) {
         const bool inPass = reason.get() == g_segmentLayerPassReason.reason && plat::DispatchQueue::isMainThread();
@@ -386,9 +412,9 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
             placed = QRectF();
             target = QRectF();
         }
-    } else if (!rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
-        // The first place of a layer is taken at once: it was never shown
-        // anywhere, so it has no row to move from.
+    } else if (!m_placed || !rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
+        // The first place of a layer is taken at once, and exactly: it is
+        // not shown anywhere yet, so it has no row to move from.
         if (skipAnimation || !m_placed || frame().y() == newFrame.y()) {
             plat::Layer::setFrame(newFrame);
             setMarkerPositions();
@@ -462,6 +488,29 @@ void SegmentLayer::removeFromSuperlayer()
     if (m_actionsLayer)
         m_actionsLayer->removeFromSuperlayer();
     plat::Layer::removeFromSuperlayer();
+}
+
+// --- Shown again ------------------------------------------------------------------------------
+
+bool SegmentLayer::canReturnToView(double scale) const
+{
+    if (!m_segment || typeid(*this) != typeid(SegmentLayer) || m_actionsLayer || m_dragStateChangedOutOfTree
+        || superlayer() || previousNonRootLayer() || m_segment->segmentIsBeingDragged() || contentsScale() != scale)
+        return false;
+    // A still keeps the first picture it was given: a segment whose picture
+    // changed since (another shape, a new asset) is shown by a new layer.
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*m_trackLayer, QStringLiteral("videoThumbIcon"));
+    const auto *image = dynamic_cast<const StillImageLayer *>(still.get());
+    if (!image || image->retainedImageContents().isNull())
+        return true;
+    return image->retainedImageContents().cacheKey() == thumbnailForSegment(*m_segment).cacheKey();
+}
+
+void SegmentLayer::prepareToReturnToView()
+{
+    m_placed = false;
+    throwAwayThumbnails();
+    setSelectionOutline(true);
 }
 
 // --- Redraw queue and observations -------------------------------------------------------
@@ -583,6 +632,8 @@ void SegmentLayer::segmentKeyChanged(const QString &keyPath, const QVariant &new
 
 void SegmentLayer::segmentDragStateChanged(bool dragging)
 {
+    if (!superlayer() && !previousNonRootLayer())
+        m_dragStateChangedOutOfTree = true;
     if (dragging) {
         moveSelfToRootLayer();
         if (!m_trackDragTargetPositionLayer && showDraggedSegmentTarget()) {

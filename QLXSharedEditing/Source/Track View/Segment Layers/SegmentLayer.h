@@ -153,6 +153,23 @@ public:
     // Removes the actions row from its container, then the layer.
     void removeFromSuperlayer();
 
+    // --- Shown again after leaving the view ---------------------------------
+    // The contents scale a new layer of the group takes (its window's, at
+    // least 1).
+    static double contentsScaleForNewLayer(const TrackGroupingController *controller);
+    // Whether a layer the group took out of view still shows its segment as
+    // a new layer for it would, so that it may be shown again instead: a
+    // plain segment layer without an actions row, out of every tree, at the
+    // scale given, whose segment is not dragged and was neither picked up
+    // nor put down while the layer was out of the tree, and whose still
+    // shows the picture the segment has now (or none yet).
+    bool canReturnToView(double scale) const;
+    // Readies such a layer to be shown again: its next frame is taken at
+    // once (there is no row on screen to move from), its waveform blocks are
+    // made anew for the range then shown, and its outline shows the
+    // segment's colours and selection as they are now.
+    void prepareToReturnToView();
+
     // --- Thumbnails, waveforms and the lock badge ---------------------------
     void updateThumbnails(const QRectF &frame, const RedrawReasonPtr &reason, bool reasonRelatesToUs);
     QImage thumbnailForSegment(const BasicSegment &segment) const;
@@ -237,6 +254,12 @@ private:
     void queueRedraw(quint64 flags, const char *method, int line) const;
     plat::LayerPtr stillLayer();
     void scheduleForcedThumbPaint(double delaySeconds);
+    // The box the still is placed in for a rectangle of the segment.
+    static QRectF stillBoxFor(const QRectF &rect, double scale);
+    // Whether the still and the lock badge already stand where a placement
+    // for the rectangle would put them: the same box, scale, lock state and
+    // track height as the last placement, with its picture still shown.
+    bool stillPlacementStands(const QRectF &rect) const;
     // The waveform and markers containers are hidden while they hold
     // nothing: most segments have neither, and every shown container costs a
     // clipped step of every paint.
@@ -258,12 +281,27 @@ private:
     bool m_placed = false;
     bool m_anchorThumbnailsToRightHandSide = false;
     bool m_trackLayerConstrained = false;
+    // The segment was picked up or put down while the layer was out of the
+    // tree: the drag's layers were never placed, so it is not shown again.
+    bool m_dragStateChangedOutOfTree = false;
 
     QHash<QString, std::shared_ptr<ThumbnailLayer>> m_thumblayerCache;
     std::map<const plat::Layer *, QSizeF> m_trackThumbMap;
     int m_thumbnailEndsAt = 0;
     plat::MediaTime m_lastRealizedTimelineDuration;
     std::optional<QDateTime> m_timeOfLastThumbrepaintRequest;
+    // What the last placement of the still was made from (only while its
+    // picture is shown).
+    struct StillPlacement
+    {
+        const plat::Layer *still = nullptr;
+        QSizeF pictureSize;
+        QRectF box;
+        double scale = 0;
+        bool locked = false;
+        double trackHeight = 0;
+    };
+    std::optional<StillPlacement> m_stillPlacement;
 
     std::vector<plat::ObservationToken> m_observations;
     // The flags of the segment's markers (the marker's layer, kept here

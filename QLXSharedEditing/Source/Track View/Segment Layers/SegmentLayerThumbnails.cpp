@@ -134,16 +134,18 @@ void SegmentLayer::updateThumbnails(const QRectF &frame, const RedrawReasonPtr &
     const bool scaled = reason && reason->hasAnyFlags(kRedrawTimelineScaled | kRedrawTimelineDurationChanged);
     QRectF single = frame;
     single.moveTop(0);
-    const QImage image = thumbnailForSegment(*m_segment);
 
     BasicSegment *segment = m_segment.get();
     if (dynamic_cast<ShapeSegment *>(segment) || dynamic_cast<PanZoomSegment *>(segment)
         || dynamic_cast<PictureSegment *>(segment)) {
-        repositionSingleVideoThumbnail(single, image);
+        // A scroll moves thousands of these without changing their size.
+        if (!stillPlacementStands(single))
+            repositionSingleVideoThumbnail(single, thumbnailForSegment(*m_segment));
         return;
     }
     if (!dynamic_cast<AudioVisualSegment *>(segment))
         return;
+    const QImage image = thumbnailForSegment(*m_segment);
 
     if (durationDiffers || scaled) {
         QLXLogInArea(kLoggingRedrawOptimization, kQLXLogFlagInfo, kQLXLogAsync,
@@ -211,14 +213,36 @@ void SegmentLayer::forgetStillImage()
     still->setOpacity(0.1f);
 }
 
+QRectF SegmentLayer::stillBoxFor(const QRectF &rect, double scale)
+{
+    // From the left edge of the segment, or of the view when it starts
+    // before the view.
+    QRectF box = integralRectOutwards(rect);
+    box.moveLeft(box.x() < 0 ? -box.x() : 0.0);
+    box.setHeight(rect.height());
+    return box.adjusted(scale, scale, -scale, -scale);
+}
+
+bool SegmentLayer::stillPlacementStands(const QRectF &rect) const
+{
+    if (!m_stillPlacement)
+        return false;
+    const StillPlacement &last = *m_stillPlacement;
+    const double scale = m_trackLayer->contentsScale();
+    if (scale != last.scale || m_trackLayer->frame().height() != last.trackHeight || m_segment->locked() != last.locked
+        || stillBoxFor(rect, scale) != last.box)
+        return false;
+    const auto shown = m_trackThumbMap.find(last.still);
+    return shown != m_trackThumbMap.end() && shown->second == last.pictureSize;
+}
+
 int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImage &thumbImage)
 {
     const plat::LayerPtr still = stillLayer();
     const double scale = m_trackLayer->contentsScale();
-    QRectF box = integralRectOutwards(rect);
-    box.moveLeft(computeOnScreenVisibleLayerStartFromSegmentFrame(rect));
-    box.setHeight(rect.height());
-    box = box.adjusted(scale, scale, -scale, -scale);
+    const QRectF box = stillBoxFor(rect, scale);
+    const bool locked = m_segment && m_segment->locked();
+    const double trackHeight = m_trackLayer->frame().height();
 
     plat::Transaction::begin();
     int result = -1;
@@ -253,6 +277,11 @@ int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImag
         }
     }
     plat::Transaction::commit();
+    const auto shown = m_trackThumbMap.find(still.get());
+    if (shown != m_trackThumbMap.end())
+        m_stillPlacement = StillPlacement {still.get(), shown->second, box, scale, locked, trackHeight};
+    else
+        m_stillPlacement.reset();
     return result;
 }
 
@@ -443,9 +472,10 @@ QRectF SegmentLayer::repostionLockingLayer(plat::Layer &layer, double horizontal
         const auto badge = std::dynamic_pointer_cast<ButtonLayer>(lockIndicationLayer(layer));
         if (!badge)
             return QRectF();
-        const double y = layer.frame().height() / 2 - badge->frame().height() / 2;
-        const QRectF rect(horizontalOffset + 3, y, badge->attributedTextSize().width(),
-                          badge->attributedTextSize().height());
+        // Centred by the size it is given here, not by the one it had.
+        const QSizeF size = badge->attributedTextSize();
+        const QRectF rect(horizontalOffset + 3, layer.frame().height() / 2 - size.height() / 2, size.width(),
+                          size.height());
         if (!framesEqualWithTolerance(badge->frame(), rect))
             badge->setFrame(integralRectNearest(rect));
         return rect;
