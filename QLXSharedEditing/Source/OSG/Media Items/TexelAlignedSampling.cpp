@@ -178,6 +178,18 @@ bool aClearSourceKeepsTheTarget()
     return true;
 }
 
+// Whether the quad is drawn with the item shader at opacity 0: each of its
+// fragments is then (0, 0, 0, 0), whatever the picture, border, corners,
+// colour table, mirror fade or dimming (all multiplied by the opacity).
+bool itemShaderDrawsClear(const osg::State &state, const osg::Geometry &quad)
+{
+    const auto *program = dynamic_cast<const osg::Program *>(
+        state.getLastAppliedAttribute(osg::StateAttribute::PROGRAM));
+    return program && program->getNumShaders() == 1
+           && program->getShader(0)->getName() == BaseOSGMediaItem::kFragmentShaderName
+           && currentUniform(state, quad, "opacity") && uniformValue(state, quad, "opacity", 1.0f) == 0.0f;
+}
+
 // Whether `texture` keeps a picture of 8-bit four-channel texels in memory,
 // stored with its four channels, none sampled as one (alpha in place for
 // `alphaAlone`).
@@ -581,6 +593,13 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const auto *vertices = geometry ? dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray()) : nullptr;
     const auto *coordinates = geometry ? dynamic_cast<const osg::Vec2Array *>(geometry->getTexCoordArray(0)) : nullptr;
     const osg::Viewport *viewport = state ? state->getCurrentViewport() : nullptr;
+    // An item faded out (a live label between key presses, a caption before
+    // its fade in) would leave every pixel as it is under a blend that keeps
+    // the target where the source is clear: it is not drawn.
+    if (state && geometry && itemShaderDrawsClear(*state, *geometry) && aClearSourceKeepsTheTarget()) {
+        m_clearDrawsLeftOut.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     bool aligned = vertices && coordinates && viewport && vertices->size() == 4 && coordinates->size() == 4;
     Sampled sampled;
     osg::Vec2d window[4];

@@ -35,6 +35,10 @@
 // a clear texel as a clear fragment (a shadow's texture times its alpha).
 // Under the same blend it is drawn around that area in the same way.
 //
+// Wherever it lies, a quad drawn with the item shader at opacity 0 gives
+// clear fragments alone; under a blend that keeps the target where the
+// source is clear (and no depth or stencil writes) it is not drawn at all.
+//
 // The texture's own filters are put back after the draw, and the driver is
 // left on the texture unit the scene graph's state records (the state is
 // told of the unit the draw itself uses), so that record stays true.
@@ -126,6 +130,8 @@ public:
     unsigned long copiesAroundClearTexels() const { return m_copiesAroundClear.load(std::memory_order_relaxed); }
     // Other draws made around the clear area they were given.
     unsigned long drawsAroundClearArea() const { return m_drawsAroundClearArea.load(std::memory_order_relaxed); }
+    // Draws of the item shader at opacity 0 left out.
+    unsigned long clearDrawsLeftOut() const { return m_clearDrawsLeftOut.load(std::memory_order_relaxed); }
 
 private:
     struct Sampled
@@ -157,6 +163,7 @@ private:
     mutable std::atomic<unsigned long> m_narrowedCopies {0};
     mutable std::atomic<unsigned long> m_copiesAroundClear {0};
     mutable std::atomic<unsigned long> m_drawsAroundClearArea {0};
+    mutable std::atomic<unsigned long> m_clearDrawsLeftOut {0};
     std::optional<osg::Vec4f> m_clearArea;
     // The painted box of the last picture drawn, kept until the picture or
     // its contents change (the draw traversal alone reads and writes it).

@@ -1354,6 +1354,62 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
     }
 }
 
+// An item faded out to opacity 0 gives clear fragments alone: where the
+// blend keeps the target under them it is not drawn, wherever its quad lies.
+// Over a coloured canvas (a clear write would show), on both targets, every
+// byte is the one the item shader's draw gives; a blend that replaces the
+// target still draws it (clearing its box), and so does a slight opacity.
+TEST_F(OSGMediaItemRenderTest, AnItemFadedOutIsLeftOutWhereItsClearFragmentsWouldChangeNoPixel)
+{
+    struct Case
+    {
+        const char *name;
+        float opacity;
+        bool turned;
+        bool replacing;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"faded out, texel for pixel", 0.0f, false, false, true},
+        {"faded out, turned off the texel grid", 0.0f, true, false, true},
+        {"faded out, a blend that replaces the target", 0.0f, false, true, false},
+        {"slightly shown", 0.05f, false, false, false},
+    };
+    TexturedTestItem::colourCorrected = false;
+    viewer->getCamera()->setClearColor(osg::Vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    for (const bool colourAlone : {false, true}) {
+        drawIntoColourAlone(colourAlone);
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+            ItemTestProject fixture([&](BasicSegment &s) {
+                if (row.turned)
+                    s.setDraggerRotation(QLXVector3::vectorWithX(0, 30, 0));
+            });
+            ASSERT_TRUE(fixture.item);
+            draw(fixture);
+            EXPECT_NE(at(32, 24), at(2, 2)) << "the item is drawn at full opacity";
+            fixture.segment->setOpacity(row.opacity);
+            if (row.replacing) {
+                std::lock_guard lock(fixture.scene->graphLock());
+                fixture.item->visibleObject()->getOrCreateStateSet()->setAttributeAndModes(
+                    new osg::BlendFunc(GL_ONE, GL_ZERO), osg::StateAttribute::ON);
+            }
+            const SampledQuads quads = sampledQuads(fixture);
+            ASSERT_TRUE(quads.samplings[0]);
+            setSampling(fixture, quads, false);
+            const std::vector<unsigned char> shaded = allBytes(fixture);
+            setSampling(fixture, quads, true);
+            const unsigned long leftOut = quads.samplings[0]->clearDrawsLeftOut();
+            const std::vector<unsigned char> drawn = allBytes(fixture);
+            EXPECT_EQ(quads.samplings[0]->clearDrawsLeftOut() - leftOut, row.leftOut ? 1u : 0u);
+            EXPECT_EQ(drawn, shaded) << "canvas bytes differ from the item shader's draw";
+            // The replacing blend clears the item's box; a slight opacity
+            // tints it: either way the item's pixels are not the canvas's.
+            EXPECT_EQ(at(32, 24) == at(2, 2), row.leftOut);
+        }
+    }
+}
+
 // The shadow of an outline (clear inside) is drawn around the part of its
 // inside the blur does not reach, where its quad lies texel for pixel: on
 // both targets every canvas byte is the one the whole quad draws, flipped
