@@ -1179,6 +1179,85 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
     }
 }
 
+// A plain copy at full opacity of a picture whose alpha samples as one is
+// drawn without blending where the blend would write its fragments as they
+// are: over a coloured canvas, on both targets and for both kinds of
+// texture, every canvas byte is the one the item shader draws. The picture's
+// fourth bytes are noise, so a translucent copy drawn without blending
+// would show; any opacity below one, a picture whose alpha counts, or an
+// additive blend keeps blending.
+TEST_F(OSGMediaItemRenderTest, OpaqueCopiesAreDrawnWithoutBlendingWithTheItemShadersBytes)
+{
+    struct Case
+    {
+        const char *name;
+        bool alphaOne;
+        float opacity;
+        bool additive;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"alpha sampled as one, full opacity", true, 1.0f, false, true},
+        {"alpha sampled as one, nearly full opacity", true, 0.99f, false, false},
+        {"a translucent picture at full opacity", false, 1.0f, false, false},
+        {"alpha sampled as one under an additive blend", true, 1.0f, true, false},
+    };
+    TexturedTestItem::colourCorrected = false;
+    TexturedTestItem::premultiplied = true;
+    osg::Camera *camera = viewer->getCamera();
+    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
+                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    camera->setClearColor(osg::Vec4(0.2f, 0.4f, 0.6f, 0.8f));
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> level(0, 255);
+    for (const bool colourAlone : {false, true}) {
+        drawIntoColourAlone(colourAlone);
+        for (const bool rectangle : {false, true})
+            for (const Case &row : cases) {
+                SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
+                             + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+                // Premultiplied noise: colours never above their alpha.
+                osg::ref_ptr<osg::Image> noise = new osg::Image;
+                noise->allocateImage(32, 24, 1, GL_RGBA, GL_UNSIGNED_BYTE);
+                for (int y = 0; y < 24; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        unsigned char *texel = noise->data(x, y);
+                        const int alpha = level(random);
+                        for (int channel = 0; channel < 3; ++channel)
+                            texel[channel] = static_cast<unsigned char>(level(random) * alpha / 255);
+                        texel[3] = static_cast<unsigned char>(alpha);
+                    }
+                TexturedTestItem::picture = noise;
+                ItemTestProject fixture([&](BasicSegment &s) { s.setOpacity(row.opacity); });
+                ASSERT_TRUE(fixture.item);
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    if (row.alphaOne)
+                        sampleAlphaAsOne(*fixture.item);
+                    if (rectangle)
+                        useRectangleTexture(*fixture.item);
+                    if (row.additive)
+                        fixture.item->visibleObject()->getOrCreateStateSet()->setAttributeAndModes(
+                            new osg::BlendFunc(GL_ONE, GL_ONE), osg::StateAttribute::ON);
+                }
+                const SampledQuads quads = sampledQuads(fixture);
+                ASSERT_TRUE(quads.samplings[0]);
+                const TexelAlignedSampling &sampling = *quads.samplings[0];
+                setSampling(fixture, quads, false);
+                const std::vector<unsigned char> shaded = allBytes(fixture);
+                setSampling(fixture, quads, true);
+                const unsigned long plain = sampling.plainCopies();
+                const unsigned long opaque = sampling.opaqueCopies();
+                const std::vector<unsigned char> copied = allBytes(fixture);
+                EXPECT_EQ(sampling.plainCopies() - plain, 1u);
+                EXPECT_EQ(sampling.opaqueCopies() - opaque, row.opaque ? 1u : 0u);
+                EXPECT_EQ(copied, shaded) << "canvas bytes differ from the item shader's draw";
+                // The blend is back on for whatever is drawn next.
+                EXPECT_NE(at(2, 2), at(32, 24)) << "the item is drawn";
+            }
+    }
+}
+
 // A plain copy of a picture painted in part (a block of translucent colour,
 // every other texel clear) is drawn over its painted texels alone, and an
 // outline's also around its clear inside: on both targets every canvas byte
