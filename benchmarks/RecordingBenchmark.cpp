@@ -594,8 +594,8 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         if (const quint64 written = controller->composedFramesWritten() - writtenBefore; written > 0) {
             state.counters["ours_main_thread_ms_per_composed"] = 1000.0 * mainCpu / double(written);
             state.counters["ours_llvmpipe_ms_per_composed"] = 1000.0 * llvmpipeCpu / double(written);
-            state.counters["ours_running_ms_per_composed"] =
-                1000.0 * std::max(0.0, threadsCpu - inputCpu) / double(written);
+            state.counters["ours_running_ms_per_composed"] = 1000.0 * std::max(0.0, threadsCpu - inputCpu)
+                                                             / double(written);
         }
         if (runningSeconds > 0) {
             state.counters["ours_main_thread_cpu_per_s"] = mainCpu / runningSeconds;

@@ -179,17 +179,15 @@ TEST(CoreTextFrame, TheLargestFittingPointSizeIsKeptForTheSameQuestionAlone)
     const QString sample = QStringLiteral("Hello");
     const QVariantMap plain;
     const QVariantMap coloured {{kTextForegroundColorAttribute, QColor(Qt::red)}};
+    QFont bold = dejaVu();
+    bold.setBold(true);
     const Question questions[] = {
         {"first", sample, 40, 300, dejaVu(), false, plain, true},
         {"the same again", sample, 40, 300, dejaVu(), false, plain, false},
         {"a taller box", sample, 80, 300, dejaVu(), false, plain, true},
         {"a narrower box", sample, 80, 60, dejaVu(), false, plain, true},
         {"another text", QStringLiteral("Hello, world"), 80, 60, dejaVu(), false, plain, true},
-        {"a bold font", QStringLiteral("Hello, world"), 80, 60, [] {
-             QFont bold = dejaVu();
-             bold.setBold(true);
-             return bold;
-         }(), false, plain, true},
+        {"a bold font", QStringLiteral("Hello, world"), 80, 60, bold, false, plain, true},
         {"line breaks prevented", QStringLiteral("Hello, world"), 80, 60, dejaVu(), true, plain, true},
         {"other attributes", QStringLiteral("Hello, world"), 80, 60, dejaVu(), false, coloured, true},
         {"the same again", QStringLiteral("Hello, world"), 80, 60, dejaVu(), false, coloured, false},
@@ -200,8 +198,8 @@ TEST(CoreTextFrame, TheLargestFittingPointSizeIsKeptForTheSameQuestionAlone)
         SCOPED_TRACE(question.name);
         frame.setAttributes(question.attributes);
         const quint64 tried = frame.pointSizesTried();
-        const double size = frame.maximumPointSizeForText(question.text, question.height, question.width,
-                                                          question.font, question.preventLineBreaks);
+        const double size = frame.maximumPointSizeForText(question.text, question.height, question.width, question.font,
+                                                          question.preventLineBreaks);
         CoreTextFrame fresh;
         fresh.setAttributes(question.attributes);
         EXPECT_EQ(size, fresh.maximumPointSizeForText(question.text, question.height, question.width, question.font,
