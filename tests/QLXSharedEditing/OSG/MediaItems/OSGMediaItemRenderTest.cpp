@@ -108,6 +108,32 @@ protected:
                                                 colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
         camera->dirtyAttachmentMap();
     }
+    // The target holds the canvas alone, as the scene's own target does.
+    void drawTheCanvasAlone()
+    {
+        viewer->getCamera()->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
+                                                              osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    }
+    // A 32 x 24 picture of noise over the whole range, with noise alpha or
+    // without alpha, its colours premultiplied by the alpha when asked.
+    static osg::ref_ptr<osg::Image> noisePicture(std::mt19937 &random, bool withAlpha, bool premultiplied)
+    {
+        std::uniform_int_distribution<int> level(0, 255);
+        osg::ref_ptr<osg::Image> noise = new osg::Image;
+        noise->allocateImage(32, 24, 1, withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                unsigned char *texel = noise->data(x, y);
+                const int alpha = withAlpha ? level(random) : 255;
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int value = level(random);
+                    texel[channel] = static_cast<unsigned char>(premultiplied ? value * alpha / 255 : value);
+                }
+                if (withAlpha)
+                    texel[3] = static_cast<unsigned char>(alpha);
+            }
+        return noise;
+    }
     // Draws and gives every pixel of the picture, rows bottom first.
     std::vector<RenderTestRgb> allPixels(ItemTestProject &fixture)
     {
@@ -1110,36 +1136,16 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
         {"moved by half a point", true, true, false, 1.0f, 0.5, 0, 0, false, 0},
     };
     TexturedTestItem::colourCorrected = false;
-    osg::Camera *camera = viewer->getCamera();
-    // The scene's own target holds the canvas alone.
-    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
-                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    drawTheCanvasAlone();
     std::mt19937 random(35);
-    std::uniform_int_distribution<int> level(0, 255);
     for (const bool colourAlone : {false, true}) {
         drawIntoColourAlone(colourAlone);
         for (const bool rectangle : {false, true})
             for (const Case &row : cases) {
                 SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
                              + (colourAlone ? ", colour-only target" : ", depth and stencil"));
-                // Noise over the whole range, alpha included, premultiplied where
-                // the item says its source is.
-                osg::ref_ptr<osg::Image> noise = new osg::Image;
-                noise->allocateImage(32, 24, 1, row.withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
-                const int channels = row.withAlpha ? 4 : 3;
-                for (int y = 0; y < 24; ++y)
-                    for (int x = 0; x < 32; ++x) {
-                        unsigned char *texel = noise->data(x, y);
-                        const int alpha = row.withAlpha ? level(random) : 255;
-                        for (int channel = 0; channel < 3; ++channel) {
-                            const int value = level(random);
-                            texel[channel] = static_cast<unsigned char>(row.premultiplied ? value * alpha / 255
-                                                                                          : value);
-                        }
-                        if (channels == 4)
-                            texel[3] = static_cast<unsigned char>(alpha);
-                    }
-                TexturedTestItem::picture = noise;
+                // Premultiplied where the item says its source is.
+                TexturedTestItem::picture = noisePicture(random, row.withAlpha, row.premultiplied);
                 TexturedTestItem::premultiplied = row.premultiplied;
                 ItemTestProject fixture([&](BasicSegment &s) {
                     s.setOpacity(row.opacity);
@@ -1204,30 +1210,16 @@ TEST_F(OSGMediaItemRenderTest, OpaqueCopiesAreDrawnWithoutBlendingWithTheItemSha
     };
     TexturedTestItem::colourCorrected = false;
     TexturedTestItem::premultiplied = true;
-    osg::Camera *camera = viewer->getCamera();
-    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
-                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
-    camera->setClearColor(osg::Vec4(0.2f, 0.4f, 0.6f, 0.8f));
+    drawTheCanvasAlone();
+    viewer->getCamera()->setClearColor(osg::Vec4(0.2f, 0.4f, 0.6f, 0.8f));
     std::mt19937 random(41);
-    std::uniform_int_distribution<int> level(0, 255);
     for (const bool colourAlone : {false, true}) {
         drawIntoColourAlone(colourAlone);
         for (const bool rectangle : {false, true})
             for (const Case &row : cases) {
                 SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
                              + (colourAlone ? ", colour-only target" : ", depth and stencil"));
-                // Premultiplied noise: colours never above their alpha.
-                osg::ref_ptr<osg::Image> noise = new osg::Image;
-                noise->allocateImage(32, 24, 1, GL_RGBA, GL_UNSIGNED_BYTE);
-                for (int y = 0; y < 24; ++y)
-                    for (int x = 0; x < 32; ++x) {
-                        unsigned char *texel = noise->data(x, y);
-                        const int alpha = level(random);
-                        for (int channel = 0; channel < 3; ++channel)
-                            texel[channel] = static_cast<unsigned char>(level(random) * alpha / 255);
-                        texel[3] = static_cast<unsigned char>(alpha);
-                    }
-                TexturedTestItem::picture = noise;
+                TexturedTestItem::picture = noisePicture(random, true, true);
                 ItemTestProject fixture([&](BasicSegment &s) { s.setOpacity(row.opacity); });
                 ASSERT_TRUE(fixture.item);
                 {
@@ -1363,9 +1355,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
     };
     TexturedTestItem::colourCorrected = false;
     TexturedTestItem::premultiplied = true;
-    osg::Camera *camera = viewer->getCamera();
-    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
-                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    drawTheCanvasAlone();
     for (const bool colourAlone : {false, true}) {
         drawIntoColourAlone(colourAlone);
         for (const Case &row : cases) {
