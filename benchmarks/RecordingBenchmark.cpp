@@ -15,7 +15,8 @@
 // drawn; for the controller also the frames its live scene skipped, the
 // averages of its stages (scene draw, read-back, rates) and, while it
 // records, the CPU seconds a second of its main thread, of Mesa's rasteriser
-// threads and of the whole process.
+// threads and of the whole process, and the same in milliseconds per
+// picture composed and written meanwhile.
 //
 // two_cores 0: the cores the process was given; 1: the whole recording
 // (this process's threads, or the ffmpeg command through taskset) limited to
@@ -557,6 +558,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
             return;
         }
         const quint64 notDrawnBefore = controller->capturedFramesNotDrawn();
+        const quint64 writtenBefore = controller->composedFramesWritten();
         const quint64 unchangedBefore = controller->unchangedTicksSkipped();
         // Where the running recording's CPU goes: the main thread (drawing
         // ticks, scene traversal, upload and read-back), Mesa's rasteriser
@@ -587,6 +589,14 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         // that drew nothing for want of a newer capture.
         state.counters["ours_not_drawn"] = double(controller->capturedFramesNotDrawn() - notDrawnBefore);
         state.counters["ours_unchanged_ticks"] = double(controller->unchangedTicksSkipped() - unchangedBefore);
+        // The same per picture composed and written meanwhile: the cost of
+        // a drawn frame, whatever the rate the machine allowed.
+        if (const quint64 written = controller->composedFramesWritten() - writtenBefore; written > 0) {
+            state.counters["ours_main_thread_ms_per_composed"] = 1000.0 * mainCpu / double(written);
+            state.counters["ours_llvmpipe_ms_per_composed"] = 1000.0 * llvmpipeCpu / double(written);
+            state.counters["ours_running_ms_per_composed"] = 1000.0 * std::max(0.0, threadsCpu - inputCpu)
+                                                             / double(written);
+        }
         if (runningSeconds > 0) {
             state.counters["ours_main_thread_cpu_per_s"] = mainCpu / runningSeconds;
             state.counters["ours_llvmpipe_cpu_per_s"] = llvmpipeCpu / runningSeconds;

@@ -152,16 +152,24 @@ double CoreTextFrame::maximumPointSizeForText(const QString &text, double height
         style.lineBreakMode = TextParagraphStyle::LineBreakMode::Clipping;
         attributes.insert(kTextParagraphStyleAttribute, QVariant::fromValue(style));
     }
+    const PointSizeFit *last = m_lastPointSizeFit ? &*m_lastPointSizeFit : nullptr;
+    if (last && last->text == text && last->height == height && last->width == width && last->font == *font
+        && last->attributes == attributes)
+        return last->pointSize;
+    PointSizeFit fit {text, height, width, *font, attributes, 0};
     int size = kSmallestTriedPointSize;
     for (;; ++size) {
         QFont sized = *font;
         sized.setPointSizeF(size);
         attributes.insert(kTextFontAttribute, sized);
         const TextFramesetter framesetter {AttributedText(text, attributes)};
+        ++m_pointSizesTried;
         if (!fitsFully(framesetter, QSizeF(width, height), text.size()) || size >= kLargestTriedPointSize)
             break;
     }
-    return std::max(0, size - 1);
+    fit.pointSize = std::max(0, size - 1);
+    m_lastPointSizeFit = std::move(fit);
+    return m_lastPointSizeFit->pointSize;
 }
 
 std::shared_ptr<const TextFramesetter> CoreTextFrame::frameSetter()

@@ -76,7 +76,9 @@ public:
     // when 5 does not fit, 0 for an empty text. Sizes are tried upwards from
     // 5 until one does not fit, 1000 at most. A box side of
     // std::numeric_limits<double>::max() is unlimited. Throws kNoFontException
-    // without a font.
+    // without a font. The last answer is kept and given again while the
+    // text, box, font, line breaking and attributes are the same (a key
+    // caption fits the same sample text at every key).
     double maximumPointSizeForText(const QString &text, double height, double width, const std::optional<QFont> &font);
     double maximumPointSizeForText(const QString &text, double height, double width, const std::optional<QFont> &font,
                                    bool preventLineBreaks);
@@ -113,6 +115,8 @@ public:
     const std::optional<AttributedText> &attributedString() const { return m_attributedString; }
     // How often the attributed text was rebuilt (for callers that check caching).
     quint64 attributedStringGeneration() const { return m_generation; }
+    // How many point sizes the fitting question has laid its text out at.
+    quint64 pointSizesTried() const { return m_pointSizesTried; }
 
 private:
     std::optional<QString> m_text;
@@ -123,4 +127,16 @@ private:
     std::optional<AttributedText> m_attributedString;
     std::shared_ptr<const TextFramesetter> m_framesetter;
     quint64 m_generation = 0;
+    // The last fitting question and its answer.
+    struct PointSizeFit
+    {
+        QString text;
+        double height = 0;
+        double width = 0;
+        QFont font;
+        QVariantMap attributes;
+        double pointSize = 0;
+    };
+    std::optional<PointSizeFit> m_lastPointSizeFit;
+    quint64 m_pointSizesTried = 0;
 };

@@ -161,6 +161,56 @@ TEST(CoreTextFrame, LargestFittingPointSize)
     EXPECT_FALSE(fits(size + 2));
 }
 
+// The fitting answer is kept for the same question and asked again for any
+// other: a run of questions on one frame, each answered as a new frame
+// answers it, the text laid out again only where something changed.
+TEST(CoreTextFrame, TheLargestFittingPointSizeIsKeptForTheSameQuestionAlone)
+{
+    struct Question
+    {
+        const char *name;
+        QString text;
+        double height, width;
+        QFont font;
+        bool preventLineBreaks;
+        QVariantMap attributes;
+        bool laidOut;
+    };
+    const QString sample = QStringLiteral("Hello");
+    const QVariantMap plain;
+    const QVariantMap coloured {{kTextForegroundColorAttribute, QColor(Qt::red)}};
+    QFont bold = dejaVu();
+    bold.setBold(true);
+    const Question questions[] = {
+        {"first", sample, 40, 300, dejaVu(), false, plain, true},
+        {"the same again", sample, 40, 300, dejaVu(), false, plain, false},
+        {"a taller box", sample, 80, 300, dejaVu(), false, plain, true},
+        {"a narrower box", sample, 80, 60, dejaVu(), false, plain, true},
+        {"another text", QStringLiteral("Hello, world"), 80, 60, dejaVu(), false, plain, true},
+        {"a bold font", QStringLiteral("Hello, world"), 80, 60, bold, false, plain, true},
+        {"line breaks prevented", QStringLiteral("Hello, world"), 80, 60, dejaVu(), true, plain, true},
+        {"other attributes", QStringLiteral("Hello, world"), 80, 60, dejaVu(), false, coloured, true},
+        {"the same again", QStringLiteral("Hello, world"), 80, 60, dejaVu(), false, coloured, false},
+    };
+    CoreTextFrame frame;
+    double previous = -1;
+    for (const Question &question : questions) {
+        SCOPED_TRACE(question.name);
+        frame.setAttributes(question.attributes);
+        const quint64 tried = frame.pointSizesTried();
+        const double size = frame.maximumPointSizeForText(question.text, question.height, question.width, question.font,
+                                                          question.preventLineBreaks);
+        CoreTextFrame fresh;
+        fresh.setAttributes(question.attributes);
+        EXPECT_EQ(size, fresh.maximumPointSizeForText(question.text, question.height, question.width, question.font,
+                                                      question.preventLineBreaks));
+        EXPECT_EQ(frame.pointSizesTried() > tried, question.laidOut);
+        if (!question.laidOut)
+            EXPECT_EQ(size, previous);
+        previous = size;
+    }
+}
+
 TEST(CoreTextFrame, TailThatFitsTheLayoutRectangle)
 {
     const QFont font = dejaVu(12);

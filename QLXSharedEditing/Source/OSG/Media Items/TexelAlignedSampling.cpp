@@ -178,6 +178,44 @@ bool aClearSourceKeepsTheTarget()
     return true;
 }
 
+// Whether blending leaves a fragment of alpha one as it is: each channel's
+// source factor is one or the source alpha, its destination factor one minus
+// the source alpha or zero, added.
+bool anOpaqueSourceReplacesTheTarget()
+{
+    for (const GLenum equation : {GL_BLEND_EQUATION_RGB, GL_BLEND_EQUATION_ALPHA}) {
+        GLint value = 0;
+        glGetIntegerv(equation, &value);
+        if (value != GL_FUNC_ADD)
+            return false;
+    }
+    for (const GLenum factor : {GL_BLEND_SRC_RGB, GL_BLEND_SRC_ALPHA}) {
+        GLint value = 0;
+        glGetIntegerv(factor, &value);
+        if (value != GL_ONE && value != GL_SRC_ALPHA)
+            return false;
+    }
+    for (const GLenum factor : {GL_BLEND_DST_RGB, GL_BLEND_DST_ALPHA}) {
+        GLint value = 0;
+        glGetIntegerv(factor, &value);
+        if (value != GL_ONE_MINUS_SRC_ALPHA && value != GL_ZERO)
+            return false;
+    }
+    return true;
+}
+
+// Whether the quad is drawn with the item shader at opacity 0: each of its
+// fragments is then (0, 0, 0, 0), whatever the picture, border, corners,
+// colour table, mirror fade or dimming (all multiplied by the opacity).
+bool itemShaderDrawsClear(const osg::State &state, const osg::Geometry &quad)
+{
+    const auto *program = dynamic_cast<const osg::Program *>(
+        state.getLastAppliedAttribute(osg::StateAttribute::PROGRAM));
+    return program && program->getNumShaders() == 1
+           && program->getShader(0)->getName() == BaseOSGMediaItem::kFragmentShaderName
+           && currentUniform(state, quad, "opacity") && uniformValue(state, quad, "opacity", 1.0f) == 0.0f;
+}
+
 // Whether `texture` keeps a picture of 8-bit four-channel texels in memory,
 // stored with its four channels, none sampled as one (alpha in place for
 // `alphaAlone`).
@@ -581,6 +619,13 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const auto *vertices = geometry ? dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray()) : nullptr;
     const auto *coordinates = geometry ? dynamic_cast<const osg::Vec2Array *>(geometry->getTexCoordArray(0)) : nullptr;
     const osg::Viewport *viewport = state ? state->getCurrentViewport() : nullptr;
+    // An item faded out (a live label between key presses, a caption before
+    // its fade in) would leave every pixel as it is under a blend that keeps
+    // the target where the source is clear: it is not drawn.
+    if (state && geometry && itemShaderDrawsClear(*state, *geometry) && aClearSourceKeepsTheTarget()) {
+        m_clearDrawsLeftOut.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     bool aligned = vertices && coordinates && viewport && vertices->size() == 4 && coordinates->size() == 4;
     Sampled sampled;
     osg::Vec2d window[4];
@@ -652,6 +697,15 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // The draw runs with unit 0 active, as the state is told.
     state->setActiveTextureUnit(0);
     glActiveTexture(GL_TEXTURE0);
+    // A plain copy at full opacity of a picture whose alpha samples as one
+    // gives fragments of alpha one, which such a blend writes as they are:
+    // drawn without blending, the software renderer writes the pixels
+    // without reading the target first.
+    const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
+                        && alphaSamplesAsOne(sampled.target) && glIsEnabled(GL_BLEND)
+                        && anOpaqueSourceReplacesTheTarget();
+    if (opaque)
+        glDisable(GL_BLEND);
     const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)
                                                       : boxesAroundClearArea(sampled, window, texels);
     if (narrowed) {
@@ -677,6 +731,10 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
             m_copiesAroundClear.fetch_add(1, std::memory_order_relaxed);
     } else {
         drawable->drawImplementation(renderInfo);
+    }
+    if (opaque) {
+        glEnable(GL_BLEND);
+        m_opaqueCopies.fetch_add(1, std::memory_order_relaxed);
     }
     if (plain) {
         state->applyAttribute(itemProgram);

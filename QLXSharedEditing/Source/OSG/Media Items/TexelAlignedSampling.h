@@ -15,11 +15,19 @@
 // alpha samples as one, every pixel fully inside the outline: no rounded
 // corners, no border, no colour table, no mirror fade, no dimming off the
 // canvas), the draw uses a program that is only that product, for either
-// kind of texture. The software renderer fills a draw of texture times
+// kind of texture. The software renderer fills a draw of a 2D texture times
 // constants on its fast path (when the target has no depth or stencil
-// buffer); other draws keep the item shader.
+// buffer; it takes no rectangle texture there); other draws keep the item
+// shader.
 //
-// Such a plain copy of a 2D texture whose picture is kept in memory (and is
+// A plain copy at full opacity of a picture whose alpha samples as one
+// (a captured screen) gives fragments of alpha one; under a blend that
+// writes such a fragment as it is (source factor one or source alpha,
+// destination factor one minus source alpha or zero, added) it is drawn
+// with blending off, which the software renderer fills without reading the
+// target.
+//
+// A plain copy of a 2D texture whose picture is kept in memory (and is
 // what the driver holds) is drawn only over the box of its painted texels
 // (any byte not zero), through the scissor: outside it the texels are clear
 // and, with a blend that keeps the destination under a clear source and no
@@ -34,6 +42,10 @@
 // (`setClearArea`): every texel there is clear and the quad's program draws
 // a clear texel as a clear fragment (a shadow's texture times its alpha).
 // Under the same blend it is drawn around that area in the same way.
+//
+// Wherever it lies, a quad drawn with the item shader at opacity 0 gives
+// clear fragments alone; under a blend that keeps the target where the
+// source is clear (and no depth or stencil writes) it is not drawn at all.
 //
 // The texture's own filters are put back after the draw, and the driver is
 // left on the texture unit the scene graph's state records (the state is
@@ -120,12 +132,16 @@ public:
     // program of texture times opacity.
     unsigned long nearestDraws() const { return m_nearestDraws.load(std::memory_order_relaxed); }
     unsigned long plainCopies() const { return m_plainCopies.load(std::memory_order_relaxed); }
+    // Of the plain copies, those drawn without blending.
+    unsigned long opaqueCopies() const { return m_opaqueCopies.load(std::memory_order_relaxed); }
     // Of the plain copies, those drawn over their painted texels alone, and
     // of those the ones drawn around a clear box inside them.
     unsigned long narrowedCopies() const { return m_narrowedCopies.load(std::memory_order_relaxed); }
     unsigned long copiesAroundClearTexels() const { return m_copiesAroundClear.load(std::memory_order_relaxed); }
     // Other draws made around the clear area they were given.
     unsigned long drawsAroundClearArea() const { return m_drawsAroundClearArea.load(std::memory_order_relaxed); }
+    // Draws of the item shader at opacity 0 left out.
+    unsigned long clearDrawsLeftOut() const { return m_clearDrawsLeftOut.load(std::memory_order_relaxed); }
 
 private:
     struct Sampled
@@ -154,9 +170,11 @@ private:
     osg::ref_ptr<osg::Program> m_plainRectangleCopy;
     mutable std::atomic<unsigned long> m_nearestDraws {0};
     mutable std::atomic<unsigned long> m_plainCopies {0};
+    mutable std::atomic<unsigned long> m_opaqueCopies {0};
     mutable std::atomic<unsigned long> m_narrowedCopies {0};
     mutable std::atomic<unsigned long> m_copiesAroundClear {0};
     mutable std::atomic<unsigned long> m_drawsAroundClearArea {0};
+    mutable std::atomic<unsigned long> m_clearDrawsLeftOut {0};
     std::optional<osg::Vec4f> m_clearArea;
     // The painted box of the last picture drawn, kept until the picture or
     // its contents change (the draw traversal alone reads and writes it).

@@ -108,6 +108,32 @@ protected:
                                                 colourAlone ? 0 : osg::Camera::USE_DISPLAY_SETTINGS_MASK);
         camera->dirtyAttachmentMap();
     }
+    // The target holds the canvas alone, as the scene's own target does.
+    void drawTheCanvasAlone()
+    {
+        viewer->getCamera()->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
+                                                              osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    }
+    // A 32 x 24 picture of noise over the whole range, with noise alpha or
+    // without alpha, its colours premultiplied by the alpha when asked.
+    static osg::ref_ptr<osg::Image> noisePicture(std::mt19937 &random, bool withAlpha, bool premultiplied)
+    {
+        std::uniform_int_distribution<int> level(0, 255);
+        osg::ref_ptr<osg::Image> noise = new osg::Image;
+        noise->allocateImage(32, 24, 1, withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                unsigned char *texel = noise->data(x, y);
+                const int alpha = withAlpha ? level(random) : 255;
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int value = level(random);
+                    texel[channel] = static_cast<unsigned char>(premultiplied ? value * alpha / 255 : value);
+                }
+                if (withAlpha)
+                    texel[3] = static_cast<unsigned char>(alpha);
+            }
+        return noise;
+    }
     // Draws and gives every pixel of the picture, rows bottom first.
     std::vector<RenderTestRgb> allPixels(ItemTestProject &fixture)
     {
@@ -1110,36 +1136,16 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
         {"moved by half a point", true, true, false, 1.0f, 0.5, 0, 0, false, 0},
     };
     TexturedTestItem::colourCorrected = false;
-    osg::Camera *camera = viewer->getCamera();
-    // The scene's own target holds the canvas alone.
-    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
-                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    drawTheCanvasAlone();
     std::mt19937 random(35);
-    std::uniform_int_distribution<int> level(0, 255);
     for (const bool colourAlone : {false, true}) {
         drawIntoColourAlone(colourAlone);
         for (const bool rectangle : {false, true})
             for (const Case &row : cases) {
                 SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
                              + (colourAlone ? ", colour-only target" : ", depth and stencil"));
-                // Noise over the whole range, alpha included, premultiplied where
-                // the item says its source is.
-                osg::ref_ptr<osg::Image> noise = new osg::Image;
-                noise->allocateImage(32, 24, 1, row.withAlpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE);
-                const int channels = row.withAlpha ? 4 : 3;
-                for (int y = 0; y < 24; ++y)
-                    for (int x = 0; x < 32; ++x) {
-                        unsigned char *texel = noise->data(x, y);
-                        const int alpha = row.withAlpha ? level(random) : 255;
-                        for (int channel = 0; channel < 3; ++channel) {
-                            const int value = level(random);
-                            texel[channel] = static_cast<unsigned char>(row.premultiplied ? value * alpha / 255
-                                                                                          : value);
-                        }
-                        if (channels == 4)
-                            texel[3] = static_cast<unsigned char>(alpha);
-                    }
-                TexturedTestItem::picture = noise;
+                // Premultiplied where the item says its source is.
+                TexturedTestItem::picture = noisePicture(random, row.withAlpha, row.premultiplied);
                 TexturedTestItem::premultiplied = row.premultiplied;
                 ItemTestProject fixture([&](BasicSegment &s) {
                     s.setOpacity(row.opacity);
@@ -1175,6 +1181,71 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesOfTexelForPixelItemsDrawTheItemShaders
                     << "canvas pixels differ from the item shader's";
                 // The translucent noise casts a fainter shadow.
                 expectNoiseAndShadow(20);
+            }
+    }
+}
+
+// A plain copy at full opacity of a picture whose alpha samples as one is
+// drawn without blending where the blend would write its fragments as they
+// are: over a coloured canvas, on both targets and for both kinds of
+// texture, every canvas byte is the one the item shader draws. The picture's
+// fourth bytes are noise, so a translucent copy drawn without blending
+// would show; any opacity below one, a picture whose alpha counts, or an
+// additive blend keeps blending.
+TEST_F(OSGMediaItemRenderTest, OpaqueCopiesAreDrawnWithoutBlendingWithTheItemShadersBytes)
+{
+    struct Case
+    {
+        const char *name;
+        bool alphaOne;
+        float opacity;
+        bool additive;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"alpha sampled as one, full opacity", true, 1.0f, false, true},
+        {"alpha sampled as one, nearly full opacity", true, 0.99f, false, false},
+        {"a translucent picture at full opacity", false, 1.0f, false, false},
+        {"alpha sampled as one under an additive blend", true, 1.0f, true, false},
+    };
+    TexturedTestItem::colourCorrected = false;
+    TexturedTestItem::premultiplied = true;
+    drawTheCanvasAlone();
+    viewer->getCamera()->setClearColor(osg::Vec4(0.2f, 0.4f, 0.6f, 0.8f));
+    std::mt19937 random(41);
+    for (const bool colourAlone : {false, true}) {
+        drawIntoColourAlone(colourAlone);
+        for (const bool rectangle : {false, true})
+            for (const Case &row : cases) {
+                SCOPED_TRACE(std::string(row.name) + (rectangle ? ", rectangle texture" : ", 2D texture")
+                             + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+                TexturedTestItem::picture = noisePicture(random, true, true);
+                ItemTestProject fixture([&](BasicSegment &s) { s.setOpacity(row.opacity); });
+                ASSERT_TRUE(fixture.item);
+                {
+                    std::lock_guard lock(fixture.scene->graphLock());
+                    if (row.alphaOne)
+                        sampleAlphaAsOne(*fixture.item);
+                    if (rectangle)
+                        useRectangleTexture(*fixture.item);
+                    if (row.additive)
+                        fixture.item->visibleObject()->getOrCreateStateSet()->setAttributeAndModes(
+                            new osg::BlendFunc(GL_ONE, GL_ONE), osg::StateAttribute::ON);
+                }
+                const SampledQuads quads = sampledQuads(fixture);
+                ASSERT_TRUE(quads.samplings[0]);
+                const TexelAlignedSampling &sampling = *quads.samplings[0];
+                setSampling(fixture, quads, false);
+                const std::vector<unsigned char> shaded = allBytes(fixture);
+                setSampling(fixture, quads, true);
+                const unsigned long plain = sampling.plainCopies();
+                const unsigned long opaque = sampling.opaqueCopies();
+                const std::vector<unsigned char> copied = allBytes(fixture);
+                EXPECT_EQ(sampling.plainCopies() - plain, 1u);
+                EXPECT_EQ(sampling.opaqueCopies() - opaque, row.opaque ? 1u : 0u);
+                EXPECT_EQ(copied, shaded) << "canvas bytes differ from the item shader's draw";
+                // The blend is back on for whatever is drawn next.
+                EXPECT_NE(at(2, 2), at(32, 24)) << "the item is drawn";
             }
     }
 }
@@ -1284,9 +1355,7 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
     };
     TexturedTestItem::colourCorrected = false;
     TexturedTestItem::premultiplied = true;
-    osg::Camera *camera = viewer->getCamera();
-    camera->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
-                                             osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    drawTheCanvasAlone();
     for (const bool colourAlone : {false, true}) {
         drawIntoColourAlone(colourAlone);
         for (const Case &row : cases) {
@@ -1350,6 +1419,62 @@ TEST_F(OSGMediaItemRenderTest, PlainCopiesAreDrawnOverTheirPaintedTexelsAloneWit
                 sampleAlphaAsOne(*fixture.item);
             }
             expectTheWholeQuadsBytes("alpha sampled as one afterwards", false);
+        }
+    }
+}
+
+// An item faded out to opacity 0 gives clear fragments alone: where the
+// blend keeps the target under them it is not drawn, wherever its quad lies.
+// Over a coloured canvas (a clear write would show), on both targets, every
+// byte is the one the item shader's draw gives; a blend that replaces the
+// target still draws it (clearing its box), and so does a slight opacity.
+TEST_F(OSGMediaItemRenderTest, AnItemFadedOutIsLeftOutWhereItsClearFragmentsWouldChangeNoPixel)
+{
+    struct Case
+    {
+        const char *name;
+        float opacity;
+        bool turned;
+        bool replacing;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"faded out, texel for pixel", 0.0f, false, false, true},
+        {"faded out, turned off the texel grid", 0.0f, true, false, true},
+        {"faded out, a blend that replaces the target", 0.0f, false, true, false},
+        {"slightly shown", 0.05f, false, false, false},
+    };
+    TexturedTestItem::colourCorrected = false;
+    viewer->getCamera()->setClearColor(osg::Vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    for (const bool colourAlone : {false, true}) {
+        drawIntoColourAlone(colourAlone);
+        for (const Case &row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (colourAlone ? ", colour-only target" : ", depth and stencil"));
+            ItemTestProject fixture([&](BasicSegment &s) {
+                if (row.turned)
+                    s.setDraggerRotation(QLXVector3::vectorWithX(0, 30, 0));
+            });
+            ASSERT_TRUE(fixture.item);
+            draw(fixture);
+            EXPECT_NE(at(32, 24), at(2, 2)) << "the item is drawn at full opacity";
+            fixture.segment->setOpacity(row.opacity);
+            if (row.replacing) {
+                std::lock_guard lock(fixture.scene->graphLock());
+                fixture.item->visibleObject()->getOrCreateStateSet()->setAttributeAndModes(
+                    new osg::BlendFunc(GL_ONE, GL_ZERO), osg::StateAttribute::ON);
+            }
+            const SampledQuads quads = sampledQuads(fixture);
+            ASSERT_TRUE(quads.samplings[0]);
+            setSampling(fixture, quads, false);
+            const std::vector<unsigned char> shaded = allBytes(fixture);
+            setSampling(fixture, quads, true);
+            const unsigned long leftOut = quads.samplings[0]->clearDrawsLeftOut();
+            const std::vector<unsigned char> drawn = allBytes(fixture);
+            EXPECT_EQ(quads.samplings[0]->clearDrawsLeftOut() - leftOut, row.leftOut ? 1u : 0u);
+            EXPECT_EQ(drawn, shaded) << "canvas bytes differ from the item shader's draw";
+            // The replacing blend clears the item's box; a slight opacity
+            // tints it: either way the item's pixels are not the canvas's.
+            EXPECT_EQ(at(32, 24) == at(2, 2), row.leftOut);
         }
     }
 }
