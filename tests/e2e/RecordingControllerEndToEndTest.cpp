@@ -158,8 +158,11 @@ RegionCount countIn(const quint8 *frame, const QRect &region)
                 ++count.white;
             if (p[0] < 14 && p[1] < 14 && p[2] < 14)
                 ++count.black;
-            const int high = std::max({p[0], p[1], p[2]});
-            const int low = std::min({p[0], p[1], p[2]});
+            // Plain comparisons: this runs for every pixel of every frame,
+            // and test code is built without optimisation.
+            const int red = p[0], green = p[1], blue = p[2];
+            const int high = red > green ? (red > blue ? red : blue) : (green > blue ? green : blue);
+            const int low = red < green ? (red < blue ? red : blue) : (green < blue ? green : blue);
             if (low > 60 && high - low < 40)
                 ++count.light;
         }

@@ -28,6 +28,21 @@ inline bool run(const QStringList &arguments, int timeoutMilliseconds = 60000, Q
     return made;
 }
 
+// A lavfi source of `seconds` of 30 fps frames in planar RGB, each of one
+// flat colour: red steps every frame (mod(N*24,240)), green is 128, blue
+// steps every ten frames. The colour is computed for one pixel and spread by
+// nearest-neighbour scaling: the same pictures as geq evaluated at every
+// pixel, for a small part of its time.
+inline QString steppedColourSource(int width, int height, double seconds)
+{
+    return QStringLiteral("nullsrc=s=1x1:r=30:d=%3,format=gbrp,"
+                          "geq=r='mod(N*24,240)':g=128:b='mod(floor(N/10)*40,240)',"
+                          "scale=%1:%2:flags=neighbor")
+        .arg(width)
+        .arg(height)
+        .arg(seconds);
+}
+
 // As run(), and a failure of the running test carries ffmpeg's error output.
 inline bool runOrFail(const QStringList &arguments, int timeoutMilliseconds = 60000)
 {

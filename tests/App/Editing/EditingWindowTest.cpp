@@ -89,9 +89,9 @@ void editorSpin(int milliseconds)
 QString editorMovie(const QString &folder, const QString &name, double seconds)
 {
     const QString path = QDir(folder).filePath(name);
-    ffmpegcommand::runOrFail({"-f", "lavfi", "-i",
-                              QStringLiteral("testsrc=size=320x240:rate=30:duration=%1").arg(seconds), "-c:v",
-                              "libx264", "-pix_fmt", "yuv420p", path});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i",
+                                   QStringLiteral("testsrc=size=320x240:rate=30:duration=%1").arg(seconds), "-c:v",
+                                   "libx264", "-pix_fmt", "yuv420p", path});
     return path;
 }
 

@@ -47,15 +47,18 @@ QString reencodeProbe(const QString &path, const QString &stream, const QString 
 }
 
 // Frame N of the 640 x 480 (the preset's size), 30 fps, 2 s movie shows N + 1 as ten blocks
-// across its middle; a 1 kHz tone sounds from 1.0 s to 1.3 s.
+// across its middle; a 1 kHz tone sounds from 1.0 s to 1.3 s. The blocks are
+// drawn a pixel each and widened by nearest-neighbour scaling: the same
+// pictures as drawing them at 640 x 480, for a small part of the time.
 QString makeNumberedRecording(const QString &folder)
 {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath("talk.mov");
-    ffmpegcommand::runOrFail(
+    ffmpegcommand::madeOnceOrFail(
         {"-f", "lavfi", "-i",
-         "color=black:size=640x480:rate=30:duration=2,format=yuv420p,"
-         "geq=lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128",
+         "color=black:size=10x2:rate=30:duration=2,format=yuv420p,"
+         "geq=lum='16+219*mod(floor((N+1)/pow(2,floor(X*10/W))),2)':cb=128:cr=128,"
+         "scale=640:480:flags=neighbor",
          "-f", "lavfi", "-i",
          "aevalsrc=exprs='if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)|if(between(t,1,1.3),0.5*sin(2*PI*1000*t),0)'"
          ":s=48000:d=2",

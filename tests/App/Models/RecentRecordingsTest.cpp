@@ -47,10 +47,10 @@ QString makeMovie(const QString &folder, const QString &name, const QString &siz
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
     const QString length = QString::number(seconds);
-    ffmpegcommand::runOrFail({"-f", "lavfi", "-i",
-                              QStringLiteral("testsrc=size=%1:rate=30:duration=%2").arg(size, length), "-f", "lavfi",
-                              "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(length), "-c:v", "libx264",
-                              "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i",
+                                   QStringLiteral("testsrc=size=%1:rate=30:duration=%2").arg(size, length), "-f",
+                                   "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(length), "-c:v",
+                                   "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
     return path;
 }
 

@@ -44,9 +44,9 @@ namespace {
 QString listMovie(const QString &folder, const QString &name, double seconds = 1.0)
 {
     const QString path = QDir(folder).filePath(name);
-    ffmpegcommand::runOrFail({"-f", "lavfi", "-i",
-                              QStringLiteral("testsrc=size=320x240:rate=30:duration=%1").arg(seconds), "-c:v",
-                              "libx264", "-pix_fmt", "yuv420p", path});
+    ffmpegcommand::madeOnceOrFail({"-f", "lavfi", "-i",
+                                   QStringLiteral("testsrc=size=320x240:rate=30:duration=%1").arg(seconds), "-c:v",
+                                   "libx264", "-pix_fmt", "yuv420p", path});
     return path;
 }
 

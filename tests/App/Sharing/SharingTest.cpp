@@ -63,12 +63,7 @@ QString makeSharingMovie(const QTemporaryDir &folder, const QString &name, int a
                          int seconds = 2, int width = kSharingMovieWidth, int height = kSharingMovieHeight)
 {
     const QString path = folder.filePath(name);
-    QStringList arguments {"-f", "lavfi", "-i",
-                           QStringLiteral("nullsrc=s=%1x%2:r=30:d=%3,format=gbrp,"
-                                          "geq=r='mod(N*24,240)':g=128:b='mod(floor(N/10)*40,240)'")
-                               .arg(width)
-                               .arg(height)
-                               .arg(seconds)};
+    QStringList arguments {"-f", "lavfi", "-i", ffmpegcommand::steppedColourSource(width, height, seconds)};
     for (int i = 0; i < audioTracks; ++i)
         arguments << "-f"
                   << "lavfi"
@@ -88,7 +83,7 @@ QString makeSharingMovie(const QTemporaryDir &folder, const QString &name, int a
                   << "aac"
                   << "-ac" << QString::number(channels);
     arguments << path;
-    EXPECT_TRUE(ffmpegcommand::runOrFail(arguments, 120000));
+    EXPECT_TRUE(ffmpegcommand::madeOnceOrFail(arguments, 120000));
     return path;
 }
 

@@ -46,7 +46,7 @@ struct ReaderNumberedMovie
         const QString video =
             QStringLiteral("color=black:size=64x48:rate=%1:duration=3,format=yuv420p,geq=lum='16+4*N':cb=128:cr=128")
                 .arg(rate);
-        if (!ffmpegcommand::runOrFail(
+        if (!ffmpegcommand::madeOnceOrFail(
                 {"-f",        "lavfi",     "-i",       video,
                  "-f",        "lavfi",     "-i",       "sine=frequency=440:sample_rate=44100:duration=3",
                  "-frames:v", "50",        "-c:v",     "libx264",

@@ -26,11 +26,7 @@ bool runFfmpeg(const QStringList &arguments) { return ffmpegcommand::runOrFail(a
 QString makeMovie(const QTemporaryDir &folder, const QString &name, double seconds, const QStringList &extra = {})
 {
     const QString path = folder.filePath(name);
-    const QString source = QStringLiteral("nullsrc=s=%1x%2:r=30:d=%3,format=gbrp,"
-                                          "geq=r='mod(N*24,240)':g=128:b='mod(floor(N/10)*40,240)'")
-                               .arg(kWidth)
-                               .arg(kHeight)
-                               .arg(seconds);
+    const QString source = ffmpegcommand::steppedColourSource(kWidth, kHeight, seconds);
     runFfmpeg(QStringList {"-f", "lavfi", "-i", source, "-c:v", "png"} + extra + QStringList {path});
     return path;
 }
