@@ -51,9 +51,11 @@ TEST(ObjectSafeSelectors, CallsNowAndHandsBackTheResult)
 {
     const auto counter = std::make_shared<SafeSelectorCounter>();
     EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &SafeSelectorCounter::add, 5), 5);
-    EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &SafeSelectorCounter::describe), QStringLiteral("total 5"));
+    EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &SafeSelectorCounter::describe),
+              QStringLiteral("total 5"));
 
-    const std::function<void()> invocation = ObjectSafeSelectors::invocationUsingSelector(counter, &SafeSelectorCounter::add, 2);
+    const std::function<void()> invocation = ObjectSafeSelectors::invocationUsingSelector(counter,
+                                                                                          &SafeSelectorCounter::add, 2);
     ObjectSafeSelectors::performInvocation(invocation);
     ObjectSafeSelectors::performInvocation(invocation);
     EXPECT_EQ(counter->total, 9);
@@ -66,7 +68,10 @@ TEST(ObjectSafeSelectors, RefusesNullTargetsMethodsAndCalls)
                            "target != nullptr");
     int (SafeSelectorCounter::*noMethod)(int) = nullptr;
     expectInvalidParameter(
-        [&] { ObjectSafeSelectors::performSelectorSafelyAfterDelay(std::make_shared<SafeSelectorCounter>(), noMethod, 0.1, 1); },
+        [&] {
+            ObjectSafeSelectors::performSelectorSafelyAfterDelay(std::make_shared<SafeSelectorCounter>(), noMethod, 0.1,
+                                                                 1);
+        },
         "method != nullptr");
     expectInvalidParameter([] { ObjectSafeSelectors::performInvocationAfterDelay({}, 0.0); }, "invocation != nullptr");
 }
@@ -92,7 +97,9 @@ TEST(ObjectSafeSelectors, ADelayedCallFromASerialQueueRunsOnThatQueue)
 {
     const auto counter = std::make_shared<SafeSelectorCounter>();
     const plat::DispatchQueuePtr queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.delayed"));
-    queue->async([counter] { ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &SafeSelectorCounter::add, 0.05, 3); });
+    queue->async([counter] {
+        ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &SafeSelectorCounter::add, 0.05, 3);
+    });
     ASSERT_TRUE(vktest::waitUntil([&] {
         bool done = false;
         queue->sync([&] { done = counter->total == 3; });
