@@ -81,6 +81,10 @@ option(VK_UNITY_BUILD "Compile sources in batches (unity builds)" ON)
 set(VK_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity translation unit")
 set(CMAKE_UNITY_BUILD ${VK_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VK_UNITY_BATCH_SIZE})
+# The test programs are compiled at -O0, where the headers are most of a
+# unit's time, so their batches are twice as large: two 16-file units of the
+# editing GUI tests took 57 CPU-seconds, the same 32 files in one unit 45.
+set(VK_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity translation unit of a test program")
 
 # vk_add_library(<name> DIR <folder> [EXPORT_MACRO <M>]
 #                [LINK <public libs>...] [PRIVATE_LINK <libs>...]
@@ -390,6 +394,7 @@ function(vk_finish_gtests)
     endif()
     add_executable(${group} ${sources})
     vk_target_defaults(${group})
+    set_target_properties(${group} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VK_TEST_UNITY_BATCH_SIZE})
     if(gui)
       target_link_libraries(${group} PRIVATE vk_test_main_gui)
     else()

@@ -68,7 +68,7 @@ std::vector<QString> texts(std::initializer_list<const char *> list)
 }
 
 // Waits until every block queued on `queue` before this call has run.
-void drain(const plat::DispatchQueuePtr &queue)
+void drainDeliveryQueue(const plat::DispatchQueuePtr &queue)
 {
     queue->sync([] {});
 }
@@ -183,7 +183,7 @@ TEST(NotificationCenter, QueueObserversRunOnTheirQueueInPostingOrder)
 
     for (int i = 0; i < 5; ++i)
         center.post("n", {}, {{"i", i}});
-    drain(queue);
+    drainDeliveryQueue(queue);
 
     EXPECT_TRUE(onQueue);
     EXPECT_EQ(log.take(), texts({"0", "1", "2", "3", "4"}));
@@ -220,7 +220,7 @@ TEST(NotificationCenter, QueuedDeliveryKeepsTheSenderAlive)
     sender.reset();
     EXPECT_FALSE(weak.expired());
     hold.unlock();
-    drain(queue);
+    drainDeliveryQueue(queue);
 
     ASSERT_NE(received, nullptr);
     received.reset();
@@ -332,7 +332,7 @@ TEST(NotificationCenter, RemovalDropsNotificationsAlreadyQueued)
         center.post("n");
     token.cancel();
     hold.unlock();
-    drain(queue);
+    drainDeliveryQueue(queue);
 
     EXPECT_EQ(calls, 0);
 }

@@ -51,7 +51,7 @@ struct MovieFileRig
     }
 };
 
-struct Outcome
+struct RecorderOutcome
 {
     std::shared_ptr<std::promise<std::pair<bool, ErrorPtr>>> promise =
         std::make_shared<std::promise<std::pair<bool, ErrorPtr>>>();
@@ -118,7 +118,7 @@ TEST(QLXAVMovieFileOutputRecorder, RecordsTheSessionWithThePauseCutOut)
     EXPECT_LE(recorder->totalPauseTime().seconds(), seconds(resumed - pausing) + 0.01);
     vktest::spinEventLoop(1000);
 
-    Outcome stopped;
+    RecorderOutcome stopped;
     const Clock::time_point stopping = Clock::now();
     recorder->stopRecordingWhenDoneCall(stopped.handler());
     EXPECT_TRUE(recorder->isStopping());
@@ -153,7 +153,7 @@ TEST(QLXAVMovieFileOutputRecorder, RecordsTheSessionWithThePauseCutOut)
     EXPECT_NEAR(audio->toneHz, 440, 5);
 
     // Spent: a stop is answered at once, a new start refused.
-    Outcome again;
+    RecorderOutcome again;
     recorder->stopRecordingWhenDoneCall(again.handler());
     ASSERT_EQ(again.future.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_TRUE(again.future.get().first);
@@ -187,7 +187,7 @@ TEST(QLXAVMovieFileOutputRecorder, AFailedRecordingReportsItsErrorNowAndLater)
     QTemporaryDir dir;
     MovieFileRig rig(false); // nothing to record
     auto recorder = QLXAVMovieFileOutputRecorder::create(dir.filePath(QStringLiteral("empty.mov")), rig.session);
-    Outcome told;
+    RecorderOutcome told;
     recorder->setRecordingHandler(told.handler());
     recorder->startRecordingWithSessionStartTime(MediaTime::invalid());
     ASSERT_TRUE(told.ready(5000)) << "the recording handler hears of the failure";
@@ -195,7 +195,7 @@ TEST(QLXAVMovieFileOutputRecorder, AFailedRecordingReportsItsErrorNowAndLater)
     ASSERT_TRUE(told.future.get().second);
     ASSERT_TRUE(vktest::waitUntil([&] { return !recorder->readyForMedia(); }, 5000));
 
-    Outcome stopped;
+    RecorderOutcome stopped;
     recorder->stopRecordingWhenDoneCall(stopped.handler());
     ASSERT_EQ(stopped.future.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "answered at once";
     EXPECT_FALSE(stopped.future.get().first);
@@ -212,7 +212,7 @@ TEST(QLXAVMovieFileOutputRecorder, PassesSoundThroughIntoAQuickTimeMovie)
     ASSERT_TRUE(rig.session->startRunning());
     recorder->startRecordingWithSessionStartTime(MediaTime::invalid());
     vktest::spinEventLoop(1000);
-    Outcome stopped;
+    RecorderOutcome stopped;
     recorder->stopRecordingWhenDoneCall(stopped.handler());
     ASSERT_TRUE(stopped.ready(20000));
     ASSERT_TRUE(stopped.future.get().first) << stopped.future.get().second->description().toStdString();

@@ -16,7 +16,7 @@
 namespace {
 
 // Writes down what a transaction's observers hear, in order.
-class RecordingObserver : public PresentationPropertyAnimatorNotifications
+class TransactionNotificationLog : public PresentationPropertyAnimatorNotifications
 {
 public:
     void presentationAnimatorCompleted(const std::shared_ptr<PresentationPropertyAnimator> &animator) override
@@ -61,7 +61,7 @@ TEST(PropertyAnimationTransactionTest, InterpolatesOnTheMainLoopAndCommitsOneUnd
         });
     ASSERT_TRUE(transaction->addAnimationOn("opacity", "opacity", 0.2, 0.9));
     ASSERT_TRUE(transaction->addAnimationOn("scale", "scale", 10.0, 20.0));
-    auto observer = std::make_shared<RecordingObserver>();
+    auto observer = std::make_shared<TransactionNotificationLog>();
     transaction->addNotificationObserver(observer);
     transaction->addNotificationObserver(observer); // told once all the same
 
@@ -113,7 +113,7 @@ TEST(PropertyAnimationTransactionTest, InterpolatesOnTheMainLoopAndCommitsOneUnd
 TEST(PropertyAnimationTransactionTest, WithoutAnimationsItCompletesInsideStart)
 {
     auto transaction = PropertyAnimationTransaction::transactionWithDuration(1.0);
-    auto observer = std::make_shared<RecordingObserver>();
+    auto observer = std::make_shared<TransactionNotificationLog>();
     transaction->addNotificationObserver(observer);
     int completions = 0;
     transaction->startWithCompletionHandler([&](const auto &) { ++completions; });
@@ -162,7 +162,7 @@ TEST(PropertyAnimationTransactionTest, CancelStopsTicksAndNoticesAndLeavesTheCon
     ASSERT_TRUE(transaction);
     EXPECT_EQ(context->currentTransaction(), transaction);
     transaction->addAnimationOn("opacity", "opacity", 0.0, 1.0);
-    auto observer = std::make_shared<RecordingObserver>();
+    auto observer = std::make_shared<TransactionNotificationLog>();
     transaction->addNotificationObserver(observer);
     int completions = 0;
     transaction->startWithCompletionHandler([&](const auto &) { ++completions; });

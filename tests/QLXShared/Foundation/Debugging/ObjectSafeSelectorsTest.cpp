@@ -10,10 +10,10 @@
 
 namespace {
 
-class Counter
+class SafeSelectorCounter
 {
 public:
-    ~Counter() { ++destroyed(); }
+    ~SafeSelectorCounter() { ++destroyed(); }
 
     int add(int amount)
     {
@@ -49,11 +49,13 @@ void expectInvalidParameter(const std::function<void()> &call, const char *condi
 
 TEST(ObjectSafeSelectors, CallsNowAndHandsBackTheResult)
 {
-    const auto counter = std::make_shared<Counter>();
-    EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &Counter::add, 5), 5);
-    EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &Counter::describe), QStringLiteral("total 5"));
+    const auto counter = std::make_shared<SafeSelectorCounter>();
+    EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &SafeSelectorCounter::add, 5), 5);
+    EXPECT_EQ(ObjectSafeSelectors::performSelectorSafely(counter, &SafeSelectorCounter::describe),
+              QStringLiteral("total 5"));
 
-    const std::function<void()> invocation = ObjectSafeSelectors::invocationUsingSelector(counter, &Counter::add, 2);
+    const std::function<void()> invocation = ObjectSafeSelectors::invocationUsingSelector(counter,
+                                                                                          &SafeSelectorCounter::add, 2);
     ObjectSafeSelectors::performInvocation(invocation);
     ObjectSafeSelectors::performInvocation(invocation);
     EXPECT_EQ(counter->total, 9);
@@ -61,38 +63,43 @@ TEST(ObjectSafeSelectors, CallsNowAndHandsBackTheResult)
 
 TEST(ObjectSafeSelectors, RefusesNullTargetsMethodsAndCalls)
 {
-    const std::shared_ptr<Counter> none;
-    expectInvalidParameter([&] { ObjectSafeSelectors::performSelectorSafely(none, &Counter::add, 1); },
+    const std::shared_ptr<SafeSelectorCounter> none;
+    expectInvalidParameter([&] { ObjectSafeSelectors::performSelectorSafely(none, &SafeSelectorCounter::add, 1); },
                            "target != nullptr");
-    int (Counter::*noMethod)(int) = nullptr;
+    int (SafeSelectorCounter::*noMethod)(int) = nullptr;
     expectInvalidParameter(
-        [&] { ObjectSafeSelectors::performSelectorSafelyAfterDelay(std::make_shared<Counter>(), noMethod, 0.1, 1); },
+        [&] {
+            ObjectSafeSelectors::performSelectorSafelyAfterDelay(std::make_shared<SafeSelectorCounter>(), noMethod, 0.1,
+                                                                 1);
+        },
         "method != nullptr");
     expectInvalidParameter([] { ObjectSafeSelectors::performInvocationAfterDelay({}, 0.0); }, "invocation != nullptr");
 }
 
 TEST(ObjectSafeSelectors, ADelayedCallRunsLaterOnTheMainQueueAndKeepsItsTargetAlive)
 {
-    auto counter = std::make_shared<Counter>();
-    const std::weak_ptr<Counter> watch = counter;
-    const int destroyedBefore = Counter::destroyed();
+    auto counter = std::make_shared<SafeSelectorCounter>();
+    const std::weak_ptr<SafeSelectorCounter> watch = counter;
+    const int destroyedBefore = SafeSelectorCounter::destroyed();
     QElapsedTimer clock;
     clock.start();
-    ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &Counter::add, 0.2, 7);
+    ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &SafeSelectorCounter::add, 0.2, 7);
     counter.reset();
     ASSERT_FALSE(watch.expired());
     EXPECT_EQ(watch.lock()->total, 0);
 
     ASSERT_TRUE(vktest::waitUntil([&] { return watch.expired(); }, 10000));
     EXPECT_GE(clock.elapsed(), 200);
-    EXPECT_EQ(Counter::destroyed(), destroyedBefore + 1);
+    EXPECT_EQ(SafeSelectorCounter::destroyed(), destroyedBefore + 1);
 }
 
 TEST(ObjectSafeSelectors, ADelayedCallFromASerialQueueRunsOnThatQueue)
 {
-    const auto counter = std::make_shared<Counter>();
+    const auto counter = std::make_shared<SafeSelectorCounter>();
     const plat::DispatchQueuePtr queue = plat::DispatchQueue::createSerial(QStringLiteral("com.qlx.test.delayed"));
-    queue->async([counter] { ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &Counter::add, 0.05, 3); });
+    queue->async([counter] {
+        ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &SafeSelectorCounter::add, 0.05, 3);
+    });
     ASSERT_TRUE(vktest::waitUntil([&] {
         bool done = false;
         queue->sync([&] { done = counter->total == 3; });
@@ -101,7 +108,7 @@ TEST(ObjectSafeSelectors, ADelayedCallFromASerialQueueRunsOnThatQueue)
     EXPECT_EQ(counter->calledOnQueue, QStringLiteral("com.qlx.test.delayed"));
     EXPECT_FALSE(counter->calledOnMainThread);
 
-    ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &Counter::add, 0.0, 1);
+    ObjectSafeSelectors::performSelectorSafelyAfterDelay(counter, &SafeSelectorCounter::add, 0.0, 1);
     ASSERT_TRUE(vktest::waitUntil([&] { return counter->total == 4; }));
     EXPECT_TRUE(counter->calledOnMainThread);
 }
