@@ -44,6 +44,20 @@ struct CaptureMovieRig
         SyntheticCaptureDevice::registerDevice(microphone);
         capture = QLXAVFoundationSession::createSession();
     }
+    // Starts the capture and a recording to path; whether the start was
+    // answered, and well, within 15 s.
+    bool startRecording(const QString &path)
+    {
+        capture->start();
+        auto started = std::make_shared<std::promise<bool>>();
+        auto answer = started->get_future();
+        if (!capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(),
+                                          [started](bool ok, ErrorPtr) { started->set_value(ok); }))
+            return false;
+        return vktest::waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                 15000)
+               && answer.get();
+    }
     ~CaptureMovieRig()
     {
         capture->cleanUp();
@@ -177,14 +191,7 @@ TEST(QLXAVCaptureMovie, SoundCapturedBeforeTheStopGoesInThoughItComesLate)
         ASSERT_TRUE(micSet.get_future().get());
         rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen
                                          | QLXAVCaptureImpl::kWriterOutputMicrophone);
-        rig.capture->start();
-        auto started = std::make_shared<std::promise<bool>>();
-        ASSERT_TRUE(rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(),
-                                                     [started](bool ok, ErrorPtr) { started->set_value(ok); }));
-        auto startFuture = started->get_future();
-        ASSERT_TRUE(vktest::waitUntil(
-            [&] { return startFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
-        ASSERT_TRUE(startFuture.get());
+        ASSERT_TRUE(rig.startRecording(path)) << "the recording never started";
         vktest::spinEventLoop(1500);
         stopAsked = true;
         std::atomic<bool> stopped {false};
@@ -244,14 +251,7 @@ TEST(QLXAVCaptureMovie, H264KeyFramesFollowTheScreensFrameRate)
         ASSERT_TRUE(displaySet.get_future().get());
         rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen);
         rig.capture->setVideoSessionPresetKey(kVideoCodecH264);
-        rig.capture->start();
-        auto started = std::make_shared<std::promise<bool>>();
-        ASSERT_TRUE(rig.capture->startRecordingToURL(QUrl::fromLocalFile(path), QString(),
-                                                     [started](bool ok, ErrorPtr) { started->set_value(ok); }));
-        auto startFuture = started->get_future();
-        ASSERT_TRUE(vktest::waitUntil(
-            [&] { return startFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
-        ASSERT_TRUE(startFuture.get());
+        ASSERT_TRUE(rig.startRecording(path)) << "the recording never started";
         // Long enough for one whole run of two seconds between key frames.
         vktest::spinEventLoop(3600);
         std::atomic<bool> stopped {false};
