@@ -44,6 +44,19 @@ struct CaptureMovieRig
         SyntheticCaptureDevice::registerDevice(microphone);
         capture = QLXAVFoundationSession::createSession();
     }
+    // Points the capture at the rig's screen and microphone; whether both
+    // were taken.
+    bool useScreenAndMicrophone()
+    {
+        std::promise<bool> displaySet;
+        capture->setDisplayID(screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
+        if (!displaySet.get_future().get())
+            return false;
+        std::promise<bool> micSet;
+        capture->replaceNamedDevice(kTrackNameMicrophone, microphone,
+                                    [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
+        return micSet.get_future().get();
+    }
     // Starts the capture and a recording to path; whether the start was
     // answered, and well, within 15 s.
     bool startRecording(const QString &path)
@@ -182,13 +195,7 @@ TEST(QLXAVCaptureMovie, SoundCapturedBeforeTheStopGoesInThoughItComesLate)
             feeding = false;
             feeder.join();
         });
-        std::promise<bool> displaySet;
-        rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
-        ASSERT_TRUE(displaySet.get_future().get());
-        std::promise<bool> micSet;
-        rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
-                                        [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
-        ASSERT_TRUE(micSet.get_future().get());
+        ASSERT_TRUE(rig.useScreenAndMicrophone());
         rig.capture->setWriterOutputMask(QLXAVCaptureImpl::kWriterOutputScreen
                                          | QLXAVCaptureImpl::kWriterOutputMicrophone);
         ASSERT_TRUE(rig.startRecording(path)) << "the recording never started";
@@ -306,13 +313,7 @@ TEST(QLXAVCaptureMovie, AnIOSDeviceRecordsThroughItsOwnMovieFileOutput)
         UserDefaults::standardUserDefaults().registerDefaults(
             {{kIncludeMicAndAppAudioWhenUsingMFOForiOSRecording, c.besideIt}});
         if (c.screenAndMicrophone) {
-            std::promise<bool> displaySet;
-            rig.capture->setDisplayID(rig.screen.displayID, [&](bool ok, bool, ErrorPtr) { displaySet.set_value(ok); });
-            ASSERT_TRUE(displaySet.get_future().get());
-            std::promise<bool> micSet;
-            rig.capture->replaceNamedDevice(kTrackNameMicrophone, rig.microphone,
-                                            [&](bool ok, bool, ErrorPtr) { micSet.set_value(ok); });
-            ASSERT_TRUE(micSet.get_future().get());
+            ASSERT_TRUE(rig.useScreenAndMicrophone());
         }
         std::promise<bool> phoneSet;
         rig.capture->setRecordiOSDevice(phone, [&](bool ok, bool, ErrorPtr) { phoneSet.set_value(ok); });
