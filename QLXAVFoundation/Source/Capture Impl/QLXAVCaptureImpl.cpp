@@ -834,22 +834,29 @@ void QLXAVCaptureImpl::stopRecordingWhenDoneCall(const QLXAVWorkHandler &handler
         // hand-over on the configuration queue puts them in first (it ends
         // with the catch-up at the latest). Sound captured before the stop
         // may still be on its way from its source: it goes in too.
-        const auto giveUpAt = std::chrono::steady_clock::now()
-                              + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(kStopWaitsForSoundSeconds));
-        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
-        sessionQueue()->async([weakSelf, handler, giveUpAt] {
-            if (const auto self = weakSelf.lock())
-                self->sendStopOnceSoundIsIn(handler, giveUpAt);
-            else if (handler)
-                Serializer::asyncOnMain([handler] { handler(true, nullptr); });
-        });
+        queueStopOnceSoundIsIn(handler,
+                               std::chrono::steady_clock::now()
+                                   + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(kStopWaitsForSoundSeconds)),
+                               0);
         return;
     }
     if (recorder)
         sendStopMessageToWriter(handler);
     else if (handler)
         handler(true, nullptr);
+}
+
+void QLXAVCaptureImpl::queueStopOnceSoundIsIn(const QLXAVWorkHandler &handler,
+                                              std::chrono::steady_clock::time_point giveUpAt, double delaySeconds)
+{
+    const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
+    sessionQueue()->asyncAfter(delaySeconds, [weakSelf, handler, giveUpAt] {
+        if (const auto self = weakSelf.lock())
+            self->sendStopOnceSoundIsIn(handler, giveUpAt);
+        else if (handler)
+            Serializer::asyncOnMain([handler] { handler(true, nullptr); });
+    });
 }
 
 void QLXAVCaptureImpl::sendStopOnceSoundIsIn(const QLXAVWorkHandler &handler,
@@ -860,17 +867,12 @@ void QLXAVCaptureImpl::sendStopOnceSoundIsIn(const QLXAVWorkHandler &handler,
             Serializer::asyncOnMain([handler] { handler(true, nullptr); });
         return;
     }
-    if (std::chrono::steady_clock::now() < giveUpAt && soundStillToCome()) {
-        const std::weak_ptr<QLXAVCaptureImpl> weakSelf = weakCaptureImpl();
-        sessionQueue()->asyncAfter(0.005, [weakSelf, handler, giveUpAt] {
-            if (const auto self = weakSelf.lock())
-                self->sendStopOnceSoundIsIn(handler, giveUpAt);
-            else if (handler)
-                Serializer::asyncOnMain([handler] { handler(true, nullptr); });
-        });
+    const bool behind = soundStillToCome();
+    if (behind && std::chrono::steady_clock::now() < giveUpAt) {
+        queueStopOnceSoundIsIn(handler, giveUpAt, 0.005);
         return;
     }
-    if (soundStillToCome())
+    if (behind)
         QLXLogInArea(kLoggingQLXAVFoundation, kQLXLogFlagWarning, kQLXLogAsync,
                      "A sound source has not delivered the sound up to the stop in %@ s: its track ends in silence",
                      QString::number(kStopWaitsForSoundSeconds));

@@ -281,6 +281,9 @@ private:
     // delivered its sound up to the stop, or giveUpAt has passed, looking
     // again every few milliseconds without holding the queue meanwhile.
     void sendStopOnceSoundIsIn(const QLXAVWorkHandler &handler, std::chrono::steady_clock::time_point giveUpAt);
+    // Queues that on the configuration queue after delaySeconds (0: at once).
+    void queueStopOnceSoundIsIn(const QLXAVWorkHandler &handler, std::chrono::steady_clock::time_point giveUpAt,
+                                double delaySeconds);
     // Whether a recorded sound track has yet to deliver sound captured
     // before the stop (false before a stop, while paused, and for an
     // unplugged microphone).

@@ -255,7 +255,7 @@ private:
     plat::LayerPtr stillLayer();
     void scheduleForcedThumbPaint(double delaySeconds);
     // The box the still is placed in for a rectangle of the segment.
-    static QRectF stillBoxFor(const QRectF &rect, double scale);
+    QRectF stillBoxFor(const QRectF &rect, double scale) const;
     // Whether the still and the lock badge already stand where a placement
     // for the rectangle would put them: the same box, scale, lock state and
     // track height as the last placement, with its picture still shown.

@@ -213,12 +213,10 @@ void SegmentLayer::forgetStillImage()
     still->setOpacity(0.1f);
 }
 
-QRectF SegmentLayer::stillBoxFor(const QRectF &rect, double scale)
+QRectF SegmentLayer::stillBoxFor(const QRectF &rect, double scale) const
 {
-    // From the left edge of the segment, or of the view when it starts
-    // before the view.
     QRectF box = integralRectOutwards(rect);
-    box.moveLeft(box.x() < 0 ? -box.x() : 0.0);
+    box.moveLeft(computeOnScreenVisibleLayerStartFromSegmentFrame(rect));
     box.setHeight(rect.height());
     return box.adjusted(scale, scale, -scale, -scale);
 }
