@@ -434,8 +434,10 @@ function(vk_register_gtest_members group)
       get_property(shared GLOBAL PROPERTY VK_GTEST_SHARED_LOCKS_${source})
       list(APPEND locks ${shared})
     endforeach()
-    # Sound tests share the test server's speakers and microphone feed:
-    # what one plays, another would hear.
+    # Sound tests need the speakers and the microphone feed of a sound
+    # server to themselves: what one plays, another would hear. They get a
+    # server of their own (vk_add_gtest_run turns these names into the
+    # "pulse" resource).
     if("audio" IN_LIST labels)
       list(APPEND locks pulse_microphone_feed pulse_default_output)
     endif()
@@ -602,6 +604,14 @@ function(vk_add_gtest_run name program filter count mode timeout labels locks en
   endif()
   add_test(NAME "${name}" COMMAND ${program} "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES TIMEOUT ${run_timeout} LABELS "${labels}" COST ${count})
+  # The sound server's outputs and inputs are not locked one by one: the run
+  # takes a whole server of the test services (see vk_share_test_services).
+  set(sound "${locks}")
+  list(FILTER sound INCLUDE REGEX "^pulse_")
+  list(FILTER locks EXCLUDE REGEX "^pulse_")
+  if(sound)
+    set_tests_properties("${name}" PROPERTIES VK_USES_SOUND_SERVER TRUE)
+  endif()
   if(locks)
     set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${locks}")
   endif()
@@ -617,9 +627,12 @@ function(vk_add_gtest_run name program filter count mode timeout labels locks en
   if(NOT uses)
     set_tests_properties("${name}" PROPERTIES VK_NO_TEST_SERVICES TRUE)
   endif()
+  # The test main logs its CPU time under this name (scripts/test-costs).
+  set(variables "VK_TEST_NAME=${name}")
   if(environment)
-    set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${environment}")
+    list(APPEND variables ${environment})
   endif()
+  set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${variables}")
 endfunction()
 
 # The compiler of the thread-sanitizer programs: g++ whatever the build's
@@ -774,16 +787,28 @@ function(vk_give_tests_own_folders)
 endfunction()
 
 # vk_share_test_services()
-# How the tests of this directory share the test services. A RUN_SERIAL test
-# runs alone. A test marked VK_SERVER_BOUND (SERVER_BOUND of vk_add_gtest, or
-# set by hand on an add_test) watches the whole X or sound server but not the
-# clock: it takes every slot of the one "test_services" resource, so no
-# other test that uses a service runs beside it, while the tests that use
-# none (VK_NO_TEST_SERVICES, set by vk_add_gtest_run) share the cores with
-# it. Every other test takes one slot. ctest reads the resource file named
-# in CTEST_RESOURCE_SPEC_FILE by a file this directory's tests include, so
-# every ctest run of the build directory (scripts/test, .ci/run, by hand)
-# uses it. A test with conflicting marks fails the configuration.
+# How the tests of this directory share the test services and the cores. A
+# RUN_SERIAL test runs alone. A test marked VK_SERVER_BOUND (SERVER_BOUND of
+# vk_add_gtest, or set by hand on an add_test) watches the whole X or sound
+# server but not the clock: it takes every slot of the one "test_services"
+# resource, so no other test that uses a service runs beside it, while the
+# tests that use none (VK_NO_TEST_SERVICES, set by vk_add_gtest_run) share
+# the cores with it. Every other test takes one slot. A test that uses sound
+# (VK_USES_SOUND_SERVER) takes one of the "pulse" resources: a PulseAudio
+# server of its own among those scripts/with-test-services starts, which the
+# test program finds by ctest's allocation (tests/support/TestMain.cpp).
+# Every test but those alone takes the share of the cores it used in its
+# last measured run (VK_CPU_TENTHS, tenths of a core, from tests/test-costs.tsv
+# by vk_apply_test_costs): ctest starts a test only while the tests running
+# beside it leave it that much of the cores, so runs that wait on real time
+# share the cores and runs that compute do not crowd them. ctest reads the
+# resource file named in CTEST_RESOURCE_SPEC_FILE by a file this directory's
+# tests include, so every ctest run of the build directory (scripts/test,
+# .ci/run, by hand) uses it; that file writes the resource file when ctest
+# starts, for the cores ctest may use (`nproc`, VK_TEST_CPUS to say another
+# number) and the sound servers of the test services (VK_TEST_PULSE_SERVERS,
+# one if it is not set). A test with conflicting marks fails the
+# configuration.
 function(vk_share_test_services)
   # More slots than ctest ever runs tests at once on one machine.
   set(slots 64)
@@ -792,7 +817,10 @@ function(vk_share_test_services)
     get_property(serial TEST "${test}" PROPERTY RUN_SERIAL)
     get_property(server TEST "${test}" PROPERTY VK_SERVER_BOUND)
     get_property(free TEST "${test}" PROPERTY VK_NO_TEST_SERVICES)
+    get_property(sound TEST "${test}" PROPERTY VK_USES_SOUND_SERVER)
     get_property(groups TEST "${test}" PROPERTY RESOURCE_GROUPS)
+    get_property(locks TEST "${test}" PROPERTY RESOURCE_LOCK)
+    get_property(tenths TEST "${test}" PROPERTY VK_CPU_TENTHS)
     if(groups)
       message(FATAL_ERROR "${test}: RESOURCE_GROUPS are given by vk_share_test_services alone")
     endif()
@@ -802,40 +830,109 @@ function(vk_share_test_services)
     if(server AND free)
       message(FATAL_ERROR "${test}: server-bound, but its labels name no test service")
     endif()
-    if(serial OR free)
+    if(sound AND free)
+      message(FATAL_ERROR "${test}: uses a sound server, but its labels name no test service")
+    endif()
+    list(FILTER locks INCLUDE REGEX "^pulse_")
+    if(locks)
+      message(FATAL_ERROR "${test}: locks ${locks}: a sound test takes a sound server of its own "
+                          "(vk_add_gtest's RESOURCE_LOCK, see vk_add_gtest_run)")
+    endif()
+    if(serial)
       continue()
     endif()
-    if(server)
-      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "test_services:${slots}")
-    else()
-      set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "test_services:1")
+    if(NOT tenths)
+      # Not measured yet: a core.
+      set(tenths 10)
     endif()
+    set(group "cpu:${tenths}")
+    if(server)
+      string(APPEND group ",test_services:${slots}")
+    elseif(NOT free)
+      string(APPEND group ",test_services:1")
+    endif()
+    if(sound)
+      string(APPEND group ",pulse:1")
+    endif()
+    set_tests_properties("${test}" PROPERTIES RESOURCE_GROUPS "${group}")
   endforeach()
-  set(spec "${CMAKE_CURRENT_BINARY_DIR}/test-services.json")
-  file(CONFIGURE OUTPUT "${spec}" CONTENT [=[{
-  "version": {"major": 1, "minor": 0},
-  "local": [{"test_services": [{"id": "0", "slots": @slots@}]}]
-}
-]=] @ONLY)
+  set(spec "${CMAKE_CURRENT_BINARY_DIR}/test-resources.json")
   set(include "${CMAKE_CURRENT_BINARY_DIR}/test-services.cmake")
-  file(CONFIGURE OUTPUT "${include}" CONTENT [=[set(CTEST_RESOURCE_SPEC_FILE "@spec@")
+  file(CONFIGURE OUTPUT "${include}" CONTENT [=[# Written by vk_share_test_services: the resources of this ctest run.
+if(DEFINED ENV{VK_TEST_CPUS})
+  set(vk_cpus "$ENV{VK_TEST_CPUS}")
+else()
+  execute_process(COMMAND nproc OUTPUT_VARIABLE vk_cpus OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vk_failed)
+  if(vk_failed)
+    set(vk_cpus 1)
+  endif()
+endif()
+if(NOT vk_cpus MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "VK_TEST_CPUS must be a positive number of cores, not \"${vk_cpus}\"")
+endif()
+math(EXPR vk_cpu_slots "${vk_cpus} * 10")
+set(vk_pulse_count 1)
+if(DEFINED ENV{VK_TEST_PULSE_SERVERS})
+  set(vk_servers "$ENV{VK_TEST_PULSE_SERVERS}")
+  list(LENGTH vk_servers vk_pulse_count)
+endif()
+set(vk_pulse "")
+math(EXPR vk_last "${vk_pulse_count} - 1")
+foreach(vk_id RANGE ${vk_last})
+  if(vk_id GREATER 0)
+    string(APPEND vk_pulse ", ")
+  endif()
+  string(APPEND vk_pulse "{\"id\": \"${vk_id}\", \"slots\": 1}")
+endforeach()
+file(WRITE "@spec@.new" "{
+  \"version\": {\"major\": 1, \"minor\": 0},
+  \"local\": [{
+    \"test_services\": [{\"id\": \"0\", \"slots\": @slots@}],
+    \"cpu\": [{\"id\": \"0\", \"slots\": ${vk_cpu_slots}}],
+    \"pulse\": [${vk_pulse}]
+  }]
+}
+")
+file(RENAME "@spec@.new" "@spec@")
+set(CTEST_RESOURCE_SPEC_FILE "@spec@")
 ]=] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
+# vk_apply_test_costs(<file>)
+# Each test's seconds and CPU seconds in its last measured run (the file's
+# columns: test, seconds, CPU seconds; scripts/test-costs writes it): ctest
+# starts the costliest tests first, and a test takes its share of the cores
+# (VK_CPU_TENTHS: CPU time over wall time in tenths of a core, at least one
+# and at most ten). Call it before vk_share_test_services.
 function(vk_apply_test_costs file)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
   file(STRINGS "${file}" lines REGEX "^[^#]")
   foreach(line IN LISTS lines)
     string(REPLACE "\t" ";" fields "${line}")
     list(LENGTH fields count)
-    if(NOT count EQUAL 2)
-      message(FATAL_ERROR "${file}: not a test and its seconds: ${line}")
+    if(NOT count EQUAL 3 OR NOT line MATCHES "\t[0-9]+\\.[0-9]\t[0-9]+\\.[0-9]$")
+      message(FATAL_ERROR "${file}: not a test, its seconds and its CPU seconds (one decimal each): ${line}")
     endif()
     list(GET fields 0 name)
     list(GET fields 1 seconds)
+    list(GET fields 2 cpu)
     if(TEST "${name}")
-      set_tests_properties("${name}" PROPERTIES COST "${seconds}")
+      # The share of the cores the test used, in tenths of a core rounded up.
+      string(REGEX REPLACE "^0*([0-9]+)\\.([0-9])$" "\\1\\2" cpu_tenths "${cpu}")
+      string(REGEX REPLACE "^0*([0-9]+)\\.([0-9])$" "\\1\\2" seconds_tenths "${seconds}")
+      string(REGEX REPLACE "^0+([0-9])" "\\1" cpu_tenths "${cpu_tenths}")
+      string(REGEX REPLACE "^0+([0-9])" "\\1" seconds_tenths "${seconds_tenths}")
+      set(tenths 1)
+      if(seconds_tenths GREATER 0)
+        math(EXPR tenths "(${cpu_tenths} * 10 + ${seconds_tenths} - 1) / ${seconds_tenths}")
+      endif()
+      if(tenths LESS 1)
+        set(tenths 1)
+      elseif(tenths GREATER 10)
+        set(tenths 10)
+      endif()
+      set_tests_properties("${name}" PROPERTIES COST "${seconds}" VK_CPU_TENTHS ${tenths})
     endif()
   endforeach()
 endfunction()

@@ -8,17 +8,29 @@
 // process ends, so settings, caches, recent lists and temporary files of cases never
 // meet, whether they run side by side or one after the other. A run whose
 // filter selects no case fails: a misspelt filter must not pass unnoticed.
+//
+// A sound test gets a PulseAudio server of its own from ctest (the "pulse"
+// resource); the process and every process it starts use that server. With
+// VK_TEST_CPU_LOG set, the process appends its name (VK_TEST_NAME) and the
+// CPU time it and its children used to that file when it ends, for
+// scripts/test-costs.
 #include <gtest/gtest.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #ifdef VK_TEST_GUI
 #include <QtWidgets/QApplication>
@@ -92,6 +104,74 @@ private:
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
 };
 
+// Points PULSE_SERVER at the sound server ctest gave this run, if it gave
+// one: ctest names the resource's id ("id:2,slots:1" in
+// CTEST_RESOURCE_GROUP_<n>_PULSE), the test services list the servers in
+// that order (VK_TEST_PULSE_SERVERS, separated by ';'). False, with a
+// message, when the id names no server.
+bool vkTestUseAssignedSoundServer()
+{
+    const char *groups = ::getenv("CTEST_RESOURCE_GROUP_COUNT");
+    if (!groups)
+        return true;
+    const int count = std::atoi(groups);
+    for (int group = 0; group < count; ++group) {
+        const std::string variable = "CTEST_RESOURCE_GROUP_" + std::to_string(group) + "_PULSE";
+        const char *allocation = ::getenv(variable.c_str());
+        if (!allocation)
+            continue;
+        const std::string given(allocation);
+        if (given.rfind("id:", 0) != 0) {
+            fprintf(stderr, "test main: %s is \"%s\", not \"id:<n>,slots:<n>\"\n", variable.c_str(), allocation);
+            return false;
+        }
+        const std::string id = given.substr(3, given.find(',') - 3);
+        const char *listed = ::getenv("VK_TEST_PULSE_SERVERS");
+        const QStringList servers = QString::fromLocal8Bit(listed ? listed : "").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        bool isNumber = false;
+        const int index = QString::fromStdString(id).toInt(&isNumber);
+        // Without the list (ctest run outside the test services) there is
+        // one server, the one PULSE_SERVER already names.
+        if (isNumber && index == 0 && servers.isEmpty())
+            return true;
+        if (!isNumber || index < 0 || index >= servers.size()) {
+            fprintf(stderr, "test main: ctest gave sound server \"%s\", but the test services list %d (VK_TEST_PULSE_SERVERS)\n",
+                    id.c_str(), int(servers.size()));
+            return false;
+        }
+        ::setenv("PULSE_SERVER", servers.at(index).toLocal8Bit().constData(), 1);
+    }
+    return true;
+}
+
+// Appends "<name>\t<CPU seconds>" to VK_TEST_CPU_LOG: user and system time of
+// this process and of the children it waited for.
+void vkTestLogCpuTime()
+{
+    const char *log = ::getenv("VK_TEST_CPU_LOG");
+    const char *name = ::getenv("VK_TEST_NAME");
+    if (!log || !*log || !name || !*name)
+        return;
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        if (::getrusage(who, &usage) == 0)
+            seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    char line[512];
+    const int length = snprintf(line, sizeof line, "%s\t%.2f\n", name, seconds);
+    if (length <= 0 || length >= int(sizeof line))
+        return;
+    // One write of a short line to a file opened for appending: the lines of
+    // runs side by side never mix.
+    const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line, size_t(length));
+    ::close(fd);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,6 +179,8 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    if (!vkTestUseAssignedSoundServer())
+        return 1;
     // The folders of the whole process, for what runs before the first case
     // and after the last (the application object, static objects); each
     // case's own are made inside them.
@@ -118,5 +200,6 @@ int main(int argc, char **argv)
     VkTestApplication app(argc, argv);
     VkTestApplication::setApplicationName(QStringLiteral("Vortiq Kelvane Tests"));
     const int result = RUN_ALL_TESTS();
+    vkTestLogCpuTime();
     return perCase->failed ? 1 : result;
 }
