@@ -3,7 +3,9 @@
 # beside this script: every mis-registration fails the configuration with its
 # reason, and ctest, run as scripts/test runs it, keeps a server-bound run
 # apart from every run that uses a test service but beside a run that uses
-# none, and a run alone beside nothing.
+# none, a run alone beside nothing, runs whose shares of the cores do not fit
+# the cores apart, and gives sound runs side by side sound servers of their
+# own (one server: one sound run at a time).
 #   check-registration.sh <cmake> <ctest> <source dir> <work dir>
 set -euo pipefail
 cmake=$1 ctest=$2 source=$3 work=$4
@@ -30,33 +32,61 @@ except-matches-all|SERVER_BOUND_EXCEPT matches every case that runs alone
 server-bound-without-service|vk_add_gtest(Bad): SERVER_BOUND, but its labels (unit) name no test service
 unknown-label|test label "camera" is not known
 serial-and-server-by-hand|ByHand: both RUN_SERIAL and server-bound
+sound-free|Arithmetic: uses a sound server, but its labels name no test service
+sound-lock-by-hand|ByHand: locks pulse_default_output: a sound test takes a sound server of its own
+costs-malformed|not a test, its seconds and its CPU seconds (one decimal each): Arithmetic
 CASES
 
 "$cmake" -S "$here" -B "$work/sound" -DVK_SOURCE_DIR="$source" > "$work/sound.log" 2>&1 ||
   fail "the sound registration failed to configure: $(cat "$work/sound.log")"
+# One core (ten tenths) and two sound servers, then one sound server.
 export VK_REGISTRATION_LOG="$work/runs.log"
-"$ctest" --test-dir "$work/sound" --parallel 4 > "$work/ctest.log" 2>&1 || fail "ctest failed: $(cat "$work/ctest.log")"
-python3 - "$VK_REGISTRATION_LOG" <<'CHECK' || exit 1
+VK_TEST_CPUS=1 VK_TEST_PULSE_SERVERS="unix:/one;unix:/two" \
+  "$ctest" --test-dir "$work/sound" --parallel 8 > "$work/ctest.log" 2>&1 || fail "ctest failed: $(cat "$work/ctest.log")"
+export VK_REGISTRATION_LOG="$work/one-server.log"
+env -u VK_TEST_PULSE_SERVERS VK_TEST_CPUS=1 \
+  "$ctest" --test-dir "$work/sound" --parallel 8 -R '^Sound' > "$work/ctest-one-server.log" 2>&1 ||
+  fail "ctest with one sound server failed: $(cat "$work/ctest-one-server.log")"
+python3 - "$work/runs.log" "$work/one-server.log" <<'CHECK' || exit 1
 import sys
-runs = {}
-for line in open(sys.argv[1]):
-    suite, what, at = line.split()
-    runs.setdefault(suite, {})[what] = float(at)
-expected = {"Watching", "Timed", "UsingA", "UsingB", "Arithmetic"}
-if set(runs) != expected or any(len(r) != 2 for r in runs.values()):
+def read(path):
+    runs = {}
+    for line in open(path):
+        suite, what, at, server = line.split()
+        runs.setdefault(suite, {})[what] = float(at)
+        runs[suite]["server"] = server
+    return runs
+runs, alone = read(sys.argv[1]), read(sys.argv[2])
+expected = {"Watching", "Timed", "UsingA", "UsingB", "Arithmetic", "SoundA", "SoundB", "BusyA", "BusyB", "Waiting"}
+if set(runs) != expected or any(len(r) != 3 for r in runs.values()):
     sys.exit(f"check-registration: runs {runs}, expected one each of {sorted(expected)}")
-def overlap(a, b):
+if set(alone) != {"SoundA", "SoundB"} or any(len(r) != 3 for r in alone.values()):
+    sys.exit(f"check-registration: runs with one sound server {alone}, expected SoundA and SoundB")
+def overlap(runs, a, b):
     return runs[a]["start"] < runs[b]["end"] and runs[b]["start"] < runs[a]["end"]
 faults = []
 for other in expected - {"Timed"}:
-    if overlap("Timed", other):
+    if overlap(runs, "Timed", other):
         faults.append(f"the run alone ran beside {other}")
-for user in ("UsingA", "UsingB"):
-    if overlap("Watching", user):
-        faults.append(f"the server-bound run ran beside {user}, which uses the X server")
-if not overlap("Watching", "Arithmetic"):
+for user in ("UsingA", "UsingB", "SoundA", "SoundB"):
+    if overlap(runs, "Watching", user):
+        faults.append(f"the server-bound run ran beside {user}, which uses a test service")
+if not overlap(runs, "Watching", "Arithmetic"):
     faults.append("the server-bound run did not share the cores with the run that uses no service")
+if overlap(runs, "BusyA", "BusyB"):
+    faults.append("two runs that use 0.6 of the one core each ran side by side")
+if not (overlap(runs, "Waiting", "BusyA") or overlap(runs, "Waiting", "BusyB")):
+    faults.append("the run that waits did not share the core with a busy run")
+if not overlap(runs, "SoundA", "SoundB"):
+    faults.append("the sound runs did not run side by side on the two sound servers")
+if runs["SoundA"]["server"] == runs["SoundB"]["server"] or "-" in (runs["SoundA"]["server"], runs["SoundB"]["server"]):
+    faults.append(f"the sound runs were not given servers of their own: {runs['SoundA']['server']}, {runs['SoundB']['server']}")
+for user in ("UsingA", "Arithmetic", "BusyA"):
+    if runs[user]["server"] != "-":
+        faults.append(f"{user}, which plays no sound, was given a sound server")
+if overlap(alone, "SoundA", "SoundB"):
+    faults.append("with one sound server, the sound runs ran side by side")
 if faults:
-    sys.exit("check-registration: " + "; ".join(faults) + f" (runs: {runs})")
+    sys.exit("check-registration: " + "; ".join(faults) + f" (runs: {runs}; with one server: {alone})")
 CHECK
 echo "check-registration: passed"

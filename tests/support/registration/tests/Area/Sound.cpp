@@ -1,0 +1,3 @@
+// Read for its cases by the registration check; never compiled.
+TEST(SoundA, PlaysOnItsServer) {}
+TEST(SoundB, PlaysOnItsServer) {}
