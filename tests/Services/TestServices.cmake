@@ -5,3 +5,7 @@ vk_add_gtest(NAME TestServicesTest
   LABELS "unit;x11;gl;audio;dbus"
   RESOURCE_LOCK pulse_microphone_feed
   GUI)
+
+# Which sound server a test program takes from ctest's allocation.
+vk_add_gtest(NAME SoundServerChoiceTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SoundServerChoiceTest.cpp")

@@ -14,12 +14,13 @@
 // VK_TEST_CPU_LOG set, the process appends its name (VK_TEST_NAME) and the
 // CPU time it and its children used to that file when it ends, for
 // scripts/test-costs.
+#include "tests/support/SoundServerChoice.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <cstdio>
@@ -105,42 +106,16 @@ private:
 };
 
 // Points PULSE_SERVER at the sound server ctest gave this run, if it gave
-// one: ctest names the resource's id ("id:2,slots:1" in
-// CTEST_RESOURCE_GROUP_<n>_PULSE), the test services list the servers in
-// that order (VK_TEST_PULSE_SERVERS, separated by ';'). False, with a
-// message, when the id names no server.
+// one. False, with a message, when ctest's choice names no server.
 bool vkTestUseAssignedSoundServer()
 {
-    const char *groups = ::getenv("CTEST_RESOURCE_GROUP_COUNT");
-    if (!groups)
-        return true;
-    const int count = std::atoi(groups);
-    for (int group = 0; group < count; ++group) {
-        const std::string variable = "CTEST_RESOURCE_GROUP_" + std::to_string(group) + "_PULSE";
-        const char *allocation = ::getenv(variable.c_str());
-        if (!allocation)
-            continue;
-        const std::string given(allocation);
-        if (given.rfind("id:", 0) != 0) {
-            fprintf(stderr, "test main: %s is \"%s\", not \"id:<n>,slots:<n>\"\n", variable.c_str(), allocation);
-            return false;
-        }
-        const std::string id = given.substr(3, given.find(',') - 3);
-        const char *listed = ::getenv("VK_TEST_PULSE_SERVERS");
-        const QStringList servers = QString::fromLocal8Bit(listed ? listed : "").split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        bool isNumber = false;
-        const int index = QString::fromStdString(id).toInt(&isNumber);
-        // Without the list (ctest run outside the test services) there is
-        // one server, the one PULSE_SERVER already names.
-        if (isNumber && index == 0 && servers.isEmpty())
-            return true;
-        if (!isNumber || index < 0 || index >= servers.size()) {
-            fprintf(stderr, "test main: ctest gave sound server \"%s\", but the test services list %d (VK_TEST_PULSE_SERVERS)\n",
-                    id.c_str(), int(servers.size()));
-            return false;
-        }
-        ::setenv("PULSE_SERVER", servers.at(index).toLocal8Bit().constData(), 1);
+    const vktest::SoundServerChoice choice = vktest::chooseSoundServer([](const std::string &name) { return ::getenv(name.c_str()); });
+    if (!choice.ok) {
+        fprintf(stderr, "test main: %s\n", choice.error.c_str());
+        return false;
     }
+    if (!choice.server.empty())
+        ::setenv("PULSE_SERVER", choice.server.c_str(), 1);
     return true;
 }
 
