@@ -12,6 +12,7 @@
 #include <QtCore/QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
@@ -231,20 +232,26 @@ private:
         while (const dirent *entry = ::readdir(directory)) {
             if (--m_budget < 0)
                 break;
-            const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
-            const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
-                                 + QFile::decodeName(name);
+            // Relative to the open folder: the kernel looks up one name, not
+            // the whole path, for each of the many entries passed over.
             struct stat info
             {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            if (::fstatat(::dirfd(directory), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (sameItemElsewhere(m_record, info, path)) {
+            const bool identityMatches = sameIdentity(m_record, info);
+            const bool queued = subfolders && S_ISDIR(info.st_mode) && m_skipped.count(info.st_dev) == 0;
+            if (!identityMatches && !queued)
+                continue;
+            const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
+                                 + QFile::decodeName(QByteArray(name));
+            if (identityMatches && sameItemElsewhere(m_record, info, path)) {
                 found = path;
                 break;
             }
-            if (subfolders && S_ISDIR(info.st_mode) && m_skipped.count(info.st_dev) == 0)
+            if (queued)
                 subfolders->emplace_back(path, childDepth);
         }
         ::closedir(directory);
