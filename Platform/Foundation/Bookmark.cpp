@@ -416,10 +416,10 @@ std::set<dev_t> kernelFileSystemDevices()
     // File systems the kernel makes up to show its own state (processes,
     // devices, control groups, tracing, ...). Nothing can be renamed into
     // them, and reading them is costly (every entry is made on demand).
-    static const std::set<QByteArray> kernelTypes {
-        "proc",      "sysfs",   "devtmpfs", "devpts",      "cgroup",   "cgroup2",    "debugfs",
-        "tracefs",   "securityfs", "pstore", "efivarfs",   "bpf",      "configfs",   "fusectl",
-        "mqueue",    "hugetlbfs", "binfmt_misc", "selinuxfs", "rpc_pipefs", "nsfs"};
+    static const std::set<QByteArray> kernelTypes {"proc",      "sysfs",       "devtmpfs",  "devpts",     "cgroup",
+                                                   "cgroup2",   "debugfs",     "tracefs",   "securityfs", "pstore",
+                                                   "efivarfs",  "bpf",         "configfs",  "fusectl",    "mqueue",
+                                                   "hugetlbfs", "binfmt_misc", "selinuxfs", "rpc_pipefs", "nsfs"};
     std::set<dev_t> devices;
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     if (!mounts.open(QIODevice::ReadOnly))

@@ -26,7 +26,7 @@ PLAT_FOUNDATION_EXPORT std::set<dev_t> kernelFileSystemDevices();
 // `root`, searched as resolving does (breadth first, at most
 // Bookmark::kIdentitySearchEntryLimit entries); nullopt when none is found or
 // the data is not a bookmark.
-PLAT_FOUNDATION_EXPORT std::optional<QString> findBelow(const QByteArray &bookmark, const QString &root,
-                                                        int maxDepth, const FolderObserver &onFolder = {});
+PLAT_FOUNDATION_EXPORT std::optional<QString> findBelow(const QByteArray &bookmark, const QString &root, int maxDepth,
+                                                        const FolderObserver &onFolder = {});
 
 } // namespace plat::bookmarksearch

@@ -243,9 +243,8 @@ TEST_F(BookmarkTest, TheSearchNeverReadsTheKernelsFileSystems)
     EXPECT_FALSE(found); // the home is deeper
     EXPECT_TRUE(read.contains(QStringLiteral("/")));
     EXPECT_TRUE(read.contains(QStringLiteral("/usr")));
-    const std::set<long> kernelTypes {PROC_SUPER_MAGIC,   SYSFS_MAGIC,         DEVPTS_SUPER_MAGIC,
-                                      CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
-                                      TRACEFS_MAGIC,      SECURITYFS_MAGIC};
+    const std::set<long> kernelTypes {PROC_SUPER_MAGIC,    SYSFS_MAGIC,   DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
+                                      CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,      SECURITYFS_MAGIC};
     for (const QString &folder : read) {
         struct statfs info
         {};
