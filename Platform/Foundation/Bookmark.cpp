@@ -16,9 +16,12 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <utility>
 
 namespace plat {
@@ -228,12 +231,18 @@ private:
         DIR *directory = ::opendir(QFile::encodeName(folder).constData());
         if (!directory)
             return std::nullopt;
+        const bool entryNumbersAreInodes = namesInodesInEntries(::dirfd(directory));
         std::optional<QString> found;
         while (const dirent *entry = ::readdir(directory)) {
             if (--m_budget < 0)
                 break;
             const char *name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            // An entry that is not a folder can only be the item when it has
+            // the item's inode number.
+            if (entryNumbersAreInodes && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN
+                && quint64(entry->d_ino) != m_record.inode)
                 continue;
             // Relative to the open folder: the kernel looks up one name, not
             // the whole path, for each of the many entries passed over.
@@ -258,9 +267,36 @@ private:
         return found;
     }
 
+    // Whether the folder's file system gives each entry the inode number its
+    // item has (overlay and FUSE file systems may not).
+    bool namesInodesInEntries(int folder)
+    {
+        struct stat info
+        {};
+        if (::fstat(folder, &info) != 0)
+            return false;
+        if (const auto known = m_inodeEntries.find(info.st_dev); known != m_inodeEntries.end())
+            return known->second;
+        struct statfs fileSystem
+        {};
+        bool consistent = false;
+        if (::fstatfs(folder, &fileSystem) == 0) {
+            switch (fileSystem.f_type) {
+            case EXT4_SUPER_MAGIC: // also ext2 and ext3
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC: consistent = true; break;
+            default: break;
+            }
+        }
+        m_inodeEntries.emplace(info.st_dev, consistent);
+        return consistent;
+    }
+
     const Record &m_record;
     int &m_budget;
     const DeviceSet &m_skipped;
+    std::map<dev_t, bool> m_inodeEntries;
     const bookmarksearch::FolderObserver *m_onFolder;
     std::set<std::pair<quint64, quint64>> m_visited;
 };
