@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Bookmark.h"
 
+#include "Platform/Foundation/BookmarkSearchPrivate.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/TrashFolders.h"
 
@@ -11,11 +12,16 @@
 #include <QtCore/QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <utility>
 
 namespace plat {
@@ -172,14 +178,23 @@ std::optional<Record> decodeRecord(const QByteArray &data, ErrorPtr *error)
     return record;
 }
 
+// The devices of the mounted file systems whose type is one of the kernel's
+// own (see kernelFileSystemDevices).
+using DeviceSet = std::set<dev_t>;
+
 // Breadth-first search below `root` for an entry with the record's identity.
-// `budget` counts the directory entries left to look at.
+// `budget` counts the directory entries left to look at. Folders on the
+// `skipped` devices are never read; `onFolder`, when set, hears each folder
+// as it is read.
 class IdentitySearch
 {
 public:
-    IdentitySearch(const Record &record, int &budget)
+    IdentitySearch(const Record &record, int &budget, const DeviceSet &skipped,
+                   const bookmarksearch::FolderObserver *onFolder = nullptr)
         : m_record(record)
         , m_budget(budget)
+        , m_skipped(skipped)
+        , m_onFolder(onFolder)
     {}
 
     std::optional<QString> searchBelow(const QString &root, int maxDepth)
@@ -190,6 +205,8 @@ public:
             folders.pop_front();
             if (!markVisited(folder))
                 continue;
+            if (m_onFolder && *m_onFolder)
+                (*m_onFolder)(folder);
             if (auto found = scanFolder(folder, depth < maxDepth ? &folders : nullptr, depth + 1))
                 return found;
         }
@@ -197,10 +214,12 @@ public:
     }
 
 private:
+    // Whether the folder is still to be read: a folder, not read yet, and not
+    // on a file system that can never hold a moved item.
     bool markVisited(const QString &folder)
     {
         const auto info = statOf(folder);
-        if (!info || !S_ISDIR(info->st_mode))
+        if (!info || !S_ISDIR(info->st_mode) || m_skipped.count(info->st_dev) != 0)
             return false;
         return m_visited.insert({quint64(info->st_dev), quint64(info->st_ino)}).second;
     }
@@ -212,31 +231,73 @@ private:
         DIR *directory = ::opendir(QFile::encodeName(folder).constData());
         if (!directory)
             return std::nullopt;
+        const bool entryNumbersAreInodes = namesInodesInEntries(::dirfd(directory));
         std::optional<QString> found;
         while (const dirent *entry = ::readdir(directory)) {
             if (--m_budget < 0)
                 break;
-            const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
                 continue;
-            const QString path = folder + QLatin1Char('/') + QFile::decodeName(name);
+            // An entry that is not a folder can only be the item when it has
+            // the item's inode number.
+            if (entryNumbersAreInodes && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN
+                && quint64(entry->d_ino) != m_record.inode)
+                continue;
+            // Relative to the open folder: the kernel looks up one name, not
+            // the whole path, for each of the many entries passed over.
             struct stat info
             {};
-            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            if (::fstatat(::dirfd(directory), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (sameItemElsewhere(m_record, info, path)) {
+            const bool identityMatches = sameIdentity(m_record, info);
+            const bool queued = subfolders && S_ISDIR(info.st_mode) && m_skipped.count(info.st_dev) == 0;
+            if (!identityMatches && !queued)
+                continue;
+            const QString path = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'))
+                                 + QFile::decodeName(QByteArray(name));
+            if (identityMatches && sameItemElsewhere(m_record, info, path)) {
                 found = path;
                 break;
             }
-            if (subfolders && S_ISDIR(info.st_mode))
+            if (queued)
                 subfolders->emplace_back(path, childDepth);
         }
         ::closedir(directory);
         return found;
     }
 
+    // Whether the folder's file system gives each entry the inode number its
+    // item has (overlay and FUSE file systems may not).
+    bool namesInodesInEntries(int folder)
+    {
+        struct stat info
+        {};
+        if (::fstat(folder, &info) != 0)
+            return false;
+        if (const auto known = m_inodeEntries.find(info.st_dev); known != m_inodeEntries.end())
+            return known->second;
+        struct statfs fileSystem
+        {};
+        bool consistent = false;
+        if (::fstatfs(folder, &fileSystem) == 0) {
+            switch (fileSystem.f_type) {
+            case EXT4_SUPER_MAGIC: // also ext2 and ext3
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC: consistent = true; break;
+            default: break;
+            }
+        }
+        m_inodeEntries.emplace(info.st_dev, consistent);
+        return consistent;
+    }
+
     const Record &m_record;
     int &m_budget;
+    const DeviceSet &m_skipped;
+    std::map<dev_t, bool> m_inodeEntries;
+    const bookmarksearch::FolderObserver *m_onFolder;
     std::set<std::pair<quint64, quint64>> m_visited;
 };
 
@@ -249,9 +310,9 @@ QString nearestExistingFolder(const QString &path)
     return folder;
 }
 
-std::optional<QString> findInFolderTree(const Record &record, int &budget)
+std::optional<QString> findInFolderTree(const Record &record, int &budget, const DeviceSet &skipped)
 {
-    IdentitySearch search(record, budget);
+    IdentitySearch search(record, budget, skipped);
     QString folder = nearestExistingFolder(record.path);
     for (int level = 0; level <= Bookmark::kIdentitySearchParentLevels; ++level) {
         if (auto found = search.searchBelow(folder, Bookmark::kIdentitySearchDepth))
@@ -314,11 +375,11 @@ std::optional<QString> findByTrashInfo(const Record &record, const QString &tras
     return best;
 }
 
-std::optional<QString> findInTrash(const Record &record, int &budget)
+std::optional<QString> findInTrash(const Record &record, int &budget, const DeviceSet &skipped)
 {
     const QStringList trashes = TrashFolders::trashesThatMayHold(record.path);
     for (const QString &trash : trashes) {
-        IdentitySearch search(record, budget);
+        IdentitySearch search(record, budget, skipped);
         if (auto found = search.searchBelow(trash + QStringLiteral("/files"), Bookmark::kIdentitySearchDepth))
             return found;
     }
@@ -365,11 +426,12 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data, st
     if (atPath && sameStamp(*record, *atPath))
         return Resolution {record->path, true};
     // Each place has its own budget, so a large folder tree cannot hide the trash.
+    const DeviceSet skipped = bookmarksearch::kernelFileSystemDevices();
     int folderBudget = kIdentitySearchEntryLimit;
-    if (auto found = findInFolderTree(*record, folderBudget))
+    if (auto found = findInFolderTree(*record, folderBudget, skipped))
         return Resolution {*found, true};
     int trashBudget = kIdentitySearchEntryLimit;
-    if (auto found = findInTrash(*record, trashBudget))
+    if (auto found = findInTrash(*record, trashBudget, skipped))
         return Resolution {*found, true};
     const QString reason = atPath ? plat::format("The item \"%@\" was replaced by another one", record->path)
                                   : plat::format("The item \"%@\" could not be found", record->path);
@@ -382,5 +444,53 @@ QString Bookmark::recordedPath(const QByteArray &data)
     const std::optional<Record> record = decodeRecord(data, nullptr);
     return record ? record->path : QString();
 }
+
+namespace bookmarksearch {
+
+std::set<dev_t> kernelFileSystemDevices()
+{
+    // File systems the kernel makes up to show its own state (processes,
+    // devices, control groups, tracing, ...). Nothing can be renamed into
+    // them, and reading them is costly (every entry is made on demand).
+    static const std::set<QByteArray> kernelTypes {"proc",      "sysfs",       "devtmpfs",  "devpts",     "cgroup",
+                                                   "cgroup2",   "debugfs",     "tracefs",   "securityfs", "pstore",
+                                                   "efivarfs",  "bpf",         "configfs",  "fusectl",    "mqueue",
+                                                   "hugetlbfs", "binfmt_misc", "selinuxfs", "rpc_pipefs", "nsfs"};
+    std::set<dev_t> devices;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return devices;
+    // "id parent major:minor root mount-point options [optional...] - type source super-options"
+    const QList<QByteArray> lines = mounts.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf(QByteArray("-"));
+        if (fields.size() < 3 || separator < 0 || separator + 1 >= fields.size())
+            continue;
+        if (kernelTypes.count(fields[separator + 1]) == 0)
+            continue;
+        const QList<QByteArray> numbers = fields[2].split(':');
+        bool majorOk = false, minorOk = false;
+        const unsigned major = numbers.value(0).toUInt(&majorOk);
+        const unsigned minor = numbers.value(1).toUInt(&minorOk);
+        if (numbers.size() == 2 && majorOk && minorOk)
+            devices.insert(makedev(major, minor));
+    }
+    return devices;
+}
+
+std::optional<QString> findBelow(const QByteArray &bookmark, const QString &root, int maxDepth,
+                                 const FolderObserver &onFolder)
+{
+    const std::optional<Record> record = decodeRecord(bookmark, nullptr);
+    if (!record)
+        return std::nullopt;
+    const DeviceSet skipped = kernelFileSystemDevices();
+    int budget = Bookmark::kIdentitySearchEntryLimit;
+    IdentitySearch search(*record, budget, skipped, &onFolder);
+    return search.searchBelow(root, maxDepth);
+}
+
+} // namespace bookmarksearch
 
 } // namespace plat

@@ -23,7 +23,10 @@
 //      size).
 // A bookmark resolved by steps 2 or 3 is stale: make a fresh one from the
 // path it resolved to. Identity searches look at most kIdentitySearchEntryLimit
-// directory entries, so a resolution never walks a whole disk.
+// directory entries, so a resolution never walks a whole disk, and never read
+// the file systems the kernel makes up to show its own state (proc, sysfs,
+// devtmpfs, cgroup, ..., known by their type in /proc/self/mountinfo): nothing
+// is ever moved into them.
 //
 // Options: the security-scope bits of the desktop this system's archives came
 // from are accepted and change nothing (there is no sandbox here).

@@ -41,9 +41,7 @@ public:
         m_object->moveToThread(&m_thread);
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName));
-        m_registered = m_connection->isConnected() && ownName(service)
-                       && m_connection->registerVirtualObject(
-                           path, m_object, subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
+        m_registered = m_connection->isConnected() && ownName(service) && registerObject(subtree);
     }
 
     ~FakeBusService()
@@ -90,6 +88,24 @@ private:
             QThread::msleep(50);
         }
         return true;
+    }
+
+    // Registering may give the object a child of the connection's (a subtree
+    // does: Qt reads SubPath as its "export adaptors" bit), and a child must be
+    // made on the thread its parent lives on: made from here it would lose its
+    // parent and outlive the object. So the service's thread registers it,
+    // before the object answers anything (nothing there can wait for us).
+    bool registerObject(bool subtree)
+    {
+        bool registered = false;
+        QMetaObject::invokeMethod(
+            m_object,
+            [&] {
+                registered = m_connection->registerVirtualObject(
+                    m_path, m_object, subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
+            },
+            Qt::BlockingQueuedConnection);
+        return registered;
     }
 
     static constexpr int kNameWaitMs = 30000;

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Bookmark.h"
+#include "Platform/Foundation/BookmarkSearchPrivate.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <set>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace {
 
@@ -187,6 +191,66 @@ TEST_F(BookmarkTest, ARelativeDataHomeIsIgnoredAsTheTrashDoes)
     const auto resolution = Bookmark::resolve(data);
     ASSERT_TRUE(resolution);
     EXPECT_EQ(resolution->path, inTrash);
+}
+
+// Where a moved file is still found: in the folder that held it and two folders
+// above, each searched four levels deep.
+TEST_F(BookmarkTest, FindsAMovedFileWithinTheSearchedFolders)
+{
+    struct Case
+    {
+        const char *movedTo; // relative to the home; the file starts in Movies/Project
+        bool found;
+    };
+    const Case cases[] = {
+        {"Movies/Project/renamed.mov", true},
+        {"Movies/Project/Sub/A/B/C/deepest searched.mov", true},
+        {"Movies/Project/Sub/A/B/C/D/too deep.mov", false},
+        {"Movies/up one.mov", true},
+        {"up two.mov", true},
+        {"Elsewhere/Deeper/sibling tree.mov", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.movedTo);
+        const QString file = path(QStringLiteral("Movies/Project/take.mov"));
+        writeFile(file, "movie");
+        const QByteArray data = Bookmark::create(file);
+        const QString target = path(QString::fromUtf8(c.movedTo));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+        ASSERT_TRUE(QFile::rename(file, target));
+        const auto resolution = Bookmark::resolve(data);
+        EXPECT_EQ(resolution.has_value(), c.found);
+        if (resolution && c.found)
+            EXPECT_EQ(resolution->path, target);
+        ASSERT_TRUE(QFile::remove(target));
+    }
+}
+
+// The kernel's own file systems (proc, sysfs, ...) can never hold a moved
+// file: a search from the root passes over them and reads the real folders.
+TEST_F(BookmarkTest, TheSearchNeverReadsTheKernelsFileSystems)
+{
+    struct statfs procInfo
+    {};
+    ASSERT_EQ(::statfs("/proc", &procInfo), 0);
+    ASSERT_EQ(procInfo.f_type, PROC_SUPER_MAGIC) << "the test needs /proc mounted";
+    const QString file = path(QStringLiteral("Movies/Project/take.mov"));
+    writeFile(file, "movie");
+    const QByteArray data = Bookmark::create(file);
+    QStringList read;
+    const auto found = plat::bookmarksearch::findBelow(data, QStringLiteral("/"), 1,
+                                                       [&read](const QString &folder) { read.append(folder); });
+    EXPECT_FALSE(found); // the home is deeper
+    EXPECT_TRUE(read.contains(QStringLiteral("/")));
+    EXPECT_TRUE(read.contains(QStringLiteral("/usr")));
+    const std::set<long> kernelTypes {PROC_SUPER_MAGIC,    SYSFS_MAGIC,   DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
+                                      CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,      SECURITYFS_MAGIC};
+    for (const QString &folder : read) {
+        struct statfs info
+        {};
+        ASSERT_EQ(::statfs(QFile::encodeName(folder).constData(), &info), 0) << folder.toStdString();
+        EXPECT_EQ(kernelTypes.count(long(info.f_type)), 0u) << "read " << folder.toStdString();
+    }
 }
 
 TEST_F(BookmarkTest, FoldersAreBookmarkedToo)
