@@ -19,6 +19,9 @@ namespace plat {
 
 namespace {
 
+// Areas of changed layers gathered before they are joined into the dirty
+// region (bounds what a long run of changes without a flush holds).
+constexpr std::size_t kMaxMarkedAreas = 16384;
 // Beyond this many rectangles a dirty region is simplified (a paint culls
 // the layers against each rectangle, and each union walks them all).
 constexpr int kMaxDirtyRects = 48;
@@ -262,9 +265,10 @@ void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
 {
     if (layer.isMeasuredForRenderer()) {
         const QRect area = layer.subtreeDeviceRectForRenderer().toAlignedRect();
-        if (!heldByOneRect(m_dirty, area)) {
-            m_dirty += area;
-            collapse(m_dirty);
+        if (!area.isEmpty() && !heldByOneRect(m_dirty, area)) {
+            m_marked.push_back(area);
+            if (m_marked.size() >= kMaxMarkedAreas)
+                takeMarkedAreas();
         }
     }
     if (geometry || !layer.isMeasuredForRenderer())
@@ -301,8 +305,43 @@ void LayerHostWidget::scheduleFlush()
         this, [this] { flushPendingChanges(); }, Qt::QueuedConnection);
 }
 
+void LayerHostWidget::takeMarkedAreas()
+{
+    if (m_marked.empty())
+        return;
+    // Row by row from the top, each row's areas from the left; areas of one
+    // row that overlap or touch are one (their union is the same).
+    std::sort(m_marked.begin(), m_marked.end(), [](const QRect &a, const QRect &b) {
+        if (a.top() != b.top())
+            return a.top() < b.top();
+        if (a.bottom() != b.bottom())
+            return a.bottom() < b.bottom();
+        return a.left() < b.left();
+    });
+    QRect run;
+    const auto add = [this](const QRect &area) {
+        if (!heldByOneRect(m_dirty, area)) {
+            m_dirty += area;
+            collapse(m_dirty);
+        }
+    };
+    for (const QRect &area : m_marked) {
+        if (!run.isEmpty() && area.top() == run.top() && area.bottom() == run.bottom()
+            && area.left() <= run.right() + 1) {
+            run.setRight(std::max(run.right(), area.right()));
+            continue;
+        }
+        if (!run.isEmpty())
+            add(run);
+        run = area;
+    }
+    add(run);
+    m_marked.clear();
+}
+
 void LayerHostWidget::prepareForPaint()
 {
+    takeMarkedAreas();
     if (!m_root)
         return;
     // Layout and display may change layers again; a few rounds settle them.
@@ -313,11 +352,14 @@ void LayerHostWidget::prepareForPaint()
         m_needsMeasure = false;
         m_frameTime = Layer::currentMediaTime();
         ++m_measures;
+        takeMarkedAreas();
         LayerRenderer::measureHostedTree(*m_root, hostToWidget(), m_frameTime, m_dirty);
         collapse(m_dirty);
         if (!m_needsMeasure)
             break;
     }
+    // Display after the last measure may have marked more.
+    takeMarkedAreas();
 }
 
 void LayerHostWidget::flushPendingChanges()

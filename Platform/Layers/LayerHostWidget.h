@@ -93,6 +93,8 @@ private:
     void layerNeedsUpdate() override;
     QWidget *hostWidget() override;
     void scheduleFlush();
+    // Joins the areas marked since the last call into the dirty region.
+    void takeMarkedAreas();
     void prepareForPaint();
     QTransform hostToWidget() const;
     void applyBackingScale();
@@ -142,6 +144,9 @@ private:
     };
     std::vector<Invalidated> m_invalidated;
     int m_measures = 0;
+    // Areas of changed layers not yet in m_dirty: a scroll or zoom marks
+    // thousands, joined once a flush (row by row) instead of one by one.
+    std::vector<QRect> m_marked;
 };
 
 } // namespace plat
