@@ -213,6 +213,8 @@ void LayerHostWidget::notePictureStale()
 {
     m_stale = QRegion(rect());
     m_invalidated.clear();
+    m_animated.clear();
+    m_animatedChanges.clear();
     m_measures = 0;
 }
 
@@ -353,13 +355,29 @@ void LayerHostWidget::prepareForPaint()
         m_frameTime = Layer::currentMediaTime();
         ++m_measures;
         takeMarkedAreas();
-        LayerRenderer::measureHostedTree(*m_root, hostToWidget(), m_frameTime, m_dirty);
+        std::vector<Layer *> animated;
+        LayerRenderer::measureHostedTree(*m_root, hostToWidget(), m_frameTime, m_dirty,
+                                         m_keepsPicture ? &animated : nullptr);
+        noteAnimated(animated);
         collapse(m_dirty);
         if (!m_needsMeasure)
             break;
     }
     // Display after the last measure may have marked more.
     takeMarkedAreas();
+}
+
+void LayerHostWidget::noteAnimated(const std::vector<Layer *> &animated)
+{
+    m_animatedChanges.clear();
+    for (const Animated &before : m_animated) {
+        std::shared_ptr<Layer> layer = before.layer.lock();
+        const bool shown = layer && layer->rootLayer() == m_root && layer->isMeasuredForRenderer();
+        m_animatedChanges.emplace_back(before.subtree, shown ? layer->subtreeDeviceRectForRenderer() : QRectF());
+    }
+    m_animated.clear();
+    for (Layer *layer : animated)
+        m_animated.push_back({layer->weak_from_this(), layer->subtreeDeviceRectForRenderer()});
 }
 
 void LayerHostWidget::flushPendingChanges()
@@ -487,6 +505,12 @@ bool LayerHostWidget::planPictureMove(QPoint *by, QRegion *redraw)
             return;
         area += r;
     };
+    // Animated layers changed since the last measure without a record:
+    // where the moved picture shows them and where they now are.
+    for (const auto &[before, after] : std::exchange(m_animatedChanges, {})) {
+        add(before.translated(moveF).toAlignedRect());
+        add(after.toAlignedRect());
+    }
     std::vector<const Layer *> skip;
     skip.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -742,7 +742,8 @@ void addChangedAreas(std::vector<QRect> &rects, QRegion &region)
         region += run;
 }
 
-bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty)
+bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty,
+                 std::vector<Layer *> *animated)
 {
     Layer::RendererCache &cache = layer.rendererCache();
     // Nothing below changed and the subtree sits where it did: its
@@ -763,6 +764,8 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, Cha
         return true;
     }
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    if (animated && &v != &layer)
+        animated->push_back(&layer);
     // Moved as a whole (a scroll moves thousands of layers): the subtree's
     // old and new areas are marked once here instead of layer by layer,
     // which would build a region of thousands of rectangles.
@@ -777,7 +780,8 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, Cha
         QRectF children;
         for (const auto &child : layer.sublayersForReading(copy)) {
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
-            changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, below);
+            changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, below,
+                                   animated);
             children = children.united(child->subtreeDeviceRectForRenderer());
         }
         if (v.masksToBounds())
@@ -1053,11 +1057,12 @@ void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform
     painter.restore();
 }
 
-void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty)
+void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty,
+                                      std::vector<Layer *> *animated)
 {
     const Layer &v = root.renderValuesForRenderer(mediaTime, true);
     ChangedAreas changed;
-    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &changed);
+    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &changed, animated);
     addChangedAreas(changed.rects, dirty);
 }
 

@@ -496,8 +496,8 @@ TEST_F(TrackGroupingControllerTest, EveryFlushShowsWhatDrawingItAllAgainShows)
         settle();
         host.flushPendingChanges();
     };
-    flush();
     host.setKeepsPicture(true);
+    flush();
     shown();
     struct Case
     {
