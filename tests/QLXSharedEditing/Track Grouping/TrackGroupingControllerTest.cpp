@@ -490,7 +490,8 @@ TEST_F(TrackGroupingControllerTest, EveryFlushShowsWhatDrawingItAllAgainShows)
         host.repaint();
         return host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
     };
-    // Animations (an undoable change animates rows) run to their end.
+    // Animations (the rows added above animate the groups) run to their end
+    // by the next flush: the first scroll comes as they end.
     const auto flush = [&] {
         clock->advance(1.0);
         settle();
@@ -524,15 +525,18 @@ TEST_F(TrackGroupingControllerTest, EveryFlushShowsWhatDrawingItAllAgainShows)
              seg("S48")->select();
              seg("S50")->unselect();
          }},
+        {"scrolled a tenth on again", [&] { state->setTimeRangeBeingVisualized(secondsRange(62, 82)); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.change);
         c.apply();
         flush();
         const QImage afterTheFlush = shown();
-        // The first scroll moved the kept picture (a tenth of 1000 points)
-        // rather than drawing it again.
-        if (&c == &cases[0])
+        // The scroll back, with no row animating any more, moved the kept
+        // picture (a tenth of 1000 points) rather than drawing it again.
+        // A scroll with nothing animating moves the kept picture (a tenth
+        // of 1000 points) rather than drawing it again.
+        if (&c == &cases[std::size(cases) - 1])
             EXPECT_EQ(host.lastPictureMove(), QPoint(-100, 0));
         host.setKeepsPicture(false);
         host.setKeepsPicture(true);
