@@ -311,33 +311,13 @@ void LayerHostWidget::takeMarkedAreas()
 {
     if (m_marked.empty())
         return;
-    // Row by row from the top, each row's areas from the left; areas of one
-    // row that overlap or touch are one (their union is the same).
-    std::sort(m_marked.begin(), m_marked.end(), [](const QRect &a, const QRect &b) {
-        if (a.top() != b.top())
-            return a.top() < b.top();
-        if (a.bottom() != b.bottom())
-            return a.bottom() < b.bottom();
-        return a.left() < b.left();
-    });
-    QRect run;
-    const auto add = [this](const QRect &area) {
+    LayerRenderer::joinAreasWithinRows(m_marked);
+    for (const QRect &area : m_marked) {
         if (!heldByOneRect(m_dirty, area)) {
             m_dirty += area;
             collapse(m_dirty);
         }
-    };
-    for (const QRect &area : m_marked) {
-        if (!run.isEmpty() && area.top() == run.top() && area.bottom() == run.bottom()
-            && area.left() <= run.right() + 1) {
-            run.setRight(std::max(run.right(), area.right()));
-            continue;
-        }
-        if (!run.isEmpty())
-            add(run);
-        run = area;
     }
-    add(run);
     m_marked.clear();
 }
 

@@ -714,32 +714,14 @@ struct ChangedAreas
     }
 };
 
-// Adds the areas to the region as their union: areas of the same rows
-// (equal top and bottom) that overlap or touch are joined first, which
-// leaves the union as it is, and the rest join the region in row order,
-// so the region grows at its end instead of being merged anew for each.
+// Adds the areas to the region as their union, row by row (see
+// joinAreasWithinRows), so the region grows at its end instead of being
+// merged anew for each.
 void addChangedAreas(std::vector<QRect> &rects, QRegion &region)
 {
-    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
-        if (a.top() != b.top())
-            return a.top() < b.top();
-        if (a.bottom() != b.bottom())
-            return a.bottom() < b.bottom();
-        return a.left() < b.left();
-    });
-    QRect run;
-    for (const QRect &rect : rects) {
-        if (!run.isEmpty() && rect.top() == run.top() && rect.bottom() == run.bottom()
-            && rect.left() <= run.right() + 1) {
-            run.setRight(std::max(run.right(), rect.right()));
-            continue;
-        }
-        if (!run.isEmpty())
-            region += run;
-        run = rect;
-    }
-    if (!run.isEmpty())
-        region += run;
+    LayerRenderer::joinAreasWithinRows(rects);
+    for (const QRect &rect : rects)
+        region += rect;
 }
 
 bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty,
@@ -1055,6 +1037,29 @@ void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     drawNode(painter, layer, layerToDevice, pass);
     painter.restore();
+}
+
+void LayerRenderer::joinAreasWithinRows(std::vector<QRect> &rects)
+{
+    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
+        if (a.top() != b.top())
+            return a.top() < b.top();
+        if (a.bottom() != b.bottom())
+            return a.bottom() < b.bottom();
+        return a.left() < b.left();
+    });
+    std::size_t runs = 0;
+    for (const QRect &rect : rects) {
+        if (rect.isEmpty())
+            continue;
+        QRect &run = rects[runs > 0 ? runs - 1 : 0];
+        if (runs > 0 && rect.top() == run.top() && rect.bottom() == run.bottom() && rect.left() <= run.right() + 1) {
+            run.setRight(std::max(run.right(), rect.right()));
+            continue;
+        }
+        rects[runs++] = rect;
+    }
+    rects.resize(runs);
 }
 
 void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty,
