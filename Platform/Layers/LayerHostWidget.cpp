@@ -19,6 +19,9 @@ namespace plat {
 
 namespace {
 
+// Areas of changed layers gathered before they are joined into the dirty
+// region (bounds what a long run of changes without a flush holds).
+constexpr std::size_t kMaxMarkedAreas = 16384;
 // Beyond this many rectangles a dirty region is simplified (a paint culls
 // the layers against each rectangle, and each union walks them all).
 constexpr int kMaxDirtyRects = 48;
@@ -210,6 +213,8 @@ void LayerHostWidget::notePictureStale()
 {
     m_stale = QRegion(rect());
     m_invalidated.clear();
+    m_animated.clear();
+    m_animatedChanges.clear();
     m_measures = 0;
 }
 
@@ -262,9 +267,10 @@ void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
 {
     if (layer.isMeasuredForRenderer()) {
         const QRect area = layer.subtreeDeviceRectForRenderer().toAlignedRect();
-        if (!heldByOneRect(m_dirty, area)) {
-            m_dirty += area;
-            collapse(m_dirty);
+        if (!area.isEmpty() && !heldByOneRect(m_dirty, area)) {
+            m_marked.push_back(area);
+            if (m_marked.size() >= kMaxMarkedAreas)
+                takeMarkedAreas();
         }
     }
     if (geometry || !layer.isMeasuredForRenderer())
@@ -301,8 +307,23 @@ void LayerHostWidget::scheduleFlush()
         this, [this] { flushPendingChanges(); }, Qt::QueuedConnection);
 }
 
+void LayerHostWidget::takeMarkedAreas()
+{
+    if (m_marked.empty())
+        return;
+    LayerRenderer::joinAreasWithinRows(m_marked);
+    for (const QRect &area : m_marked) {
+        if (!heldByOneRect(m_dirty, area)) {
+            m_dirty += area;
+            collapse(m_dirty);
+        }
+    }
+    m_marked.clear();
+}
+
 void LayerHostWidget::prepareForPaint()
 {
+    takeMarkedAreas();
     if (!m_root)
         return;
     // Layout and display may change layers again; a few rounds settle them.
@@ -313,11 +334,30 @@ void LayerHostWidget::prepareForPaint()
         m_needsMeasure = false;
         m_frameTime = Layer::currentMediaTime();
         ++m_measures;
-        LayerRenderer::measureHostedTree(*m_root, hostToWidget(), m_frameTime, m_dirty);
+        takeMarkedAreas();
+        std::vector<Layer *> animated;
+        LayerRenderer::measureHostedTree(*m_root, hostToWidget(), m_frameTime, m_dirty,
+                                         m_keepsPicture ? &animated : nullptr);
+        noteAnimated(animated);
         collapse(m_dirty);
         if (!m_needsMeasure)
             break;
     }
+    // Display after the last measure may have marked more.
+    takeMarkedAreas();
+}
+
+void LayerHostWidget::noteAnimated(const std::vector<Layer *> &animated)
+{
+    m_animatedChanges.clear();
+    for (const Animated &before : m_animated) {
+        std::shared_ptr<Layer> layer = before.layer.lock();
+        const bool shown = layer && layer->rootLayer() == m_root && layer->isMeasuredForRenderer();
+        m_animatedChanges.emplace_back(before.subtree, shown ? layer->subtreeDeviceRectForRenderer() : QRectF());
+    }
+    m_animated.clear();
+    for (Layer *layer : animated)
+        m_animated.push_back({layer->weak_from_this(), layer->subtreeDeviceRectForRenderer()});
 }
 
 void LayerHostWidget::flushPendingChanges()
@@ -445,6 +485,12 @@ bool LayerHostWidget::planPictureMove(QPoint *by, QRegion *redraw)
             return;
         area += r;
     };
+    // Animated layers changed since the last measure without a record:
+    // where the moved picture shows them and where they now are.
+    for (const auto &[before, after] : std::exchange(m_animatedChanges, {})) {
+        add(before.translated(moveF).toAlignedRect());
+        add(after.toAlignedRect());
+    }
     std::vector<const Layer *> skip;
     skip.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {

@@ -93,7 +93,11 @@ private:
     void layerNeedsUpdate() override;
     QWidget *hostWidget() override;
     void scheduleFlush();
+    // Joins the areas marked since the last call into the dirty region.
+    void takeMarkedAreas();
     void prepareForPaint();
+    // After a measure, with the layers it found animated.
+    void noteAnimated(const std::vector<Layer *> &animated);
     QTransform hostToWidget() const;
     void applyBackingScale();
     void fitRootLayer();
@@ -142,6 +146,20 @@ private:
     };
     std::vector<Invalidated> m_invalidated;
     int m_measures = 0;
+    // Areas of changed layers not yet in m_dirty: a scroll or zoom marks
+    // thousands, joined once a flush (row by row) instead of one by one.
+    std::vector<QRect> m_marked;
+    // Layers the last measure found animated, with their device area then:
+    // an animation changes them from one measure to the next without a
+    // record. What the last measure found of those before it: the area
+    // each covered (in the picture) and covers now.
+    struct Animated
+    {
+        std::weak_ptr<Layer> layer;
+        QRectF subtree;
+    };
+    std::vector<Animated> m_animated;
+    std::vector<std::pair<QRectF, QRectF>> m_animatedChanges;
 };
 
 } // namespace plat

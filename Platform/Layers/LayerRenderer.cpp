@@ -714,35 +714,18 @@ struct ChangedAreas
     }
 };
 
-// Adds the areas to the region as their union: areas of the same rows
-// (equal top and bottom) that overlap or touch are joined first, which
-// leaves the union as it is, and the rest join the region in row order,
-// so the region grows at its end instead of being merged anew for each.
+// Adds the areas to the region as their union, row by row (see
+// joinAreasWithinRows), so the region grows at its end instead of being
+// merged anew for each.
 void addChangedAreas(std::vector<QRect> &rects, QRegion &region)
 {
-    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
-        if (a.top() != b.top())
-            return a.top() < b.top();
-        if (a.bottom() != b.bottom())
-            return a.bottom() < b.bottom();
-        return a.left() < b.left();
-    });
-    QRect run;
-    for (const QRect &rect : rects) {
-        if (!run.isEmpty() && rect.top() == run.top() && rect.bottom() == run.bottom()
-            && rect.left() <= run.right() + 1) {
-            run.setRight(std::max(run.right(), rect.right()));
-            continue;
-        }
-        if (!run.isEmpty())
-            region += run;
-        run = rect;
-    }
-    if (!run.isEmpty())
-        region += run;
+    LayerRenderer::joinAreasWithinRows(rects);
+    for (const QRect &rect : rects)
+        region += rect;
 }
 
-bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty)
+bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty,
+                 std::vector<Layer *> *animated)
 {
     Layer::RendererCache &cache = layer.rendererCache();
     // Nothing below changed and the subtree sits where it did: its
@@ -763,6 +746,8 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, Cha
         return true;
     }
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
+    if (animated && &v != &layer)
+        animated->push_back(&layer);
     // Moved as a whole (a scroll moves thousands of layers): the subtree's
     // old and new areas are marked once here instead of layer by layer,
     // which would build a region of thousands of rectangles.
@@ -777,7 +762,8 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, Cha
         QRectF children;
         for (const auto &child : layer.sublayersForReading(copy)) {
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
-            changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, below);
+            changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, below,
+                                   animated);
             children = children.united(child->subtreeDeviceRectForRenderer());
         }
         if (v.masksToBounds())
@@ -1053,11 +1039,35 @@ void LayerRenderer::renderTree(QPainter &painter, Layer &layer, const QTransform
     painter.restore();
 }
 
-void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty)
+void LayerRenderer::joinAreasWithinRows(std::vector<QRect> &rects)
+{
+    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
+        if (a.top() != b.top())
+            return a.top() < b.top();
+        if (a.bottom() != b.bottom())
+            return a.bottom() < b.bottom();
+        return a.left() < b.left();
+    });
+    std::size_t runs = 0;
+    for (const QRect &rect : rects) {
+        if (rect.isEmpty())
+            continue;
+        QRect &run = rects[runs > 0 ? runs - 1 : 0];
+        if (runs > 0 && rect.top() == run.top() && rect.bottom() == run.bottom() && rect.left() <= run.right() + 1) {
+            run.setRight(std::max(run.right(), rect.right()));
+            continue;
+        }
+        rects[runs++] = rect;
+    }
+    rects.resize(runs);
+}
+
+void LayerRenderer::measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty,
+                                      std::vector<Layer *> *animated)
 {
     const Layer &v = root.renderValuesForRenderer(mediaTime, true);
     ChangedAreas changed;
-    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &changed);
+    measureNode(root, geometryTransform3D(v).planeProjection() * rootPlacement, mediaTime, &changed, animated);
     addChangedAreas(changed.rects, dirty);
 }
 

@@ -60,11 +60,17 @@ public:
     static void renderTree(QPainter &painter, Layer &layer, const QTransform &layerToDevice, bool presentation,
                            double mediaTime, PaintStatistics *statistics = nullptr);
 
+    // Sorts the areas by rows (top, bottom, then left) and joins those of
+    // one row (equal top and bottom) that overlap or touch: the same union
+    // in fewer rectangles, in row order. Empty areas are dropped.
+    static void joinAreasWithinRows(std::vector<QRect> &rects);
     // For hosts: measures the tree (presentation values at mediaTime) with
     // rootPlacement mapping the root's superlayer space onto the device,
     // stores each layer's device rectangles and adds the areas that changed
-    // since the last measure to dirty.
-    static void measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty);
+    // since the last measure to dirty; lists in `animated`, when given, the
+    // layers measured with animated values.
+    static void measureHostedTree(Layer &root, const QTransform &rootPlacement, double mediaTime, QRegion &dirty,
+                                  std::vector<Layer *> *animated = nullptr);
     // For hosts: draws the parts of the tree inside clip, skipping layers
     // whose measured rectangles lie outside it.
     static void paintHostedTree(QPainter &painter, Layer &root, const QTransform &rootPlacement, const QRegion &clip,

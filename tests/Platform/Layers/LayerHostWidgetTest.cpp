@@ -5,6 +5,7 @@
 #include "Platform/Layers/Layer.h"
 #include "Platform/Layers/LayerDelegate.h"
 #include "Platform/Layers/LayerHostWidget.h"
+#include "Platform/Layers/LayerMediaClock.h"
 #include "Platform/Layers/TextLayer.h"
 #include "Platform/Layers/Transaction.h"
 
@@ -424,6 +425,45 @@ TEST(LayerHostPictureTest, EveryChangedLayerIsDrawnWhereItNowLies)
         EXPECT_EQ(differingPixels(shownBy(keeping), hosts.drawnAnew(), &first), 0)
             << "first at " << first.x() << "," << first.y();
     }
+}
+
+// An animation seen by one measure and over by the next, with no tick of
+// the animation clock between them (the main thread was busy), while the
+// picture moves: the animated layer is drawn as it now is, both where the
+// moved picture showed it and where it now lies.
+TEST(LayerHostPictureTest, AnimatedLayersAreDrawnAgainWhenThePictureMoves)
+{
+    double now = 100;
+    plat::setLayerMediaTimeSource([&now] { return now; });
+    struct Case
+    {
+        const char *what;
+        double later; // seconds after the animation began, at the scroll
+    };
+    for (const Case &c : {Case {"over", 1.0}, Case {"half way", 0.125}}) {
+        SCOPED_TRACE(c.what);
+        TwoHosts hosts(false);
+        ASSERT_TRUE(hosts.painted());
+        QPoint first;
+        for (ScrollingTree *tree : {&hosts.moving, &hosts.plain}) {
+            Transaction::begin();
+            Transaction::setAnimationDuration(0.25);
+            tree->line->setBounds(QRectF(0, 0, 5, 60));
+            Transaction::commit();
+        }
+        hosts.keeping.flushPendingChanges();
+        hosts.reference.flushPendingChanges();
+        ASSERT_EQ(differingPixels(shownBy(hosts.keeping), hosts.drawnAnew(), &first), 0);
+        now += c.later;
+        hosts.moving.apply({-37});
+        hosts.plain.apply({-37});
+        hosts.keeping.flushPendingChanges();
+        EXPECT_EQ(hosts.keeping.lastPictureMove(), QPoint(-37, 0));
+        EXPECT_EQ(differingPixels(shownBy(hosts.keeping), hosts.drawnAnew(), &first), 0)
+            << "first at " << first.x() << "," << first.y();
+        now += 1.0;
+    }
+    plat::setLayerMediaTimeSource({});
 }
 
 // Accepts the host's backing scale.

@@ -33,6 +33,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 
@@ -473,6 +474,82 @@ TEST_F(TrackGroupingControllerTest, AfterScrollsAndZoomsTheGroupShowsWhatANewGro
     for (const char *uid : {"S170", "S171", "S172", "S2", "S5"})
         toggleSelection(uid);
     expectSameAsANewGroup("after the changes");
+}
+
+// The host keeps its picture, as the timeline's does: after every flush it
+// shows on the screen, pixel by pixel, what drawing the whole widget again
+// shows, so the areas a flush marks cover every pixel a scroll, a zoom or a
+// change of the members alters.
+TEST_F(TrackGroupingControllerTest, EveryFlushShowsWhatDrawingItAllAgainShows)
+{
+    animateLayersOnTheClock();
+    addMixedSegments();
+    // What the window shows on the X server after a paint of the whole
+    // widget (a grab would draw into an image of its own).
+    const auto shown = [&] {
+        host.repaint();
+        return host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // Animations (the rows added above animate the groups) run to their end
+    // by the next flush: the first scroll comes as they end.
+    const auto flush = [&] {
+        clock->advance(1.0);
+        settle();
+        host.flushPendingChanges();
+    };
+    host.setKeepsPicture(true);
+    flush();
+    shown();
+    struct Case
+    {
+        const char *change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"scrolled a tenth on", [&] { state->setTimeRangeBeingVisualized(secondsRange(4, 44)); }},
+        {"scrolled back", [&] { state->setTimeRangeBeingVisualized(secondsRange(0, 40)); }},
+        {"scrolled past the view", [&] { state->setTimeRangeBeingVisualized(secondsRange(50, 90)); }},
+        {"scrolled by a third of a pixel",
+         [&] {
+             state->setTimeRangeBeingVisualized(
+                 plat::MediaTimeRange(plat::MediaTime::make(50 * 3000 + 4, 3000), plat::MediaTime::make(40, 1)));
+         }},
+        {"zoomed out", [&] { state->setTimeRangeBeingVisualized(secondsRange(40, 120)); }},
+        {"zoomed in", [&] { state->setTimeRangeBeingVisualized(secondsRange(60, 80)); }},
+        {"a member moved later in its row", [&] { ASSERT_TRUE(seg("S41")->setTargetTimeRange(secondsRange(62, 66))); }},
+        {"a member moved to a new row", [&] { ASSERT_TRUE(seg("S42")->setZOrder(6)); }},
+        {"a member trimmed", [&] { ASSERT_TRUE(seg("S45")->setTargetTimeRange(secondsRange(67, 69))); }},
+        {"a member removed", [&] { ASSERT_EQ(project->removeSegments({seg("S49")}).size(), 1u); }},
+        {"members selected and unselected",
+         [&] {
+             seg("S48")->select();
+             seg("S50")->unselect();
+         }},
+        {"scrolled a tenth on again", [&] { state->setTimeRangeBeingVisualized(secondsRange(62, 82)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        flush();
+        const QImage afterTheFlush = shown();
+        // The scroll back, with no row animating any more, moved the kept
+        // picture (a tenth of 1000 points) rather than drawing it again.
+        // A scroll with nothing animating moves the kept picture (a tenth
+        // of 1000 points) rather than drawing it again.
+        if (&c == &cases[std::size(cases) - 1])
+            EXPECT_EQ(host.lastPictureMove(), QPoint(-100, 0));
+        host.setKeepsPicture(false);
+        host.setKeepsPicture(true);
+        const QImage drawnAgain = shown();
+        ASSERT_EQ(afterTheFlush.size(), drawnAgain.size());
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < drawnAgain.height(); ++y)
+            for (int x = 0; x < drawnAgain.width(); ++x)
+                if (afterTheFlush.pixel(x, y) != drawnAgain.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << "first at " << first.x() << "," << first.y();
+    }
 }
 
 // The layers of segments scrolled out of view are kept for their return.
