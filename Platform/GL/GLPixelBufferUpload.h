@@ -66,6 +66,14 @@ public:
     // A new texture of the context, filtered linearly, holding the picture;
     // 0 and *error on failure.
     GLuint createTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
+    // The same into a 2D texture (GL_TEXTURE_2D) of one texel a pixel and one
+    // level, sampled without a swizzle: 'BGRA' as it is, 'BGRX' with every
+    // fourth byte made 255 on the way (the picture as it shows, opaque in
+    // the texture); other formats are refused (kUnsupportedPixelFormat).
+    bool upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
+    // A new 2D texture of the context, filtered linearly and clamped at its
+    // edges, holding the picture; 0 and *error on failure.
+    GLuint create2DTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
     // Deletes a texture of the context (0 is ignored).
     void deleteTexture(GLuint texture);
     // Whether the name is a texture of the context's share group.
@@ -73,6 +81,7 @@ public:
 
 private:
     bool uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool upload2DLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool rendersOnTheCpuLocked();
@@ -82,7 +91,7 @@ private:
     std::unique_ptr<GLYCbCrConverter> m_converter; // guarded by the context's lock
     GLuint m_scratch[3] = {0, 0, 0}; // guarded by the context's lock: packed or plane textures
     std::optional<bool> m_rendersOnTheCpu; // guarded by the context's lock: asked of the renderer once
-    std::vector<std::uint8_t> m_converted; // guarded by the context's lock: a '2vuy' picture as 'BGRA'
+    std::vector<std::uint8_t> m_converted; // guarded by the context's lock: a '2vuy' picture as 'BGRA', or a 'BGRX' one made opaque
 };
 
 } // namespace plat

@@ -58,3 +58,20 @@ void CustomTextureRectangle::updateTimings(unsigned long long startTick, unsigne
     if (osg::isNotifyEnabled(osg::ALWAYS))
         osg::notify(osg::ALWAYS) << "[videoTex] time for texture fetch: " << averageMilliseconds << std::endl;
 }
+
+CustomTexture2D::CustomTexture2D(const std::shared_ptr<OSGTextureProvider> &provider)
+    : m_provider(provider)
+{
+    setDataVariance(osg::Object::DYNAMIC);
+}
+
+CustomTexture2D::~CustomTexture2D() { m_provider.reset(); }
+
+void CustomTexture2D::apply(osg::State &state) const
+{
+    const std::shared_ptr<OSGTextureProvider> provider = m_provider.lock();
+    const unsigned int name = provider ? provider->currentTextureForOSGItem() : 0u;
+    m_opaque = name != 0 && provider->currentTextureIsOpaque();
+    glBindTexture(GL_TEXTURE_2D, name);
+    applyTexParameters(GL_TEXTURE_2D, state);
+}

@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "Platform/GL/GLFunctions.h"
@@ -551,7 +552,7 @@ std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::boxesArou
 }
 
 const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
-                                                           GLenum target, const osg::Vec2d window[4])
+                                                           GLenum target, bool alphaIsOne, const osg::Vec2d window[4])
 {
     const auto *program = dynamic_cast<const osg::Program *>(
         state.getLastAppliedAttribute(osg::StateAttribute::PROGRAM));
@@ -573,7 +574,7 @@ const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &sta
     // alpha samples as one (unit 0 is active and bound).
     const bool premultiplied = !isDefined(state, BaseOSGMediaItem::kStraightSourceDefine)
                                && uniformValue(state, quad, "sourceIsPremultipliedAlpha", false);
-    if (!premultiplied && !alphaSamplesAsOne(target))
+    if (!premultiplied && !alphaIsOne)
         return nullptr;
     // Square corners, and every pixel fully inside the outline.
     const auto *corners = dynamic_cast<const osg::Vec2Array *>(quad.getTexCoordArray(1));
@@ -596,6 +597,8 @@ TexelAlignedSampling::Sampled TexelAlignedSampling::sampledTexture(const osg::St
     Sampled sampled;
     sampled.target = texture && texture->getTextureTarget() == GL_TEXTURE_2D ? GLenum(GL_TEXTURE_2D)
                                                                              : GLenum(GL_TEXTURE_RECTANGLE);
+    const auto *provided = dynamic_cast<const CustomTexture2D *>(texture);
+    sampled.opaque = provided && provided->appliedTextureIsOpaque();
     const bool is2D = sampled.target == GL_TEXTURE_2D;
     GLint name = 0;
     glGetIntegerv(is2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &name);
@@ -680,7 +683,8 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // Where the item shader would give texel times opacity, the draw uses
     // a program that is only that, with the item's own uniforms; the item's
     // program is applied again afterwards, so the state's record stays true.
-    const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, window);
+    const bool alphaIsOne = sampled.opaque || alphaSamplesAsOne(sampled.target);
+    const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, alphaIsOne, window);
     bool plain = false;
     if (itemProgram) {
         state->applyAttribute(sampled.target == GL_TEXTURE_2D ? m_plainCopy.get() : m_plainRectangleCopy.get());
@@ -702,7 +706,7 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // drawn without blending, the software renderer writes the pixels
     // without reading the target first.
     const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
-                        && alphaSamplesAsOne(sampled.target) && glIsEnabled(GL_BLEND)
+                        && alphaIsOne && glIsEnabled(GL_BLEND)
                         && anOpaqueSourceReplacesTheTarget();
     if (opaque)
         glDisable(GL_BLEND);

@@ -149,6 +149,8 @@ private:
         GLenum target = 0;
         GLuint name = 0;
         osg::Vec2d texelsPerUnit {1.0, 1.0};
+        // Its provider holds opaque texels alone (alpha 255 in the texture).
+        bool opaque = false;
     };
     static Sampled sampledTexture(const osg::State &state);
     // The window boxes a plain copy of `sampled` drawn over `window` needs,
@@ -161,8 +163,9 @@ private:
                                                     const osg::Vec2d texels[4]) const;
     // The item shader's program being drawn with, where its uniforms and
     // defines make it give the texel times the opacity; null otherwise.
+    // `alphaIsOne`: the picture's alpha samples as one.
     static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
-                                                const osg::Vec2d window[4]);
+                                                bool alphaIsOne, const osg::Vec2d window[4]);
 
     // Texture times opacity, the item shader's uniform names: for a 2D
     // texture and for a rectangle texture.
