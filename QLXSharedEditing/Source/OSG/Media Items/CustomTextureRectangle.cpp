@@ -63,6 +63,9 @@ CustomTexture2D::CustomTexture2D(const std::shared_ptr<OSGTextureProvider> &prov
     : m_provider(provider)
 {
     setDataVariance(osg::Object::DYNAMIC);
+    // The provider's textures have one level.
+    setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
+    setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
 }
 
 CustomTexture2D::~CustomTexture2D() { m_provider.reset(); }
