@@ -4,7 +4,10 @@
 // item's texture cache (QLXOpenGLTextureCache, one upload per new buffer)
 // and the item's CustomTextureRectangle binds it. Texture coordinates are in
 // pixels and follow the pixel size of the arriving buffers; the geometry
-// keeps the segment's size.
+// keeps the segment's size. An item that shows its pictures in a 2D texture
+// (showsPicturesIn2DTexture(): the live screen) has a CustomTexture2D bind
+// it instead, its coordinates in fractions of the picture (1 for w and h
+// below), and the outline's still in pixels.
 //
 //   visible object, unit 0: (0, h) (w, h) (w, 0) (0, 0)
 //   visible object, unit 1: (-w/2, -h/2) (w/2, -h/2) (w/2, h/2) (-w/2, h/2)
