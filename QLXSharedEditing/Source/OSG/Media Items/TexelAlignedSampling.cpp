@@ -125,6 +125,15 @@ constexpr const char *kPlainCopySource = "#version 120\n"
                                          "{\n"
                                          "    gl_FragData[0] = texture2D(mediaTex, gl_TexCoord[0].st) * opacity;\n"
                                          "}\n";
+// The same at full opacity: the texel itself (times one is the texel, so
+// the same bytes). The software renderer copies a 2D texture's texels drawn
+// so without blending straight into the target.
+constexpr const char *kWholeCopySource = "#version 120\n"
+                                         "uniform sampler2D mediaTex;\n"
+                                         "void main()\n"
+                                         "{\n"
+                                         "    gl_FragData[0] = texture2D(mediaTex, gl_TexCoord[0].st);\n"
+                                         "}\n";
 constexpr const char *kPlainRectangleCopySource =
     "#version 120\n"
     "#extension GL_ARB_texture_rectangle : enable\n"
@@ -457,10 +466,13 @@ void TexelAlignedSampling::attachTo(osg::Geometry &quad)
 
 TexelAlignedSampling::TexelAlignedSampling()
     : m_plainCopy(new osg::Program)
+    , m_wholeCopy(new osg::Program)
     , m_plainRectangleCopy(new osg::Program)
 {
     m_plainCopy->setName("Texel for pixel copy");
     m_plainCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainCopySource));
+    m_wholeCopy->setName("Texel for pixel copy at full opacity");
+    m_wholeCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kWholeCopySource));
     m_plainRectangleCopy->setName("Texel for pixel rectangle copy");
     m_plainRectangleCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainRectangleCopySource));
 }
@@ -468,12 +480,14 @@ TexelAlignedSampling::TexelAlignedSampling()
 void TexelAlignedSampling::resizeGLObjectBuffers(unsigned int maxSize)
 {
     m_plainCopy->resizeGLObjectBuffers(maxSize);
+    m_wholeCopy->resizeGLObjectBuffers(maxSize);
     m_plainRectangleCopy->resizeGLObjectBuffers(maxSize);
 }
 
 void TexelAlignedSampling::releaseGLObjects(osg::State *state) const
 {
     m_plainCopy->releaseGLObjects(state);
+    m_wholeCopy->releaseGLObjects(state);
     m_plainRectangleCopy->releaseGLObjects(state);
 }
 
@@ -687,7 +701,10 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, alphaIsOne, window);
     bool plain = false;
     if (itemProgram) {
-        state->applyAttribute(sampled.target == GL_TEXTURE_2D ? m_plainCopy.get() : m_plainRectangleCopy.get());
+        const bool fullOpacity = uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f;
+        state->applyAttribute(sampled.target != GL_TEXTURE_2D ? m_plainRectangleCopy.get()
+                              : fullOpacity                   ? m_wholeCopy.get()
+                                                              : m_plainCopy.get());
         const osg::Program::PerContextProgram *copy = state->getLastAppliedProgramObject();
         plain = copy && copy->isLinked();
         if (plain) {

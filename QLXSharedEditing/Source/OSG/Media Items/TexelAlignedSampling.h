@@ -15,10 +15,12 @@
 // alpha samples as one, every pixel fully inside the outline: no rounded
 // corners, no border, no colour table, no mirror fade, no dimming off the
 // canvas), the draw uses a program that is only that product, for either
-// kind of texture. The software renderer fills a draw of a 2D texture times
+// kind of texture; a 2D texture at full opacity with a program of the texel
+// alone. The software renderer fills a draw of a 2D texture times
 // constants on its fast path (when the target has no depth or stencil
-// buffer; it takes no rectangle texture there); other draws keep the item
-// shader.
+// buffer; it takes no rectangle texture there, nor a texture sampled through
+// a swizzle), and copies the texels of a 2D texture drawn without blending
+// by a program of the texel alone; other draws keep the item shader.
 //
 // A plain copy at full opacity of a picture whose alpha samples as one
 // (a captured screen) gives fragments of alpha one; under a blend that
@@ -170,6 +172,8 @@ private:
     // Texture times opacity, the item shader's uniform names: for a 2D
     // texture and for a rectangle texture.
     osg::ref_ptr<osg::Program> m_plainCopy;
+    // The 2D texture's texel alone, for full opacity.
+    osg::ref_ptr<osg::Program> m_wholeCopy;
     osg::ref_ptr<osg::Program> m_plainRectangleCopy;
     mutable std::atomic<unsigned long> m_nearestDraws {0};
     mutable std::atomic<unsigned long> m_plainCopies {0};
