@@ -91,7 +91,9 @@ private:
     std::unique_ptr<GLYCbCrConverter> m_converter; // guarded by the context's lock
     GLuint m_scratch[3] = {0, 0, 0}; // guarded by the context's lock: packed or plane textures
     std::optional<bool> m_rendersOnTheCpu; // guarded by the context's lock: asked of the renderer once
-    std::vector<std::uint8_t> m_converted; // guarded by the context's lock: a '2vuy' picture as 'BGRA', or a 'BGRX' one made opaque
+    // Guarded by the context's lock: a '2vuy' picture as 'BGRA', or a 'BGRX'
+    // one made opaque.
+    std::vector<std::uint8_t> m_converted;
 };
 
 } // namespace plat

@@ -223,8 +223,8 @@ bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width,
     return uploadThroughBuffer(gl, texels, height, layout, pixels, bytesPerRow, error);
 }
 
-bool GLTextureTransfer::upload2D(const GLFunctions &gl, GLuint texture, int width, int height,
-                                       const void *pixels, std::size_t bytesPerRow, ErrorPtr *error)
+bool GLTextureTransfer::upload2D(const GLFunctions &gl, GLuint texture, int width, int height, const void *pixels,
+                                 std::size_t bytesPerRow, ErrorPtr *error)
 {
     TexelLayout layout;
     if (!checkArguments(kPixelFormat32BGRA, width, height, bytesPerRow, &layout, error))

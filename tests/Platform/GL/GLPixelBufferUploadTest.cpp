@@ -341,8 +341,8 @@ TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhe
     ASSERT_TRUE(upload->upload2D(*translucent, texture, &error));
     EXPECT_EQ(texels2D(texture), expected(translucent, false)) << "'BGRA' keeps its alpha";
 
-    for (const std::uint32_t format : {plat::kPixelFormat32ARGB, plat::kPixelFormat422YpCbCr8,
-                                       plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
+    for (const std::uint32_t format :
+         {plat::kPixelFormat32ARGB, plat::kPixelFormat422YpCbCr8, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
         SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(format).toStdString());
         const plat::PixelBufferPtr other = uploadPicture(format);
         ASSERT_TRUE(other);

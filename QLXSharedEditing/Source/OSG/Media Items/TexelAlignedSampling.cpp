@@ -722,9 +722,8 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // gives fragments of alpha one, which such a blend writes as they are:
     // drawn without blending, the software renderer writes the pixels
     // without reading the target first.
-    const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
-                        && alphaIsOne && glIsEnabled(GL_BLEND)
-                        && anOpaqueSourceReplacesTheTarget();
+    const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f && alphaIsOne
+                        && glIsEnabled(GL_BLEND) && anOpaqueSourceReplacesTheTarget();
     if (opaque)
         glDisable(GL_BLEND);
     const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)

@@ -581,11 +581,10 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
         plain.item->visibleObject()->getDrawable(0)->asGeometry()->getDrawCallback());
     ASSERT_TRUE(sampling);
     // Drawn as a recording's canvas is: nothing dimmed off the canvas.
-    for (OSGBasicScene *scene : {static_cast<OSGBasicScene *>(plain.scene.get()),
-                                 static_cast<OSGBasicScene *>(rectangle.scene.get())})
-        scene->getSceneRoot()->getOrCreateStateSet()->setDefine(OSGViewController::kCanvasOnlyDefine,
-                                                                osg::StateAttribute::ON
-                                                                    | osg::StateAttribute::OVERRIDE);
+    for (OSGBasicScene *scene :
+         {static_cast<OSGBasicScene *>(plain.scene.get()), static_cast<OSGBasicScene *>(rectangle.scene.get())})
+        scene->getSceneRoot()->getOrCreateStateSet()->setDefine(
+            OSGViewController::kCanvasOnlyDefine, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
     // A first frame sets the viewer's cameras up.
     plain.item->setBufferToBePainted(solidFrame(32, 24, kLiveGreen));
     draw(*plain.scene);
