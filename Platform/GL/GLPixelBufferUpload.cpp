@@ -232,13 +232,18 @@ GLYCbCrConverter *GLPixelBufferUpload::converter(ErrorPtr *error)
 
 bool GLPixelBufferUpload::upload(PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
 {
+    return uploadWithLock(GL_TEXTURE_RECTANGLE, buffer, texture, error);
+}
+
+bool GLPixelBufferUpload::uploadWithLock(GLenum target, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
+{
     const GLContextPtr context = m_context.lock();
     if (!context)
         return fail(error, pixelBufferUploadError(kNoContext, QStringLiteral("The upload's OpenGL context is gone")));
     GLContextLock lock(context, error);
     if (!lock)
         return false;
-    return uploadLocked(lock.gl(), buffer, texture, error);
+    return uploadOf(target, lock.gl(), buffer, texture, error);
 }
 
 bool GLPixelBufferUpload::uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
@@ -341,13 +346,7 @@ bool GLPixelBufferUpload::convertLocked(const GLFunctions &gl, PixelBuffer &buff
 
 bool GLPixelBufferUpload::upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
 {
-    const GLContextPtr context = m_context.lock();
-    if (!context)
-        return fail(error, pixelBufferUploadError(kNoContext, QStringLiteral("The upload's OpenGL context is gone")));
-    GLContextLock lock(context, error);
-    if (!lock)
-        return false;
-    return upload2DLocked(lock.gl(), buffer, texture, error);
+    return uploadWithLock(GL_TEXTURE_2D, buffer, texture, error);
 }
 
 bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
@@ -385,33 +384,22 @@ bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buf
 
 GLuint GLPixelBufferUpload::create2DTexture(PixelBuffer &buffer, ErrorPtr *error)
 {
-    const GLContextPtr context = m_context.lock();
-    if (!context) {
-        fail(error, pixelBufferUploadError(kNoContext, QStringLiteral("The upload's OpenGL context is gone")));
-        return 0;
-    }
-    GLContextLock lock(context, error);
-    if (!lock)
-        return 0;
-    const GLFunctions &gl = lock.gl();
-    GLuint texture = 0;
-    gl.GenTextures(1, &texture);
-    if (!upload2DLocked(gl, buffer, texture, error)) {
-        gl.DeleteTextures(1, &texture);
-        return 0;
-    }
-    GLint previous = 0;
-    gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.BindTexture(GL_TEXTURE_2D, GLuint(previous));
-    return texture;
+    return createTextureOf(GL_TEXTURE_2D, buffer, error);
 }
 
 GLuint GLPixelBufferUpload::createTexture(PixelBuffer &buffer, ErrorPtr *error)
+{
+    return createTextureOf(GL_TEXTURE_RECTANGLE, buffer, error);
+}
+
+bool GLPixelBufferUpload::uploadOf(GLenum target, const GLFunctions &gl, PixelBuffer &buffer, GLuint texture,
+                                   ErrorPtr *error)
+{
+    return target == GL_TEXTURE_2D ? upload2DLocked(gl, buffer, texture, error)
+                                   : uploadLocked(gl, buffer, texture, error);
+}
+
+GLuint GLPixelBufferUpload::createTextureOf(GLenum target, PixelBuffer &buffer, ErrorPtr *error)
 {
     const GLContextPtr context = m_context.lock();
     if (!context) {
@@ -424,16 +412,19 @@ GLuint GLPixelBufferUpload::createTexture(PixelBuffer &buffer, ErrorPtr *error)
     const GLFunctions &gl = lock.gl();
     GLuint texture = 0;
     gl.GenTextures(1, &texture);
-    if (!uploadLocked(gl, buffer, texture, error)) {
+    if (!uploadOf(target, gl, buffer, texture, error)) {
         gl.DeleteTextures(1, &texture);
         return 0;
     }
     GLint previous = 0;
-    gl.GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    gl.BindTexture(GL_TEXTURE_RECTANGLE, texture);
-    gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+    gl.GetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &previous);
+    gl.BindTexture(target, texture);
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A rectangle texture's own wrap; a 2D texture's made the same.
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindTexture(target, GLuint(previous));
     return texture;
 }
 

@@ -82,6 +82,12 @@ public:
 private:
     bool uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool upload2DLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    // The picture into a texture of `target` (GL_TEXTURE_2D or
+    // GL_TEXTURE_RECTANGLE): with the context's lock held, taking it, or
+    // into a new texture.
+    bool uploadOf(GLenum target, const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool uploadWithLock(GLenum target, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    GLuint createTextureOf(GLenum target, PixelBuffer &buffer, ErrorPtr *error);
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool rendersOnTheCpuLocked();
