@@ -170,6 +170,25 @@ protected:
                 return false;
         return true;
     }
+    // Canvas pixels whose first `bytes` bytes differ from `reference`'s.
+    int pixelsDifferingFrom(const osg::Image &reference, int bytes) const
+    {
+        int differing = 0;
+        for (int y = 0; y < picture->t(); ++y)
+            for (int x = 0; x < picture->s(); ++x)
+                differing += std::memcmp(picture->data(x, y), reference.data(x, y), std::size_t(bytes)) == 0 ? 0 : 1;
+        return differing;
+    }
+    // Neighbours inside the 32 x 24 item that differ: many where a noise
+    // picture is drawn.
+    int changesInsideTheItem() const
+    {
+        int changes = 0;
+        for (int y = 13; y < 35; ++y)
+            for (int x = 17; x < 46; ++x)
+                changes += near(at(x, y), at(x + 1, y), 2) ? 0 : 1;
+        return changes;
+    }
     // Pixels of the box (inclusive, rows bottom first) not of `colour`.
     int othersIn(int x0, int y0, int x1, int y1, const LiveRgb &colour) const
     {
@@ -543,17 +562,9 @@ TEST_F(OSGLiveItemsTest, AScreenPictureDrawnTexelForPixelIsSampledNearestWithThe
         EXPECT_EQ(driverUnitAfterFrame, stateUnitAfterFrame) << "the scene graph's state lost track of the driver";
         EXPECT_EQ(filters[0], GL_LINEAR);
         EXPECT_EQ(filters[1], GL_LINEAR);
-        int differing = 0;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                differing += std::memcmp(picture->data(x, y), linear->data(x, y), 3) == 0 ? 0 : 1;
-        EXPECT_EQ(differing, 0) << "canvas pixels differ from the linear draw";
+        EXPECT_EQ(pixelsDifferingFrom(*linear, 3), 0) << "canvas pixels differ from the linear draw";
         // The noise is really drawn: neighbours inside the item differ.
-        int changes = 0;
-        for (int y = 13; y < 35; ++y)
-            for (int x = 17; x < 46; ++x)
-                changes += near(at(x, y), at(x + 1, y), 2) ? 0 : 1;
-        EXPECT_GT(changes, 300) << "no noise picture in the item";
+        EXPECT_GT(changesInsideTheItem(), 300) << "no noise picture in the item";
     }
     afterFrame = nullptr;
 }
@@ -621,18 +632,10 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
         draw(*plain.scene);
         EXPECT_EQ(sampling->opaqueCopies() - opaqueBefore, c.opaqueCopy ? 1u : 0u);
         ASSERT_EQ(picture->getTotalSizeInBytes(), reference->getTotalSizeInBytes());
-        int differing = 0;
-        for (int y = 0; y < picture->t(); ++y)
-            for (int x = 0; x < picture->s(); ++x)
-                differing += std::memcmp(picture->data(x, y), reference->data(x, y), 4) == 0 ? 0 : 1;
-        EXPECT_EQ(differing, 0) << "canvas bytes differ from the rectangle texture's";
+        EXPECT_EQ(pixelsDifferingFrom(*reference, 4), 0) << "canvas bytes differ from the rectangle texture's";
         // The picture is really drawn, opaque: neighbours inside the item
         // differ, and its alpha is one.
-        int changes = 0;
-        for (int y = 13; y < 35; ++y)
-            for (int x = 17; x < 46; ++x)
-                changes += near(at(x, y), at(x + 1, y), 2) ? 0 : 1;
-        EXPECT_GT(changes, 300) << "no noise picture in the item";
+        EXPECT_GT(changesInsideTheItem(), 300) << "no noise picture in the item";
         EXPECT_EQ(picture->data(30, 24)[3], 255);
     }
 }
