@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -143,6 +144,37 @@ void packedToBgraBaseline(const std::uint8_t *source, std::ptrdiff_t sourceStrid
     packedToBgra(source, sourceStride, width, height, w, destination, destinationStride);
 }
 
+// Rows of 'BGRX' pixels with every fourth byte made 255: the picture as it
+// shows, opaque in memory.
+[[gnu::always_inline]] inline void opaqueRows(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
+                                              int height, std::uint8_t *destination, std::ptrdiff_t destinationStride)
+{
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *in = source + y * sourceStride;
+        std::uint8_t *out = destination + y * destinationStride;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in + 4 * x, 4);
+            pixel |= 0xff000000u;
+            std::memcpy(out + 4 * x, &pixel, 4);
+        }
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void opaqueRowsAvx2(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width,
+                                            int height, std::uint8_t *destination, std::ptrdiff_t destinationStride)
+{
+    opaqueRows(source, sourceStride, width, height, destination, destinationStride);
+}
+#endif
+
+void opaqueRowsBaseline(const std::uint8_t *source, std::ptrdiff_t sourceStride, int width, int height,
+                        std::uint8_t *destination, std::ptrdiff_t destinationStride)
+{
+    opaqueRows(source, sourceStride, width, height, destination, destinationStride);
+}
+
 } // namespace
 
 bool GLPixelBufferUpload::isSupportedPixelFormat(std::uint32_t pixelFormat)
@@ -200,13 +232,18 @@ GLYCbCrConverter *GLPixelBufferUpload::converter(ErrorPtr *error)
 
 bool GLPixelBufferUpload::upload(PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
 {
+    return uploadWithLock(GL_TEXTURE_RECTANGLE, buffer, texture, error);
+}
+
+bool GLPixelBufferUpload::uploadWithLock(GLenum target, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
+{
     const GLContextPtr context = m_context.lock();
     if (!context)
         return fail(error, pixelBufferUploadError(kNoContext, QStringLiteral("The upload's OpenGL context is gone")));
     GLContextLock lock(context, error);
     if (!lock)
         return false;
-    return uploadLocked(lock.gl(), buffer, texture, error);
+    return uploadOf(target, lock.gl(), buffer, texture, error);
 }
 
 bool GLPixelBufferUpload::uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
@@ -307,7 +344,62 @@ bool GLPixelBufferUpload::convertLocked(const GLFunctions &gl, PixelBuffer &buff
     return yCbCr->convert420(m_scratch[0], m_scratch[1], cr, width, height, texture, matrix, error);
 }
 
+bool GLPixelBufferUpload::upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
+{
+    return uploadWithLock(GL_TEXTURE_2D, buffer, texture, error);
+}
+
+bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
+{
+    const std::uint32_t pixelFormat = buffer.pixelFormatType();
+    if (pixelFormat != kPixelFormat32BGRA && pixelFormat != kPixelFormat32BGRX)
+        return fail(error, pixelBufferUploadError(kUnsupportedPixelFormat,
+                                                  format("2D textures take 'BGRA' and 'BGRX' pictures, not %@",
+                                                         PixelBuffer::pixelFormatName(pixelFormat))));
+    const int width = buffer.width();
+    const int height = buffer.height();
+    const PixelBufferReadScope reading(buffer);
+    if (!buffer.baseAddress())
+        return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));
+    if (pixelFormat == kPixelFormat32BGRA || width <= 0 || height <= 0)
+        return GLTextureTransfer::upload2D(gl, texture, width, height, buffer.baseAddress(), buffer.bytesPerRow(),
+                                           error);
+    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    if (buffer.bytesPerRow() < std::size_t(stride))
+        return GLTextureTransfer::upload2D(gl, texture, width, height, buffer.baseAddress(), buffer.bytesPerRow(),
+                                           error);
+    if (m_converted.size() < bytes)
+        m_converted.resize(bytes);
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool avx2 = false;
+    constexpr auto opaqueRowsAvx2 = opaqueRowsBaseline;
+#endif
+    (avx2 ? opaqueRowsAvx2 : opaqueRowsBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()), width,
+                                                 height, m_converted.data(), stride);
+    return GLTextureTransfer::upload2D(gl, texture, width, height, m_converted.data(), std::size_t(stride), error);
+}
+
+GLuint GLPixelBufferUpload::create2DTexture(PixelBuffer &buffer, ErrorPtr *error)
+{
+    return createTextureOf(GL_TEXTURE_2D, buffer, error);
+}
+
 GLuint GLPixelBufferUpload::createTexture(PixelBuffer &buffer, ErrorPtr *error)
+{
+    return createTextureOf(GL_TEXTURE_RECTANGLE, buffer, error);
+}
+
+bool GLPixelBufferUpload::uploadOf(GLenum target, const GLFunctions &gl, PixelBuffer &buffer, GLuint texture,
+                                   ErrorPtr *error)
+{
+    return target == GL_TEXTURE_2D ? upload2DLocked(gl, buffer, texture, error)
+                                   : uploadLocked(gl, buffer, texture, error);
+}
+
+GLuint GLPixelBufferUpload::createTextureOf(GLenum target, PixelBuffer &buffer, ErrorPtr *error)
 {
     const GLContextPtr context = m_context.lock();
     if (!context) {
@@ -320,16 +412,19 @@ GLuint GLPixelBufferUpload::createTexture(PixelBuffer &buffer, ErrorPtr *error)
     const GLFunctions &gl = lock.gl();
     GLuint texture = 0;
     gl.GenTextures(1, &texture);
-    if (!uploadLocked(gl, buffer, texture, error)) {
+    if (!uploadOf(target, gl, buffer, texture, error)) {
         gl.DeleteTextures(1, &texture);
         return 0;
     }
     GLint previous = 0;
-    gl.GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    gl.BindTexture(GL_TEXTURE_RECTANGLE, texture);
-    gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+    gl.GetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &previous);
+    gl.BindTexture(target, texture);
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // A rectangle texture's own wrap; a 2D texture's made the same.
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindTexture(target, GLuint(previous));
     return texture;
 }
 

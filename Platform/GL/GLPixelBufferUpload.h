@@ -66,6 +66,14 @@ public:
     // A new texture of the context, filtered linearly, holding the picture;
     // 0 and *error on failure.
     GLuint createTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
+    // The same into a 2D texture (GL_TEXTURE_2D) of one texel a pixel and one
+    // level, sampled without a swizzle: 'BGRA' as it is, 'BGRX' with every
+    // fourth byte made 255 on the way (the picture as it shows, opaque in
+    // the texture); other formats are refused (kUnsupportedPixelFormat).
+    bool upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
+    // A new 2D texture of the context, filtered linearly and clamped at its
+    // edges, holding the picture; 0 and *error on failure.
+    GLuint create2DTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
     // Deletes a texture of the context (0 is ignored).
     void deleteTexture(GLuint texture);
     // Whether the name is a texture of the context's share group.
@@ -73,6 +81,13 @@ public:
 
 private:
     bool uploadLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool upload2DLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    // The picture into a texture of `target` (GL_TEXTURE_2D or
+    // GL_TEXTURE_RECTANGLE): with the context's lock held, taking it, or
+    // into a new texture.
+    bool uploadOf(GLenum target, const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    bool uploadWithLock(GLenum target, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    GLuint createTextureOf(GLenum target, PixelBuffer &buffer, ErrorPtr *error);
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool rendersOnTheCpuLocked();
@@ -82,7 +97,9 @@ private:
     std::unique_ptr<GLYCbCrConverter> m_converter; // guarded by the context's lock
     GLuint m_scratch[3] = {0, 0, 0}; // guarded by the context's lock: packed or plane textures
     std::optional<bool> m_rendersOnTheCpu; // guarded by the context's lock: asked of the renderer once
-    std::vector<std::uint8_t> m_converted; // guarded by the context's lock: a '2vuy' picture as 'BGRA'
+    // Guarded by the context's lock: a '2vuy' picture as 'BGRA', or a 'BGRX'
+    // one made opaque.
+    std::vector<std::uint8_t> m_converted;
 };
 
 } // namespace plat

@@ -74,8 +74,9 @@ bool checkGLError(const GLFunctions &gl, const char *what, ErrorPtr *error)
 class PixelStoreScope
 {
 public:
-    PixelStoreScope(const GLFunctions &gl, bool pack)
+    PixelStoreScope(const GLFunctions &gl, bool pack, GLenum target = GL_TEXTURE_RECTANGLE)
         : m_gl(gl)
+        , m_target(target)
         , m_rowLengthName(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH)
         , m_alignmentName(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT)
         , m_bufferName(pack ? GL_PIXEL_PACK_BUFFER_BINDING : GL_PIXEL_UNPACK_BUFFER_BINDING)
@@ -84,7 +85,7 @@ public:
         gl.GetIntegerv(m_rowLengthName, &m_rowLength);
         gl.GetIntegerv(m_alignmentName, &m_alignment);
         gl.GetIntegerv(m_bufferName, &m_buffer);
-        gl.GetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &m_texture);
+        gl.GetIntegerv(target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &m_texture);
         gl.BindBuffer(m_bufferTarget, 0);
     }
     ~PixelStoreScope()
@@ -92,13 +93,14 @@ public:
         m_gl.PixelStorei(m_rowLengthName, m_rowLength);
         m_gl.PixelStorei(m_alignmentName, m_alignment);
         m_gl.BindBuffer(m_bufferTarget, GLuint(m_buffer));
-        m_gl.BindTexture(GL_TEXTURE_RECTANGLE, GLuint(m_texture));
+        m_gl.BindTexture(m_target, GLuint(m_texture));
     }
     PixelStoreScope(const PixelStoreScope &) = delete;
     PixelStoreScope &operator=(const PixelStoreScope &) = delete;
 
 private:
     const GLFunctions &m_gl;
+    const GLenum m_target;
     const GLenum m_rowLengthName;
     const GLenum m_alignmentName;
     const GLenum m_bufferName;
@@ -116,14 +118,15 @@ GLint rowLengthInTexels(std::size_t bytesPerRow, const TexelLayout &layout)
 
 // Whether the bound texture's level 0 already holds storage of this size and
 // format, which an upload then fills in place.
-bool boundTextureHas(const GLFunctions &gl, int texels, int height, const TexelLayout &layout)
+bool boundTextureHas(const GLFunctions &gl, int texels, int height, const TexelLayout &layout,
+                     GLenum target = GL_TEXTURE_RECTANGLE)
 {
     GLint currentWidth = 0;
     GLint currentHeight = 0;
     GLint currentFormat = 0;
-    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &currentWidth);
-    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &currentHeight);
-    gl.GetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_INTERNAL_FORMAT, &currentFormat);
+    gl.GetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &currentWidth);
+    gl.GetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &currentHeight);
+    gl.GetTexLevelParameteriv(target, 0, GL_TEXTURE_INTERNAL_FORMAT, &currentFormat);
     return currentWidth == texels && currentHeight == height && currentFormat == layout.internalFormat;
 }
 
@@ -218,6 +221,29 @@ bool GLTextureTransfer::upload(const GLFunctions &gl, GLuint texture, int width,
         gl.TexImage2D(GL_TEXTURE_RECTANGLE, 0, layout.internalFormat, texels, height, 0, layout.format, layout.type,
                       nullptr);
     return uploadThroughBuffer(gl, texels, height, layout, pixels, bytesPerRow, error);
+}
+
+bool GLTextureTransfer::upload2D(const GLFunctions &gl, GLuint texture, int width, int height, const void *pixels,
+                                 std::size_t bytesPerRow, ErrorPtr *error)
+{
+    TexelLayout layout;
+    if (!checkArguments(kPixelFormat32BGRA, width, height, bytesPerRow, &layout, error))
+        return false;
+    if (!pixels)
+        return fail(error, transferError(kBadLayout, QStringLiteral("No pixels to upload")));
+    PixelStoreScope scope(gl, false, GL_TEXTURE_2D);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowLengthInTexels(bytesPerRow, layout));
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ALPHA);
+    if (boundTextureHas(gl, width, height, layout, GL_TEXTURE_2D)) {
+        gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout.format, layout.type, pixels);
+    } else {
+        gl.TexImage2D(GL_TEXTURE_2D, 0, layout.internalFormat, width, height, 0, layout.format, layout.type, pixels);
+        // One level: nothing else is sampled.
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    return checkGLError(gl, "uploading a 2D texture", error);
 }
 
 bool GLTextureTransfer::uploadPlane(const GLFunctions &gl, GLuint texture, int width, int height, int channels,

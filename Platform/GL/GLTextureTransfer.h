@@ -54,6 +54,12 @@ public:
     static bool upload(const GLFunctions &gl, GLuint texture, int width, int height, std::uint32_t pixelFormat,
                        const void *pixels, std::size_t bytesPerRow, Path path = Path::ClientMemory,
                        ErrorPtr *error = nullptr);
+    // Gives the 2D texture (GL_TEXTURE_2D) storage for a 'BGRA' picture of
+    // one texel a pixel, stored as it comes and sampled without a swizzle,
+    // and fills it from memory; a single level. The caller makes every
+    // fourth byte 255 where the picture is to be opaque.
+    static bool upload2D(const GLFunctions &gl, GLuint texture, int width, int height, const void *pixels,
+                         std::size_t bytesPerRow, ErrorPtr *error = nullptr);
     // Gives the texture width x height texels of `channels` bytes (1: a
     // luminance texture, 2: luminance and alpha) and fills it from one plane.
     static bool uploadPlane(const GLFunctions &gl, GLuint texture, int width, int height, int channels,

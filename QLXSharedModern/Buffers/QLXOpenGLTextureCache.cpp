@@ -63,8 +63,10 @@ std::uint32_t QLXOpenGLTextureCache::createTextureFromImage(const plat::PixelBuf
     std::uint32_t &target = m_textures[m_textures[0] != 0 && m_textures[0] == m_lastTextureReference ? 1 : 0];
     plat::ErrorPtr uploadError;
     if (target == 0) {
-        target = m_upload->createTexture(*pixelBuffer, &uploadError);
-    } else if (!m_upload->upload(*pixelBuffer, target, &uploadError)) {
+        target = m_makes2D ? m_upload->create2DTexture(*pixelBuffer, &uploadError)
+                           : m_upload->createTexture(*pixelBuffer, &uploadError);
+    } else if (!(m_makes2D ? m_upload->upload2D(*pixelBuffer, target, &uploadError)
+                           : m_upload->upload(*pixelBuffer, target, &uploadError))) {
         // Whatever the failed upload left in it is not shown again.
         m_upload->deleteTexture(target);
         target = 0;

@@ -44,6 +44,12 @@ public:
     std::uint32_t createTextureFromImage(const plat::PixelBufferPtr &pixelBuffer, const plat::GLContextPtr &context,
                                          plat::ErrorPtr *error = nullptr);
 
+    // Whether pictures go into 2D textures (plat::GLPixelBufferUpload::
+    // upload2D: 'BGRA' and 'BGRX' alone, sampled without a swizzle) instead
+    // of rectangle textures; set before the first picture.
+    void setMakes2DTextures(bool makes2D) { m_makes2D = makes2D; }
+    bool makes2DTextures() const { return m_makes2D; }
+
     plat::GLContextPtr textureCache() const { return m_textureCache; }
     // A context other than the cache's deletes the cache's textures first.
     void setTextureCache(const plat::GLContextPtr &context);
@@ -57,4 +63,5 @@ private:
     std::shared_ptr<plat::GLPixelBufferUpload> m_upload;
     std::uint32_t m_textures[2] = {0, 0};
     std::uint32_t m_lastTextureReference = 0;
+    bool m_makes2D = false;
 };

@@ -292,3 +292,67 @@ TEST_F(GLPixelBufferUploadTest, PackedYCbCrKeepsTheConversionShadersPixels)
         upload->deleteTexture(shaded);
     }
 }
+
+// 2D textures take 'BGRA' pictures as they are and 'BGRX' ones with every
+// fourth byte made 255, refilled by the next picture; other formats are
+// refused and leave the texture as it was.
+TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhereTheFourthByteMeansNothing)
+{
+    const auto texels2D = [&](GLuint texture) {
+        std::vector<std::uint8_t> bgra(std::size_t(kUploadWidth * kUploadHeight * 4));
+        plat::GLContextLock lock(context);
+        const plat::GLFunctions &gl = lock.gl();
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        GLint width = 0;
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, kUploadWidth);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data());
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        return bgra;
+    };
+    // The picture's bytes, with the fourth made 255 where `opaque`.
+    const auto expected = [](const plat::PixelBufferPtr &picture, bool opaque) {
+        std::vector<std::uint8_t> bgra;
+        picture->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        for (int y = 0; y < kUploadHeight; ++y)
+            for (int x = 0; x < kUploadWidth * 4; ++x) {
+                const std::uint8_t byte = picture->baseAddress()[y * picture->bytesPerRow() + std::size_t(x)];
+                bgra.push_back(opaque && x % 4 == 3 ? 255 : byte);
+            }
+        picture->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+        return bgra;
+    };
+    const plat::PixelBufferPtr screen = uploadPicture(plat::kPixelFormat32BGRX);
+    const plat::PixelBufferPtr translucent = uploadPicture(plat::kPixelFormat32BGRA);
+    ASSERT_TRUE(screen && translucent);
+    translucent->lockBaseAddress();
+    for (int y = 0; y < kUploadHeight; ++y)
+        translucent->baseAddress()[y * translucent->bytesPerRow() + 3] = std::uint8_t(10 * y);
+    translucent->unlockBaseAddress();
+
+    plat::ErrorPtr error;
+    const GLuint texture = upload->create2DTexture(*screen, &error);
+    ASSERT_NE(texture, 0u) << (error ? error->description().toStdString() : "");
+    EXPECT_FALSE(screen->isLocked()) << "the upload gives the base address back";
+    EXPECT_EQ(texels2D(texture), expected(screen, true));
+    EXPECT_NE(expected(screen, false), expected(screen, true)) << "the 'BGRX' picture's fourth bytes are not 255";
+
+    ASSERT_TRUE(upload->upload2D(*translucent, texture, &error));
+    EXPECT_EQ(texels2D(texture), expected(translucent, false)) << "'BGRA' keeps its alpha";
+
+    for (const std::uint32_t format :
+         {plat::kPixelFormat32ARGB, plat::kPixelFormat422YpCbCr8, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
+        SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(format).toStdString());
+        const plat::PixelBufferPtr other = uploadPicture(format);
+        ASSERT_TRUE(other);
+        error.reset();
+        EXPECT_FALSE(upload->upload2D(*other, texture, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), plat::GLPixelBufferUpload::kUnsupportedPixelFormat);
+        EXPECT_EQ(upload->create2DTexture(*other), 0u);
+        EXPECT_EQ(texels2D(texture), expected(translucent, false)) << "the refused picture changed the texture";
+    }
+    upload->deleteTexture(texture);
+    EXPECT_FALSE(upload->isTexture(texture));
+}

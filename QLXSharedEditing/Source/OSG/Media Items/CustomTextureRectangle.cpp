@@ -58,3 +58,23 @@ void CustomTextureRectangle::updateTimings(unsigned long long startTick, unsigne
     if (osg::isNotifyEnabled(osg::ALWAYS))
         osg::notify(osg::ALWAYS) << "[videoTex] time for texture fetch: " << averageMilliseconds << std::endl;
 }
+
+CustomTexture2D::CustomTexture2D(const std::shared_ptr<OSGTextureProvider> &provider)
+    : m_provider(provider)
+{
+    setDataVariance(osg::Object::DYNAMIC);
+    // The provider's textures have one level.
+    setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
+    setFilter(osg::Texture::MAG_FILTER, osg::Texture::LINEAR);
+}
+
+CustomTexture2D::~CustomTexture2D() { m_provider.reset(); }
+
+void CustomTexture2D::apply(osg::State &state) const
+{
+    const std::shared_ptr<OSGTextureProvider> provider = m_provider.lock();
+    const unsigned int name = provider ? provider->currentTextureForOSGItem() : 0u;
+    m_opaque = name != 0 && provider->currentTextureIsOpaque();
+    glBindTexture(GL_TEXTURE_2D, name);
+    applyTexParameters(GL_TEXTURE_2D, state);
+}

@@ -9,6 +9,7 @@
 // timing report's counters belong to that thread.
 #include "QLXSharedEditingExport.h"
 
+#include <osg/Texture2D>
 #include <osg/TextureRectangle>
 
 #include <memory>
@@ -42,4 +43,28 @@ private:
     double m_total = 0.0;
     unsigned m_count = 0;
     unsigned m_reportPeriod = 60;
+};
+
+// The same for a 2D texture (GL_TEXTURE_2D, coordinates in fractions of the
+// picture): binds the provider's texture at every apply with its own filter
+// and wrap settings, and notes whether that texture's texels are all opaque
+// (the draw traversal reads it after the apply).
+class QLXSHAREDEDITING_EXPORT CustomTexture2D : public osg::Texture2D
+{
+public:
+    explicit CustomTexture2D(const std::shared_ptr<OSGTextureProvider> &provider);
+
+    const char *libraryName() const override { return "qlx"; }
+    const char *className() const override { return "CustomTexture2D"; }
+
+    void apply(osg::State &state) const override;
+    // Whether the texture bound by the last apply holds opaque texels alone.
+    bool appliedTextureIsOpaque() const { return m_opaque; }
+
+protected:
+    ~CustomTexture2D() override;
+
+private:
+    std::weak_ptr<OSGTextureProvider> m_provider;
+    mutable bool m_opaque = false; // draw traversal
 };

@@ -66,6 +66,9 @@ public:
     osg::MatrixTransform *cursorTransform() const { return m_cursorTransform.get(); }
     bool coverIsShown() const;
 
+    // The captured screen (opaque 'BGRX' grabs) goes through a 2D texture.
+    bool showsPicturesIn2DTexture() const override { return true; }
+
 private:
     class SourceForwarder;
     void setCoverVertices(const QRectF &rect);

@@ -53,6 +53,8 @@ void OSGSampleBufferOSGItem::initWithSegment(const std::shared_ptr<BasicSegment>
     BaseOSGMediaItem::initWithSegment(segment, openGLMaster, scene, undo);
     setTrackDimensions(segmentPixels(segment));
     m_textureCache = std::make_unique<QLXOpenGLTextureCache>();
+    m_in2DTexture = showsPicturesIn2DTexture();
+    m_textureCache->setMakes2DTextures(m_in2DTexture);
 }
 
 bool OSGSampleBufferOSGItem::initializeOSGNodeGraph(OSGBasicScene &scene, const plat::ScreenPtr &targetDisplay,
@@ -64,15 +66,20 @@ bool OSGSampleBufferOSGItem::initializeOSGNodeGraph(OSGBasicScene &scene, const 
                "Failed to perform 1st OSG initialization for %@ (will continue anyway), %@", description(),
                baseError ? baseError->localizedDescription() : QString());
     GraphGuard guard(*this);
-    osg::ref_ptr<CustomTextureRectangle> texture = new CustomTextureRectangle(
-        std::static_pointer_cast<OSGSampleBufferOSGItem>(shared_from_this()));
+    const auto provider = std::static_pointer_cast<OSGSampleBufferOSGItem>(shared_from_this());
+    osg::ref_ptr<osg::Texture> texture;
+    if (m_in2DTexture)
+        texture = new CustomTexture2D(provider);
+    else
+        texture = new CustomTextureRectangle(provider);
     texture->setWrap(osg::Texture::WRAP_S, osg::Texture::CLAMP_TO_EDGE);
     texture->setWrap(osg::Texture::WRAP_T, osg::Texture::CLAMP_TO_EDGE);
     texture->setResizeNonPowerOfTwoHint(false);
     if (m_visibleObject)
         m_visibleObject->getOrCreateStateSet()->setTextureAttributeAndModes(0, texture.get(), osg::StateAttribute::ON);
     const bool coordinatesSet = setGeometrySizeFromSegment(error);
-    switchToTextureRectForInputTexture();
+    if (!m_in2DTexture)
+        switchToTextureRectForInputTexture();
     updateReflection();
     return coordinatesSet;
 }
@@ -152,6 +159,7 @@ std::uint32_t OSGSampleBufferOSGItem::fetchTextureIdFromTextureCache(const plat:
         return 0;
     }
     ++m_texturesMade;
+    m_lastTextureOpaque = m_in2DTexture && imageBuffer->pixelFormatType() == plat::kPixelFormat32BGRX;
     return m_lastTexNumVendedFromCache;
 }
 
@@ -184,6 +192,7 @@ bool OSGSampleBufferOSGItem::setGeometrySizeFromSegment(plat::ErrorPtr *error)
 bool OSGSampleBufferOSGItem::setUVCoordinates(const QSizeF &pixels, plat::ErrorPtr *error)
 {
     GraphGuard guard(*this);
+    m_coordinatePixels = pixels;
     bool visibleSet = false;
     osg::Geometry *visible = firstGeometry(m_visibleObject.get());
     if (!visible) {
@@ -227,15 +236,18 @@ bool OSGSampleBufferOSGItem::setTextureUVCoords(osg::Geometry *geometry, const Q
                                                   static_cast<int>(geometry->getNumTexCoordArrays())));
     const float w = static_cast<float>(pixels.width());
     const float h = static_cast<float>(pixels.height());
+    // A 2D texture is addressed in fractions of the picture.
+    const float s = m_in2DTexture ? 1.0f : w;
+    const float t = m_in2DTexture ? 1.0f : h;
     if (isReflectionGeometry) {
-        (*unit0)[0].set(0, h);
+        (*unit0)[0].set(0, t);
         (*unit0)[1].set(0, 0);
-        (*unit0)[2].set(w, 0);
-        (*unit0)[3].set(w, h);
+        (*unit0)[2].set(s, 0);
+        (*unit0)[3].set(s, t);
     } else {
-        (*unit0)[0].set(0, h);
-        (*unit0)[1].set(w, h);
-        (*unit0)[2].set(w, 0);
+        (*unit0)[0].set(0, t);
+        (*unit0)[1].set(s, t);
+        (*unit0)[2].set(s, 0);
         (*unit0)[3].set(0, 0);
         auto *centred = new osg::Vec2Array;
         centred->push_back(osg::Vec2f(-w / 2, -h / 2));
@@ -261,7 +273,7 @@ bool OSGSampleBufferOSGItem::adjustTextureCoordinatesIfRequired(plat::ErrorPtr *
     const auto *unit0 = visible ? dynamic_cast<const osg::Vec2Array *>(visible->getTexCoordArray(0)) : nullptr;
     if (!texture() || !buffer || !unit0 || unit0->size() < 2)
         return true;
-    const QSizeF current((*unit0)[1].x(), (*unit0)[1].y());
+    const QSizeF current = m_in2DTexture ? m_coordinatePixels : QSizeF((*unit0)[1].x(), (*unit0)[1].y());
     const QSizeF encoded = getSizeOfBufferInEncodedPixels(buffer);
     if (NSSizeEqualWithTolerance(current, encoded, 1.0f))
         return true;

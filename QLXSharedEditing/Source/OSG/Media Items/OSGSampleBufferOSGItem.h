@@ -4,7 +4,10 @@
 // item's texture cache (QLXOpenGLTextureCache, one upload per new buffer)
 // and the item's CustomTextureRectangle binds it. Texture coordinates are in
 // pixels and follow the pixel size of the arriving buffers; the geometry
-// keeps the segment's size.
+// keeps the segment's size. An item that shows its pictures in a 2D texture
+// (showsPicturesIn2DTexture(): the live screen) has a CustomTexture2D bind
+// it instead, its coordinates in fractions of the picture (1 for w and h
+// below), and the outline's still in pixels.
 //
 //   visible object, unit 0: (0, h) (w, h) (w, 0) (0, 0)
 //   visible object, unit 1: (-w/2, -h/2) (w/2, -h/2) (w/2, h/2) (-w/2, h/2)
@@ -77,6 +80,7 @@ public:
     // OSGTextureProvider: the texture of the current buffer, made at most
     // once per new buffer in the current context; 0 when there is none.
     unsigned int currentTextureForOSGItem() override;
+    bool currentTextureIsOpaque() const override { return m_lastTextureOpaque; }
     std::uint32_t fetchTextureIdFromTextureCache(const plat::PixelBufferPtr &imageBuffer,
                                                  const plat::GLContextPtr &context);
     std::uint32_t lastTexNumVendedFromCache() const { return m_lastTexNumVendedFromCache; }
@@ -101,6 +105,13 @@ public:
     // Nothing: the repaint flag lives until the texture is made.
     void resetRepaintFlags() override {}
 
+    // Whether the item shows its pictures through a 2D texture (coordinates
+    // in fractions of the picture, 'BGRA' and 'BGRX' buffers alone, a 'BGRX'
+    // picture opaque in the texture) rather than a rectangle texture; the
+    // software renderer draws such a picture landing texel for pixel on its
+    // fast path. Asked once, when the item is made.
+    virtual bool showsPicturesIn2DTexture() const { return false; }
+
 protected:
     mutable std::recursive_mutex m_bufferLock;
 
@@ -113,6 +124,9 @@ private:
     std::unique_ptr<QLXOpenGLTextureCache> m_textureCache; // drawing thread
     std::uint32_t m_lastTexNumVendedFromCache = 0; // drawing thread
     int m_texturesMade = 0; // drawing thread
+    bool m_lastTextureOpaque = false; // drawing thread
+    bool m_in2DTexture = false; // set once, at initWithSegment
+    QSizeF m_coordinatePixels; // graph lock: the pixel size the coordinates were last set for
 };
 
 using OSGSampleBufferOSGItemPtr = std::shared_ptr<OSGSampleBufferOSGItem>;

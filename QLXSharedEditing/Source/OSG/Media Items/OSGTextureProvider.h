@@ -12,4 +12,7 @@ public:
     virtual ~OSGTextureProvider();
     // 0 when there is nothing to show.
     virtual unsigned int currentTextureForOSGItem() = 0;
+    // Whether every texel of the texture named last is opaque (alpha 255 in
+    // the texture itself), asked after currentTextureForOSGItem().
+    virtual bool currentTextureIsOpaque() const { return false; }
 };

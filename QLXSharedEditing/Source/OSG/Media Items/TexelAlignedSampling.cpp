@@ -1,6 +1,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/CustomTextureRectangle.h"
 #include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 
 #include "Platform/GL/GLFunctions.h"
@@ -123,6 +124,15 @@ constexpr const char *kPlainCopySource = "#version 120\n"
                                          "void main()\n"
                                          "{\n"
                                          "    gl_FragData[0] = texture2D(mediaTex, gl_TexCoord[0].st) * opacity;\n"
+                                         "}\n";
+// The same at full opacity: the texel itself (times one is the texel, so
+// the same bytes). The software renderer copies a 2D texture's texels drawn
+// so without blending straight into the target.
+constexpr const char *kWholeCopySource = "#version 120\n"
+                                         "uniform sampler2D mediaTex;\n"
+                                         "void main()\n"
+                                         "{\n"
+                                         "    gl_FragData[0] = texture2D(mediaTex, gl_TexCoord[0].st);\n"
                                          "}\n";
 constexpr const char *kPlainRectangleCopySource =
     "#version 120\n"
@@ -456,10 +466,13 @@ void TexelAlignedSampling::attachTo(osg::Geometry &quad)
 
 TexelAlignedSampling::TexelAlignedSampling()
     : m_plainCopy(new osg::Program)
+    , m_wholeCopy(new osg::Program)
     , m_plainRectangleCopy(new osg::Program)
 {
     m_plainCopy->setName("Texel for pixel copy");
     m_plainCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainCopySource));
+    m_wholeCopy->setName("Texel for pixel copy at full opacity");
+    m_wholeCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kWholeCopySource));
     m_plainRectangleCopy->setName("Texel for pixel rectangle copy");
     m_plainRectangleCopy->addShader(new osg::Shader(osg::Shader::FRAGMENT, kPlainRectangleCopySource));
 }
@@ -467,12 +480,14 @@ TexelAlignedSampling::TexelAlignedSampling()
 void TexelAlignedSampling::resizeGLObjectBuffers(unsigned int maxSize)
 {
     m_plainCopy->resizeGLObjectBuffers(maxSize);
+    m_wholeCopy->resizeGLObjectBuffers(maxSize);
     m_plainRectangleCopy->resizeGLObjectBuffers(maxSize);
 }
 
 void TexelAlignedSampling::releaseGLObjects(osg::State *state) const
 {
     m_plainCopy->releaseGLObjects(state);
+    m_wholeCopy->releaseGLObjects(state);
     m_plainRectangleCopy->releaseGLObjects(state);
 }
 
@@ -551,7 +566,7 @@ std::optional<TexelAlignedSampling::WindowBoxes> TexelAlignedSampling::boxesArou
 }
 
 const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &state, const osg::Geometry &quad,
-                                                           GLenum target, const osg::Vec2d window[4])
+                                                           GLenum target, bool alphaIsOne, const osg::Vec2d window[4])
 {
     const auto *program = dynamic_cast<const osg::Program *>(
         state.getLastAppliedAttribute(osg::StateAttribute::PROGRAM));
@@ -573,7 +588,7 @@ const osg::Program *TexelAlignedSampling::plainItemProgram(const osg::State &sta
     // alpha samples as one (unit 0 is active and bound).
     const bool premultiplied = !isDefined(state, BaseOSGMediaItem::kStraightSourceDefine)
                                && uniformValue(state, quad, "sourceIsPremultipliedAlpha", false);
-    if (!premultiplied && !alphaSamplesAsOne(target))
+    if (!premultiplied && !alphaIsOne)
         return nullptr;
     // Square corners, and every pixel fully inside the outline.
     const auto *corners = dynamic_cast<const osg::Vec2Array *>(quad.getTexCoordArray(1));
@@ -596,6 +611,8 @@ TexelAlignedSampling::Sampled TexelAlignedSampling::sampledTexture(const osg::St
     Sampled sampled;
     sampled.target = texture && texture->getTextureTarget() == GL_TEXTURE_2D ? GLenum(GL_TEXTURE_2D)
                                                                              : GLenum(GL_TEXTURE_RECTANGLE);
+    const auto *provided = dynamic_cast<const CustomTexture2D *>(texture);
+    sampled.opaque = provided && provided->appliedTextureIsOpaque();
     const bool is2D = sampled.target == GL_TEXTURE_2D;
     GLint name = 0;
     glGetIntegerv(is2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_RECTANGLE, &name);
@@ -680,10 +697,14 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // Where the item shader would give texel times opacity, the draw uses
     // a program that is only that, with the item's own uniforms; the item's
     // program is applied again afterwards, so the state's record stays true.
-    const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, window);
+    const bool alphaIsOne = sampled.opaque || alphaSamplesAsOne(sampled.target);
+    const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, alphaIsOne, window);
     bool plain = false;
     if (itemProgram) {
-        state->applyAttribute(sampled.target == GL_TEXTURE_2D ? m_plainCopy.get() : m_plainRectangleCopy.get());
+        const bool fullOpacity = uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f;
+        state->applyAttribute(sampled.target != GL_TEXTURE_2D ? m_plainRectangleCopy.get()
+                              : fullOpacity                   ? m_wholeCopy.get()
+                                                              : m_plainCopy.get());
         const osg::Program::PerContextProgram *copy = state->getLastAppliedProgramObject();
         plain = copy && copy->isLinked();
         if (plain) {
@@ -701,9 +722,8 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // gives fragments of alpha one, which such a blend writes as they are:
     // drawn without blending, the software renderer writes the pixels
     // without reading the target first.
-    const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
-                        && alphaSamplesAsOne(sampled.target) && glIsEnabled(GL_BLEND)
-                        && anOpaqueSourceReplacesTheTarget();
+    const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f && alphaIsOne
+                        && glIsEnabled(GL_BLEND) && anOpaqueSourceReplacesTheTarget();
     if (opaque)
         glDisable(GL_BLEND);
     const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)

@@ -15,10 +15,12 @@
 // alpha samples as one, every pixel fully inside the outline: no rounded
 // corners, no border, no colour table, no mirror fade, no dimming off the
 // canvas), the draw uses a program that is only that product, for either
-// kind of texture. The software renderer fills a draw of a 2D texture times
+// kind of texture; a 2D texture at full opacity with a program of the texel
+// alone. The software renderer fills a draw of a 2D texture times
 // constants on its fast path (when the target has no depth or stencil
-// buffer; it takes no rectangle texture there); other draws keep the item
-// shader.
+// buffer; it takes no rectangle texture there, nor a texture sampled through
+// a swizzle), and copies the texels of a 2D texture drawn without blending
+// by a program of the texel alone; other draws keep the item shader.
 //
 // A plain copy at full opacity of a picture whose alpha samples as one
 // (a captured screen) gives fragments of alpha one; under a blend that
@@ -149,6 +151,8 @@ private:
         GLenum target = 0;
         GLuint name = 0;
         osg::Vec2d texelsPerUnit {1.0, 1.0};
+        // Its provider holds opaque texels alone (alpha 255 in the texture).
+        bool opaque = false;
     };
     static Sampled sampledTexture(const osg::State &state);
     // The window boxes a plain copy of `sampled` drawn over `window` needs,
@@ -161,12 +165,15 @@ private:
                                                     const osg::Vec2d texels[4]) const;
     // The item shader's program being drawn with, where its uniforms and
     // defines make it give the texel times the opacity; null otherwise.
+    // `alphaIsOne`: the picture's alpha samples as one.
     static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
-                                                const osg::Vec2d window[4]);
+                                                bool alphaIsOne, const osg::Vec2d window[4]);
 
     // Texture times opacity, the item shader's uniform names: for a 2D
     // texture and for a rectangle texture.
     osg::ref_ptr<osg::Program> m_plainCopy;
+    // The 2D texture's texel alone, for full opacity.
+    osg::ref_ptr<osg::Program> m_wholeCopy;
     osg::ref_ptr<osg::Program> m_plainRectangleCopy;
     mutable std::atomic<unsigned long> m_nearestDraws {0};
     mutable std::atomic<unsigned long> m_plainCopies {0};

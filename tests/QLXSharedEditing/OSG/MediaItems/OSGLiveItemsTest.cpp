@@ -14,6 +14,7 @@
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGSampleBufferOSGItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/Visualization/MouseCursorDataSource.h"
 #include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 
@@ -168,6 +169,25 @@ protected:
             if (std::abs(a[i] - b[i]) > tolerance)
                 return false;
         return true;
+    }
+    // Canvas pixels whose first `bytes` bytes differ from `reference`'s.
+    int pixelsDifferingFrom(const osg::Image &reference, int bytes) const
+    {
+        int differing = 0;
+        for (int y = 0; y < picture->t(); ++y)
+            for (int x = 0; x < picture->s(); ++x)
+                differing += std::memcmp(picture->data(x, y), reference.data(x, y), std::size_t(bytes)) == 0 ? 0 : 1;
+        return differing;
+    }
+    // Neighbours inside the 32 x 24 item that differ: many where a noise
+    // picture is drawn.
+    int changesInsideTheItem() const
+    {
+        int changes = 0;
+        for (int y = 13; y < 35; ++y)
+            for (int x = 17; x < 46; ++x)
+                changes += near(at(x, y), at(x + 1, y), 2) ? 0 : 1;
+        return changes;
     }
     // Pixels of the box (inclusive, rows bottom first) not of `colour`.
     int othersIn(int x0, int y0, int x1, int y1, const LiveRgb &colour) const
@@ -517,13 +537,15 @@ TEST_F(OSGLiveItemsTest, AScreenPictureDrawnTexelForPixelIsSampledNearestWithThe
             plat::kPixelFormat32BGRX);
         std::array<GLint, 2> filters {0, 0};
         afterFrame = [&] {
+            // The screen's pictures are 2D textures.
             const GLuint texture = live.item->lastTexNumVendedFromCache();
             GLint previous = 0;
-            glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-            glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-            glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, &filters[0]);
-            glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, &filters[1]);
-            glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(previous));
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filters[0]);
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters[1]);
+            glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         };
 
         // The reference: the same frame drawn without the callback.
@@ -540,17 +562,80 @@ TEST_F(OSGLiveItemsTest, AScreenPictureDrawnTexelForPixelIsSampledNearestWithThe
         EXPECT_EQ(driverUnitAfterFrame, stateUnitAfterFrame) << "the scene graph's state lost track of the driver";
         EXPECT_EQ(filters[0], GL_LINEAR);
         EXPECT_EQ(filters[1], GL_LINEAR);
-        int differing = 0;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                differing += std::memcmp(picture->data(x, y), linear->data(x, y), 3) == 0 ? 0 : 1;
-        EXPECT_EQ(differing, 0) << "canvas pixels differ from the linear draw";
+        EXPECT_EQ(pixelsDifferingFrom(*linear, 3), 0) << "canvas pixels differ from the linear draw";
         // The noise is really drawn: neighbours inside the item differ.
-        int changes = 0;
-        for (int y = 13; y < 35; ++y)
-            for (int x = 17; x < 46; ++x)
-                changes += near(at(x, y), at(x + 1, y), 2) ? 0 : 1;
-        EXPECT_GT(changes, 300) << "no noise picture in the item";
+        EXPECT_GT(changesInsideTheItem(), 300) << "no noise picture in the item";
     }
     afterFrame = nullptr;
+}
+
+namespace {
+
+// The live screen's item drawing its pictures through a rectangle texture
+// whose alpha swizzle gives one, as every sample-buffer item does.
+class RectangleScreenItem : public OSGRealtimeScreenMediaItem
+{
+public:
+    using OSGRealtimeScreenMediaItem::OSGRealtimeScreenMediaItem;
+    bool showsPicturesIn2DTexture() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleTexturesBytes)
+{
+    ScreenProject plain(QStringLiteral("screen"));
+    LiveItemProject<RectangleScreenItem, RealtimeScreenSegment> rectangle(QStringLiteral("screen"));
+    ASSERT_TRUE(plain.item);
+    ASSERT_TRUE(rectangle.item);
+    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(
+        plain.item->visibleObject()->getDrawable(0)->asGeometry()->getDrawCallback());
+    ASSERT_TRUE(sampling);
+    // Drawn as a recording's canvas is: nothing dimmed off the canvas.
+    for (OSGBasicScene *scene :
+         {static_cast<OSGBasicScene *>(plain.scene.get()), static_cast<OSGBasicScene *>(rectangle.scene.get())})
+        scene->getSceneRoot()->getOrCreateStateSet()->setDefine(
+            OSGViewController::kCanvasOnlyDefine, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    // A first frame sets the viewer's cameras up.
+    plain.item->setBufferToBePainted(solidFrame(32, 24, kLiveGreen));
+    draw(*plain.scene);
+
+    std::mt19937 random(4141);
+    std::uniform_int_distribution<int> level(0, 255);
+    struct Case
+    {
+        int width, height;
+        std::uint32_t format;
+        bool opaqueCopy; // drawn texel for pixel as a plain copy without blending
+    };
+    const Case cases[] = {{32, 24, plat::kPixelFormat32BGRX, true},
+                          {32, 24, plat::kPixelFormat32BGRA, false},
+                          {64, 48, plat::kPixelFormat32BGRX, false},
+                          {33, 25, plat::kPixelFormat32BGRX, false}};
+    int number = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " "
+                     + plat::PixelBuffer::pixelFormatName(c.format).toStdString());
+        std::vector<LiveRgb> noise(std::size_t(c.width) * std::size_t(c.height));
+        for (LiveRgb &rgb : noise)
+            rgb = {level(random), level(random), level(random)};
+        // 'BGRX' frames carry 0 in every fourth byte; 'BGRA' ones 255.
+        const plat::SampleBufferPtr frame = liveFrame(
+            c.width, c.height, [&](int x, int y) { return noise[std::size_t(y * c.width + x)]; }, number++, c.format);
+
+        rectangle.item->setBufferToBePainted(frame);
+        draw(*rectangle.scene);
+        const osg::ref_ptr<osg::Image> reference = new osg::Image(*picture, osg::CopyOp::DEEP_COPY_ALL);
+
+        const unsigned long opaqueBefore = sampling->opaqueCopies();
+        plain.item->setBufferToBePainted(frame);
+        draw(*plain.scene);
+        EXPECT_EQ(sampling->opaqueCopies() - opaqueBefore, c.opaqueCopy ? 1u : 0u);
+        ASSERT_EQ(picture->getTotalSizeInBytes(), reference->getTotalSizeInBytes());
+        EXPECT_EQ(pixelsDifferingFrom(*reference, 4), 0) << "canvas bytes differ from the rectangle texture's";
+        // The picture is really drawn, opaque: neighbours inside the item
+        // differ, and its alpha is one.
+        EXPECT_GT(changesInsideTheItem(), 300) << "no noise picture in the item";
+        EXPECT_EQ(picture->data(30, 24)[3], 255);
+    }
 }
