@@ -361,14 +361,14 @@ bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buf
     const PixelBufferReadScope reading(buffer);
     if (!buffer.baseAddress())
         return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));
+    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
+    if (width > 0 && buffer.bytesPerRow() < std::size_t(stride))
+        return fail(error, pixelBufferUploadError(
+                               kNoPixels, QStringLiteral("The pixel buffer's rows are shorter than its width")));
     if (pixelFormat == kPixelFormat32BGRA || width <= 0 || height <= 0)
         return GLTextureTransfer::upload2D(gl, texture, width, height, buffer.baseAddress(), buffer.bytesPerRow(),
                                            error);
-    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
     const std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    if (buffer.bytesPerRow() < std::size_t(stride))
-        return GLTextureTransfer::upload2D(gl, texture, width, height, buffer.baseAddress(), buffer.bytesPerRow(),
-                                           error);
     if (m_converted.size() < bytes)
         m_converted.resize(bytes);
 #if defined(__x86_64__) || defined(__i386__)

@@ -23,35 +23,66 @@ TEST(SoundServerChoice, TakesTheServerCtestGaveOrSaysWhyNot)
     const std::string three = "unix:/run/pulse/native;unix:/run/pulse-1/native;unix:/run/pulse-2/native";
     const ChoiceCase cases[] = {
         {"not run by ctest", {{"VK_TEST_PULSE_SERVERS", three}}, true, "", ""},
-        {"a run without sound", {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_CPU", "id:0,slots:3"},
-                                 {"VK_TEST_PULSE_SERVERS", three}}, true, "", ""},
+        {"a run without sound",
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"},
+          {"CTEST_RESOURCE_GROUP_0_CPU", "id:0,slots:3"},
+          {"VK_TEST_PULSE_SERVERS", three}},
+         true,
+         "",
+         ""},
         {"the third server",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:2,slots:1"}, {"VK_TEST_PULSE_SERVERS", three}},
-         true, "unix:/run/pulse-2/native", ""},
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"},
+          {"CTEST_RESOURCE_GROUP_0_PULSE", "id:2,slots:1"},
+          {"VK_TEST_PULSE_SERVERS", three}},
+         true,
+         "unix:/run/pulse-2/native",
+         ""},
         {"the first server",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:0,slots:1"}, {"VK_TEST_PULSE_SERVERS", three}},
-         true, "unix:/run/pulse/native", ""},
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"},
+          {"CTEST_RESOURCE_GROUP_0_PULSE", "id:0,slots:1"},
+          {"VK_TEST_PULSE_SERVERS", three}},
+         true,
+         "unix:/run/pulse/native",
+         ""},
         {"in the second group",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "2"}, {"CTEST_RESOURCE_GROUP_1_PULSE", "id:1,slots:1"}, {"VK_TEST_PULSE_SERVERS", three}},
-         true, "unix:/run/pulse-1/native", ""},
+         {{"CTEST_RESOURCE_GROUP_COUNT", "2"},
+          {"CTEST_RESOURCE_GROUP_1_PULSE", "id:1,slots:1"},
+          {"VK_TEST_PULSE_SERVERS", three}},
+         true,
+         "unix:/run/pulse-1/native",
+         ""},
         {"one server, no list",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:0,slots:1"}}, true, "", ""},
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:0,slots:1"}},
+         true,
+         "",
+         ""},
         {"a server the list lacks",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:3,slots:1"}, {"VK_TEST_PULSE_SERVERS", three}},
-         false, "", "ctest gave sound server 3, but the test services list 3 (VK_TEST_PULSE_SERVERS)"},
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"},
+          {"CTEST_RESOURCE_GROUP_0_PULSE", "id:3,slots:1"},
+          {"VK_TEST_PULSE_SERVERS", three}},
+         false,
+         "",
+         "ctest gave sound server 3, but the test services list 3 (VK_TEST_PULSE_SERVERS)"},
         {"a second server without a list",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:1,slots:1"}}, false, "",
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "id:1,slots:1"}},
+         false,
+         "",
          "ctest gave sound server 1, but the test services list 0 (VK_TEST_PULSE_SERVERS)"},
         {"not an id",
-         {{"CTEST_RESOURCE_GROUP_COUNT", "1"}, {"CTEST_RESOURCE_GROUP_0_PULSE", "name:a,slots:1"}, {"VK_TEST_PULSE_SERVERS", three}},
-         false, "", "CTEST_RESOURCE_GROUP_0_PULSE is \"name:a,slots:1\", not \"id:<n>,slots:<n>\""},
+         {{"CTEST_RESOURCE_GROUP_COUNT", "1"},
+          {"CTEST_RESOURCE_GROUP_0_PULSE", "name:a,slots:1"},
+          {"VK_TEST_PULSE_SERVERS", three}},
+         false,
+         "",
+         "CTEST_RESOURCE_GROUP_0_PULSE is \"name:a,slots:1\", not \"id:<n>,slots:<n>\""},
     };
     for (const ChoiceCase &c : cases) {
         SCOPED_TRACE(c.what);
-        const vktest::SoundServerChoice choice = vktest::chooseSoundServer([&](const std::string &name) -> const char * {
-            const auto found = c.environment.find(name);
-            return found == c.environment.end() ? nullptr : found->second.c_str();
-        });
+        const vktest::SoundServerChoice choice = vktest::chooseSoundServer(
+            [&](const std::string &name) -> const char * {
+                const auto found = c.environment.find(name);
+                return found == c.environment.end() ? nullptr : found->second.c_str();
+            });
         EXPECT_EQ(choice.ok, c.ok);
         EXPECT_EQ(choice.server, c.server);
         EXPECT_EQ(choice.error, c.error);

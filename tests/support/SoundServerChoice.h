@@ -33,7 +33,9 @@ inline SoundServerChoice chooseSoundServer(const std::function<const char *(cons
             continue;
         const std::string given(allocation);
         const std::string::size_type comma = given.find(',');
-        const std::string id = given.rfind("id:", 0) == 0 ? given.substr(3, comma == std::string::npos ? std::string::npos : comma - 3) : std::string();
+        const std::string id = given.rfind("id:", 0) == 0
+                                   ? given.substr(3, comma == std::string::npos ? std::string::npos : comma - 3)
+                                   : std::string();
         const bool isNumber = !id.empty() && id.size() < 6 && id.find_first_not_of("0123456789") == std::string::npos;
         if (!isNumber) {
             choice.ok = false;
@@ -55,8 +57,8 @@ inline SoundServerChoice chooseSoundServer(const std::function<const char *(cons
             return choice;
         if (index >= int(servers.size())) {
             choice.ok = false;
-            choice.error = "ctest gave sound server " + id + ", but the test services list " + std::to_string(servers.size())
-                           + " (VK_TEST_PULSE_SERVERS)";
+            choice.error = "ctest gave sound server " + id + ", but the test services list "
+                           + std::to_string(servers.size()) + " (VK_TEST_PULSE_SERVERS)";
             return choice;
         }
         choice.server = servers[size_t(index)];

@@ -109,7 +109,8 @@ private:
 // one. False, with a message, when ctest's choice names no server.
 bool vkTestUseAssignedSoundServer()
 {
-    const vktest::SoundServerChoice choice = vktest::chooseSoundServer([](const std::string &name) { return ::getenv(name.c_str()); });
+    const vktest::SoundServerChoice choice = vktest::chooseSoundServer(
+        [](const std::string &name) { return ::getenv(name.c_str()); });
     if (!choice.ok) {
         fprintf(stderr, "test main: %s\n", choice.error.c_str());
         return false;
@@ -129,7 +130,7 @@ void vkTestLogCpuTime()
         return;
     double seconds = 0;
     for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
+        rusage usage {};
         if (::getrusage(who, &usage) == 0)
             seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
                        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
