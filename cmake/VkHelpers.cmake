@@ -919,8 +919,10 @@ function(vk_apply_test_costs file)
     list(GET fields 2 cpu)
     if(TEST "${name}")
       # The share of the cores the test used, in tenths of a core rounded up.
-      string(REGEX REPLACE "^0*([0-9]+)\\.([0-9])$" "\\1\\2" cpu_tenths "${cpu}")
-      string(REGEX REPLACE "^0*([0-9]+)\\.([0-9])$" "\\1\\2" seconds_tenths "${seconds}")
+      # Both have one decimal (checked above): tenths of a second are the
+      # digits without the point, leading zeros dropped.
+      string(REPLACE "." "" cpu_tenths "${cpu}")
+      string(REPLACE "." "" seconds_tenths "${seconds}")
       string(REGEX REPLACE "^0+([0-9])" "\\1" cpu_tenths "${cpu_tenths}")
       string(REGEX REPLACE "^0+([0-9])" "\\1" seconds_tenths "${seconds_tenths}")
       set(tenths 1)

@@ -137,19 +137,25 @@ protected:
         state->setTimeRangeBeingVisualized(secondsRange(0, 40));
         container = TimelinesContainerViewController::create();
         container->setSegmentDelegate(events);
-        container->setUserInterfaceState(state);
-        container->setMediaGroup(project);
-        host.resize(1000, 200);
-        root->setName(QStringLiteral("toolTipTarget"));
-        host.setRootLayer(root);
-        container->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
-        root->addSublayer(container->documentLayer());
-        host.show();
-        container->initializeDefaultState();
-        container->layoutGroups();
-        settle();
+        showTimeline(*container, host, root);
         edits = std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup());
         ASSERT_TRUE(edits);
+    }
+    // The project's timelines in `host`, 1000 x 200, laid out and settled.
+    void showTimeline(TimelinesContainerViewController &timelines, plat::LayerHostWidget &onHost,
+                      const plat::LayerPtr &hostRoot)
+    {
+        timelines.setUserInterfaceState(state);
+        timelines.setMediaGroup(project);
+        onHost.resize(1000, 200);
+        hostRoot->setName(QStringLiteral("toolTipTarget"));
+        onHost.setRootLayer(hostRoot);
+        timelines.documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
+        hostRoot->addSublayer(timelines.documentLayer());
+        onHost.show();
+        timelines.initializeDefaultState();
+        timelines.layoutGroups();
+        settle();
     }
     void TearDown() override
     {
@@ -243,19 +249,9 @@ void TrackGroupingControllerTest::expectSameAsANewGroup(const char *step)
     SCOPED_TRACE(step);
     settle();
     auto fresh = TimelinesContainerViewController::create();
-    fresh->setUserInterfaceState(state);
-    fresh->setMediaGroup(project);
     plat::LayerHostWidget freshHost;
-    freshHost.resize(1000, 200);
     const plat::LayerPtr freshRoot = plat::Layer::layer();
-    freshRoot->setName(QStringLiteral("toolTipTarget"));
-    freshHost.setRootLayer(freshRoot);
-    fresh->documentLayer()->setFrame(QRectF(0, 0, 1000, 200));
-    freshRoot->addSublayer(fresh->documentLayer());
-    freshHost.show();
-    fresh->initializeDefaultState();
-    fresh->layoutGroups();
-    settle();
+    showTimeline(*fresh, freshHost, freshRoot);
     auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
     ASSERT_TRUE(freshEdits);
     if (edits->canUpdateThumbnails()) {
