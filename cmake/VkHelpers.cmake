@@ -588,6 +588,14 @@ function(vk_gtest_case_filter variable case)
   set(${variable} "${case}:*/${case}/*:*/${case}:${suite}/*.${bare}" PARENT_SCOPE)
 endfunction()
 
+# The prefix of every test command but those of the runs alone: the run at a
+# lower priority (nice), so a run alone beside it gets the cores first.
+find_program(VK_NICE NAMES nice DOC "nice, for the test runs that share the cores with a run alone")
+if(NOT VK_NICE)
+  message(FATAL_ERROR "nice (coreutils) is needed to run the tests")
+endif()
+set(VK_TEST_NICE_COMMAND "${VK_NICE}" -n 10)
+
 # One registered run of a test program over a GoogleTest filter of <count>
 # cases. Its time-out is a case's times the number of cases, at most 20
 # minutes (or a case's, if longer); the longer runs start first. <mode> is
@@ -602,7 +610,18 @@ function(vk_add_gtest_run name program filter count mode timeout labels locks en
   if(run_timeout GREATER cap)
     set(run_timeout ${cap})
   endif()
-  add_test(NAME "${name}" COMMAND ${program} "--gtest_filter=${filter}")
+  # A run alone keeps the default priority; every other run is niced, so that
+  # when it shares the cores with a run alone (vk_share_test_services) the
+  # kernel gives the run alone the time it needs first.
+  if(TARGET ${program})
+    set(command "$<TARGET_FILE:${program}>")
+  else()
+    get_filename_component(command "${program}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  if(NOT mode STREQUAL "ALONE")
+    set(command ${VK_TEST_NICE_COMMAND} ${command})
+  endif()
+  add_test(NAME "${name}" COMMAND ${command} "--gtest_filter=${filter}")
   set_tests_properties("${name}" PROPERTIES TIMEOUT ${run_timeout} LABELS "${labels}" COST ${count})
   # The sound server's outputs and inputs are not locked one by one: the run
   # takes a whole server of the test services (see vk_share_test_services).
@@ -787,31 +806,43 @@ function(vk_give_tests_own_folders)
 endfunction()
 
 # vk_share_test_services()
-# How the tests of this directory share the test services and the cores. A
-# RUN_SERIAL test runs alone. A test marked VK_SERVER_BOUND (SERVER_BOUND of
-# vk_add_gtest, or set by hand on an add_test) watches the whole X or sound
-# server but not the clock: it takes every slot of the one "test_services"
-# resource, so no other test that uses a service runs beside it, while the
-# tests that use none (VK_NO_TEST_SERVICES, set by vk_add_gtest_run) share
-# the cores with it. Every other test takes one slot. A test that uses sound
+# How the tests of this directory share the test services and the cores.
+# A RUN_SERIAL test runs alone: on a private set of the test services (an X
+# server and a sound server no other test uses: the one "private_services"
+# slot of each set scripts/with-test-services starts, found by the test
+# program from ctest's allocation, tests/support/TestMain.cpp), with the share
+# of the cores it used in its last measured run and half a core more, at least
+# one core and at most two (VK_ALONE_CPU_TENTHS), and one slot of
+# "test_services" as any test of the services. Its locks on the main X
+# server (x11_*) are dropped, as it does not use that server. The tests
+# beside it are niced (vk_add_gtest_run), so it gets the cores first. A
+# test marked VK_SERVER_BOUND (SERVER_BOUND of vk_add_gtest, or set by hand
+# on an add_test) watches the whole X or sound server but not the clock: it
+# takes every slot of the one "test_services" resource, so no other test
+# that uses a service runs beside it, while the tests that use none
+# (VK_NO_TEST_SERVICES, set by vk_add_gtest_run) share the cores with it.
+# Every other test takes one slot. A test that uses sound
 # (VK_USES_SOUND_SERVER) takes one of the "pulse" resources: a PulseAudio
 # server of its own among those scripts/with-test-services starts, which the
-# test program finds by ctest's allocation (tests/support/TestMain.cpp).
-# Every test but those alone takes the share of the cores it used in its
-# last measured run (VK_CPU_TENTHS, tenths of a core, from tests/test-costs.tsv
-# by vk_apply_test_costs): ctest starts a test only while the tests running
-# beside it leave it that much of the cores, so runs that wait on real time
-# share the cores and runs that compute do not crowd them. ctest reads the
-# resource file named in CTEST_RESOURCE_SPEC_FILE by a file this directory's
-# tests include, so every ctest run of the build directory (scripts/test,
-# .ci/run, by hand) uses it; that file writes the resource file when ctest
-# starts, for the cores ctest may use (`nproc`, VK_TEST_CPUS to say another
-# number) and the sound servers of the test services (VK_TEST_PULSE_SERVERS,
-# one if it is not set). A test with conflicting marks fails the
+# test program finds by ctest's allocation. Every test takes the share of
+# the cores it used in its last measured run (VK_CPU_TENTHS, tenths of a
+# core, from tests/test-costs.tsv by vk_apply_test_costs): ctest starts a
+# test only while the tests running beside it leave it that much of the
+# cores, so runs that wait on real time share the cores and runs that
+# compute do not crowd them. ctest reads the resource file named in
+# CTEST_RESOURCE_SPEC_FILE by a file this directory's tests include, so every
+# ctest run of the build directory (scripts/test, .ci/run, by hand) uses it;
+# that file writes the resource file when ctest starts, for the cores ctest
+# may use (`nproc`, VK_TEST_CPUS to say another number, but never fewer than
+# the largest run alone takes), the sound servers of the test services
+# (VK_TEST_PULSE_SERVERS, one if it is not set) and the private sets
+# (VK_TEST_PRIVATE_DISPLAYS, one if it is not set: then the run alone uses
+# the services it was given). A test with conflicting marks fails the
 # configuration.
 function(vk_share_test_services)
   # More slots than ctest ever runs tests at once on one machine.
   set(slots 64)
+  set(most_alone 0)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
     get_property(serial TEST "${test}" PROPERTY RUN_SERIAL)
@@ -838,12 +869,29 @@ function(vk_share_test_services)
       message(FATAL_ERROR "${test}: locks ${locks}: a sound test takes a sound server of its own "
                           "(vk_add_gtest's RESOURCE_LOCK, see vk_add_gtest_run)")
     endif()
-    if(serial)
-      continue()
-    endif()
     if(NOT tenths)
       # Not measured yet: a core.
       set(tenths 10)
+    endif()
+    if(serial)
+      math(EXPR tenths "${tenths} + 5")
+      if(tenths LESS 10)
+        set(tenths 10)
+      elseif(tenths GREATER 20)
+        set(tenths 20)
+      endif()
+      if(tenths GREATER most_alone)
+        set(most_alone ${tenths})
+      endif()
+      set(group "cpu:${tenths},private_services:1")
+      if(NOT free)
+        string(APPEND group ",test_services:1")
+      endif()
+      get_property(locks TEST "${test}" PROPERTY RESOURCE_LOCK)
+      list(FILTER locks EXCLUDE REGEX "^x11_")
+      set_tests_properties("${test}" PROPERTIES RUN_SERIAL FALSE VK_RUNS_ALONE TRUE VK_ALONE_CPU_TENTHS ${tenths}
+                                                RESOURCE_GROUPS "${group}" RESOURCE_LOCK "${locks}")
+      continue()
     endif()
     set(group "cpu:${tenths}")
     if(server)
@@ -871,6 +919,25 @@ if(NOT vk_cpus MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "VK_TEST_CPUS must be a positive number of cores, not \"${vk_cpus}\"")
 endif()
 math(EXPR vk_cpu_slots "${vk_cpus} * 10")
+if(vk_cpu_slots LESS @most_alone@)
+  # A run alone must fit.
+  set(vk_cpu_slots @most_alone@)
+endif()
+set(vk_private_count 1)
+if(DEFINED ENV{VK_TEST_PRIVATE_DISPLAYS})
+  set(vk_displays "$ENV{VK_TEST_PRIVATE_DISPLAYS}")
+  list(LENGTH vk_displays vk_private_count)
+endif()
+set(vk_private "")
+if(vk_private_count GREATER 0)
+  math(EXPR vk_last "${vk_private_count} - 1")
+  foreach(vk_id RANGE ${vk_last})
+    if(vk_id GREATER 0)
+      string(APPEND vk_private ", ")
+    endif()
+    string(APPEND vk_private "{\"id\": \"${vk_id}\", \"slots\": 1}")
+  endforeach()
+endif()
 set(vk_pulse_count 1)
 if(DEFINED ENV{VK_TEST_PULSE_SERVERS})
   set(vk_servers "$ENV{VK_TEST_PULSE_SERVERS}")
@@ -889,7 +956,8 @@ file(WRITE "@spec@.new" "{
   \"local\": [{
     \"test_services\": [{\"id\": \"0\", \"slots\": @slots@}],
     \"cpu\": [{\"id\": \"0\", \"slots\": ${vk_cpu_slots}}],
-    \"pulse\": [${vk_pulse}]
+    \"pulse\": [${vk_pulse}],
+    \"private_services\": [${vk_private}]
   }]
 }
 ")

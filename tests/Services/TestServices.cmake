@@ -6,6 +6,6 @@ vk_add_gtest(NAME TestServicesTest
   RESOURCE_LOCK pulse_microphone_feed
   GUI)
 
-# Which sound server a test program takes from ctest's allocation.
-vk_add_gtest(NAME SoundServerChoiceTest
-  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SoundServerChoiceTest.cpp")
+# Which sound server or private set a test program takes from ctest's allocation.
+vk_add_gtest(NAME TestServiceChoiceTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/TestServiceChoiceTest.cpp")

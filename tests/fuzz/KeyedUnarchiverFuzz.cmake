@@ -21,7 +21,7 @@ if(VK_BUILD_FUZZERS)
       EXCLUDE_FROM_ALL TRUE)
 
     add_test(NAME KeyedUnarchiverFuzz
-      COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run-fuzzer.sh"
+      COMMAND ${VK_TEST_NICE_COMMAND} sh "${CMAKE_CURRENT_LIST_DIR}/run-fuzzer.sh"
               "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}" "${VK_FUZZ_BINARY_DIR}" 20000)
     set_tests_properties(KeyedUnarchiverFuzz PROPERTIES LABELS "slow;unit" TIMEOUT 600)
   else()

@@ -8,5 +8,5 @@ vk_target_defaults(project_archive_fuzzer)
 target_link_libraries(project_archive_fuzzer PRIVATE QLXSharedEditing)
 set_target_properties(project_archive_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 add_test(NAME ProjectArchiveFuzz
-  COMMAND project_archive_fuzzer "${CMAKE_CURRENT_LIST_DIR}/project-seeds" 4000 1)
+  COMMAND ${VK_TEST_NICE_COMMAND} $<TARGET_FILE:project_archive_fuzzer> "${CMAKE_CURRENT_LIST_DIR}/project-seeds" 4000 1)
 set_tests_properties(ProjectArchiveFuzz PROPERTIES LABELS "slow;unit" TIMEOUT 600)

@@ -10,11 +10,13 @@
 // filter selects no case fails: a misspelt filter must not pass unnoticed.
 //
 // A sound test gets a PulseAudio server of its own from ctest (the "pulse"
-// resource); the process and every process it starts use that server. With
+// resource), a test that runs alone a private X server and sound server (the
+// "private_services" resource); the process and every process it starts use
+// them. With
 // VK_TEST_CPU_LOG set, the process appends its name (VK_TEST_NAME) and the
 // CPU time it and its children used to that file when it ends, for
 // scripts/test-costs.
-#include "tests/support/SoundServerChoice.h"
+#include "tests/support/TestServiceChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -105,18 +107,18 @@ private:
     std::vector<std::unique_ptr<QTemporaryDir>> m_folders;
 };
 
-// Points PULSE_SERVER at the sound server ctest gave this run, if it gave
-// one. False, with a message, when ctest's choice names no server.
-bool vkTestUseAssignedSoundServer()
+// Points PULSE_SERVER (and DISPLAY) at the services ctest gave this run, if
+// it gave any. False, with a message, when ctest's choice names none.
+bool vkTestUseAssignedServices()
 {
-    const vktest::SoundServerChoice choice = vktest::chooseSoundServer(
+    const vktest::TestServiceChoice choice = vktest::chooseTestServices(
         [](const std::string &name) { return ::getenv(name.c_str()); });
     if (!choice.ok) {
         fprintf(stderr, "test main: %s\n", choice.error.c_str());
         return false;
     }
-    if (!choice.server.empty())
-        ::setenv("PULSE_SERVER", choice.server.c_str(), 1);
+    for (const auto &[variable, value] : choice.settings)
+        ::setenv(variable.c_str(), value.c_str(), 1);
     return true;
 }
 
@@ -155,7 +157,7 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    if (!vkTestUseAssignedSoundServer())
+    if (!vkTestUseAssignedServices())
         return 1;
     // The folders of the whole process, for what runs before the first case
     // and after the last (the application object, static objects); each

@@ -3,9 +3,12 @@
 # beside this script: every mis-registration fails the configuration with its
 # reason, and ctest, run as scripts/test runs it, keeps a server-bound run
 # apart from every run that uses a test service but beside a run that uses
-# none, a run alone beside nothing, runs whose shares of the cores do not fit
-# the cores apart, and gives sound runs side by side sound servers of their
-# own (one server: one sound run at a time).
+# none, runs whose shares of the cores do not fit the cores apart, and gives
+# sound runs side by side sound servers of their own (one server: one sound
+# run at a time). A run alone gets a private set of services and the default
+# priority, every other run a lower one; on one core it runs beside nothing,
+# on two beside light runs that use the services, never beside the other run
+# alone (one private set) or the server-bound run.
 #   check-registration.sh <cmake> <ctest> <source dir> <work dir>
 set -euo pipefail
 cmake=$1 ctest=$2 source=$3 work=$4
@@ -47,27 +50,49 @@ export VK_REGISTRATION_LOG="$work/one-server.log"
 env -u VK_TEST_PULSE_SERVERS VK_TEST_CPUS=1 \
   "$ctest" --test-dir "$work/sound" --parallel 8 -R '^Sound' > "$work/ctest-one-server.log" 2>&1 ||
   fail "ctest with one sound server failed: $(cat "$work/ctest-one-server.log")"
-python3 - "$work/runs.log" "$work/one-server.log" <<'CHECK' || exit 1
+export VK_REGISTRATION_LOG="$work/two-cores.log"
+VK_TEST_CPUS=2 VK_TEST_PULSE_SERVERS="unix:/one;unix:/two" VK_TEST_PRIVATE_DISPLAYS=":1" \
+  "$ctest" --test-dir "$work/sound" --parallel 8 > "$work/ctest-two-cores.log" 2>&1 ||
+  fail "ctest on two cores failed: $(cat "$work/ctest-two-cores.log")"
+python3 - "$work/runs.log" "$work/one-server.log" "$work/two-cores.log" <<'CHECK' || exit 1
 import sys
 def read(path):
     runs = {}
     for line in open(path):
-        suite, what, at, server = line.split()
+        suite, what, at, server, niceness = line.split()
         runs.setdefault(suite, {})[what] = float(at)
         runs[suite]["server"] = server
+        runs[suite]["nice"] = int(niceness)
     return runs
-runs, alone = read(sys.argv[1]), read(sys.argv[2])
-expected = {"Watching", "Timed", "UsingA", "UsingB", "Arithmetic", "SoundA", "SoundB", "BusyA", "BusyB", "Waiting"}
-if set(runs) != expected or any(len(r) != 3 for r in runs.values()):
-    sys.exit(f"check-registration: runs {runs}, expected one each of {sorted(expected)}")
-if set(alone) != {"SoundA", "SoundB"} or any(len(r) != 3 for r in alone.values()):
+runs, alone, two = read(sys.argv[1]), read(sys.argv[2]), read(sys.argv[3])
+expected = {"Watching", "Timed", "TimedToo", "UsingA", "UsingB", "Arithmetic", "SoundA", "SoundB", "BusyA", "BusyB",
+            "Waiting"}
+for name, log in (("one core", runs), ("two cores", two)):
+    if set(log) != expected or any(len(r) != 4 for r in log.values()):
+        sys.exit(f"check-registration: runs on {name} {log}, expected one each of {sorted(expected)}")
+if set(alone) != {"SoundA", "SoundB"} or any(len(r) != 4 for r in alone.values()):
     sys.exit(f"check-registration: runs with one sound server {alone}, expected SoundA and SoundB")
 def overlap(runs, a, b):
     return runs[a]["start"] < runs[b]["end"] and runs[b]["start"] < runs[a]["end"]
 faults = []
-for other in expected - {"Timed"}:
-    if overlap(runs, "Timed", other):
-        faults.append(f"the run alone ran beside {other}")
+for timed in ("Timed", "TimedToo"):
+    for other in expected - {timed}:
+        if overlap(runs, timed, other):
+            faults.append(f"on one core the run alone {timed} ran beside {other}")
+    for log in (runs, two):
+        if log[timed]["server"] != "private" or log[timed]["nice"] != 0:
+            faults.append(f"the run alone {timed} had {log[timed]['server']} and niceness {log[timed]['nice']}, "
+                          "not a private set and the default priority")
+for log in (runs, two):
+    for other in expected - {"Timed", "TimedToo"}:
+        if log[other]["nice"] <= 0 or log[other]["server"] == "private":
+            faults.append(f"{other} had {log[other]['server']} and niceness {log[other]['nice']}: "
+                          "a run beside a run alone has a lower priority and no private set")
+if not any(overlap(two, "Timed", user) for user in ("UsingA", "UsingB", "Waiting", "SoundA", "SoundB")):
+    faults.append("on two cores the run alone ran beside no light run that uses a service")
+for other in ("TimedToo", "Watching"):
+    if overlap(two, "Timed", other):
+        faults.append(f"on two cores the run alone ran beside {other}")
 for user in ("UsingA", "UsingB", "SoundA", "SoundB"):
     if overlap(runs, "Watching", user):
         faults.append(f"the server-bound run ran beside {user}, which uses a test service")
@@ -87,6 +112,6 @@ for user in ("UsingA", "Arithmetic", "BusyA"):
 if overlap(alone, "SoundA", "SoundB"):
     faults.append("with one sound server, the sound runs ran side by side")
 if faults:
-    sys.exit("check-registration: " + "; ".join(faults) + f" (runs: {runs}; with one server: {alone})")
+    sys.exit("check-registration: " + "; ".join(faults) + f" (runs: {runs}; with one server: {alone}; on two cores: {two})")
 CHECK
 echo "check-registration: passed"
