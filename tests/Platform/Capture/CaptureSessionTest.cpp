@@ -611,6 +611,9 @@ TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimes)
     auto session = CaptureSession::create();
     session->addOutput(output);
     session->addInput(input);
+    // The grab's turns start when it does, no earlier than this; its first
+    // grab may itself come late on a busy machine.
+    const std::uint64_t started = HostClock::now();
     ASSERT_TRUE(session->startRunning());
     const bool enough = output->waitForFrames(kLong + 20);
     session->stopRunning();
@@ -631,14 +634,17 @@ TEST(CaptureScreenSynthetic, AHeldUpGrabReportsTheTurnsItMissedAtTheirTimes)
         }
     }
     const std::uint64_t interval = HostClock::fromSeconds(kInterval);
-    for (std::size_t i = 1; i < frames.size(); ++i) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "frame " << i);
         // The grab's own time: after the hand-over before it ended, before
         // this one's began.
-        EXPECT_GE(frames[i].stamp, frames[i - 1].left);
+        if (i > 0)
+            EXPECT_GE(frames[i].stamp, frames[i - 1].left);
         EXPECT_LE(frames[i].stamp, frames[i].arrived);
-        // Never ahead of its turn on the grid of the first frame.
-        const double turns = double(frames[i].stamp - frames[0].stamp) / double(interval);
+        // Never ahead of its turn: turns grabbed and missed before it, each an
+        // interval after the start at the earliest.
+        ASSERT_GE(frames[i].stamp, started);
+        const double turns = double(frames[i].stamp - started) / double(interval);
         EXPECT_GE(turns, double(i) - 0.25
                              + double(std::count_if(missed.begin(), missed.end(),
                                                     [&](std::uint64_t m) { return m < frames[i].stamp; })))
