@@ -810,12 +810,15 @@ endfunction()
 # A RUN_SERIAL test runs alone: on a private set of the test services (an X
 # server and a sound server no other test uses: the one "private_services"
 # slot of each set scripts/with-test-services starts, found by the test
-# program from ctest's allocation, tests/support/TestMain.cpp), with the share
-# of the cores it used in its last measured run and half a core more, at least
-# one core and at most two (VK_ALONE_CPU_TENTHS), and one slot of
-# "test_services" as any test of the services. Its locks on the main X
-# server (x11_*) are dropped, as it does not use that server. The tests
-# beside it are niced (vk_add_gtest_run), so it gets the cores first. A
+# program from ctest's allocation, tests/support/TestMain.cpp). One that
+# computes against the clock (more than two tenths of a core in its last
+# measured run, or not measured yet: a recording, an end-to-end run) still
+# runs alone (RUN_SERIAL), as a test beside it would take from its peaks and
+# be starved by them. One that mostly waits (an input tap, a tone's length)
+# shares the cores: it takes one core and one slot of "test_services" as any
+# test of the services. Either drops its locks on the main X server (x11_*),
+# as it does not use that server. The tests beside a run alone are niced
+# (vk_add_gtest_run), so it gets the cores first. A
 # test marked VK_SERVER_BOUND (SERVER_BOUND of vk_add_gtest, or set by hand
 # on an add_test) watches the whole X or sound server but not the clock: it
 # takes every slot of the one "test_services" resource, so no other test
@@ -833,8 +836,7 @@ endfunction()
 # CTEST_RESOURCE_SPEC_FILE by a file this directory's tests include, so every
 # ctest run of the build directory (scripts/test, .ci/run, by hand) uses it;
 # that file writes the resource file when ctest starts, for the cores ctest
-# may use (`nproc`, VK_TEST_CPUS to say another number, but never fewer than
-# the largest run alone takes), the sound servers of the test services
+# may use (`nproc`, VK_TEST_CPUS to say another number), the sound servers of the test services
 # (VK_TEST_PULSE_SERVERS, one if it is not set) and the private sets
 # (VK_TEST_PRIVATE_DISPLAYS, one if it is not set: then the run alone uses
 # the services it was given). A test with conflicting marks fails the
@@ -842,7 +844,6 @@ endfunction()
 function(vk_share_test_services)
   # More slots than ctest ever runs tests at once on one machine.
   set(slots 64)
-  set(most_alone 0)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
     get_property(serial TEST "${test}" PROPERTY RUN_SERIAL)
@@ -874,23 +875,20 @@ function(vk_share_test_services)
       set(tenths 10)
     endif()
     if(serial)
-      math(EXPR tenths "${tenths} + 5")
-      if(tenths LESS 10)
-        set(tenths 10)
-      elseif(tenths GREATER 20)
-        set(tenths 20)
-      endif()
-      if(tenths GREATER most_alone)
-        set(most_alone ${tenths})
-      endif()
-      set(group "cpu:${tenths},private_services:1")
-      if(NOT free)
-        string(APPEND group ",test_services:1")
+      set(group "private_services:1")
+      if(tenths GREATER 2)
+        # It computes against the clock: nothing beside it.
+        set(alone TRUE)
+      else()
+        set(alone FALSE)
+        string(APPEND group ",cpu:10")
+        if(NOT free)
+          string(APPEND group ",test_services:1")
+        endif()
       endif()
       get_property(locks TEST "${test}" PROPERTY RESOURCE_LOCK)
       list(FILTER locks EXCLUDE REGEX "^x11_")
-      set_tests_properties("${test}" PROPERTIES RUN_SERIAL FALSE VK_RUNS_ALONE TRUE VK_ALONE_CPU_TENTHS ${tenths}
-                                                RESOURCE_GROUPS "${group}" RESOURCE_LOCK "${locks}")
+      set_tests_properties("${test}" PROPERTIES RUN_SERIAL ${alone} RESOURCE_GROUPS "${group}" RESOURCE_LOCK "${locks}")
       continue()
     endif()
     set(group "cpu:${tenths}")
@@ -919,10 +917,6 @@ if(NOT vk_cpus MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "VK_TEST_CPUS must be a positive number of cores, not \"${vk_cpus}\"")
 endif()
 math(EXPR vk_cpu_slots "${vk_cpus} * 10")
-if(vk_cpu_slots LESS @most_alone@)
-  # A run alone must fit.
-  set(vk_cpu_slots @most_alone@)
-endif()
 # The resources of one slot each, one for each entry of the ';'-separated
 # list in the environment variable <list> (one if it is not set), as JSON.
 function(vk_one_slot_each variable list)

@@ -7,8 +7,9 @@
 # sound runs side by side sound servers of their own (one server: one sound
 # run at a time). A run alone gets a private set of services and the default
 # priority, every other run a lower one; on one core it runs beside nothing,
-# on two beside light runs that use the services, never beside the other run
-# alone (one private set) or the server-bound run.
+# on two beside light runs that use the services if it mostly waits, beside
+# nothing if it computes, never beside the other run alone (one private set)
+# or the server-bound run.
 #   check-registration.sh <cmake> <ctest> <source dir> <work dir>
 set -euo pipefail
 cmake=$1 ctest=$2 source=$3 work=$4
@@ -93,6 +94,9 @@ if not any(overlap(two, "Timed", user) for user in ("UsingA", "UsingB", "Waiting
 for other in ("TimedToo", "Watching"):
     if overlap(two, "Timed", other):
         faults.append(f"on two cores the run alone ran beside {other}")
+for other in expected - {"TimedToo"}:
+    if overlap(two, "TimedToo", other):
+        faults.append(f"on two cores the run alone that computes ran beside {other}")
 for user in ("UsingA", "UsingB", "SoundA", "SoundB"):
     if overlap(runs, "Watching", user):
         faults.append(f"the server-bound run ran beside {user}, which uses a test service")
