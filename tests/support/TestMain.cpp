@@ -12,9 +12,8 @@
 // A sound test gets a PulseAudio server of its own from ctest (the "pulse"
 // resource), a test that runs alone a private X server and sound server (the
 // "private_services" resource); the process and every process it starts use
-// them. With
-// VK_TEST_CPU_LOG set, the process appends its name (VK_TEST_NAME) and the
-// CPU time it and its children used to that file when it ends, for
+// them. With VK_TEST_CPU_LOG set, the process appends its name (VK_TEST_NAME)
+// and the CPU time it and its children used to that file when it ends, for
 // scripts/test-costs.
 #include "tests/support/TestServiceChoice.h"
 
