@@ -19,6 +19,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Video/PixelBufferPool.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Exception.h"
 
 #include <QtCore/QCoreApplication>
@@ -516,10 +517,13 @@ void OSGViewController::cleanupCamerasLocked()
     // The post camera's read-back deletes its pack buffers in the renderer's
     // context, which a thread drawing a frame holds while it waits for this
     // lock: the old cameras are let go later, on the main loop, holding
-    // nothing.
-    if (QCoreApplication *application = QCoreApplication::instance(); application && !retired.empty())
-        QMetaObject::invokeMethod(
-            application, [retired = std::move(retired)]() mutable { retired.clear(); }, Qt::QueuedConnection);
+    // nothing. Through the main queue rather than a Qt event: a posted event
+    // the loop never delivered (a rebuild just before the program ends) is
+    // destroyed inside Qt's clean-up under a lock that taking the context
+    // (which moves it to this thread) waits for; the main queue lets its
+    // undelivered blocks go when the application object goes, outside it.
+    if (QCoreApplication::instance() && !retired.empty())
+        plat::DispatchQueue::main()->async([retired = std::move(retired)]() mutable { retired.clear(); });
 }
 
 void OSGViewController::removeCameraFromMainView(osg::Camera *camera)

@@ -12,6 +12,7 @@
 
 #include "Platform/Media/PixelBuffer.h"
 
+#include "tests/support/ChildProcessCase.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,25 @@ TEST_F(OSGPostRenderReadbackTest, CamerasAreRebuiltWhileAnotherThreadEncodes)
     const plat::PixelBufferPtr target = controller().currentTargetPixelBuffer();
     EXPECT_EQ(target->width(), rebuilds % 2 ? 32 : 64);
     expectQuadrants(target, 101);
+}
+
+// Cameras replaced by a rebuild are let go on the main loop. A program that
+// ends before its loop gets to them (a rebuild just before quitting) still
+// ends: they go with the application object, outside Qt's own clean-up of
+// the events it never delivered, where the read-back's context lock would
+// wait for a lock Qt holds.
+TEST_F(OSGPostRenderReadbackTest, CamerasReplacedJustBeforeTheProgramEndsLetItEnd)
+{
+    if (vktest::ranInChildProcess("VK_REPLACED_CAMERAS_CHILD", 60000))
+        return;
+    // The read-back ring holds its pack buffers.
+    for (int frame = 1; frame <= 3; ++frame)
+        renderFrame(frame);
+    plat::ErrorPtr error;
+    ASSERT_TRUE(controller().setEncodingOutputFrameSizeInPixels(QSizeF(32, 48), &error));
+    // No event loop runs from here to the end of the program; the view stays
+    // to the end too, as an application's last window may.
+    (void)fixture.release();
 }
 
 } // namespace
