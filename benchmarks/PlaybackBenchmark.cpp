@@ -13,11 +13,12 @@
 // command decoding the same movie (sound and pictures, nothing written) in
 // the same run. Goal: none dropped, the offset within one frame.
 // The same movie also plays through the project scene: a one-segment project
-// (the movie's picture and sound) in an OSGProjectScene whose view is shown,
-// played by the scene (its clock, its video player's display link and frame
-// cache). Reported beside the bare player: the frames the video player hands
-// the scene's item (dropped as above), the offset between the scene's clock
-// and the frame handed over, the scene's draws per second and the CPU used.
+// (the movie's picture and sound) in an OSGProjectScene whose view is shown in
+// a 1280 x 720 window, played by the scene (its clock, its video player's
+// display link and frame cache). Reported beside the bare player: the frames
+// the video player hands the scene's item (dropped as above), the offset
+// between the scene's clock and the frame handed over, the scene's draws per
+// second and the CPU used.
 // Apart from playing: the pace of a decoding worker alone (the 1080p60 movie
 // read into 'BGRA' as fast as it goes) beside `ffmpeg` decoding it into BGRA,
 // to tell a worker that cannot keep up from one that is not given the time.
@@ -61,6 +62,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -488,6 +490,9 @@ private:
     const std::weak_ptr<OSGProjectScene> m_scene;
 };
 
+// The scene's view while it plays: as an editor window shows it.
+const QSize kSceneViewSize(1280, 720);
+
 void BM_PlaybackThroughScene(benchmark::State &state)
 {
     const int fps = int(state.range(0));
@@ -525,7 +530,19 @@ void BM_PlaybackThroughScene(benchmark::State &state)
         state.SkipWithError("the scene did not make the movie's player and clock");
         return;
     }
+    // The scene's view in a shown window of an editor's size, so that every
+    // picture handed over is also drawn.
     OSGHostView *host = scene->osgViewController()->hostView();
+    QWidget window;
+    window.resize(kSceneViewSize);
+    host->setParent(&window);
+    host->setGeometry(QRect(QPoint(), kSceneViewSize));
+    window.show();
+    if (!benchRunEventLoopUntil([&] { return host->frameCount() > 0; }, 20000)) {
+        scene->cleanUp();
+        state.SkipWithError("the scene's view was never drawn");
+        return;
+    }
     PlaybackRecord record;
     record.shown.assign(std::size_t(seconds * fps + 1), false);
     auto watcher = std::make_shared<PlaybackFrameWatcher>(record, fps, scene);
