@@ -93,6 +93,8 @@ protected:
     virtual bool open(ErrorPtr *error) = 0;
     virtual void close() = 0;
     virtual bool realTime() const { return true; }
+    // On the grab thread before its first turn, under the grab lock.
+    virtual void warmUp(const CaptureScreenInput::Settings &) {}
     // Before the grab thread ends (no lock of the source held).
     virtual void willStop() {}
     virtual PixelBufferPtr grab(const CaptureScreenInput::Settings &settings, std::uint64_t hostTime) = 0;
@@ -102,6 +104,10 @@ protected:
 private:
     void paceLoop()
     {
+        {
+            std::lock_guard grabLock(m_grabMutex);
+            warmUp(m_input->settings());
+        }
         HostClock::Ticks due = HostClock::now();
         std::unique_lock lock(m_paceMutex);
         while (!m_stop) {
@@ -192,6 +198,26 @@ protected:
         }
         m_pool = {};
         m_connection = nullptr;
+    }
+
+    // The first frames of a recording are each held on their way to the
+    // movie (grabbed, converted, queued for the writer) while the next ones
+    // are grabbed, so the pool first grows to a few buffers. A new buffer is
+    // dear the first time both this process and the X server touch its
+    // pages (on a virtual machine 37 to 49 ms for a 1080p frame, more than
+    // a turn at 60 frames a second, so the turn after it was missed): those
+    // buffers are made and grabbed into once before the first turn.
+    static constexpr int kWarmBuffers = 6;
+
+    void warmUp(const CaptureScreenInput::Settings &settings) override
+    {
+        std::vector<PixelBufferPtr> held;
+        for (int i = 0; i < kWarmBuffers; ++i) {
+            PixelBufferPtr frame = grab(settings, 0);
+            if (!frame)
+                break;
+            held.push_back(std::move(frame));
+        }
     }
 
     PixelBufferPtr grab(const CaptureScreenInput::Settings &settings, std::uint64_t) override

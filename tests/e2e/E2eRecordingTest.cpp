@@ -495,6 +495,13 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // 168 and 304 frames against 226, 181 and 267 (perhaps because a punctual
 // grab spends the X server's copies on pictures the writer then refuses;
 // not measured).
+// On a quiet machine the misses left were the grab's own: each buffer its
+// pool made during the first turns cost 37 to 49 ms, and a turn was missed
+// for each (1 to 3 a run on eight cores). With the first six made before
+// the first turn, eight quiet cores keep every frame in most runs (the
+// first frame stands at the movie's start, so the first interval is the one
+// longer than a frame, which the gap check below does not allow), and two
+// quiet cores lose 5 or 6 in the first 0.3 s, as the encoder starts.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();

@@ -530,3 +530,68 @@ TEST(CaptureScreenX11, EveryFrameSlotIsDeliveredOrReported)
         << counter->delivered << " delivered, " << reported << " reported missing over "
         << (counter->last - counter->first) << " s";
 }
+
+// The first frames of a recording are held on their way to the movie while
+// the next ones are grabbed, so the grabber needs a few buffers at once from
+// its first turn on. Buffers made during those turns cost more than a turn
+// at 60 a second where first touching memory is dear (a virtual machine),
+// and a turn was missed for each: at 60 a second with the first frames held,
+// none of the first half second's turns is missed.
+TEST(CaptureScreenX11, TheFirstHeldFramesCostNoTurnAtSixtyASecond)
+{
+    VK_REQUIRE_DISPLAY();
+    constexpr int kRate = 60;
+    constexpr std::size_t kHeld = 4;
+    struct HoldingDelegate : CaptureOutputDelegate
+    {
+        std::mutex mutex;
+        std::vector<SampleBufferPtr> held;
+        double first = -1;
+        int delivered = 0;
+        std::vector<double> missed;
+        void captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample,
+                                                CaptureConnection &) override
+        {
+            std::lock_guard lock(mutex);
+            if (first < 0)
+                first = sample->presentationTimeStamp().seconds();
+            ++delivered;
+            if (held.size() < kHeld)
+                held.push_back(sample);
+        }
+        void captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample, std::uint64_t hostTime,
+                                              CaptureConnection &) override
+        {
+            std::lock_guard lock(mutex);
+            missed.push_back(sample ? sample->presentationTimeStamp().seconds() : double(hostTime) / 1e9);
+        }
+    };
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    ASSERT_GE(screen->pixelBounds.width() * screen->pixelBounds.height(), 1920 * 1080);
+    auto session = CaptureSession::create();
+    auto output = std::make_shared<CaptureVideoDataOutput>();
+    auto holder = std::make_shared<HoldingDelegate>();
+    output->setAlwaysDiscardsLateVideoFrames(false);
+    output->setSampleBufferDelegate(holder, DispatchQueue::createSerial(QStringLiteral("capture.test.held")));
+    session->addOutput(output);
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
+    ASSERT_TRUE(input);
+    input->setMinFrameDuration(MediaTime::make(1, kRate));
+    session->addInput(input);
+    ASSERT_TRUE(session->startRunning());
+    ASSERT_TRUE(vktest::waitUntil([&] {
+        std::lock_guard lock(holder->mutex);
+        return holder->first >= 0;
+    }));
+    vktest::spinEventLoop(600);
+    session->stopRunning();
+    vktest::spinEventLoop(200);
+    std::lock_guard lock(holder->mutex);
+    EXPECT_EQ(holder->held.size(), kHeld);
+    EXPECT_GE(holder->delivered, kRate / 2);
+    std::vector<double> early;
+    for (double at : holder->missed)
+        if (at >= holder->first && at < holder->first + 0.5)
+            early.push_back(at - holder->first);
+    EXPECT_TRUE(early.empty()) << early.size() << " turns missed, the first " << early.front() << " s in";
+}
