@@ -206,13 +206,17 @@ protected:
     // dear the first time both this process and the X server touch its
     // pages (on a virtual machine 37 to 49 ms for a 1080p frame, more than
     // a turn at 60 frames a second, so the turn after it was missed): those
-    // buffers are made and grabbed into once before the first turn.
+    // buffers are made and grabbed into once before the first turn, for at
+    // most a third of a second (large screens: the first frame is not held
+    // back longer; the rest are made when needed).
     static constexpr int kWarmBuffers = 6;
+    static constexpr double kWarmUpSeconds = 0.3;
 
     void warmUp(const CaptureScreenInput::Settings &settings) override
     {
         std::vector<PixelBufferPtr> held;
-        for (int i = 0; i < kWarmBuffers; ++i) {
+        const HostClock::Ticks until = HostClock::now() + HostClock::fromSeconds(kWarmUpSeconds);
+        for (int i = 0; i < kWarmBuffers && HostClock::now() < until; ++i) {
             PixelBufferPtr frame = grab(settings, 0);
             if (!frame)
                 break;
