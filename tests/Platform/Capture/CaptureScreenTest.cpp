@@ -475,18 +475,53 @@ TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)
 
 // Every frame slot of a running screen input is accounted for: a frame is
 // delivered, or reported missed, also when grabs fall a little behind.
+namespace {
+
+// Remembers when each turn a screen input reported missed was due.
+struct MissRecordingDelegate : CaptureOutputDelegate
+{
+    std::mutex mutex;
+    std::vector<double> missed;
+    void captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample, std::uint64_t hostTime,
+                                          CaptureConnection &) override
+    {
+        std::lock_guard lock(mutex);
+        missed.push_back(sample ? sample->presentationTimeStamp().seconds() : double(hostTime) / 1e9);
+    }
+};
+
+// A running session grabbing the whole first screen `rate` times a second
+// for the delegate (late frames wait, none is discarded); null if it did not
+// start.
+CaptureSessionPtr startWholeScreenGrab(int rate, const std::shared_ptr<CaptureOutputDelegate> &delegate,
+                                       const QString &queueLabel)
+{
+    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
+    auto session = CaptureSession::create();
+    auto output = std::make_shared<CaptureVideoDataOutput>();
+    output->setAlwaysDiscardsLateVideoFrames(false);
+    output->setSampleBufferDelegate(delegate, DispatchQueue::createSerial(queueLabel));
+    session->addOutput(output);
+    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
+    if (!input)
+        return nullptr;
+    input->setMinFrameDuration(MediaTime::make(1, rate));
+    session->addInput(input);
+    return session->startRunning() ? session : nullptr;
+}
+
+} // namespace
+
 TEST(CaptureScreenX11, EveryFrameSlotIsDeliveredOrReported)
 {
     VK_REQUIRE_DISPLAY();
     constexpr int kRate = 1000; // faster than full-screen grabs: every grab comes late
     // Counts and lets the frames go (the grabber's pool is small).
-    struct CountingDelegate : CaptureOutputDelegate
+    struct CountingDelegate : MissRecordingDelegate
     {
-        std::mutex mutex;
         double first = -1;
         double last = -1;
         int delivered = 0;
-        std::vector<double> missed;
         void captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample,
                                                 CaptureConnection &) override
         {
@@ -497,25 +532,10 @@ TEST(CaptureScreenX11, EveryFrameSlotIsDeliveredOrReported)
             last = at;
             ++delivered;
         }
-        void captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample, std::uint64_t hostTime,
-                                              CaptureConnection &) override
-        {
-            std::lock_guard lock(mutex);
-            missed.push_back(sample ? sample->presentationTimeStamp().seconds() : double(hostTime) / 1e9);
-        }
     };
-    const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
-    auto session = CaptureSession::create();
-    auto output = std::make_shared<CaptureVideoDataOutput>();
     auto counter = std::make_shared<CountingDelegate>();
-    output->setAlwaysDiscardsLateVideoFrames(false);
-    output->setSampleBufferDelegate(counter, DispatchQueue::createSerial(QStringLiteral("capture.test.slots")));
-    session->addOutput(output);
-    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
-    ASSERT_TRUE(input);
-    input->setMinFrameDuration(MediaTime::make(1, kRate));
-    session->addInput(input);
-    ASSERT_TRUE(session->startRunning());
+    const CaptureSessionPtr session = startWholeScreenGrab(kRate, counter, QStringLiteral("capture.test.slots"));
+    ASSERT_TRUE(session);
     vktest::spinEventLoop(2000);
     session->stopRunning();
     vktest::spinEventLoop(200); // what was queued to the delegate arrives
@@ -542,13 +562,11 @@ TEST(CaptureScreenX11, TheFirstHeldFramesCostNoTurnAtSixtyASecond)
     VK_REQUIRE_DISPLAY();
     constexpr int kRate = 60;
     constexpr std::size_t kHeld = 4;
-    struct HoldingDelegate : CaptureOutputDelegate
+    struct HoldingDelegate : MissRecordingDelegate
     {
-        std::mutex mutex;
         std::vector<SampleBufferPtr> held;
         double first = -1;
         int delivered = 0;
-        std::vector<double> missed;
         void captureOutputDidOutputSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample,
                                                 CaptureConnection &) override
         {
@@ -559,26 +577,12 @@ TEST(CaptureScreenX11, TheFirstHeldFramesCostNoTurnAtSixtyASecond)
             if (held.size() < kHeld)
                 held.push_back(sample);
         }
-        void captureOutputDidDropSampleBuffer(CaptureOutput &, const SampleBufferPtr &sample, std::uint64_t hostTime,
-                                              CaptureConnection &) override
-        {
-            std::lock_guard lock(mutex);
-            missed.push_back(sample ? sample->presentationTimeStamp().seconds() : double(hostTime) / 1e9);
-        }
     };
     const ScreenPtr screen = ScreenList::shared().refresh()->screens().front();
     ASSERT_GE(screen->pixelBounds.width() * screen->pixelBounds.height(), 1920 * 1080);
-    auto session = CaptureSession::create();
-    auto output = std::make_shared<CaptureVideoDataOutput>();
     auto holder = std::make_shared<HoldingDelegate>();
-    output->setAlwaysDiscardsLateVideoFrames(false);
-    output->setSampleBufferDelegate(holder, DispatchQueue::createSerial(QStringLiteral("capture.test.held")));
-    session->addOutput(output);
-    auto input = CaptureScreenInput::screenInputWithDisplayID(screen->displayID);
-    ASSERT_TRUE(input);
-    input->setMinFrameDuration(MediaTime::make(1, kRate));
-    session->addInput(input);
-    ASSERT_TRUE(session->startRunning());
+    const CaptureSessionPtr session = startWholeScreenGrab(kRate, holder, QStringLiteral("capture.test.held"));
+    ASSERT_TRUE(session);
     ASSERT_TRUE(vktest::waitUntil([&] {
         std::lock_guard lock(holder->mutex);
         return holder->first >= 0;
