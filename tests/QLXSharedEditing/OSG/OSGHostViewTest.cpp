@@ -311,6 +311,29 @@ TEST_F(OSGHostViewTest, ShiftArrowsAndCharactersAsTheSceneGraphSeesThem)
     const auto afterArrows = takeEvents();
     for (const auto &event : afterArrows)
         EXPECT_NE(event->getEventType(), E::KEYDOWN);
+
+    // Keys that type nothing: a dead key reaches the scene graph as its X key
+    // symbol (XK_dead_acute), one whose symbol is unknown not at all.
+    struct SilentKey
+    {
+        Qt::Key key;
+        quint32 symbol;
+        std::vector<std::pair<int, int>> seen;
+    };
+    for (const SilentKey &c : std::vector<SilentKey> {
+             {Qt::Key_Dead_Acute, 0xfe51, {{E::KEYDOWN, 0xfe51}, {E::KEYUP, 0xfe51}}},
+             {Qt::Key_unknown, 0, {}},
+         }) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, c.key, Qt::NoModifier, 0, c.symbol, 0, QString());
+            QCoreApplication::sendEvent(fixture->host, &event);
+        }
+        std::vector<std::pair<int, int>> silent;
+        for (const auto &event : takeEvents())
+            if (event->getEventType() == E::KEYDOWN || event->getEventType() == E::KEYUP)
+                silent.emplace_back(event->getEventType(), event->getKey());
+        EXPECT_EQ(silent, c.seen) << "symbol " << c.symbol;
+    }
 }
 
 TEST_F(OSGHostViewTest, CreationClicksAndThePixelOffsetDrag)

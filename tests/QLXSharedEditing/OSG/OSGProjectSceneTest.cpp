@@ -463,6 +463,23 @@ TEST(OSGProjectSceneItemsTest, PreloadingAnEmptyProjectFinishesAtOnce)
     EXPECT_EQ(calls[0], (std::array<int, 3> {0, 0, 1}));
 }
 
+TEST(OSGProjectSceneItemsTest, APreloadWaitingForAFirstSynchronisationEndsWhenTheSceneIsCleanedUp)
+{
+    VK_REQUIRE_DISPLAY();
+    ProjectSceneEmpty fixture;
+    fixture.project->addSegment(ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), projectSceneSeconds(5)));
+    // Nothing runs the main queue here, so the first synchronisation never
+    // comes; the background wait holds the handler while it polls.
+    ASSERT_TRUE(fixture.scene->yetToSynchronize());
+    const auto token = std::make_shared<int>(0);
+    fixture.scene->preloadAllMediaObjects([token](int, int, bool) {});
+    fixture.scene->cleanUp();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (token.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(token.use_count(), 1) << "the wait still runs after the clean-up";
+}
+
 TEST(OSGProjectSceneItemsTest, LiveNodesHangUnderTheItemUntilTheirTestSaysTheyExpired)
 {
     VK_REQUIRE_DISPLAY();
