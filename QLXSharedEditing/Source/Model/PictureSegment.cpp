@@ -85,6 +85,15 @@ QImage PictureSegment::cgImage()
     return m_cgImage;
 }
 
+QVariant PictureSegment::valueForKey(const QString &key, plat::ErrorPtr *error) const
+{
+    if (key == kCgImageKey) {
+        std::lock_guard lock(m_imageMutex);
+        return QVariant::fromValue(m_cgImage);
+    }
+    return AssetSegment::valueForKey(key, error);
+}
+
 void PictureSegment::setCgImage(const QImage &image)
 {
     {

@@ -54,6 +54,9 @@ public:
     QSizeF naturalSize() const override;
     std::shared_ptr<ZephroSize> defaultSizeForSegment() override;
     QStringList observablePropertiesIndicatingNeedsRedraw() const override;
+    // "cgImage" answers the picture already loaded (a null image before the
+    // first load): reading it never loads the asset.
+    QVariant valueForKey(const QString &key, plat::ErrorPtr *error = nullptr) const override;
     bool hasVisualRepresentation() const override { return true; }
     bool canBeFlipped() const override { return true; }
 

@@ -328,6 +328,12 @@ QVariant ScreencastSegment::valueForKey(const QString &key, plat::ErrorPtr *erro
         return mouseAnimationStyle();
     if (key == kSegmentMouseAnimationScale)
         return mouseAnimationScale();
+    if (key == kAssetShowMousePointer)
+        return pointerVisible();
+    if (key == kAssetShowMouseClickAnimations)
+        return mouseClicksEnabled();
+    if (key == kAssetShowKeypressAnimations)
+        return keypressesEnabled();
     return MultipleTrackSegment::valueForKey(key, error);
 }
 

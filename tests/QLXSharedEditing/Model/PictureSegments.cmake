@@ -5,3 +5,10 @@ vk_add_gtest(NAME PictureSegmentTest
   LIBS QLXSharedEditing
   LABELS unit media
   TIMEOUT 180)
+
+# The keys every kind of segment announces, read back (text needs the GUI).
+vk_add_gtest(NAME SegmentKeysTest
+  SOURCES "${CMAKE_CURRENT_LIST_DIR}/SegmentKeysTest.cpp"
+  LIBS QLXSharedEditing
+  LABELS unit
+  GUI)
