@@ -2,14 +2,19 @@
 // scene's undo) can be read back. Text needs the GUI's fonts.
 #include "QLXSharedEditing/Source/Model/AudioVisualSegment.h"
 #include "QLXSharedEditing/Source/Model/CropAreaSegment.h"
+#include "QLXSharedEditing/Source/Model/GapSegment.h"
 #include "QLXSharedEditing/Source/Model/GestureSegment.h"
 #include "QLXSharedEditing/Source/Model/KeypressSegment.h"
+#include "QLXSharedEditing/Source/Model/MultipleTrackSegment.h"
 #include "QLXSharedEditing/Source/Model/PanZoomSegment.h"
 #include "QLXSharedEditing/Source/Model/PictureSegment.h"
+#include "QLXSharedEditing/Source/Model/Realtime/QLXAVFRealtimeSamplerSegment.h"
 #include "QLXSharedEditing/Source/Model/ScreencastSegment.h"
 #include "QLXSharedEditing/Source/Model/ShapeSegment.h"
 #include "QLXSharedEditing/Source/Model/StillImageReferenceSegment.h"
 #include "QLXSharedEditing/Source/Model/TextSegment.h"
+
+#include "QLXSharedModern/ZephroGeometry/ZephroSize.h"
 
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -38,6 +43,10 @@ TEST(SegmentKeysTest, EveryKindAnswersTheKeysItAnnounces)
         {"crop area", BasicSegment::segmentWithTimeRange<SetCropAreaSegment>(range)},
         {"movie", BasicSegment::segmentWithTimeRange<AudioVisualSegment>(range)},
         {"screencast", BasicSegment::segmentWithTimeRange<ScreencastSegment>(range)},
+        {"track", BasicSegment::segmentWithTimeRange<TrackSegment>(range)},
+        {"gap", BasicSegment::segmentWithTimeRange<GapSegment>(range)},
+        {"live screen", QLXAVFRealtimeSamplerSegment::segmentWithTrackName<RealtimeScreenSegment>(
+                            QStringLiteral("Screen"), ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0))},
     };
     for (const auto &[name, segment] : kinds) {
         ASSERT_TRUE(segment) << name;
