@@ -216,6 +216,17 @@ TEST_F(OSGPostRenderReadbackTest, AFailedReadIsAnErrorAndLeavesTheBufferAlone)
     renderFrame(4);
     EXPECT_FALSE(controller().lastReadError());
     expectQuadrants(controller().currentTargetPixelBuffer(), 3);
+
+    // An output size no buffer can have: asking for a target is an error
+    // handed back to the encoder, and the current target stays.
+    const plat::PixelBufferPtr current = controller().currentTargetPixelBuffer();
+    controller().setEncodingOutputFrameSizeInPixelsValue(QSizeF(plat::PixelBuffer::kMaxDimension + 2, 48));
+    plat::ErrorPtr refused;
+    EXPECT_FALSE(controller().setNextTargetPixelBuffer(&refused));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->localizedDescription().contains(QString::number(plat::PixelBuffer::kMaxDimension + 2)))
+        << refused->localizedDescription().toStdString();
+    EXPECT_EQ(controller().currentTargetPixelBuffer(), current);
 }
 
 TEST_F(OSGPostRenderReadbackTest, WithoutTargetNothingIsReadAndNormalisedEdgesAreFractions)
