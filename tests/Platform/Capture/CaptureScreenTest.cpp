@@ -473,8 +473,6 @@ TEST(CaptureScreenX11, FourTwoZeroFramesOfTheWholeScreen)
         EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 4) << shift;
 }
 
-// Every frame slot of a running screen input is accounted for: a frame is
-// delivered, or reported missed, also when grabs fall a little behind.
 namespace {
 
 // Remembers when each turn a screen input reported missed was due.
@@ -512,6 +510,8 @@ CaptureSessionPtr startWholeScreenGrab(int rate, const std::shared_ptr<CaptureOu
 
 } // namespace
 
+// Every frame slot of a running screen input is accounted for: a frame is
+// delivered, or reported missed, also when grabs fall a little behind.
 TEST(CaptureScreenX11, EveryFrameSlotIsDeliveredOrReported)
 {
     VK_REQUIRE_DISPLAY();

@@ -24,20 +24,20 @@
 using plat::MediaTime;
 using plat::MediaTimeRange;
 
-// The keys a segment announces for redraws, deep copies and the scene's undo
-// are read back by whoever hears them: each kind answers every one of them.
+// The keys a segment announces for redraws and deep copies (one list) and for
+// the scene's undo are read back by whoever hears them: each kind answers
+// every one of them.
 TEST(SegmentKeysTest, EveryKindAnswersTheKeysItAnnounces)
 {
-    const MediaTimeRange range = MediaTimeRange(MediaTime::zero(), MediaTime::makeWithSeconds(5, 600));
+    const MediaTime length = MediaTime::makeWithSeconds(5, 600);
+    const MediaTimeRange range(MediaTime::zero(), length);
     const std::vector<std::pair<const char *, std::shared_ptr<BasicSegment>>> kinds = {
         {"plain", BasicSegment::segmentWithTimeRange(range)},
         {"picture", BasicSegment::segmentWithTimeRange<PictureSegment>(range)},
         {"still frame", BasicSegment::segmentWithTimeRange<StillImageReferenceSegment>(range)},
-        {"shape", ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::makeWithSeconds(5, 600))},
-        {"gesture",
-         ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), MediaTime::makeWithSeconds(5, 600))},
-        {"text", TextSegment::textSegmentWithString(QStringLiteral("Hi"), QFont(), MediaTime::zero(),
-                                                    MediaTime::makeWithSeconds(5, 600))},
+        {"shape", ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), length)},
+        {"gesture", ShapeSegment::shapeSegmentOfType<GestureSegment>(4, MediaTime::zero(), length)},
+        {"text", TextSegment::textSegmentWithString(QStringLiteral("Hi"), QFont(), MediaTime::zero(), length)},
         {"key presses", BasicSegment::segmentWithTimeRange<KeypressSegment>(range)},
         {"pan and zoom", BasicSegment::segmentWithTimeRange<PanZoomSegment>(range)},
         {"crop area", BasicSegment::segmentWithTimeRange<SetCropAreaSegment>(range)},
@@ -51,7 +51,7 @@ TEST(SegmentKeysTest, EveryKindAnswersTheKeysItAnnounces)
     for (const auto &[name, segment] : kinds) {
         ASSERT_TRUE(segment) << name;
         QStringList keys = segment->observablePropertiesAffectingVisualization();
-        keys << segment->propertiesToNotifyOfChangeDuringDeepCopy() << segment->namesOfKeysForOSGUndo();
+        keys << segment->namesOfKeysForOSGUndo();
         keys.removeDuplicates();
         for (const QString &key : keys) {
             plat::ErrorPtr error;

@@ -468,8 +468,9 @@ TEST(OSGProjectSceneItemsTest, APreloadWaitingForAFirstSynchronisationEndsWhenTh
     VK_REQUIRE_DISPLAY();
     ProjectSceneEmpty fixture;
     fixture.project->addSegment(ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), projectSceneSeconds(5)));
-    // Nothing runs the main queue here, so the first synchronisation never
-    // comes; the background wait holds the handler while it polls.
+    // Nothing runs the main queue here (so no vktest::waitUntil, which would),
+    // so the first synchronisation never comes; the background wait holds the
+    // handler while it polls.
     ASSERT_TRUE(fixture.scene->yetToSynchronize());
     const auto token = std::make_shared<int>(0);
     fixture.scene->preloadAllMediaObjects([token](int, int, bool) {});
