@@ -17,6 +17,7 @@
 #include <QtCore/QHash>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -202,24 +203,35 @@ protected:
 
     // The first frames of a recording are each held on their way to the
     // movie (grabbed, converted, queued for the writer) while the next ones
-    // are grabbed, so the pool first grows to a few buffers. A new buffer is
-    // dear the first time both this process and the X server touch its
-    // pages (on a virtual machine 37 to 49 ms for a 1080p frame, more than
-    // a turn at 60 frames a second, so the turn after it was missed): those
-    // buffers are made and grabbed into once before the first turn, for at
-    // most a third of a second (large screens: the first frame is not held
-    // back longer; the rest are made when needed).
-    static constexpr int kWarmBuffers = 6;
-    static constexpr double kWarmUpSeconds = 0.3;
+    // are grabbed, so the pool first grows to a few buffers, and again while
+    // the encoder starts (its threads then want more than two cores for a
+    // few tenths of a second): to about a fifth of a second of frames. A
+    // new buffer is dear the first time both this process and the X server
+    // touch its pages (on a virtual machine 25 to 55 ms for a 1080p frame,
+    // more than a turn at 60 frames a second, so the turn after it was
+    // missed). Those buffers are made and grabbed into before the first
+    // turn: kWarmSeconds of frames, at least kLeastWarmBuffers and at most
+    // kWarmBytes, for at most kWarmUpSeconds (a large screen's first frame
+    // is not held back longer). Making them while the first turns run was
+    // tried: on two cores the X server's first writes into them held the
+    // grab up, and more turns were missed. Further buffers are made when
+    // needed.
+    static constexpr double kWarmSeconds = 0.2;
+    static constexpr int kLeastWarmBuffers = 6;
+    static constexpr std::size_t kWarmBytes = std::size_t(128) << 20;
+    static constexpr double kWarmUpSeconds = 0.6;
 
     void warmUp(const CaptureScreenInput::Settings &settings) override
     {
+        const double rate = 1.0 / std::max(0.001, settings.minFrameDuration.seconds());
+        std::size_t buffers = std::size_t(std::max(kLeastWarmBuffers, int(std::ceil(rate * kWarmSeconds))));
         std::vector<PixelBufferPtr> held;
         const HostClock::Ticks until = HostClock::now() + HostClock::fromSeconds(kWarmUpSeconds);
-        for (int i = 0; i < kWarmBuffers && HostClock::now() < until; ++i) {
+        while (held.size() < buffers && HostClock::now() < until) {
             PixelBufferPtr frame = grab(settings, 0);
             if (!frame)
                 break;
+            buffers = std::min(buffers, std::max<std::size_t>(1, kWarmBytes / std::max<std::size_t>(1, frame->dataSize())));
             held.push_back(std::move(frame));
         }
     }

@@ -498,10 +498,18 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // On a quiet machine the misses left were the grab's own: each buffer its
 // pool made during the first turns cost 37 to 49 ms, and a turn was missed
 // for each (1 to 3 a run on eight cores). With the first six made before
-// the first turn, eight quiet cores keep every frame in most runs (the
-// first frame stands at the movie's start, so the first interval is the one
-// longer than a frame, which the gap check below does not allow), and two
-// quiet cores lose 5 or 6 in the first 0.3 s, as the encoder starts.
+// the first turn, eight quiet cores keep every frame in most runs, and two
+// quiet cores lost 1 to 7 frames between 0.2 and 0.6 s, as the encoder
+// starts: the pool grew to 11 or 12 buffers then, each new one taking the
+// grab 25 to 100 ms. With a fifth of a second of buffers (twelve) made
+// before the first turn, two quiet cores kept every frame in 9 of 11 runs
+// (alternating with the six: 2 of 6), the start taking 0.40 to 0.59 s
+// instead of 0.22 to 0.30. Making the extra buffers on a thread of their
+// own while the first turns ran lost more (7 to 9), and filling new
+// buffers through the private segment cost as much as a first grab.
+// The first picture stands at the movie's start although it was grabbed a
+// turn after the recording began (the start follows a grab), so the first
+// interval is up to two frames long.
 TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
 {
     VK_REQUIRE_E2E_SERVICES();
@@ -551,7 +559,11 @@ TEST(E2eRecordingFullScreen, DISABLED_TenSecondsAt1080p60KeepEveryFrame)
     for (double t : screen->packetTimes)
         early += t < 0.7 ? 1 : 0;
     EXPECT_NEAR(double(early), 0.7 * kRate, 1.0) << "frames in the first 0.7 s";
-    EXPECT_LE(largestGap(screen->packetTimes), 1.5 / kRate);
+    ASSERT_GE(screen->packetTimes.size(), 2u);
+    EXPECT_LE(screen->packetTimes[1] - screen->packetTimes[0], 2.5 / kRate) << "the first interval";
+    // Pictures carry their grab's time: a grab run late shortens the next
+    // interval and lengthens its own, but no two are a missing frame apart.
+    EXPECT_LT(largestGap(std::vector<double>(screen->packetTimes.begin() + 1, screen->packetTimes.end())), 2.0 / kRate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, E2eRecordingMovies, ::testing::ValuesIn(recordingCases()),

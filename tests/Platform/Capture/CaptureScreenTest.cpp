@@ -552,16 +552,17 @@ TEST(CaptureScreenX11, EveryFrameSlotIsDeliveredOrReported)
 }
 
 // The first frames of a recording are held on their way to the movie while
-// the next ones are grabbed, so the grabber needs a few buffers at once from
-// its first turn on. Buffers made during those turns cost more than a turn
+// the next ones are grabbed, so the grabber needs several buffers at once
+// from its first turn on: while the encoder starts, about a fifth of a
+// second of frames. Buffers made during those turns cost more than a turn
 // at 60 a second where first touching memory is dear (a virtual machine),
-// and a turn was missed for each: at 60 a second with the first frames held,
-// none of the first half second's turns is missed.
+// and a turn was missed for each: at 60 a second with the first ten frames
+// held, none of the first half second's turns is missed.
 TEST(CaptureScreenX11, TheFirstHeldFramesCostNoTurnAtSixtyASecond)
 {
     VK_REQUIRE_DISPLAY();
     constexpr int kRate = 60;
-    constexpr std::size_t kHeld = 4;
+    constexpr std::size_t kHeld = 10;
     struct HoldingDelegate : MissRecordingDelegate
     {
         std::vector<SampleBufferPtr> held;
