@@ -205,18 +205,18 @@ protected:
     // movie (grabbed, converted, queued for the writer) while the next ones
     // are grabbed, so the pool first grows to a few buffers, and again while
     // the encoder starts (its threads then want more than two cores for a
-    // few tenths of a second): to about a fifth of a second of frames. A
-    // new buffer is dear the first time both this process and the X server
+    // few tenths of a second): to 12 or 13 at 60 frames a second. A new
+    // buffer is dear the first time both this process and the X server
     // touch its pages (on a virtual machine 25 to 55 ms for a 1080p frame,
     // more than a turn at 60 frames a second, so the turn after it was
-    // missed). Those buffers are made and grabbed into before the first
-    // turn: kWarmSeconds of frames, at least kLeastWarmBuffers and at most
-    // kWarmBytes, for at most kWarmUpSeconds (a large screen's first frame
-    // is not held back longer). Making them while the first turns run was
-    // tried: on two cores the X server's first writes into them held the
-    // grab up, and more turns were missed. Further buffers are made when
-    // needed.
-    static constexpr double kWarmSeconds = 0.2;
+    // missed). So kWarmSeconds of frames' buffers (at least
+    // kLeastWarmBuffers, at most kWarmBytes) are made and grabbed into
+    // before the first turn, for at most kWarmUpSeconds (a large screen's
+    // first frame is not held back longer). Making them while the first
+    // turns ran was tried: on two cores the X server's first writes into
+    // them held the grab up, and more turns were missed. Further buffers are
+    // made when needed.
+    static constexpr double kWarmSeconds = 0.25;
     static constexpr int kLeastWarmBuffers = 6;
     static constexpr std::size_t kWarmBytes = std::size_t(128) << 20;
     static constexpr double kWarmUpSeconds = 0.6;

@@ -500,13 +500,14 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // for each (1 to 3 a run on eight cores). With the first six made before
 // the first turn, eight quiet cores keep every frame in most runs, and two
 // quiet cores lost 1 to 7 frames between 0.2 and 0.6 s, as the encoder
-// starts: the pool grew to 11 or 12 buffers then, each new one taking the
-// grab 25 to 100 ms. With a fifth of a second of buffers (twelve) made
-// before the first turn, two quiet cores kept every frame in 9 of 11 runs
-// (alternating with the six: 2 of 6), the start taking 0.40 to 0.59 s
-// instead of 0.22 to 0.30. Making the extra buffers on a thread of their
-// own while the first turns ran lost more (7 to 9), and filling new
-// buffers through the private segment cost as much as a first grab.
+// starts: the pool grew to 11 to 13 buffers then, each new one taking the
+// grab 25 to 100 ms. With twelve made before the first turn, two quiet
+// cores kept every frame in 9 of 11 runs (alternating with the six: 2 of
+// 6); the two others needed a thirteenth. With fifteen (a quarter of a
+// second), 8 of 8, the start taking 0.52 to 0.64 s instead of 0.22 to
+// 0.30. Making the extra buffers on a thread of their own while the first
+// turns ran lost more (7 to 9), and filling new buffers through the
+// private segment cost as much as a first grab.
 // The first picture stands at the movie's start although it was grabbed a
 // turn after the recording began (the start follows a grab), so the first
 // interval is up to two frames long.
