@@ -9,6 +9,7 @@
 #include "Recording/BackgroundReplacer.h"
 #include "Recording/CameraPIPController.h"
 #include "Recording/RecordingAudioSetup.h"
+#include "Recording/RecordingOSGHelper.h"
 #include "Recording/RecordingSceneAndProject.h"
 #include "Recording/ScheduledKelvaneRecording.h"
 #include "Utilities/Categories/SoundCoreAudio.h"
@@ -293,6 +294,10 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
         });
     updateKeyListening();
     setupDrawingTimer(true);
+    // The ticks before the writer starts draw into the recording's target:
+    // a marker's first drawing is prepared there, not at the first click.
+    if (const std::shared_ptr<RecordingSceneAndProject> live = recordingSceneAndProject())
+        RecordingOSGHelper::primeClickMarkerDrawing(*preset, live->scene(), live->project());
     const quint64 generation = ++m_recordingGeneration;
     const auto startWriter = [weakSelf, generation, location, container, fence] {
         const auto self = weakSelf.lock();

@@ -32,6 +32,7 @@ const QString kKelvaneSegmentMouseClickLabel = QStringLiteral("mouseClickLabel")
 
 const char *const RecordingOSGHelper::kClickAnimationGeodeName = "click animation";
 const char *const RecordingOSGHelper::kClickDrawableName = "click drawable";
+const char *const RecordingOSGHelper::kClickPrimerName = "click marker primer";
 
 namespace {
 

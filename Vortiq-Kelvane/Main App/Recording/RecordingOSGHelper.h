@@ -73,6 +73,8 @@ public:
 
     static const char *const kClickAnimationGeodeName; // "click animation"
     static const char *const kClickDrawableName; // "click drawable"
+    static const char *const kClickPrimerName; // "click marker primer"
+    static constexpr double kClickPrimerSeconds = 5.0;
     static constexpr double kClickMarkerSize = 64.0;
     static constexpr double kClickAnimationSeconds = 1.25;
 
@@ -114,6 +116,16 @@ public:
                                               const std::shared_ptr<OSGProjectScene> &scene,
                                               const std::shared_ptr<Project> &project,
                                               const std::shared_ptr<MetadataRecorder> &metadata);
+    // A clear click marker of the preset's style in the middle of the
+    // screen item, drawn once: it changes no pixel, and the renderer has
+    // then prepared a marker's drawing before the first click (a software
+    // renderer takes tens of milliseconds the first time, more than a frame
+    // of the recording). It leaves after its first draw, or after
+    // kClickPrimerSeconds drawn or not. Its nodes are named kClickPrimerName,
+    // so it is no click marker. Nothing when the preset animates no clicks
+    // or the live project has no screen item; true when one was added.
+    static bool primeClickMarkerDrawing(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene,
+                                        const std::shared_ptr<Project> &project);
     static void notifyExistingAnimationsOfMouseUp(const plat::InputEvent &event,
                                                   const std::shared_ptr<OSGProjectScene> &scene,
                                                   const std::shared_ptr<Project> &project);

@@ -17,9 +17,13 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Display/ScreenList.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Platform/Input/InputEvent.h"
 
+#include <osg/Geode>
 #include <osg/MatrixTransform>
+
+#include <atomic>
 
 namespace {
 
@@ -99,6 +103,64 @@ void RecordingOSGHelper::insertClickAnimationWithEvent(const plat::InputEvent &e
     if (!scene->addRealtimeNodeToGraph(marker.get(), scene->findOSGMediaItemForSegment(screencast), expiryTest, &error))
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the mouse click anim %@ to the OSG graph, %@", style,
                error);
+}
+
+namespace {
+
+// Draws its drawable and notes that it did (render thread: no lock, no
+// allocation).
+class NoteDrawnCallback : public osg::Drawable::DrawCallback
+{
+public:
+    explicit NoteDrawnCallback(std::shared_ptr<std::atomic<bool>> drawn)
+        : m_drawn(std::move(drawn))
+    {}
+    void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override
+    {
+        drawable->drawImplementation(renderInfo);
+        m_drawn->store(true, std::memory_order_release);
+    }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> m_drawn;
+};
+
+} // namespace
+
+bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene,
+                                                 const std::shared_ptr<Project> &project)
+{
+    if (!preset.animateMouseClicks() || !scene || !project)
+        return false;
+    const auto screencast = project->lookupSegmentWithName(kKelvaneSegmentScreen);
+    const OSGMediaItemPtr item = screencast ? scene->findOSGMediaItemForSegment(screencast) : nullptr;
+    if (!item)
+        return false;
+    const QString style = Capabilities::verifyMouseClickAnimationIdentifier(
+        preset.animateMouseClicksAnimationIdentifier());
+    // Clear: every component of its colour is 0, so under its blending
+    // (ONE, ONE_MINUS_SRC_ALPHA) every pixel stays as it was.
+    const osg::ref_ptr<osg::MatrixTransform> marker = createMouseAnimationNode(
+        style, QPointF(0, 0), kClickAnimationSeconds, QColor(0, 0, 0, 0), nullptr);
+    osg::Geode *geode = marker && marker->getNumChildren() == 1 ? marker->getChild(0)->asGeode() : nullptr;
+    osg::Drawable *quad = geode && geode->getNumDrawables() == 1 ? geode->getDrawable(0) : nullptr;
+    if (!quad)
+        return false;
+    marker->setName(kClickPrimerName);
+    geode->setName(kClickPrimerName);
+    quad->setName(kClickPrimerName);
+    auto drawn = std::make_shared<std::atomic<bool>>(false);
+    quad->setDrawCallback(new NoteDrawnCallback(drawn));
+    const plat::HostClock::Ticks until = plat::HostClock::now() + plat::HostClock::fromSeconds(kClickPrimerSeconds);
+    plat::ErrorPtr error;
+    if (!scene->addRealtimeNodeToGraph(
+            marker.get(), item,
+            [drawn, until] { return drawn->load(std::memory_order_acquire) || plat::HostClock::now() >= until; },
+            &error)) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the click marker primer to the OSG graph, %@", error);
+        return false;
+    }
+    return true;
 }
 
 void RecordingOSGHelper::notifyExistingAnimationsOfMouseUp(const plat::InputEvent &event,

@@ -655,6 +655,74 @@ plat::InputEvent feedEvent(plat::InputEventType type)
     return event;
 }
 
+int feedNodeCount(const std::shared_ptr<RecordingSceneAndProject> &live, const char *name)
+{
+    int count = 0;
+    std::lock_guard lock(live->scene()->graphLock());
+    OSGUtils::findNodesWithName(name, live->scene()->getSceneRoot(), [&count](osg::Node *) { ++count; });
+    return count;
+}
+
+// Every byte of the picture the scene read back last (empty without one).
+std::vector<std::uint8_t> latestComposedBytes(const std::shared_ptr<RecordingSceneAndProject> &live)
+{
+    plat::ErrorPtr error;
+    const plat::PixelBufferPtr pixels = live->scene()->createPixelBufferFromLatestFrame(true, &error);
+    if (!pixels || !pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly))
+        return {};
+    std::vector<std::uint8_t> bytes(pixels->baseAddress(), pixels->baseAddress() + pixels->dataSize());
+    pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+    return bytes;
+}
+
+// A recording's first click marker is drawn as the software renderer
+// prepares a marker's drawing, tens of milliseconds the first time: a clear
+// marker drawn in the ticks before the writer starts prepares it instead.
+// That draw changes no pixel of the composed picture, the marker is no
+// click marker, and it leaves after it was drawn.
+TEST(LiveFrameFeed, AClickMarkerPrimerChangesNoPixelAndLeavesOnceDrawn)
+{
+    LiveFeedFixture fixture(true);
+    ASSERT_TRUE(fixture.live);
+    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 30000));
+    auto &controller = *fixture.controller;
+    const auto recorder = std::make_shared<ShownColourRecorder>();
+    controller.setEncodingFeeder(recorder);
+    const auto syphon = controller.sampleBufferProcessingSyphon();
+    int captured = 0;
+    // A tick composing a new capture of one colour.
+    auto tick = [&] {
+        bool pass = true;
+        syphon(kTrackNameScreenInput, feedSolidPicture(5, plat::MediaTime::make(10000 + captured++ * 100, 1000)),
+               &pass, *recorder);
+        controller.drawFrame(true);
+    };
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            tick();
+            return fixture.live->scene()->pboOutputPrimed();
+        },
+        30000));
+    tick();
+    tick();
+    const std::vector<std::uint8_t> without = latestComposedBytes(fixture.live);
+    ASSERT_FALSE(without.empty());
+
+    fixture.preset->setAnimateMouseClicks(false);
+    EXPECT_FALSE(RecordingOSGHelper::primeClickMarkerDrawing(*fixture.preset, fixture.live->scene(),
+                                                             fixture.live->project()))
+        << "no primer where no click is animated";
+    fixture.preset->setAnimateMouseClicks(true);
+    ASSERT_TRUE(RecordingOSGHelper::primeClickMarkerDrawing(*fixture.preset, fixture.live->scene(),
+                                                            fixture.live->project()));
+    EXPECT_EQ(feedNodeCount(fixture.live, RecordingOSGHelper::kClickPrimerName), 3) << "transform, geode, quad";
+    EXPECT_EQ(feedMarkerCount(fixture.live), 0) << "the primer is no click marker";
+    tick(); // draws the primer, which then leaves
+    EXPECT_EQ(feedNodeCount(fixture.live, RecordingOSGHelper::kClickPrimerName), 0);
+    tick(); // reads the picture with the primer back
+    EXPECT_EQ(latestComposedBytes(fixture.live), without) << "the primer's draw changed the composed picture";
+}
+
 TEST(LiveFrameFeed, TappedEventsDrawOnlyTheOverlaysThePresetAsksFor)
 {
     LiveFeedFixture fixture(false);
