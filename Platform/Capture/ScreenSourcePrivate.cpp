@@ -209,29 +209,39 @@ protected:
     // buffer is dear the first time both this process and the X server
     // touch its pages (on a virtual machine 25 to 55 ms for a 1080p frame,
     // more than a turn at 60 frames a second, so the turn after it was
-    // missed). So kWarmSeconds of frames' buffers (at least
-    // kLeastWarmBuffers, at most kWarmBytes) are made and grabbed into
-    // before the first turn, for at most kWarmUpSeconds (a large screen's
-    // first frame is not held back longer). Making them while the first
-    // turns ran was tried: on two cores the X server's first writes into
-    // them held the grab up, and more turns were missed. Further buffers are
-    // made when needed.
-    static constexpr double kWarmSeconds = 0.25;
+    // missed). So kLeastWarmBuffers are made and grabbed into before the
+    // first turn, for at most kWarmUpSeconds (a large screen's first frame
+    // is not held back longer); above kFastRate frames a second,
+    // kWarmSeconds of frames (those beyond the least at most kWarmBytes in
+    // all), for at most kFastWarmUpSeconds. The first frame waits for them:
+    // at kFastRate and below, where the least have kept every frame, the
+    // start is not held up longer. Making them while the first turns ran
+    // was tried: on two cores the X server's first writes into them held the
+    // grab up, and more turns were missed. Further buffers are made when
+    // needed.
     static constexpr int kLeastWarmBuffers = 6;
+    static constexpr double kFastRate = 30.5;
+    static constexpr double kWarmSeconds = 0.25;
     static constexpr std::size_t kWarmBytes = std::size_t(128) << 20;
-    static constexpr double kWarmUpSeconds = 0.6;
+    static constexpr double kWarmUpSeconds = 0.3;
+    static constexpr double kFastWarmUpSeconds = 0.6;
 
     void warmUp(const CaptureScreenInput::Settings &settings) override
     {
         const double rate = 1.0 / std::max(0.001, settings.minFrameDuration.seconds());
-        std::size_t buffers = std::size_t(std::max(kLeastWarmBuffers, int(std::ceil(rate * kWarmSeconds))));
+        const bool fast = rate > kFastRate;
+        std::size_t buffers = std::size_t(kLeastWarmBuffers);
+        if (fast)
+            buffers = std::max(buffers, std::size_t(std::ceil(rate * kWarmSeconds)));
         std::vector<PixelBufferPtr> held;
-        const HostClock::Ticks until = HostClock::now() + HostClock::fromSeconds(kWarmUpSeconds);
+        const HostClock::Ticks until = HostClock::now()
+                                       + HostClock::fromSeconds(fast ? kFastWarmUpSeconds : kWarmUpSeconds);
         while (held.size() < buffers && HostClock::now() < until) {
             PixelBufferPtr frame = grab(settings, 0);
             if (!frame)
                 break;
-            buffers = std::min(buffers, std::max<std::size_t>(1, kWarmBytes / std::max<std::size_t>(1, frame->dataSize())));
+            if (fast)
+                buffers = std::max<std::size_t>(kLeastWarmBuffers, std::min(buffers, kWarmBytes / frame->dataSize()));
             held.push_back(std::move(frame));
         }
     }
