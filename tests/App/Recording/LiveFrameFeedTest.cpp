@@ -693,8 +693,8 @@ TEST(LiveFrameFeed, AClickMarkerPrimerChangesNoPixelAndLeavesOnceDrawn)
     // A tick composing a new capture of one colour.
     auto tick = [&] {
         bool pass = true;
-        syphon(kTrackNameScreenInput, feedSolidPicture(5, plat::MediaTime::make(10000 + captured++ * 100, 1000)),
-               &pass, *recorder);
+        syphon(kTrackNameScreenInput, feedSolidPicture(5, plat::MediaTime::make(10000 + captured++ * 100, 1000)), &pass,
+               *recorder);
         controller.drawFrame(true);
     };
     ASSERT_TRUE(vktest::waitUntil(
@@ -709,12 +709,12 @@ TEST(LiveFrameFeed, AClickMarkerPrimerChangesNoPixelAndLeavesOnceDrawn)
     ASSERT_FALSE(without.empty());
 
     fixture.preset->setAnimateMouseClicks(false);
-    EXPECT_FALSE(RecordingOSGHelper::primeClickMarkerDrawing(*fixture.preset, fixture.live->scene(),
-                                                             fixture.live->project()))
+    EXPECT_FALSE(
+        RecordingOSGHelper::primeClickMarkerDrawing(*fixture.preset, fixture.live->scene(), fixture.live->project()))
         << "no primer where no click is animated";
     fixture.preset->setAnimateMouseClicks(true);
-    ASSERT_TRUE(RecordingOSGHelper::primeClickMarkerDrawing(*fixture.preset, fixture.live->scene(),
-                                                            fixture.live->project()));
+    ASSERT_TRUE(
+        RecordingOSGHelper::primeClickMarkerDrawing(*fixture.preset, fixture.live->scene(), fixture.live->project()));
     EXPECT_EQ(feedNodeCount(fixture.live, RecordingOSGHelper::kClickPrimerName), 3) << "transform, geode, quad";
     EXPECT_EQ(feedMarkerCount(fixture.live), 0) << "the primer is no click marker";
     tick(); // draws the primer, which then leaves
