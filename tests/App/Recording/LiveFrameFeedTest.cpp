@@ -441,6 +441,21 @@ int nearestFeedColour(const QColor &shown)
     return best;
 }
 
+// An offline live scene with its screen item, whose written pictures the
+// recorder keeps.
+struct ComposingFeedFixture : LiveFeedFixture
+{
+    std::shared_ptr<ShownColourRecorder> recorder = std::make_shared<ShownColourRecorder>();
+    bool ready = false;
+
+    ComposingFeedFixture()
+        : LiveFeedFixture(true)
+    {
+        ready = live && vktest::waitUntil([&] { return live->screenMediaItem() != nullptr; }, 30000);
+        controller->setEncodingFeeder(recorder);
+    }
+};
+
 // A drawing slower than the capture: each tick composes the newest picture
 // captured before it (even where its queued hand-over has not run yet) and
 // the picture written carries that picture's captured time, so the movie
@@ -448,12 +463,10 @@ int nearestFeedColour(const QColor &shown)
 // and a tick without a newer capture draws nothing.
 TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPicturesAreCounted)
 {
-    LiveFeedFixture fixture(true);
-    ASSERT_TRUE(fixture.live);
-    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 30000));
+    ComposingFeedFixture fixture;
+    ASSERT_TRUE(fixture.ready);
     auto &controller = *fixture.controller;
-    const auto recorder = std::make_shared<ShownColourRecorder>();
-    controller.setEncodingFeeder(recorder);
+    const std::shared_ptr<ShownColourRecorder> &recorder = fixture.recorder;
     controller.setRecordingStartTimeInHostTime(plat::MediaTime::make(1, 1000));
     controller.setRecordingStatus(RecordingController::kRecordingStatusStarted);
     const auto syphon = controller.sampleBufferProcessingSyphon();
@@ -682,12 +695,10 @@ std::vector<std::uint8_t> latestComposedBytes(const std::shared_ptr<RecordingSce
 // click marker, and it leaves after it was drawn.
 TEST(LiveFrameFeed, AClickMarkerPrimerChangesNoPixelAndLeavesOnceDrawn)
 {
-    LiveFeedFixture fixture(true);
-    ASSERT_TRUE(fixture.live);
-    ASSERT_TRUE(vktest::waitUntil([&] { return fixture.live->screenMediaItem() != nullptr; }, 30000));
+    ComposingFeedFixture fixture;
+    ASSERT_TRUE(fixture.ready);
     auto &controller = *fixture.controller;
-    const auto recorder = std::make_shared<ShownColourRecorder>();
-    controller.setEncodingFeeder(recorder);
+    const std::shared_ptr<ShownColourRecorder> &recorder = fixture.recorder;
     const auto syphon = controller.sampleBufferProcessingSyphon();
     int captured = 0;
     // A tick composing a new capture of one colour.
