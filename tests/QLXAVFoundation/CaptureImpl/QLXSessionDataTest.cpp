@@ -168,9 +168,12 @@ TEST(QLXAVSessionData, RecordsWaitingOnAStalledQueueAreBoundedAndCounted)
     data->serializer()->async([released] { released.wait(); });
     constexpr int kOffered = QLXSessionData::kMaximumPendingRecords + 100;
     std::atomic<int> handled {0};
-    const MediaTime now = QLXCMTimeUtils::hostTimeAsCMTime();
+    // Stamped an hour ahead: the inactivity clean-up drops an output whose
+    // last stamp is older than its interval, which a slow machine reaches
+    // while it records these (the count then starts again).
+    const MediaTime ahead = QLXCMTimeUtils::hostTimeAsCMTime() + MediaTime::make(3600, 1);
     for (int i = 0; i < kOffered; ++i)
-        data->asyncRecordActiveOutputTimestamp(now, sessionDataAudio(MediaTime::make(i, 100)), "microphoneAudio",
+        data->asyncRecordActiveOutputTimestamp(ahead, sessionDataAudio(MediaTime::make(i, 100)), "microphoneAudio",
                                                [&](bool, QVariant) { ++handled; });
     EXPECT_EQ(data->pendingRecordCount(), QLXSessionData::kMaximumPendingRecords);
     EXPECT_EQ(data->droppedRecordCount(), 100u);
