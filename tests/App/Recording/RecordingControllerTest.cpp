@@ -821,13 +821,13 @@ private:
 // starts, rather than losing its first seconds of sound and pictures.
 TEST_F(ControllerFixture, TheWriterStartsOnceTheLiveSceneHasComposedItsFirstPicture)
 {
-    Outcome done;
-    controller->startRecording(preset, nullptr,
-                               [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &error) {
-                                   ++done.calls;
-                                   done.success = ok;
-                                   done.error = error;
-                               });
+    // The live scene of the preset is made (on screen) and hooked before
+    // the start, which draws it offline: a start that made the scene could
+    // draw it within one turn of the event loop, before a poll hooked it.
+    controller->setRecordingPreset(preset);
+    controller->setRecordingPreviewEnabled(true, nullptr);
+    controller->__fullSyncCurrentPresetUsingOptionalSeries(nullptr, false);
+    settle();
     const osg::ref_ptr<SlowFirstRecordingDraw> slow = new SlowFirstRecordingDraw(controller);
     std::shared_ptr<OSGBasicScene> hooked;
     const auto hookTheScene = [&] {
@@ -846,6 +846,15 @@ TEST_F(ControllerFixture, TheWriterStartsOnceTheLiveSceneHasComposedItsFirstPict
         scene->getSceneRoot()->addChild(geode.get());
         hooked = scene;
     };
+    hookTheScene();
+    ASSERT_TRUE(hooked) << "the preset's sync made no live scene";
+    Outcome done;
+    controller->startRecording(preset, nullptr,
+                               [&](bool ok, const std::shared_ptr<RecentRecording> &, const plat::ErrorPtr &error) {
+                                   ++done.calls;
+                                   done.success = ok;
+                                   done.error = error;
+                               });
     ASSERT_TRUE(vktest::waitUntil(
         [&] {
             hookTheScene();
@@ -855,6 +864,7 @@ TEST_F(ControllerFixture, TheWriterStartsOnceTheLiveSceneHasComposedItsFirstPict
         << "the recording never began";
     ASSERT_EQ(done.calls, 0) << (done.error ? done.error->description().toStdString() : std::string());
     ASSERT_EQ(slow->slowDraws.load(), 1) << "the recording's first drawing was slow";
+    EXPECT_EQ(controller->recordingSceneAndProject()->scene(), hooked) << "the recording draws the synced scene";
     const std::shared_ptr<QLXAVCaptureImpl> capture = controller->qlxCaptureImpl();
     ASSERT_TRUE(capture);
     const plat::MediaTime setup = capture->assetWriterSetupHostTime();
