@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
@@ -43,9 +44,38 @@ protected:
         for (int i = 0; i < 8; ++i)
             addBox(QRectF(30 + i * 20, 60, 15, 15), Qt::blue, QStringLiteral("tile%1").arg(i));
         Transaction::commit();
+        host->installEventFilter(&paints);
         host->show();
         ASSERT_TRUE(vktest::waitUntil([this] { return !host->lastPaintedRegion().isEmpty(); }, 5000));
+        // A window just shown may be exposed again (its map, then its
+        // configuration): a whole repaint that a case would take for its own.
+        // The cases start once 200 ms pass without a paint.
+        int seen = paints.count;
+        QElapsedTimer quiet;
+        quiet.start();
+        ASSERT_TRUE(vktest::waitUntil(
+            [&] {
+                if (paints.count != seen) {
+                    seen = paints.count;
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= 200;
+            },
+            5000))
+            << "the shown window never stopped repainting";
     }
+
+    // Counts the host's paint events.
+    struct PaintCounter : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    };
 
     LayerPtr addBox(const QRectF &frame, const QColor &colour, const QString &name)
     {
@@ -75,6 +105,7 @@ protected:
         return painted;
     }
 
+    PaintCounter paints;
     std::unique_ptr<LayerHostWidget> host;
     LayerPtr root;
     LayerPtr corner;
