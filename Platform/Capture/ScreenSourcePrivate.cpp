@@ -240,7 +240,7 @@ protected:
             PixelBufferPtr frame = grab(settings, 0);
             if (!frame)
                 break;
-            if (fast)
+            if (fast && held.empty())
                 buffers = std::max<std::size_t>(kLeastWarmBuffers, std::min(buffers, kWarmBytes / frame->dataSize()));
             held.push_back(std::move(frame));
         }

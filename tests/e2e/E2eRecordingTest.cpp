@@ -505,9 +505,10 @@ TEST(E2eRecordingFullScreen, SixtyFramesASecondKeepTheFirstFramesEachAtItsTime)
 // cores kept every frame in 9 of 11 runs (alternating with the six: 2 of
 // 6); the two others needed a thirteenth. With fifteen (a quarter of a
 // second), 14 of 16, the start taking 0.50 to 0.72 s instead of 0.22 to
-// 0.30; with six busy loops on the machine's other cores, 2 of 12. Making the extra buffers on a thread of their own while the first
-// turns ran lost more (7 to 9), and filling new buffers through the
-// private segment cost as much as a first grab.
+// 0.30; with six busy loops on the machine's other cores, 2 of 12. Making
+// the extra buffers on a thread of their own while the first turns ran
+// lost more (7 to 9), and filling new buffers through the private segment
+// cost as much as a first grab.
 // The first picture stands at the movie's start although it was grabbed a
 // turn after the recording began (the start follows a grab), so the first
 // interval is up to two frames long.

@@ -112,17 +112,15 @@ namespace {
 class NoteDrawnCallback : public osg::Drawable::DrawCallback
 {
 public:
-    explicit NoteDrawnCallback(std::shared_ptr<std::atomic<bool>> drawn)
-        : m_drawn(std::move(drawn))
-    {}
     void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override
     {
         drawable->drawImplementation(renderInfo);
-        m_drawn->store(true, std::memory_order_release);
+        m_drawn.store(true, std::memory_order_release);
     }
+    bool drawn() const { return m_drawn.load(std::memory_order_acquire); }
 
 private:
-    const std::shared_ptr<std::atomic<bool>> m_drawn;
+    mutable std::atomic<bool> m_drawn {false};
 };
 
 } // namespace
@@ -149,14 +147,12 @@ bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std
     marker->setName(kClickPrimerName);
     geode->setName(kClickPrimerName);
     quad->setName(kClickPrimerName);
-    auto drawn = std::make_shared<std::atomic<bool>>(false);
-    quad->setDrawCallback(new NoteDrawnCallback(drawn));
+    const osg::ref_ptr<NoteDrawnCallback> note = new NoteDrawnCallback;
+    quad->setDrawCallback(note.get());
     const plat::HostClock::Ticks until = plat::HostClock::now() + plat::HostClock::fromSeconds(kClickPrimerSeconds);
     plat::ErrorPtr error;
     if (!scene->addRealtimeNodeToGraph(
-            marker.get(), item,
-            [drawn, until] { return drawn->load(std::memory_order_acquire) || plat::HostClock::now() >= until; },
-            &error)) {
+            marker.get(), item, [note, until] { return note->drawn() || plat::HostClock::now() >= until; }, &error)) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the click marker primer to the OSG graph, %@", error);
         return false;
     }
