@@ -231,7 +231,9 @@ bool SegmentLayer::stillPlacementStands(const QRectF &rect) const
         || stillBoxFor(rect, scale) != last.box)
         return false;
     const auto shown = m_trackThumbMap.find(last.still);
-    return shown != m_trackThumbMap.end() && shown->second == last.pictureSize;
+    if (shown == m_trackThumbMap.end())
+        return last.pictureSize.isEmpty() && last.box.isEmpty();
+    return shown->second == last.pictureSize;
 }
 
 int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImage &thumbImage)
@@ -244,11 +246,13 @@ int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImag
 
     plat::Transaction::begin();
     int result = -1;
-    if (!thumbImage.isNull() && still->contents().isNull()
+    if (!thumbImage.isNull() && !box.isEmpty() && still->contents().isNull()
         && m_trackThumbMap.find(still.get()) == m_trackThumbMap.end()) {
         // The first picture fades in; later ones are ignored. It is at hand,
         // so it is set in this pass and its fade starts with the paint that
-        // first shows the segment.
+        // first shows the segment. A segment too narrow for a still gets it
+        // once it is wide enough to show it: a fade nobody can see would
+        // still be drawn, frame by frame, for every such segment.
         m_trackThumbMap[still.get()] = QSizeF(thumbImage.size());
         if (const auto layer = std::dynamic_pointer_cast<StillImageLayer>(still)) {
             plat::Transaction::begin();
@@ -278,6 +282,9 @@ int SegmentLayer::repositionSingleVideoThumbnail(const QRectF &rect, const QImag
     const auto shown = m_trackThumbMap.find(still.get());
     if (shown != m_trackThumbMap.end())
         m_stillPlacement = StillPlacement {still.get(), shown->second, box, scale, locked, trackHeight};
+    else if (!thumbImage.isNull() && box.isEmpty())
+        // The picture waits for room: it stands until the box changes.
+        m_stillPlacement = StillPlacement {still.get(), QSizeF(), box, scale, locked, trackHeight};
     else
         m_stillPlacement.reset();
     return result;

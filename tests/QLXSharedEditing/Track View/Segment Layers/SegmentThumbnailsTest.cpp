@@ -197,6 +197,33 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
         spinUntil([&] { return !LayerAdditions::sublayerWithName(*layer->trackLayer(), QStringLiteral("locked")); }));
 }
 
+// A segment too narrow to show its still (thousands of them when the whole
+// project is in view) gets neither the picture nor its fade while it stays
+// so; once wide enough, the picture comes and fades in as for any segment.
+TEST_F(SegmentThumbnailsTest, AStillWaitsWithItsFadeUntilTheSegmentIsWideEnoughToShowIt)
+{
+    auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
+    const auto layer = place(shape, QRectF(20, 0, 1.5, 32));
+    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
+                                                                  QStringLiteral("videoThumbIcon"));
+    ASSERT_TRUE(still);
+    EXPECT_TRUE(still->contents().isNull());
+    EXPECT_FALSE(still->animationForKey(QStringLiteral("opacity")));
+    EXPECT_TRUE(layer->trackThumbMap().empty());
+    pass(*layer, QRectF(40, 0, 1.5, 32), RedrawReasonPtr());
+    EXPECT_TRUE(still->contents().isNull()) << "scrolled, still too narrow";
+
+    pass(*layer, QRectF(40, 0, 300, 32), RedrawReasonPtr());
+    EXPECT_FALSE(still->contents().isNull());
+    EXPECT_FLOAT_EQ(still->opacity(), 1.0f);
+    const auto fade = std::dynamic_pointer_cast<plat::BasicAnimation>(
+        still->animationForKey(QStringLiteral("opacity")));
+    ASSERT_TRUE(fade);
+    EXPECT_DOUBLE_EQ(fade->duration(), 2.0);
+    EXPECT_FLOAT_EQ(fade->fromValue().toFloat(), 0.1f);
+    EXPECT_NEAR(still->frame().height(), 30.0, 0.01);
+}
+
 // Moved to a screen of another scale, a locked shape's still and lock badge
 // take that scale's inset at once, where the next pass would put them, and
 // back again.
