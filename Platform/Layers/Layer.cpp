@@ -319,12 +319,14 @@ void Layer::removeFromSuperlayer()
     detachFromSuperlayer(true);
 }
 
-void Layer::invalidateRendering(bool geometry)
+void Layer::invalidateRendering(bool geometry, bool placementOnly)
 {
     if (m_isPresentationCopy)
         return;
     m_presentationCacheTime = -1;
     ++m_rendererCache.generation;
+    if (!placementOnly)
+        ++m_rendererCache.drawingGeneration;
     // Measuring visits this subtree (and the way to it) again.
     m_rendererCache.subtreeChanged = true;
     for (Layer *l = treeParent(); l && !l->m_rendererCache.subtreeChanged; l = l->treeParent())

@@ -323,8 +323,14 @@ public:
         bool subtreeChanged = true;
         // Bumped by every change of the layer that can alter its drawing.
         quint64 generation = 1;
+        // The same but for changes of where the layer is placed alone
+        // (position, anchor, z position, transform), which move its drawing
+        // without changing it: the cached drawing below stands across them
+        // wherever the transform it was drawn with stands.
+        quint64 drawingGeneration = 1;
         // The layer's own drawing (background, content, border) in device
-        // pixels, drawn at contentsGeneration with contentsTransform; area is
+        // pixels, drawn at contentsGeneration (a drawingGeneration) with
+        // contentsTransform; area is
         // relative to the whole pixels of that transform's translation.
         QImage contents;
         QRect contentsArea;
@@ -397,8 +403,9 @@ protected:
         field = value;
         didChange(key, geometry, oldValue);
     }
-    // Marks the layer to be drawn again; geometry as above.
-    void invalidateRendering(bool geometry);
+    // Marks the layer to be drawn again; geometry as above. placementOnly:
+    // only where the layer is placed changed, not its drawing.
+    void invalidateRendering(bool geometry, bool placementOnly = false);
 
 private:
     friend class LayerRenderer;

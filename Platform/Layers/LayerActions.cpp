@@ -15,6 +15,20 @@ namespace plat {
 
 // --- Property changes ------------------------------------------------------------------
 
+namespace {
+
+// Keys whose change moves the layer's drawing as a whole and leaves it as it
+// is in the layer's own space.
+bool isPlacementKey(const QString &key, bool geometry)
+{
+    return geometry
+           && (key == QLatin1String("position") || key == QLatin1String("zPosition")
+               || key == QLatin1String("anchorPoint") || key == QLatin1String("anchorPointZ")
+               || key == QLatin1String("transform"));
+}
+
+} // namespace
+
 void Layer::willChange(const QString &key, bool geometry, QVariant *oldPresentationValue)
 {
     Transaction::ensureOpen();
@@ -24,10 +38,10 @@ void Layer::willChange(const QString &key, bool geometry, QVariant *oldPresentat
         else
             *oldPresentationValue = presentationLayer()->valueForKey(key);
     }
-    invalidateRendering(geometry);
+    invalidateRendering(geometry, isPlacementKey(key, geometry));
 }
 
-void Layer::didChange(const QString &key, bool, const QVariant &oldPresentationValue)
+void Layer::didChange(const QString &key, bool geometry, const QVariant &oldPresentationValue)
 {
     // willChange marked the way up and told the host, which measures this
     // layer anew before it draws: telling it again would only add a second
@@ -36,6 +50,8 @@ void Layer::didChange(const QString &key, bool, const QVariant &oldPresentationV
     // old value.
     m_presentationCacheTime = -1;
     ++m_rendererCache.generation;
+    if (!isPlacementKey(key, geometry))
+        ++m_rendererCache.drawingGeneration;
     m_hitBoundsValid = false;
     if (oldPresentationValue.isValid())
         runAction(key, oldPresentationValue);

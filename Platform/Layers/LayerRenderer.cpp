@@ -587,7 +587,7 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, bool hasSubl
     const QTransform local(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx() - wholeX,
                            toDevice.dy() - wholeY);
     Layer::RendererCache &cache = layer.rendererCache();
-    const bool valid = !cache.contents.isNull() && cache.contentsGeneration == cache.generation
+    const bool valid = !cache.contents.isNull() && cache.contentsGeneration == cache.drawingGeneration
                        && cache.contentsTransform == local && cache.contentsPixelRatio == dpr;
     if (!valid) {
         const QRect area = ownDeviceRect(v, local).toAlignedRect();
@@ -613,7 +613,9 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, bool hasSubl
         cache.contentsArea = area;
         cache.contentsTransform = local;
         cache.contentsPixelRatio = dpr;
-        cache.contentsGeneration = cache.generation;
+        cache.contentsGeneration = cache.drawingGeneration;
+        if (pass.statistics)
+            ++pass.statistics->cachesDrawn;
     }
     // Left at identity: the next cached sibling draws at identity too, and
     // every other drawing sets its own transform first.

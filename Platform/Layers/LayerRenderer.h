@@ -33,6 +33,7 @@ public:
         int offscreenGroups = 0; // groups composed offscreen anew
         int groupsFromCache = 0; // groups drawn from their kept picture
         int layersFromCache = 0; // of layersDrawn: composited from their cached drawing
+        int cachesDrawn = 0; // of layersFromCache: drawn into their cache anew first
     };
 
     // The layer's bounds space into its superlayer's sublayer space: minus

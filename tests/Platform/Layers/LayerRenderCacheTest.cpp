@@ -178,6 +178,50 @@ TEST_F(LayerRenderCacheTest, ChangedAndMovedLayersShowTheirNewState)
     }
 }
 
+// A layer moved by whole pixels (a scroll, a drag) keeps its cached drawing;
+// whatever changes its look, or where its edges fall within a pixel, draws
+// it again. Either way the pixels are those drawn from scratch.
+TEST_F(LayerRenderCacheTest, ACachedDrawingIsDrawnAgainOnlyWhenWhatItShowsChanges)
+{
+    paintChanges();
+    struct Step
+    {
+        const char *name;
+        std::function<void(LayerRenderCacheTest &)> apply;
+        int cachesDrawn;
+    };
+    const Step steps[] = {
+        {"whole pixels",
+         [](LayerRenderCacheTest &t) { t.tiles[3]->setPosition(t.tiles[3]->position() + QPointF(-3, 40)); }, 0},
+        {"z position", [](LayerRenderCacheTest &t) { t.tiles[3]->setZPosition(2); }, 0},
+        {"anchor, placed where it was",
+         [](LayerRenderCacheTest &t) {
+             t.tiles[2]->setAnchorPoint(QPointF(0, 0));
+             t.tiles[2]->setPosition(t.tiles[2]->position() - QPointF(15, 11));
+         },
+         0},
+        {"part of a pixel",
+         [](LayerRenderCacheTest &t) { t.tiles[4]->setPosition(t.tiles[4]->position() + QPointF(0.5, 0.25)); }, 1},
+        {"turned",
+         [](LayerRenderCacheTest &t) { t.tiles[1]->setTransform(plat::Transform3D::makeRotation(0.3, 0, 0, 1)); }, 1},
+        {"colour", [](LayerRenderCacheTest &t) { t.tiles[5]->setBackgroundColor(Qt::black); }, 1},
+        {"colour and whole pixels",
+         [](LayerRenderCacheTest &t) {
+             t.tiles[0]->setBackgroundColor(Qt::darkGreen);
+             t.tiles[0]->setPosition(t.tiles[0]->position() + QPointF(0, 60));
+         },
+         1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        change([&] { step.apply(*this); });
+        const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+        const auto statistics = paintChanges(&everything);
+        EXPECT_EQ(statistics.cachesDrawn, step.cachesDrawn);
+        EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+    }
+}
+
 TEST_F(LayerRenderCacheTest, LayersOutsideEveryDirtyRectangleAreSkipped)
 {
     paintChanges();
