@@ -273,31 +273,38 @@ bool GLPixelBufferUpload::rendersOnTheCpuLocked()
     return *m_rendersOnTheCpu;
 }
 
-bool GLPixelBufferUpload::convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture,
-                                                      ErrorPtr *error)
+bool GLPixelBufferUpload::convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error)
 {
     const int width = buffer.width();
     const int height = buffer.height();
-    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 4;
-    const std::size_t bytes = std::size_t(stride) * std::size_t(std::max(height, 0));
+    *stride = std::ptrdiff_t(width) * 4;
+    const std::size_t bytes = std::size_t(*stride) * std::size_t(std::max(height, 0));
     if (m_converted.size() < bytes)
         m_converted.resize(bytes);
-    {
-        const PixelBufferReadScope reading(buffer);
-        if (!buffer.baseAddress())
-            return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));
+    const PixelBufferReadScope reading(buffer);
+    if (!buffer.baseAddress())
+        return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));
 #if defined(__x86_64__) || defined(__i386__)
-        static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
 #else
-        constexpr bool avx2 = false;
-        constexpr auto packedToBgraAvx2 = packedToBgraBaseline;
+    constexpr bool avx2 = false;
+    constexpr auto packedToBgraAvx2 = packedToBgraBaseline;
 #endif
-        (avx2 ? packedToBgraAvx2 : packedToBgraBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()),
-                                                         width, height, packedYCbCrWeights(matrixOfBuffer(buffer)),
-                                                         m_converted.data(), stride);
-    }
-    return GLTextureTransfer::upload(gl, texture, width, height, kPixelFormat32BGRA, m_converted.data(),
-                                     std::size_t(stride), GLTextureTransfer::Path::ClientMemory, error);
+    (avx2 ? packedToBgraAvx2 : packedToBgraBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()), width,
+                                                     height, packedYCbCrWeights(matrixOfBuffer(buffer)),
+                                                     m_converted.data(), *stride);
+    return true;
+}
+
+bool GLPixelBufferUpload::convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture,
+                                                      ErrorPtr *error)
+{
+    std::ptrdiff_t stride = 0;
+    if (!convertPackedToBgraLocked(buffer, &stride, error))
+        return false;
+    return GLTextureTransfer::upload(gl, texture, buffer.width(), buffer.height(), kPixelFormat32BGRA,
+                                     m_converted.data(), std::size_t(stride), GLTextureTransfer::Path::ClientMemory,
+                                     error);
 }
 
 bool GLPixelBufferUpload::convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
@@ -352,12 +359,20 @@ bool GLPixelBufferUpload::upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr
 bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error)
 {
     const std::uint32_t pixelFormat = buffer.pixelFormatType();
-    if (pixelFormat != kPixelFormat32BGRA && pixelFormat != kPixelFormat32BGRX)
+    if (pixelFormat != kPixelFormat32BGRA && pixelFormat != kPixelFormat32BGRX && pixelFormat != kPixelFormat422YpCbCr8)
         return fail(error, pixelBufferUploadError(kUnsupportedPixelFormat,
-                                                  format("2D textures take 'BGRA' and 'BGRX' pictures, not %@",
+                                                  format("2D textures take 'BGRA', 'BGRX' and '2vuy' pictures, not %@",
                                                          PixelBuffer::pixelFormatName(pixelFormat))));
     const int width = buffer.width();
     const int height = buffer.height();
+    if (pixelFormat == kPixelFormat422YpCbCr8) {
+        // Converted on the CPU, as a rectangle texture's picture is on a
+        // renderer that runs its shaders on the CPU: the same bytes.
+        std::ptrdiff_t stride = 0;
+        if (!convertPackedToBgraLocked(buffer, &stride, error))
+            return false;
+        return GLTextureTransfer::upload2D(gl, texture, width, height, m_converted.data(), std::size_t(stride), error);
+    }
     const PixelBufferReadScope reading(buffer);
     if (!buffer.baseAddress())
         return fail(error, pixelBufferUploadError(kNoPixels, QStringLiteral("The pixel buffer has no memory")));

@@ -69,7 +69,9 @@ public:
     // The same into a 2D texture (GL_TEXTURE_2D) of one texel a pixel and one
     // level, sampled without a swizzle: 'BGRA' as it is, 'BGRX' with every
     // fourth byte made 255 on the way (the picture as it shows, opaque in
-    // the texture); other formats are refused (kUnsupportedPixelFormat).
+    // the texture), '2vuy' converted on the CPU as for a renderer that is
+    // not accelerated (opaque too); other formats are refused
+    // (kUnsupportedPixelFormat).
     bool upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
     // A new 2D texture of the context, filtered linearly and clamped at its
     // edges, holding the picture; 0 and *error on failure.
@@ -90,6 +92,9 @@ private:
     GLuint createTextureOf(GLenum target, PixelBuffer &buffer, ErrorPtr *error);
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
+    // A '2vuy' picture as opaque 'BGRA' rows in m_converted, *stride bytes
+    // apart.
+    bool convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error);
     bool rendersOnTheCpuLocked();
     GLYCbCrConverter *converter(ErrorPtr *error);
 

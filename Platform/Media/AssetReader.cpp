@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 }
 
@@ -49,8 +50,8 @@ constexpr int kAssetReaderAudioChunk = 4096;
 class ReaderPicturePool : public std::enable_shared_from_this<ReaderPicturePool>
 {
 public:
-    // About the read-ahead of an encode, which lets go of its pictures half
-    // a second at a time.
+    // More than the read-ahead of an encode lets go of at a time (a buffer
+    // of a few frames).
     static constexpr std::size_t kKeptIdle = 16;
 
     // A picture of the size and format, with no attachments; its bytes are
@@ -546,6 +547,12 @@ bool prepareScaler(AssetReader::Private &d, std::uint32_t pixelFormat, int sourc
     return true;
 }
 
+bool sourceHasAlpha(int format)
+{
+    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(format));
+    return !descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
 } // namespace
 
 SampleBufferPtr AssetReader::nextVideo()
@@ -574,6 +581,10 @@ SampleBufferPtr AssetReader::nextVideo()
             if (pixels && !bgra && colours.rec709)
                 pixels->setAttachment(kPixelBufferYCbCrMatrixKey, kColorTagITU_R_709_2,
                                       PixelBuffer::AttachmentMode::ShouldPropagate);
+            // libswscale writes alpha 255 where the source has none.
+            if (pixels && bgra && !sourceHasAlpha(frame->format))
+                pixels->setAttachment(kPixelBufferOpaqueAlphaKey, true,
+                                      PixelBuffer::AttachmentMode::ShouldNotPropagate);
             if (!pixels || !scaler || !pixels->lockBaseAddress()) {
                 finish(Status::Failed,
                        failure ? failure

@@ -61,9 +61,10 @@ public:
     // Before startReading(), video: the pixel format pictures are converted
     // into, kPixelFormat422YpCbCr8 (the default; video range, tagged
     // kPixelBufferYCbCrMatrixKey Rec. 709 when the stream's matrix is, for
-    // the upload to turn into RGB) or kPixelFormat32BGRA (opaque, full range,
+    // the upload to turn into RGB) or kPixelFormat32BGRA (full range,
     // through the stream's own matrix and range; untagged: Rec. 601, video
-    // range). Any other is refused (kCannotDecode).
+    // range; alpha 255 and tagged kPixelBufferOpaqueAlphaKey when the stream
+    // has no alpha). Any other is refused (kCannotDecode).
     bool setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error = nullptr);
     std::uint32_t videoPixelFormat() const { return m_videoPixelFormat; }
     // Seeks to the range's start; false and *error (status Failed) when the

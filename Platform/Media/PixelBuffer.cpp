@@ -24,6 +24,7 @@ const QString kPixelBufferGammaLevelKey = QStringLiteral("GammaLevel");
 const QString kPixelBufferYCbCrMatrixKey = QStringLiteral("YCbCrMatrix");
 const QString kPixelBufferColorPrimariesKey = QStringLiteral("ColorPrimaries");
 const QString kPixelBufferTransferFunctionKey = QStringLiteral("TransferFunction");
+const QString kPixelBufferOpaqueAlphaKey = QStringLiteral("OpaqueAlpha");
 const QString kColorTagITU_R_709_2 = QStringLiteral("ITU_R_709_2");
 const QString kColorSpaceNameRec709 = QStringLiteral("Rec. 709");
 

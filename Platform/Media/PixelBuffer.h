@@ -59,6 +59,9 @@ PLAT_MEDIA_EXPORT extern const QString kPixelBufferGammaLevelKey; // double
 PLAT_MEDIA_EXPORT extern const QString kPixelBufferYCbCrMatrixKey; // QString
 PLAT_MEDIA_EXPORT extern const QString kPixelBufferColorPrimariesKey; // QString
 PLAT_MEDIA_EXPORT extern const QString kPixelBufferTransferFunctionKey; // QString
+// bool: every alpha byte of a 'BGRA' picture is 255 (a picture converted
+// from a source without alpha), so it may be drawn as opaque.
+PLAT_MEDIA_EXPORT extern const QString kPixelBufferOpaqueAlphaKey; // "OpaqueAlpha"
 PLAT_MEDIA_EXPORT extern const QString kColorTagITU_R_709_2; // "ITU_R_709_2"
 PLAT_MEDIA_EXPORT extern const QString kColorSpaceNameRec709; // "Rec. 709"
 

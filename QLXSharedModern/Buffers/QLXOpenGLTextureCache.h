@@ -45,8 +45,8 @@ public:
                                          plat::ErrorPtr *error = nullptr);
 
     // Whether pictures go into 2D textures (plat::GLPixelBufferUpload::
-    // upload2D: 'BGRA' and 'BGRX' alone, sampled without a swizzle) instead
-    // of rectangle textures; set before the first picture.
+    // upload2D: 'BGRA', 'BGRX' and '2vuy' alone, sampled without a
+    // swizzle) instead of rectangle textures; set before the first picture.
     void setMakes2DTextures(bool makes2D) { m_makes2D = makes2D; }
     bool makes2DTextures() const { return m_makes2D; }
 

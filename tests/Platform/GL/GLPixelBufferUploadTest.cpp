@@ -294,8 +294,9 @@ TEST_F(GLPixelBufferUploadTest, PackedYCbCrKeepsTheConversionShadersPixels)
 }
 
 // 2D textures take 'BGRA' pictures as they are and 'BGRX' ones with every
-// fourth byte made 255, refilled by the next picture; other formats are
-// refused and leave the texture as it was.
+// fourth byte made 255, refilled by the next picture; '2vuy' ones come out
+// as the rectangle texture's upload gives them (the matrix of their tag,
+// opaque); other formats are refused and leave the texture as it was.
 TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhereTheFourthByteMeansNothing)
 {
     const auto texels2D = [&](GLuint texture) {
@@ -341,8 +342,41 @@ TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhe
     ASSERT_TRUE(upload->upload2D(*translucent, texture, &error));
     EXPECT_EQ(texels2D(texture), expected(translucent, false)) << "'BGRA' keeps its alpha";
 
-    for (const std::uint32_t format :
-         {plat::kPixelFormat32ARGB, plat::kPixelFormat422YpCbCr8, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
+    // '2vuy': the rectangle upload's colours (within one level of the
+    // defining formulas, PackedYCbCrKeepsTheConversionShadersPixels), for
+    // either matrix; the two matrices give different pictures.
+    std::vector<std::uint8_t> byMatrix[2];
+    for (const bool rec709 : {false, true}) {
+        SCOPED_TRACE(rec709 ? "2vuy, Rec. 709" : "2vuy, Rec. 601");
+        const plat::PixelBufferPtr packed = uploadPicture(plat::kPixelFormat422YpCbCr8);
+        ASSERT_TRUE(packed);
+        if (rec709)
+            packed->setAttachment(plat::kPixelBufferYCbCrMatrixKey, plat::kColorTagITU_R_709_2,
+                                  plat::PixelBuffer::AttachmentMode::ShouldPropagate);
+        const GLuint rectangle = upload->createTexture(*packed, &error);
+        ASSERT_NE(rectangle, 0u) << (error ? error->description().toStdString() : "");
+        const GLuint twoD = upload->create2DTexture(*packed, &error);
+        ASSERT_NE(twoD, 0u) << (error ? error->description().toStdString() : "");
+        EXPECT_FALSE(packed->isLocked()) << "the upload gives the base address back";
+        byMatrix[rec709 ? 1 : 0] = texels2D(twoD);
+        const std::vector<std::uint8_t> &got = byMatrix[rec709 ? 1 : 0];
+        const std::vector<std::uint8_t> reference = readBack(rectangle);
+        int worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (i % 4 == 3)
+                EXPECT_EQ(got[i], 255) << "alpha of texel " << i / 4;
+            else
+                worst = std::max(worst, std::abs(int(got[i]) - int(reference[i])));
+        }
+        // The same conversion where the renderer runs on the CPU; within the
+        // one level the conversion shader keeps to where it does not.
+        EXPECT_LE(worst, 1) << "the 2D texture holds the rectangle upload's colours";
+        upload->deleteTexture(rectangle);
+        upload->deleteTexture(twoD);
+    }
+    EXPECT_NE(byMatrix[0], byMatrix[1]) << "the tag chooses the matrix";
+
+    for (const std::uint32_t format : {plat::kPixelFormat32ARGB, plat::kPixelFormat420YpCbCr8BiPlanarVideoRange}) {
         SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(format).toStdString());
         const plat::PixelBufferPtr other = uploadPicture(format);
         ASSERT_TRUE(other);

@@ -233,8 +233,8 @@ TEST(AVOutputPlayerEncodingFailures, AReaderFailingMidWayEndsTheEncodeWithItsErr
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("the first lost frame: %d of 120; all 120 requests took %.2f s\n", failedAt, seconds);
-    // The error ends the encode once the read-ahead (two buffers of 12.5
-    // frames) meets the cut, so frames from about 35 on may answer it.
+    // The error ends the encode once the read-ahead (two buffers of 4.5
+    // frames) meets the cut, so frames from about 50 on may answer it.
     EXPECT_GE(failedAt, 20) << "the frames before the loss play";
     EXPECT_LE(failedAt, 58) << "the loss is found";
     EXPECT_LT(seconds, 30.0) << "a failed reader must not leave the requests waiting";

@@ -8,6 +8,7 @@
 #include "QLXShared/Source/Logging/QLXLog.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/GL/GLRendererInfo.h"
 
 #include <typeinfo>
 
@@ -138,4 +139,14 @@ QString OSGAVPlayerMediaItem::description() const
     const QString playerText = output ? output->description()
                                       : plat::format("%p", static_cast<const void *>(bound.get()));
     return plat::format("%s with %@", typeid(*this).name(), playerText);
+}
+
+bool OSGAVPlayerMediaItem::showsPicturesIn2DTexture() const
+{
+    // Asked of the X screen once: every scene context is made on it.
+    static const bool onTheCpu = [] {
+        const std::optional<plat::GLRendererInfo> info = plat::GLRendererInfo::forDefaultScreen();
+        return info && info->hasRendererQuery && !info->accelerated;
+    }();
+    return onTheCpu;
 }

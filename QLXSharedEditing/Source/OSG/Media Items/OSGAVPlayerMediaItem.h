@@ -53,6 +53,13 @@ public:
     void freeResourcesAfterItemRemovedFromOSGGraph() override;
     QString description() const override;
 
+    // On a renderer that runs on the CPU the player's pictures ('BGRA' while
+    // encoding, '2vuy' otherwise, both opaque) go through a 2D texture,
+    // which that renderer copies texel for pixel on its fast path; an
+    // accelerated one keeps the rectangle texture and converts '2vuy' on
+    // the GPU.
+    bool showsPicturesIn2DTexture() const override;
+
 protected:
     void bindToPlayer(const AVFPlayerPtr &player);
 

@@ -159,7 +159,13 @@ std::uint32_t OSGSampleBufferOSGItem::fetchTextureIdFromTextureCache(const plat:
         return 0;
     }
     ++m_texturesMade;
-    m_lastTextureOpaque = m_in2DTexture && imageBuffer->pixelFormatType() == plat::kPixelFormat32BGRX;
+    // Opaque in the texture: 'BGRX' and '2vuy' (made opaque by the 2D
+    // upload), and 'BGRA' pictures whose alpha is known to be 255.
+    const std::uint32_t format = imageBuffer->pixelFormatType();
+    m_lastTextureOpaque = m_in2DTexture
+                          && (format == plat::kPixelFormat32BGRX || format == plat::kPixelFormat422YpCbCr8
+                              || (format == plat::kPixelFormat32BGRA
+                                  && imageBuffer->attachment(plat::kPixelBufferOpaqueAlphaKey).toBool()));
     return m_lastTexNumVendedFromCache;
 }
 

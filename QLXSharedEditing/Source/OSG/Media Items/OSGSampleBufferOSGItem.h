@@ -5,7 +5,8 @@
 // and the item's CustomTextureRectangle binds it. Texture coordinates are in
 // pixels and follow the pixel size of the arriving buffers; the geometry
 // keeps the segment's size. An item that shows its pictures in a 2D texture
-// (showsPicturesIn2DTexture(): the live screen) has a CustomTexture2D bind
+// (showsPicturesIn2DTexture(): the live screen, and a movie's item on a
+// renderer that runs on the CPU) has a CustomTexture2D bind
 // it instead, its coordinates in fractions of the picture (1 for w and h
 // below), and the outline's still in pixels.
 //
@@ -106,10 +107,11 @@ public:
     void resetRepaintFlags() override {}
 
     // Whether the item shows its pictures through a 2D texture (coordinates
-    // in fractions of the picture, 'BGRA' and 'BGRX' buffers alone, a 'BGRX'
-    // picture opaque in the texture) rather than a rectangle texture; the
-    // software renderer draws such a picture landing texel for pixel on its
-    // fast path. Asked once, when the item is made.
+    // in fractions of the picture; 'BGRA', 'BGRX' and '2vuy' buffers alone;
+    // 'BGRX', '2vuy' and 'BGRA' tagged plat::kPixelBufferOpaqueAlphaKey
+    // opaque in the texture) rather than a rectangle texture; the software
+    // renderer draws such a picture landing texel for pixel on its fast
+    // path. Asked once, when the item is made.
     virtual bool showsPicturesIn2DTexture() const { return false; }
 
 protected:

@@ -102,7 +102,12 @@ void AVOutputPlayer::initWithSegment(const std::shared_ptr<BasicSegment> &segmen
     m_readAheadBufferDuration = MediaTime::make(500, 1000);
     const MediaTime natural = MediaAssetTrackAdditions::frameDurationAccordingToNaturalFPS(*videoTrack);
     if (natural.isValid() && natural.isNumeric() && natural > MediaTime::zero()) {
-        m_readAheadBufferDuration = MediaTime::makeWithSeconds(natural.seconds() * 12.5, natural.timescale() * 2);
+        // An encode waits for its first buffer to fill, and each picture in
+        // the buffers is memory the reader must first make (at full HD 8 MB
+        // of 'BGRA', which a virtual machine faults in at about 25 ms): short
+        // buffers start the encode sooner. Sequential reading keeps ahead of
+        // the drawing, so the next buffer is full before it is needed.
+        m_readAheadBufferDuration = MediaTime::makeWithSeconds(natural.seconds() * 4.5, natural.timescale() * 2);
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Set readahead time to %@, based on a natural frame duration of %@",
                m_readAheadBufferDuration.description(), natural.description());
     }
