@@ -383,6 +383,55 @@ TEST(AssetReaderTest, RGBPicturesHoldTheRec601ColoursOfEveryFrameAtItsTime)
     EXPECT_EQ(fromRGB, yCbCr);
 }
 
+// 'BGRA' pictures of a stream without alpha are opaque and say so (the
+// scene draws them without blending); a stream with alpha keeps it and is
+// not tagged; '2vuy' pictures never are.
+TEST(AssetReaderTest, RGBPicturesAreTaggedOpaqueOnlyWhereTheStreamHasNoAlpha)
+{
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char *name;
+        QStringList codec;
+        std::uint32_t pixelFormat;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"opaque.mov", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, plat::kPixelFormat32BGRA, true},
+        {"alpha.mov", {"-c:v", "qtrle", "-pix_fmt", "argb"}, plat::kPixelFormat32BGRA, false},
+        {"packed.mov", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, plat::kPixelFormat422YpCbCr8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        // Alpha 128 over the left half of the picture, opaque elsewhere.
+        QStringList arguments {"-f", "lavfi", "-i",
+                               "color=red:size=64x48:rate=25:duration=0.2,format=rgba,"
+                               "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,32),128,255)'"};
+        arguments << c.codec << path;
+        ASSERT_TRUE(ffmpegcommand::runOrFail(arguments));
+        auto reader = plat::AssetReader::videoReader(path, videoTrackOf(path));
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(reader->setVideoPixelFormat(c.pixelFormat));
+        ASSERT_TRUE(reader->startReading());
+        int frames = 0;
+        while (auto sample = reader->copyNextSampleBuffer()) {
+            const plat::PixelBufferPtr &pixels = sample->imageBuffer();
+            ASSERT_EQ(pixels->pixelFormatType(), c.pixelFormat);
+            EXPECT_EQ(pixels->attachment(plat::kPixelBufferOpaqueAlphaKey).toBool(), c.opaque) << "frame " << frames;
+            if (c.pixelFormat == plat::kPixelFormat32BGRA) {
+                pixels->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+                const std::uint8_t *row = pixels->baseAddress() + pixels->bytesPerRow() * 20;
+                EXPECT_EQ(row[4 * 50 + 3], 255) << "the right half is opaque";
+                EXPECT_EQ(row[4 * 10 + 3], c.opaque ? 255 : 128) << "the left half";
+                pixels->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            }
+            ++frames;
+        }
+        EXPECT_EQ(frames, 5);
+    }
+}
+
 TEST(AssetReaderTest, PicturesKeepTheirColoursThroughTheMatrixAndRangeTheStreamDeclares)
 {
     // Quadrants of known RGB colours, turned into Y'CbCr by ffmpeg with the

@@ -606,22 +606,37 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
     {
         int width, height;
         std::uint32_t format;
+        bool taggedOpaque; // 'BGRA' tagged plat::kPixelBufferOpaqueAlphaKey
         bool opaqueCopy; // drawn texel for pixel as a plain copy without blending
     };
-    const Case cases[] = {{32, 24, plat::kPixelFormat32BGRX, true},
-                          {32, 24, plat::kPixelFormat32BGRA, false},
-                          {64, 48, plat::kPixelFormat32BGRX, false},
-                          {33, 25, plat::kPixelFormat32BGRX, false}};
+    const Case cases[] = {
+        {32, 24, plat::kPixelFormat32BGRX, false, true},  {32, 24, plat::kPixelFormat32BGRA, false, false},
+        {32, 24, plat::kPixelFormat32BGRA, true, true},   {32, 24, plat::kPixelFormat422YpCbCr8, false, true},
+        {64, 48, plat::kPixelFormat32BGRX, false, false}, {33, 25, plat::kPixelFormat32BGRX, false, false}};
     int number = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " "
-                     + plat::PixelBuffer::pixelFormatName(c.format).toStdString());
+                     + plat::PixelBuffer::pixelFormatName(c.format).toStdString()
+                     + (c.taggedOpaque ? ", tagged opaque" : ""));
         std::vector<LiveRgb> noise(std::size_t(c.width) * std::size_t(c.height));
         for (LiveRgb &rgb : noise)
             rgb = {level(random), level(random), level(random)};
-        // 'BGRX' frames carry 0 in every fourth byte; 'BGRA' ones 255.
-        const plat::SampleBufferPtr frame = liveFrame(
-            c.width, c.height, [&](int x, int y) { return noise[std::size_t(y * c.width + x)]; }, number++, c.format);
+        // 'BGRX' frames carry 0 in every fourth byte; 'BGRA' ones 255; a
+        // '2vuy' one (a movie's preview picture) is the 'BGRA' one converted.
+        const bool packed = c.format == plat::kPixelFormat422YpCbCr8;
+        plat::SampleBufferPtr frame = liveFrame(
+            c.width, c.height, [&](int x, int y) { return noise[std::size_t(y * c.width + x)]; }, number++,
+            packed ? plat::kPixelFormat32BGRA : c.format);
+        ASSERT_TRUE(frame);
+        if (packed) {
+            const plat::PixelBufferPtr converted = frame->imageBuffer()->copyConverted(c.format);
+            ASSERT_TRUE(converted);
+            frame = plat::SampleBuffer::createForImageBuffer(
+                converted, {plat::MediaTime::make(1, 30), frame->presentationTimeStamp(), plat::MediaTime::invalid()});
+        }
+        if (c.taggedOpaque)
+            frame->imageBuffer()->setAttachment(plat::kPixelBufferOpaqueAlphaKey, true,
+                                                plat::PixelBuffer::AttachmentMode::ShouldNotPropagate);
 
         rectangle.item->setBufferToBePainted(frame);
         draw(*rectangle.scene);
