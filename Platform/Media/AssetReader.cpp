@@ -74,7 +74,7 @@ public:
         if (picture)
             picture->removeAllAttachments();
         else
-            picture = PixelBuffer::create(width, height, pixelFormat, {}, error);
+            picture = PixelBuffer::create(width, height, pixelFormat, PixelBufferAttributes {.pooled = true}, error);
         if (!picture)
             return nullptr;
         PixelBuffer *raw = picture.get();

@@ -116,11 +116,48 @@ AVPixelFormat avFormatFor(std::uint32_t format)
     }
 }
 
-std::shared_ptr<PixelBuffer::Storage> allocateStorage(std::size_t size, bool surfaceBacked)
+// Pooled buffers of at least this size get memory mapped for them alone.
+constexpr std::size_t kPooledMappingMinimum = std::size_t(1) << 20;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Zeroed memory of `size` bytes (a whole number of huge pages) on a huge
+// page's boundary, its pages made now; null when it cannot be mapped.
+std::uint8_t *mapPopulated(std::size_t size)
+{
+    const std::size_t reserved = size + kHugePage;
+    void *mapped = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    auto *raw = static_cast<std::uint8_t *>(mapped);
+    auto *aligned = reinterpret_cast<std::uint8_t *>(alignUp(reinterpret_cast<std::uintptr_t>(raw), kHugePage));
+    // The slack before and after the aligned span goes back.
+    if (aligned > raw)
+        ::munmap(raw, std::size_t(aligned - raw));
+    if (raw + reserved > aligned + size)
+        ::munmap(aligned + size, std::size_t(raw + reserved - (aligned + size)));
+    ::madvise(aligned, size, MADV_HUGEPAGE); // a hint: without it, small pages
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+    // Kernels before 5.14 refuse it: the pages are then touched one by one.
+    if (::madvise(aligned, size, MADV_POPULATE_WRITE) != 0)
+        std::memset(aligned, 0, size);
+    return aligned;
+}
+
+std::shared_ptr<PixelBuffer::Storage> allocateStorage(std::size_t size, const PixelBufferAttributes &attributes)
 {
     auto storage = std::make_shared<PixelBuffer::Storage>();
     storage->size = size;
-    if (surfaceBacked) {
+    if (attributes.pooled && !attributes.surfaceBacked && size >= kPooledMappingMinimum) {
+        const std::size_t mappedSize = alignUp(size, kHugePage);
+        if (std::uint8_t *data = mapPopulated(mappedSize)) {
+            storage->data = data;
+            storage->release = [data, mappedSize] { ::munmap(data, mappedSize); };
+            return storage;
+        }
+    }
+    if (attributes.surfaceBacked) {
         storage->fd = ::memfd_create("vk-pixel-buffer", MFD_CLOEXEC);
         if (storage->fd < 0 || ::ftruncate(storage->fd, off_t(size)) != 0)
             return nullptr;
@@ -208,7 +245,7 @@ std::shared_ptr<PixelBuffer> PixelBuffer::create(int width, int height, std::uin
     const int planeCount = checkedLayout(width, height, pixelFormat, planes, &size, error);
     if (planeCount == 0)
         return nullptr;
-    std::shared_ptr<Storage> storage = allocateStorage(size, attributes.surfaceBacked);
+    std::shared_ptr<Storage> storage = allocateStorage(size, attributes);
     if (!storage) {
         fail(error,
              pixelBufferError(kPixelBufferAllocationFailed, plat::format("Could not allocate a %dx%d pixel buffer: %s",

@@ -70,6 +70,11 @@ struct PixelBufferAttributes
 {
     // Memory in a shared-memory file (see surfaceFileDescriptor()).
     bool surfaceBacked = false;
+    // A buffer kept for reuse (a pool's): its private memory is mapped and
+    // its pages made in one pass, in huge pages where the system gives them,
+    // rather than faulted in one by one (at full HD about ten times the cost
+    // on a virtual machine). Large buffers only; memory of its own each.
+    bool pooled = false;
 };
 
 class PLAT_MEDIA_EXPORT PixelBuffer

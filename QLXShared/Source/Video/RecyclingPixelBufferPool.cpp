@@ -59,6 +59,8 @@ std::shared_ptr<RecyclingPixelBufferPool> RecyclingPixelBufferPool::create(const
     }
     plat::PixelBufferAttributes bufferAttributes;
     bufferAttributes.surfaceBacked = pixelBufferAttributes.contains(kPixelBufferSurfacePropertiesKey);
+    // Buffers live on in the pool: their pages are made in one pass.
+    bufferAttributes.pooled = true;
     setStatus(status, kSuccess);
     return std::make_shared<RecyclingPixelBufferPool>(ConstructionKey(), poolAttributes, pixelBufferAttributes, width,
                                                       height, pixelFormat, bufferAttributes);

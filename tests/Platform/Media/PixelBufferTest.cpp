@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QtCore/QFile>
+
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -318,6 +320,77 @@ TEST(PixelBufferTest, ANewSurfaceBackedBufferIsMappedWhole)
     buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
     EXPECT_EQ(sum, 0u) << "a new buffer reads as zeros";
     EXPECT_LT(after.ru_minflt - before.ru_minflt, 8) << "faults reading " << resident.size() << " pages";
+}
+
+// Whether the kernel gives huge pages to memory that asks for them.
+bool transparentHugePagesOffered()
+{
+    QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    return setting.open(QIODevice::ReadOnly) && !setting.readAll().contains("[never]");
+}
+
+// The AnonHugePages of the mapping of this process holding `address`; -1
+// when none does.
+long anonymousHugeKilobytesAt(const void *address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.left(space).contains(':')) {
+            const std::uintptr_t from = line.left(dash).toULongLong(nullptr, 16);
+            const std::uintptr_t to = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+            inside = at >= from && at < to;
+        } else if (inside && line.startsWith("AnonHugePages:")) {
+            return line.mid(14).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+// A pool's buffer is used again and again: its memory is made in one pass
+// (its pages present and zeroed from the start, a first write takes no
+// faults; in huge pages where the kernel offers them) and stays valid for an FFmpeg frame made from it after the buffer
+// is gone; a small one is made as any other.
+TEST(PixelBufferTest, APooledBufferIsMadeWholeAndOutlivedByItsFrames)
+{
+    for (const int width : {1920, 16}) {
+        SCOPED_TRACE(width);
+        plat::PixelBufferPtr buffer = PixelBuffer::create(width, width / 16 * 9, plat::kPixelFormat32BGRA,
+                                                          plat::PixelBufferAttributes {.pooled = true});
+        ASSERT_TRUE(buffer);
+        EXPECT_FALSE(buffer->isSurfaceBacked());
+        buffer->lockBaseAddress();
+        std::uint8_t *pixels = buffer->baseAddress();
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(pixels) % PixelBuffer::kRowAlignment, 0u);
+        const std::size_t bytes = buffer->bytesPerRow() * std::size_t(buffer->height());
+        const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        rusage before {}, after {};
+        ::getrusage(RUSAGE_THREAD, &before);
+        unsigned sum = 0;
+        for (std::size_t offset = 0; offset < bytes; offset += page) {
+            sum += pixels[offset];
+            pixels[offset] = std::uint8_t(offset / page + 1);
+        }
+        ::getrusage(RUSAGE_THREAD, &after);
+        EXPECT_EQ(sum, 0u) << "a new buffer reads as zeros";
+        if (width == 1920)
+            EXPECT_LT(after.ru_minflt - before.ru_minflt, 8) << "faults writing " << bytes / page << " pages";
+        if (width == 1920 && transparentHugePagesOffered())
+            EXPECT_GT(anonymousHugeKilobytesAt(pixels), 0) << "the pooled memory is in huge pages";
+        pixels[bytes - 1] = 201;
+        buffer->unlockBaseAddress();
+        AVFrame *frame = buffer->createFrameReference();
+        ASSERT_TRUE(frame);
+        buffer.reset();
+        EXPECT_EQ(frame->data[0][0], 1) << "the frame holds the memory";
+        EXPECT_EQ(frame->data[0][bytes - 1], 201);
+        av_frame_free(&frame);
+    }
 }
 
 } // namespace
