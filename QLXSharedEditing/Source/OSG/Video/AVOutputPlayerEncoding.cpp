@@ -484,7 +484,13 @@ bool AVOutputPlayer::syncForwardToTime(const MediaTime &playheadTime, plat::Erro
         ReadAheadBufferPtr chosen;
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
-            m_serializer->serialize([&] { chosen = selectReadAheadBufferFor(s, false); });
+            // A time past both buffers (a sped-up segment, a jump) frees them
+            // as they fill, so reading goes on towards it.
+            m_serializer->serialize([&] {
+                expiredFilledReadaheadBuffer(readaheadBufferOne(), s);
+                expiredFilledReadaheadBuffer(readaheadBufferTwo(), s);
+                chosen = selectReadAheadBufferFor(s, false);
+            });
             if (chosen || m_eof.load() || recordedError())
                 break;
             if (std::chrono::steady_clock::now() - started > std::chrono::duration<double>(kSelectionTimeoutSeconds))
