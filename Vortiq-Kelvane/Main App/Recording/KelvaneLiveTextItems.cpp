@@ -2,6 +2,23 @@
 
 #include "Recording/KelvaneRealtimeKeypressSegment.h"
 
+#include <osg/Texture2D>
+
+namespace {
+
+// A label's texture as the text item makes it, without mipmaps (see the
+// header).
+osg::Texture2D *withoutMipmaps(osg::Texture2D *texture)
+{
+    if (texture) {
+        texture->setUseHardwareMipMapGeneration(false);
+        texture->setFilter(osg::Texture::MIN_FILTER, osg::Texture::LINEAR);
+    }
+    return texture;
+}
+
+} // namespace
+
 KelvaneRealtimeOSGKeypressItem::KelvaneRealtimeOSGKeypressItem(ConstructionKey key)
     : OSGTextMediaItem(key)
 {}
@@ -23,6 +40,11 @@ void KelvaneRealtimeOSGKeypressItem::updateTraversalCallback(osg::NodeVisitor *v
         setEffectOpacity(m_fading.opacityForFrame(m_fading.fader()->fadeDuration()));
     }
     OSGTextMediaItem::updateTraversalCallback(visitor);
+}
+
+osg::Texture2D *KelvaneRealtimeOSGKeypressItem::createOSGTexture() const
+{
+    return withoutMipmaps(OSGTextMediaItem::createOSGTexture());
 }
 
 void KelvaneRealtimeOSGKeypressItem::updateSizeWithScale()
@@ -49,4 +71,9 @@ void KelvaneFadeOutTextItem::updateTraversalCallback(osg::NodeVisitor *visitor)
 {
     setEffectOpacity(m_fading.opacityForFrame());
     OSGTextMediaItem::updateTraversalCallback(visitor);
+}
+
+osg::Texture2D *KelvaneFadeOutTextItem::createOSGTexture() const
+{
+    return withoutMipmaps(OSGTextMediaItem::createOSGTexture());
 }

@@ -16,6 +16,13 @@
 // On every update traversal each item sets its effect opacity (the factor on
 // the segment's opacity) to its fader's value for that moment.
 //
+// Their pictures change with every key or click while a recording runs, and
+// are drawn at their own size on the live canvas (texel for pixel): their
+// textures have no mipmaps. Generating them again for each new picture made
+// the software renderer draw every level in a pass of its own (11.6 ms of the
+// main thread on average for a 1536 x 135 key label, up to 24 ms) inside the
+// drawing tick.
+//
 // Threads: the scene's update traversal and the input overlays' calls come on
 // the thread that updates the live scene (the main thread); the fading state
 // is not shared with any other thread.
@@ -50,6 +57,7 @@ public:
 
     void updateTraversalCallback(osg::NodeVisitor *visitor) override;
     void updateSizeWithScale() override;
+    osg::Texture2D *createOSGTexture() const override;
 
 private:
     KeypressLabelFading m_fading;
@@ -78,6 +86,7 @@ public:
     bool initializeOSGNodeGraph(OSGBasicScene &scene, const plat::ScreenPtr &targetDisplay,
                                 plat::ErrorPtr *error = nullptr) override;
     void updateTraversalCallback(osg::NodeVisitor *visitor) override;
+    osg::Texture2D *createOSGTexture() const override;
 
     void mouseWasClicked() { m_fading.mouseWasClicked(); }
     void mouseWasReleased() { m_fading.mouseWasReleased(); }
