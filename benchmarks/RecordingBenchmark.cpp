@@ -22,8 +22,10 @@
 // (this process's threads, or the ffmpeg command through taskset) limited to
 // the first two of them. fps: the frames a second of both recordings;
 // app_sound 1: both also record the application sound.
-// Needs the test services (scripts/with-test-services). VK_RECORDING_SECONDS
-// sets the length of each recording (60 by default), e.g.
+// Frames missing are counted from the pictures' times in the movie, the
+// first interval apart (figuresOf). Needs the test services
+// (scripts/with-test-services). VK_RECORDING_SECONDS sets the length of each
+// recording (60 by default), e.g.
 //   VK_RECORDING_SECONDS=10 scripts/with-test-services build/benchmarks/RecordingBenchmark
 #include "tests/e2e/E2eMovieCheck.h"
 #include "tests/e2e/E2eRig.h"
@@ -172,8 +174,16 @@ struct MovieFigures
     int repeated = 0;
     double seconds = 0;
     double megabitsPerSecond = 0; // the whole file over the picture's duration
+    double firstIntervalMs = 0; // from the first picture to the second
 };
 
+// The frames expected are counted from the pictures' own times: the first
+// picture, then one for every interval from the second picture to the last.
+// The first interval is left out, since the writer puts the first picture at
+// zero whatever its distance from the session's start (up to an interval
+// more, counted as a missing frame when over half of one), and so is the
+// last picture's duration, which the writer copies from the interval before
+// it. The first interval is reported apart.
 MovieFigures figuresOf(const QString &path, int fps)
 {
     MovieFigures figures;
@@ -181,9 +191,12 @@ MovieFigures figuresOf(const QString &path, int fps)
     for (const e2e::TrackReport &track : movie.tracks) {
         if (!track.isVideo)
             continue;
-        figures.frames = int(track.frameTimes.size());
+        const std::vector<double> &times = track.frameTimes;
+        figures.frames = int(times.size());
         figures.seconds = track.durationSeconds;
-        figures.expectedFrames = int(std::lround(track.durationSeconds * fps));
+        figures.expectedFrames = times.size() >= 2 ? 2 + int(std::lround((times.back() - times[1]) * fps))
+                                                   : int(times.size());
+        figures.firstIntervalMs = times.size() >= 2 ? 1000.0 * (times[1] - times[0]) : 0.0;
         figures.repeated = e2e::repeatedFrames(track);
     }
     if (figures.seconds > 0)
@@ -443,6 +456,7 @@ public:
     void start()
     {
         m_thread = std::thread([this] {
+            m_threadId = int(gettid());
             vktest::XTestInjector input;
             if (!input.isValid())
                 return;
@@ -465,6 +479,9 @@ public:
             m_cpu = cpuSeconds(RUSAGE_THREAD);
         });
     }
+    // Asks the thread to end without waiting for it (it sleeps up to
+    // 100 ms): the recording's drawing ticks run on the main thread.
+    void requestStop() { m_stop = true; }
     double stop()
     {
         m_stop = true;
@@ -472,11 +489,18 @@ public:
             m_thread.join();
         return m_cpu;
     }
+    // The thread's CPU seconds in a reading of threadCpuSeconds().
+    double cpuIn(const std::map<int, double> &threads) const
+    {
+        const auto found = threads.find(m_threadId.load());
+        return found == threads.end() ? 0.0 : found->second;
+    }
     ~InputDriver() { stop(); }
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_stop {false};
+    std::atomic<int> m_threadId {0};
     double m_cpu = 0;
 };
 
@@ -574,8 +598,13 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         const double runningSeconds = double(running.elapsed()) / 1000.0;
         const double mainCpu = cpuSeconds(RUSAGE_THREAD) - mainBefore;
         const double llvmpipeCpu = threadCpuGrowth(llvmpipeBefore, threadCpuSeconds("llvmpipe"));
-        const double threadsCpu = threadCpuGrowth(threadsBefore, threadCpuSeconds(QByteArray()));
-        const double inputCpu = input.stop();
+        const std::map<int, double> threadsAfter = threadCpuSeconds(QByteArray());
+        const double threadsCpu = threadCpuGrowth(threadsBefore, threadsAfter);
+        // The input thread started after threadsBefore: all its time so far.
+        const double inputRunningCpu = input.cpuIn(threadsAfter);
+        // Joining it here would hold the main thread (and the recording's
+        // drawing ticks) up to 100 ms before the stop: it is joined after.
+        input.requestStop();
         // The stage averages of the running recording (its clean-up drops them).
         const auto average = [](const auto &value) { return value ? value->average() : 0.0; };
         state.counters["ours_draw_ms"] = 1000.0 * average(controller->osgDrawTimeAverage());
@@ -594,18 +623,19 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         if (const quint64 written = controller->composedFramesWritten() - writtenBefore; written > 0) {
             state.counters["ours_main_thread_ms_per_composed"] = 1000.0 * mainCpu / double(written);
             state.counters["ours_llvmpipe_ms_per_composed"] = 1000.0 * llvmpipeCpu / double(written);
-            state.counters["ours_running_ms_per_composed"] = 1000.0 * std::max(0.0, threadsCpu - inputCpu)
+            state.counters["ours_running_ms_per_composed"] = 1000.0 * std::max(0.0, threadsCpu - inputRunningCpu)
                                                              / double(written);
         }
         if (runningSeconds > 0) {
             state.counters["ours_main_thread_cpu_per_s"] = mainCpu / runningSeconds;
             state.counters["ours_llvmpipe_cpu_per_s"] = llvmpipeCpu / runningSeconds;
             // The input driver's thread is the benchmark's, not the recording's.
-            state.counters["ours_running_cpu_per_s"] = std::max(0.0, threadsCpu - inputCpu) / runningSeconds;
+            state.counters["ours_running_cpu_per_s"] = std::max(0.0, threadsCpu - inputRunningCpu) / runningSeconds;
         }
         controller->stopRecording();
         vktest::waitUntil([&] { return finished; }, 180000);
         const double ourWall = double(wall.elapsed()) / 1000.0;
+        const double inputCpu = input.stop();
         const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - inputCpu;
         const double ourPeak = benchPeakMegabytes();
         if (twoCores)
@@ -643,6 +673,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         state.counters["ffmpeg_peak_MB"] = ffmpeg.peak;
         state.counters["ours_frames"] = ourMovie.frames;
         state.counters["ours_missing"] = ourMovie.expectedFrames - ourMovie.frames;
+        state.counters["ours_first_interval_ms"] = ourMovie.firstIntervalMs;
         state.counters["ours_repeated"] = ourMovie.repeated;
         state.counters["ffmpeg_frames"] = theirMovie.frames;
         state.counters["ffmpeg_missing"] = theirMovie.expectedFrames - theirMovie.frames;
