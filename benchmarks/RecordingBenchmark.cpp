@@ -57,6 +57,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -73,6 +75,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -447,6 +450,24 @@ void BM_RecordingBesideFfmpeg(benchmark::State &state)
     }
 }
 
+// Waits for `done` in the event loop, looking every 20 ms, as the
+// application's own loop runs: blocked until an event or the timer comes.
+// (vktest::waitUntil turns the loop and sleeps a millisecond in turn, a
+// thousand times a second, on the main thread whose CPU the recording's
+// figures count, and holds a main-queue block up to that millisecond.)
+bool waitInEventLoop(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 // The user's input while the controller records: the pointer circling the
 // screen's middle, two clicks and five key taps a second, from a thread of
 // its own over its own X connection. Its CPU time is its own.
@@ -576,7 +597,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
                 recording = made;
                 failure = error ? error->localizedDescription() : QString();
             });
-        if (!vktest::waitUntil([&] { return controller->recordingStatus() == 2 || finished; }, 60000)
+        if (!waitInEventLoop([&] { return controller->recordingStatus() == 2 || finished; }, 60000)
             || controller->recordingStatus() != 2) {
             state.SkipWithError(qPrintable(QStringLiteral("the recording never began: ") + failure));
             return;
@@ -594,7 +615,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
         running.start();
         InputDriver input;
         input.start();
-        vktest::waitUntil([&] { return controller->recordingDuration().seconds() >= seconds; }, (seconds + 60) * 1000);
+        waitInEventLoop([&] { return controller->recordingDuration().seconds() >= seconds; }, (seconds + 60) * 1000);
         const double runningSeconds = double(running.elapsed()) / 1000.0;
         const double mainCpu = cpuSeconds(RUSAGE_THREAD) - mainBefore;
         const double llvmpipeCpu = threadCpuGrowth(llvmpipeBefore, threadCpuSeconds("llvmpipe"));
@@ -633,7 +654,7 @@ void BM_ControllerRecordingBesideFfmpeg(benchmark::State &state)
             state.counters["ours_running_cpu_per_s"] = std::max(0.0, threadsCpu - inputRunningCpu) / runningSeconds;
         }
         controller->stopRecording();
-        vktest::waitUntil([&] { return finished; }, 180000);
+        waitInEventLoop([&] { return finished; }, 180000);
         const double ourWall = double(wall.elapsed()) / 1000.0;
         const double inputCpu = input.stop();
         const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore - inputCpu;
