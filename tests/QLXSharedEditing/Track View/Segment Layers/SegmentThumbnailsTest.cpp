@@ -133,6 +133,21 @@ protected:
         pass(*layer, frame, reason);
         return layer;
     }
+    static plat::LayerPtr stillOf(SegmentLayer &layer)
+    {
+        return LayerAdditions::sublayerWithName(*layer.trackLayer(), QStringLiteral("videoThumbIcon"));
+    }
+    // The still's picture is set, and fades in from 0.1 over 2 s.
+    static void expectPictureFadingIn(const plat::Layer &still)
+    {
+        EXPECT_FALSE(still.contents().isNull());
+        EXPECT_FLOAT_EQ(still.opacity(), 1.0f);
+        const auto fade = std::dynamic_pointer_cast<plat::BasicAnimation>(
+            still.animationForKey(QStringLiteral("opacity")));
+        ASSERT_TRUE(fade);
+        EXPECT_DOUBLE_EQ(fade->duration(), 2.0);
+        EXPECT_FLOAT_EQ(fade->fromValue().toFloat(), 0.1f);
+    }
     static void pass(SegmentLayer &layer, const QRectF &frame, const RedrawReasonPtr &reason)
     {
         LayerNoAnimation::beginNoAnimation();
@@ -159,20 +174,13 @@ TEST_F(SegmentThumbnailsTest, ShapesShowTheirPictureBesideTheLockBadgeAtTheVisib
 {
     auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
     const auto layer = place(shape, QRectF(20, 0, 300, 32));
-    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
-                                                                  QStringLiteral("videoThumbIcon"));
+    const plat::LayerPtr still = stillOf(*layer);
     ASSERT_TRUE(still);
     EXPECT_DOUBLE_EQ(still->zPosition(), 7.0);
     // The picture at hand is set in the same pass (no later turn, no second
-    // paint) and fades in from 0.1 over 2 s, starting now, even though the
-    // pass itself places layers without animation.
-    EXPECT_FALSE(still->contents().isNull());
-    EXPECT_FLOAT_EQ(still->opacity(), 1.0f);
-    const auto fade = std::dynamic_pointer_cast<plat::BasicAnimation>(
-        still->animationForKey(QStringLiteral("opacity")));
-    ASSERT_TRUE(fade);
-    EXPECT_DOUBLE_EQ(fade->duration(), 2.0);
-    EXPECT_FLOAT_EQ(fade->fromValue().toFloat(), 0.1f);
+    // paint) and fades in, starting now, even though the pass itself places
+    // layers without animation.
+    expectPictureFadingIn(*still);
     EXPECT_EQ(layer->trackThumbMap().at(still.get()), QSizeF(64, 36));
     // Box: (0, 0, 300, 32) inset by the scale (1); the 64 x 36 picture fitted
     // in 298 x 30 is 53.3 wide, moved right by 3 (no badge).
@@ -204,8 +212,7 @@ TEST_F(SegmentThumbnailsTest, AStillWaitsWithItsFadeUntilTheSegmentIsWideEnoughT
 {
     auto shape = ShapeSegment::shapeSegmentOfType(2, MediaTime::zero(), MediaTime::make(4, 1));
     const auto layer = place(shape, QRectF(20, 0, 1.5, 32));
-    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
-                                                                  QStringLiteral("videoThumbIcon"));
+    const plat::LayerPtr still = stillOf(*layer);
     ASSERT_TRUE(still);
     EXPECT_TRUE(still->contents().isNull());
     EXPECT_FALSE(still->animationForKey(QStringLiteral("opacity")));
@@ -214,13 +221,7 @@ TEST_F(SegmentThumbnailsTest, AStillWaitsWithItsFadeUntilTheSegmentIsWideEnoughT
     EXPECT_TRUE(still->contents().isNull()) << "scrolled, still too narrow";
 
     pass(*layer, QRectF(40, 0, 300, 32), RedrawReasonPtr());
-    EXPECT_FALSE(still->contents().isNull());
-    EXPECT_FLOAT_EQ(still->opacity(), 1.0f);
-    const auto fade = std::dynamic_pointer_cast<plat::BasicAnimation>(
-        still->animationForKey(QStringLiteral("opacity")));
-    ASSERT_TRUE(fade);
-    EXPECT_DOUBLE_EQ(fade->duration(), 2.0);
-    EXPECT_FLOAT_EQ(fade->fromValue().toFloat(), 0.1f);
+    expectPictureFadingIn(*still);
     EXPECT_NEAR(still->frame().height(), 30.0, 0.01);
 }
 
@@ -233,8 +234,7 @@ TEST_F(SegmentThumbnailsTest, TheStillAndTheLockBadgeFollowAScaleChangeAtOnce)
     shape->setLocked(true);
     const QRectF frame(-50, 0, 300, 32);
     const auto layer = place(shape, frame);
-    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
-                                                                  QStringLiteral("videoThumbIcon"));
+    const plat::LayerPtr still = stillOf(*layer);
     ASSERT_TRUE(still);
     ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
     pass(*layer, frame, RedrawReasonPtr());
@@ -418,8 +418,7 @@ TEST_F(SegmentThumbnailsTest, MoviesShowTheirFirstFrameAndVideoBlocksDrawTheirFr
 
     // The movie's still arrives in the background; the layer places it.
     ASSERT_TRUE(spinUntil([&] { return !segment->thumbnailImage().isNull(); }, 30000));
-    const plat::LayerPtr still = LayerAdditions::sublayerWithName(*layer->trackLayer(),
-                                                                  QStringLiteral("videoThumbIcon"));
+    const plat::LayerPtr still = stillOf(*layer);
     ASSERT_TRUE(still);
     ASSERT_TRUE(spinUntil([&] { return !still->contents().isNull(); }));
     EXPECT_GT(layer->thumbnailEndsAt(), 4);
