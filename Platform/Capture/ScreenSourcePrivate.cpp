@@ -241,7 +241,8 @@ protected:
             if (!frame)
                 break;
             if (fast && held.empty())
-                buffers = std::max<std::size_t>(kLeastWarmBuffers, std::min(buffers, kWarmBytes / frame->dataSize()));
+                buffers = std::max<std::size_t>(
+                    kLeastWarmBuffers, std::min(buffers, kWarmBytes / std::max<std::size_t>(1, frame->dataSize())));
             held.push_back(std::move(frame));
         }
     }

@@ -17,6 +17,11 @@ extern "C" {
 #include <sys/mman.h>
 #include <unistd.h>
 
+// Headers of kernels before 5.14 lack it; those kernels refuse it.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace plat {
 
 const QString kPixelBufferColorSpaceKey = QStringLiteral("ColorSpace");
@@ -136,9 +141,6 @@ std::uint8_t *mapPopulated(std::size_t size)
     if (raw + reserved > aligned + size)
         ::munmap(aligned + size, std::size_t(raw + reserved - (aligned + size)));
     ::madvise(aligned, size, MADV_HUGEPAGE); // a hint: without it, small pages
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
     // Kernels before 5.14 refuse it: the pages are then touched one by one.
     if (::madvise(aligned, size, MADV_POPULATE_WRITE) != 0)
         std::memset(aligned, 0, size);

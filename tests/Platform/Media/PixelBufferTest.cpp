@@ -353,9 +353,10 @@ long anonymousHugeKilobytesAt(const void *address)
 }
 
 // A pool's buffer is used again and again: its memory is made in one pass
-// (its pages present and zeroed from the start, a first write takes no
-// faults; in huge pages where the kernel offers them) and stays valid for an FFmpeg frame made from it after the buffer
-// is gone; a small one is made as any other.
+// (its pages present and zeroed from the start, so a first write takes no
+// faults; in huge pages where the kernel offers them) and stays valid for an
+// FFmpeg frame made from it after the buffer is gone; a small one is made as
+// any other.
 TEST(PixelBufferTest, APooledBufferIsMadeWholeAndOutlivedByItsFrames)
 {
     for (const int width : {1920, 16}) {
