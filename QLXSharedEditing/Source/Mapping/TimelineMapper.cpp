@@ -33,6 +33,39 @@ plat::MediaTime projectDuration(const std::shared_ptr<Project> &project)
     return duration.isNumeric() ? duration : plat::MediaTime::zero();
 }
 
+// A view's width in pixels as a range of time: one second is the width.
+plat::MediaTimeRange pixelRangeOf(int width)
+{
+    return plat::MediaTimeRange(plat::MediaTime::make(0, width), plat::MediaTime::make(width, width));
+}
+
+bool sameFields(const plat::MediaTime &a, const plat::MediaTime &b)
+{
+    return a.value() == b.value() && a.timescale() == b.timescale() && a.flags() == b.flags() && a.epoch() == b.epoch();
+}
+
+// The whole pixel, counted from time zero, at which a range of that width
+// starts. It depends on the range and the width alone, and a pass places
+// thousands of segments in one range: the last answer is kept per thread.
+plat::MediaTime startPixelOf(const plat::MediaTimeRange &range, int width)
+{
+    struct Last
+    {
+        plat::MediaTime start = plat::MediaTime::invalid();
+        plat::MediaTime duration = plat::MediaTime::invalid();
+        int width = 0;
+        plat::MediaTime pixel = plat::MediaTime::invalid();
+    };
+    thread_local Last last;
+    if (last.width == width && sameFields(last.start, range.start()) && sameFields(last.duration, range.duration()))
+        return last.pixel;
+    const plat::MediaTimeRange fromZero(plat::MediaTime::zero(), range.duration());
+    const plat::MediaTime pixel = plat::MediaTimeRange::mapTime(range.start(), fromZero, pixelRangeOf(width))
+                                      .convertScale(width, plat::MediaTime::RoundingMethod::RoundHalfAwayFromZero);
+    last = Last {range.start(), range.duration(), width, pixel};
+    return pixel;
+}
+
 } // namespace
 
 TimelineMapper::TimelineMapper()
@@ -171,11 +204,7 @@ plat::MediaTime TimelineMapper::maximumOffsetTime() const
     return maximumVirtualTimelineDuration() - visibleDurationForCurrentZoomLevel();
 }
 
-plat::MediaTimeRange TimelineMapper::viewRange() const
-{
-    const int width = viewWidth();
-    return plat::MediaTimeRange(plat::MediaTime::make(0, width), plat::MediaTime::make(width, width));
-}
+plat::MediaTimeRange TimelineMapper::viewRange() const { return pixelRangeOf(viewWidth()); }
 
 bool TimelineMapper::projectFitsInsideViewWidth() const
 {
@@ -257,12 +286,11 @@ double TimelineMapper::convertTimeToPixelLocation(const plat::MediaTime &time, c
     // view can move what it showed. A start on a whole pixel counts as is.
     const plat::MediaTimeRange fromZero(plat::MediaTime::zero(), range.duration());
     constexpr auto kRounding = plat::MediaTime::RoundingMethod::RoundHalfAwayFromZero;
-    const plat::MediaTime startPixel =
-        plat::MediaTimeRange::mapTime(range.start(), fromZero, viewRange()).convertScale(width, kRounding);
+    const plat::MediaTime startPixel = startPixelOf(range, width);
     if (!startPixel.isNumeric())
         return 0.0;
-    const plat::MediaTime pixel =
-        (plat::MediaTimeRange::mapTime(time, fromZero, viewRange()) - startPixel).convertScale(width, kRounding);
+    const plat::MediaTime pixel = (plat::MediaTimeRange::mapTime(time, fromZero, pixelRangeOf(width)) - startPixel)
+                                      .convertScale(width, kRounding);
     return pixel.isNumeric() ? double(pixel.value()) : 0.0;
 }
 
