@@ -82,10 +82,14 @@ Layer::~Layer()
     for (AnimationEntry &entry : entries)
         if (!entry.settled && entry.animation->delegate())
             entry.animation->delegate()->animationDidStop(*entry.animation, false);
-    for (const LayerPtr &sublayer : m_sublayers)
+    for (const LayerPtr &sublayer : m_sublayers) {
         sublayer->m_superlayer.reset();
-    if (m_mask)
+        sublayer->m_treeParent = nullptr;
+    }
+    if (m_mask) {
         m_mask->m_maskOwner.reset();
+        m_mask->m_treeParent = nullptr;
+    }
 }
 
 LayerPtr Layer::layer() { return std::make_shared<Layer>(); }
@@ -164,14 +168,7 @@ LayerPtr Layer::sublayerNamed(const QString &name) const
     return nullptr;
 }
 
-Layer *Layer::treeParent() const
-{
-    if (LayerPtr super = m_superlayer.lock())
-        return super.get();
-    if (LayerPtr owner = m_maskOwner.lock())
-        return owner.get();
-    return nullptr;
-}
+Layer *Layer::treeParent() const { return m_treeParent; }
 
 LayerPtr Layer::rootLayer()
 {
@@ -212,6 +209,7 @@ void Layer::detachFromSuperlayer(bool notify)
         ++super->m_sublayersChanges;
     }
     m_superlayer.reset();
+    m_treeParent = nullptr;
     m_rendererCache.measured = false;
     super->setNeedsLayout();
 }
@@ -219,6 +217,7 @@ void Layer::detachFromSuperlayer(bool notify)
 void Layer::attachSublayer(const LayerPtr &layer)
 {
     layer->m_superlayer = weak_from_this();
+    layer->m_treeParent = this;
     layer->invalidateRendering(true);
     if (layer->m_needsLayout || layer->m_needsDisplay || layer->m_descendantNeedsUpdate)
         layer->markAncestorsNeedUpdate();
@@ -338,8 +337,8 @@ void Layer::invalidateRendering(bool geometry, bool placementOnly)
     // Inside a mask: what changes is which part of the masked layer shows.
     // One walk up finds that or the root, whose host is told.
     const Layer *top = this;
-    for (const Layer *l = this; l; l = l->treeParent()) {
-        if (LayerPtr owner = l->m_maskOwner.lock()) {
+    for (const Layer *l = this; l; l = l->m_treeParent) {
+        if (Layer *owner = l->m_treeParent; owner && owner->m_mask.get() == l) {
             owner->invalidateRendering(false);
             return;
         }
@@ -397,13 +396,16 @@ void Layer::setMask(const LayerPtr &mask)
     if (mask == m_mask || mask.get() == this)
         return;
     invalidateRendering(true);
-    if (m_mask)
+    if (m_mask) {
         m_mask->m_maskOwner.reset();
+        m_mask->m_treeParent = nullptr;
+    }
     if (mask) {
         mask->detachFromSuperlayer(false);
         if (LayerPtr previousOwner = mask->m_maskOwner.lock())
             previousOwner->setMask(nullptr);
         mask->m_maskOwner = weak_from_this();
+        mask->m_treeParent = this;
     }
     m_mask = mask;
     if (m_mask && (m_mask->m_needsLayout || m_mask->m_needsDisplay || m_mask->m_descendantNeedsUpdate))

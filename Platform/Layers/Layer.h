@@ -487,6 +487,10 @@ private:
     std::weak_ptr<Layer> m_superlayer;
     LayerPtr m_mask;
     std::weak_ptr<Layer> m_maskOwner;
+    // The superlayer or the mask owner, set and cleared with those two: the
+    // walks up the tree that every change makes read it without taking a
+    // reference (a layer going clears it in the layers it holds).
+    Layer *m_treeParent = nullptr;
     std::shared_ptr<LayoutManager> m_layoutManager;
 
     // State.

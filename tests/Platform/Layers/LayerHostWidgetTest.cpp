@@ -170,6 +170,66 @@ TEST_F(LayerHostWidgetTest, APartialPaintLeavesOtherChangesForTheNextPaint)
     EXPECT_FALSE(host->lastPaintedRegion().contains(QPoint(60, 30)));
 }
 
+TEST_F(LayerHostWidgetTest, AChangeInsideAMaskRepaintsTheLayerItMasks)
+{
+    // A blue box shown through a mask whose one opaque sublayer covers its
+    // left half; the mask itself is clear.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    LayerPtr masked = addBox(QRectF(100, 0, 40, 40), Qt::blue, QStringLiteral("masked"));
+    LayerPtr mask = Layer::layer();
+    mask->setFrame(QRectF(0, 0, 40, 40));
+    LayerPtr opening = Layer::layer();
+    opening->setFrame(QRectF(0, 0, 20, 40));
+    opening->setBackgroundColor(Qt::black);
+    mask->addSublayer(opening);
+    masked->setMask(mask);
+    Transaction::commit();
+    nextPaint();
+    EXPECT_EQ(pixel(110, 80), QColor(Qt::blue));
+    EXPECT_EQ(pixel(130, 80), QColor(Qt::white));
+
+    // The opening moves to the right half: the host learns it through the
+    // mask's owner and shows the other half.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    opening->setPosition(QPointF(30, 20));
+    Transaction::commit();
+    const int paintsBefore = paints.count;
+    const QRegion painted = nextPaint();
+    EXPECT_GT(paints.count, paintsBefore) << "the host never repainted by itself";
+    EXPECT_TRUE(painted.contains(QPoint(110, 80)));
+    EXPECT_EQ(pixel(110, 80), QColor(Qt::white));
+    EXPECT_EQ(pixel(130, 80), QColor(Qt::blue));
+
+    // A mask taken off no longer reaches the layer it masked, nor the host.
+    masked->setMask(nullptr);
+    EXPECT_EQ(opening->rootLayer(), mask);
+    EXPECT_EQ(LayerHostWidget::hostOfLayer(*opening), nullptr);
+}
+
+TEST(LayerTreeTest, ALayerOutlivingItsSuperlayerStandsAlone)
+{
+    LayerPtr kept = Layer::layer();
+    {
+        LayerPtr parent = Layer::layer();
+        LayerPtr grandparent = Layer::layer();
+        grandparent->addSublayer(parent);
+        parent->addSublayer(kept);
+        ASSERT_EQ(kept->rootLayer(), grandparent);
+        ASSERT_TRUE(kept->isDescendantOf(*grandparent));
+    }
+    // Both went with their last references: the kept layer is a root of
+    // its own and its changes walk up to nothing.
+    EXPECT_EQ(kept->superlayer(), nullptr);
+    EXPECT_EQ(kept->rootLayer(), kept);
+    kept->setPosition(QPointF(5, 5));
+    LayerPtr other = Layer::layer();
+    other->addSublayer(kept);
+    EXPECT_EQ(kept->superlayer(), other);
+    EXPECT_EQ(kept->rootLayer(), other);
+}
+
 TEST_F(LayerHostWidgetTest, RemovedLayersLeaveNothingBehind)
 {
     Transaction::begin();
