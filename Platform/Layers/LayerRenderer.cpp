@@ -9,6 +9,7 @@
 #include <QtCore/QHashFunctions>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPainterPathStroker>
 
 #include <algorithm>
 #include <array>
@@ -371,6 +372,52 @@ void drawBackgroundAndContent(QPainter &painter, const Layer &v)
     painter.restore();
 }
 
+// The area a pen of width w (mitred joins) covers along a rounded
+// rectangle's outline, as the painter's stroke makes it. The stroke of a
+// rectangle wider or taller than the one stroked last with the same corner
+// and pen is that stroke with its corners moved apart: the straight edges
+// between them only get longer. Offsetting the corners' arcs costs most of
+// a border's drawing, and a zoom draws thousands of borders of new widths.
+QPainterPath borderAreaOf(const QRectF &inner, double radius, double w)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(w);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    // A reference as small as keeps a straight stretch on every edge.
+    const double side = 2 * (radius + w) + 8;
+    if (inner.width() < side || inner.height() < side)
+        return stroker.createStroke(roundedRectPathOf(inner, radius));
+    struct Reference
+    {
+        QPointF topLeft;
+        double radius = -1;
+        double w = -1;
+        QPainterPath area;
+    };
+    constexpr std::size_t kReferences = 8;
+    thread_local std::array<Reference, kReferences> references;
+    thread_local std::size_t nextReference = 0;
+    Reference *found = nullptr;
+    for (Reference &r : references)
+        if (r.radius == radius && r.w == w && r.topLeft == inner.topLeft())
+            found = &r;
+    if (!found) {
+        found = &references[nextReference++ % kReferences];
+        found->topLeft = inner.topLeft();
+        found->radius = radius;
+        found->w = w;
+        found->area = stroker.createStroke(roundedRectPathOf(QRectF(inner.topLeft(), QSizeF(side, side)), radius));
+    }
+    QPainterPath area = found->area;
+    const double middleX = inner.left() + side / 2, middleY = inner.top() + side / 2;
+    const double dx = inner.width() - side, dy = inner.height() - side;
+    for (int i = 0; i < area.elementCount(); ++i) {
+        const QPainterPath::Element e = area.elementAt(i);
+        area.setElementPositionAt(i, e.x > middleX ? e.x + dx : e.x, e.y > middleY ? e.y + dy : e.y);
+    }
+    return area;
+}
+
 void drawBorder(QPainter &painter, const Layer &v)
 {
     if (!hasVisibleBorder(v))
@@ -379,9 +426,15 @@ void drawBorder(QPainter &painter, const Layer &v)
     const QRectF inner = v.bounds().normalized().adjusted(w / 2, w / 2, -w / 2, -w / 2);
     if (inner.width() < 0 || inner.height() < 0)
         return;
-    QPen pen(v.borderColor(), w);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.strokePath(roundedRectPathOf(inner, std::max(0.0, v.cornerRadius() - w / 2)), pen);
+    const double radius = std::max(0.0, v.cornerRadius() - w / 2);
+    // Hairlines are drawn by the painter's own line drawing, not as an area.
+    if (w <= 1) {
+        QPen pen(v.borderColor(), w);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.strokePath(roundedRectPathOf(inner, radius), pen);
+        return;
+    }
+    painter.fillPath(borderAreaOf(inner, radius, w), v.borderColor());
 }
 
 // Draws the layer itself and its sublayers, without group effects.

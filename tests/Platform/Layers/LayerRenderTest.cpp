@@ -114,6 +114,82 @@ TEST_F(LayerRenderTest, BorderCornersOpacityAndHidden)
     EXPECT_TRUE(pixelNear(faded, 50, 50, QColor(127, 255, 127), 3));
 }
 
+// A border is the painter's stroke of the outline inset by half the width,
+// whatever the layer's size: pixel for pixel the same as stroking it, for
+// rectangles too small to keep a straight edge, at the size of the last
+// border drawn, and wider, taller and narrower than it, with fractional
+// widths and translucent colours.
+TEST_F(LayerRenderTest, BordersArePixelForPixelTheStrokeOfTheirOutline)
+{
+    struct Case
+    {
+        double x;
+        double width;
+        double height;
+        double radius;
+        double borderWidth;
+        QColor colour;
+    };
+    const QColor translucent(0, 0, 255, 100);
+    const Case cases[] = {
+        {10, 6, 6, 2, 1, kBlue},
+        {10, 20, 20, 0, 2, kBlue},
+        {10, 37, 44, 6, 2, kBlue},
+        {10, 300, 44, 6, 2, kBlue},
+        {10, 37, 44, 6, 2, kBlue},
+        {10.5, 123, 30, 3, 1, kBlue},
+        {10, 123, 30, 3, 1.5, translucent},
+        {10, 41, 200, 12, 3, translucent},
+        {10, 41, 20, 12, 3, kBlue},
+        {10, 1000, 25, 4, 1, kBlue},
+        {3, 999, 25, 4, 1, kBlue},
+        {10, 30, 30, 40, 2, kBlue},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "at " << c.x << ", " << c.width << " x " << c.height << ", radius " << c.radius << ", border "
+                     << c.borderWidth << ", alpha " << c.colour.alpha());
+        const QRectF frame(c.x, 7, c.width, c.height);
+        LayerPtr root = box(QRectF(0, 0, c.x + c.width + 10, c.height + 14), kWhite);
+        LayerPtr layer = box(frame, kGreen);
+        layer->setCornerRadius(c.radius);
+        root->addSublayer(layer);
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale);
+            layer->setBorderWidth(0);
+            // The same tree without the border, with the stroke drawn on it.
+            QImage expected = root->renderToImage(scale);
+            {
+                QPainter painter(&expected);
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                                       | QPainter::SmoothPixmapTransform);
+                QTransform toImage;
+                toImage.scale(scale, -scale);
+                toImage.translate(0, -root->bounds().height());
+                painter.setTransform(QTransform::fromTranslate(frame.x(), frame.y()) * toImage);
+                const double w = c.borderWidth;
+                QPen pen(c.colour, w);
+                pen.setJoinStyle(Qt::MiterJoin);
+                painter.strokePath(plat::LayerDrawing::roundedRectPath(
+                                       QRectF(0, 0, c.width, c.height).adjusted(w / 2, w / 2, -w / 2, -w / 2),
+                                       std::max(0.0, c.radius - w / 2)),
+                                   pen);
+            }
+            layer->setBorderWidth(c.borderWidth);
+            layer->setBorderColor(c.colour);
+            const QImage drawn = root->renderToImage(scale);
+            ASSERT_EQ(drawn.size(), expected.size());
+            int differing = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (drawn.pixel(x, y) != expected.pixel(x, y) && ++differing <= 3)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << drawn.pixel(x, y)
+                                      << ", the stroke gives " << expected.pixel(x, y) << std::dec;
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 // Layers of one size with different corners, and of different sizes with
 // the same corner, drawn in one pass (twice, as the next frame would): each
 // shows its own outline.
