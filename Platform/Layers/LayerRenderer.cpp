@@ -373,48 +373,65 @@ void drawBackgroundAndContent(QPainter &painter, const Layer &v)
 }
 
 // The area a pen of width w (mitred joins) covers along a rounded
-// rectangle's outline, as the painter's stroke makes it. The stroke of a
-// rectangle wider or taller than the one stroked last with the same corner
-// and pen is that stroke with its corners moved apart: the straight edges
-// between them only get longer. Offsetting the corners' arcs costs most of
-// a border's drawing, and a zoom draws thousands of borders of new widths.
+// rectangle's outline, as the painter's stroke makes it. Offsetting the
+// corners' arcs costs most of a border's drawing, and a paint draws
+// thousands of borders: the areas of the last rectangles asked are kept
+// (narrow segments come in a few widths), and the stroke of a rectangle
+// with straight stretches on every edge is that of a small one with the
+// same corner and pen, its corners moved apart (a zoom makes every wide
+// segment a new width).
 QPainterPath borderAreaOf(const QRectF &inner, double radius, double w)
 {
-    QPainterPathStroker stroker;
-    stroker.setWidth(w);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    // A reference as small as keeps a straight stretch on every edge.
-    const double side = 2 * (radius + w) + 8;
-    if (inner.width() < side || inner.height() < side)
-        return stroker.createStroke(roundedRectPathOf(inner, radius));
-    struct Reference
+    struct Entry
     {
-        QPointF topLeft;
+        QRectF rect;
         double radius = -1;
         double w = -1;
         QPainterPath area;
+        bool same(const QRectF &r, double rr, double ww) const
+        {
+            return radius == rr && w == ww && rect.x() == r.x() && rect.y() == r.y() && rect.width() == r.width()
+                   && rect.height() == r.height();
+        }
     };
-    constexpr std::size_t kReferences = 8;
-    thread_local std::array<Reference, kReferences> references;
-    thread_local std::size_t nextReference = 0;
-    Reference *found = nullptr;
-    for (Reference &r : references)
-        if (r.radius == radius && r.w == w && r.topLeft == inner.topLeft())
-            found = &r;
-    if (!found) {
-        found = &references[nextReference++ % kReferences];
-        found->topLeft = inner.topLeft();
-        found->radius = radius;
-        found->w = w;
-        found->area = stroker.createStroke(roundedRectPathOf(QRectF(inner.topLeft(), QSizeF(side, side)), radius));
+    constexpr std::size_t kEntries = 64;
+    thread_local std::array<Entry, kEntries> recent;
+    const std::size_t slot = (qHash(inner.width()) ^ (qHash(inner.height()) * 31) ^ (qHash(inner.x()) * 131)
+                              ^ (qHash(inner.y()) * 1031) ^ (qHash(radius) * 7) ^ (qHash(w) * 17))
+                             % kEntries;
+    Entry &entry = recent[slot];
+    if (entry.same(inner, radius, w))
+        return entry.area;
+    QPainterPathStroker stroker;
+    stroker.setWidth(w);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    // The smallest square whose stroke has a straight stretch on each edge:
+    // the arcs' offsets reach radius + w / 2 from the corner.
+    const double side = std::ceil(2 * radius + w) + 2;
+    QPainterPath area;
+    if (inner.width() < side || inner.height() < side) {
+        area = stroker.createStroke(roundedRectPathOf(inner, radius));
+    } else {
+        const QRectF square(inner.topLeft(), QSizeF(side, side));
+        Entry &reference = recent[(slot + 1) % kEntries];
+        if (!reference.same(square, radius, w)) {
+            reference.rect = square;
+            reference.radius = radius;
+            reference.w = w;
+            reference.area = stroker.createStroke(roundedRectPathOf(square, radius));
+        }
+        area = reference.area;
+        const double middleX = inner.left() + side / 2, middleY = inner.top() + side / 2;
+        const double dx = inner.width() - side, dy = inner.height() - side;
+        for (int i = 0; i < area.elementCount(); ++i) {
+            const QPainterPath::Element e = area.elementAt(i);
+            area.setElementPositionAt(i, e.x > middleX ? e.x + dx : e.x, e.y > middleY ? e.y + dy : e.y);
+        }
     }
-    QPainterPath area = found->area;
-    const double middleX = inner.left() + side / 2, middleY = inner.top() + side / 2;
-    const double dx = inner.width() - side, dy = inner.height() - side;
-    for (int i = 0; i < area.elementCount(); ++i) {
-        const QPainterPath::Element e = area.elementAt(i);
-        area.setElementPositionAt(i, e.x > middleX ? e.x + dx : e.x, e.y > middleY ? e.y + dy : e.y);
-    }
+    entry.rect = inner;
+    entry.radius = radius;
+    entry.w = w;
+    entry.area = area;
     return area;
 }
 
