@@ -13,8 +13,10 @@
 // five back), a zoom step (0.01 and back) and a playhead move (a twentieth
 // of the visible range); and at 0.95 a scroll step that only goes on
 // (change 3), which never shows a segment again.
-// Each frame is timed alone; "p50_of_frame" and "p99_of_frame" are its
-// percentiles as fractions of a 60 Hz frame (16.7 ms, goal 8 ms = 0.48).
+// Each zoom level is reached and left until nothing moves (its stills'
+// fade-ins over) before its frames. Each frame is timed alone;
+// "p50_of_frame" and "p99_of_frame" are its percentiles as fractions of a
+// 60 Hz frame (16.7 ms, goal 8 ms = 0.48).
 // "layers" is the number of segment layers shown; "paints_per_frame" the
 // paint events of the host per frame, "layersDrawn_per_frame" the layers
 // they drew and "pixelsDrawn_per_frame" the pixels they drew from the tree;
@@ -73,6 +75,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 // Heap allocations of the process, counted while a frame runs.
@@ -274,6 +277,29 @@ struct ShownTimeline
             viewSeconds(kProjectSeconds / 2) - state()->timeRangeBeingVisualized().duration().multiplyByRatio(1, 2),
             state()->timeRangeBeingVisualized().duration()));
         settle();
+        waitUntilStill();
+    }
+    // Runs the event loop until the host has not painted for 300 ms (at
+    // most 10 s): the stills a zoom level shows for the first time fade in
+    // over 2 s, which is not part of the frames then measured at that level.
+    void waitUntilStill()
+    {
+        PaintCounter counter(host());
+        const auto start = std::chrono::steady_clock::now();
+        auto quietSince = start;
+        int seen = counter.paints;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            clock->fireAll();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto now = std::chrono::steady_clock::now();
+            if (counter.paints != seen) {
+                seen = counter.paints;
+                quietSince = now;
+            } else if (now - quietSince >= std::chrono::milliseconds(300)) {
+                return;
+            }
+        }
     }
 };
 
