@@ -115,10 +115,10 @@ TEST_F(LayerRenderTest, BorderCornersOpacityAndHidden)
 }
 
 // A border is the painter's stroke of the outline inset by half the width,
-// whatever the layer's size: pixel for pixel the same as stroking it, for
-// rectangles too small to keep a straight edge, at the size of the last
-// border drawn, and wider, taller and narrower than it, with fractional
-// widths and translucent colours.
+// pixel for pixel, whatever the layer's size: too small to keep a straight
+// stretch on each edge, the same size drawn again, wider, taller and
+// narrower than the one before, at a fractional position, with fractional
+// widths, hairlines and translucent colours.
 TEST_F(LayerRenderTest, BordersArePixelForPixelTheStrokeOfTheirOutline)
 {
     struct Case
@@ -132,17 +132,10 @@ TEST_F(LayerRenderTest, BordersArePixelForPixelTheStrokeOfTheirOutline)
     };
     const QColor translucent(0, 0, 255, 100);
     const Case cases[] = {
-        {10, 6, 6, 2, 1, kBlue},
-        {10, 20, 20, 0, 2, kBlue},
-        {10, 37, 44, 6, 2, kBlue},
-        {10, 300, 44, 6, 2, kBlue},
-        {10, 37, 44, 6, 2, kBlue},
-        {10.5, 123, 30, 3, 1, kBlue},
-        {10, 123, 30, 3, 1.5, translucent},
-        {10, 41, 200, 12, 3, translucent},
-        {10, 41, 20, 12, 3, kBlue},
-        {10, 1000, 25, 4, 1, kBlue},
-        {3, 999, 25, 4, 1, kBlue},
+        {10, 6, 6, 2, 1, kBlue},      {10, 20, 20, 0, 2, kBlue},          {10, 37, 44, 6, 2, kBlue},
+        {10, 300, 44, 6, 2, kBlue},   {10, 37, 44, 6, 2, kBlue},          {10.5, 123, 30, 3, 1, kBlue},
+        {10.5, 123, 30, 3, 2, kBlue}, {10, 123, 30, 3, 1.5, translucent}, {10, 41, 200, 12, 3, translucent},
+        {10, 41, 20, 12, 3, kBlue},   {10, 1000, 25, 4, 1, kBlue},        {3, 999, 25, 4, 1, kBlue},
         {10, 30, 30, 40, 2, kBlue},
     };
     for (const Case &c : cases) {
