@@ -5,7 +5,8 @@
 // libx264 through the movie writer, the project's sound mixed to AAC, the
 // merge) at the movie's size and rate, and the `ffmpeg` command transcoding
 // the same movie with the writer's video settings (libx264, preset
-// veryfast, crf 23, yuv420p, BT.709 tags) and AAC sound. Reported for each:
+// veryfast, crf 23, no B-frames, a key frame every two seconds, yuv420p,
+// BT.709 tags) and AAC sound. Reported for each:
 // frames per second, wall and CPU seconds; and the ratio of the encoder's
 // frames per second to ffmpeg's (goal >= 0.8). Peak memory of this process
 // after the encode is reported too. Argument 0: an untagged source movie in a
@@ -142,7 +143,9 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
                                             source,     "-c:v",
                                             "libx264",  "-preset",
                                             "veryfast", "-crf",
-                                            "23",       "-pix_fmt",
+                                            "23",       "-bf",
+                                            "0",        "-g",
+                                            "60",       "-pix_fmt",
                                             "yuv420p",  "-color_primaries",
                                             "bt709",    "-color_trc",
                                             "bt709",    "-colorspace",
@@ -167,7 +170,7 @@ void BM_SceneEncodeBesideFFmpeg(benchmark::State &state)
     state.counters["ffmpeg_wall_s"] = peerWall / runs;
     state.counters["ffmpeg_cpu_s"] = peerCpu / runs;
     state.counters["encoder_peak_MB"] = peakMB;
-    std::printf("peer: ffmpeg -i source.mov -c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p "
+    std::printf("peer: ffmpeg -i source.mov -c:v libx264 -preset veryfast -crf 23 -bf 0 -g 60 -pix_fmt yuv420p "
                 "-color_primaries bt709 -color_trc bt709 -colorspace bt709 -c:a aac peer.mov (%dx%d, %d frames)\n",
                 size.width(), size.height(), frames);
 }
