@@ -10,6 +10,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -152,6 +153,7 @@ struct ObservableCore
             list = it.value()->links;
         list.push_back(link);
         links.insert(key, makeKeyLinks(std::move(list)));
+        recentLookups.reset();
         linkedKeyBits.fetch_or(keyBit(key), std::memory_order_release);
         if (link->wantsValueBefore)
             valueBeforeKeyBits.fetch_or(keyBit(key), std::memory_order_release);
@@ -168,6 +170,7 @@ struct ObservableCore
             links.erase(it);
         else
             it.value() = makeKeyLinks(std::move(list));
+        recentLookups.reset();
         quint64 bits = 0;
         quint64 valueBeforeBits = 0;
         for (auto other = links.constBegin(); other != links.constEnd(); ++other) {
@@ -184,6 +187,37 @@ struct ObservableCore
     // links.size() for the object to read without the mutex: an object
     // nobody observes announces without taking it.
     void publishLinkedKeys();
+
+    // The links of the keys the end of a batch last looked up here, found
+    // by the address of the key's text: the same few keys of an object
+    // change in edit after edit, and this spares hashing the key and
+    // walking the table to find each. A slot holds its key, so the text
+    // at that address is that key's. Made at the first such look-up and
+    // dropped whenever `links` changes. Owned by `mutex`.
+    struct RecentLookup
+    {
+        QString key;
+        std::shared_ptr<const KeyLinks> links;
+        bool used = false;
+    };
+    static constexpr std::size_t kRecentLookups = 4;
+    std::unique_ptr<std::array<RecentLookup, kRecentLookups>> recentLookups;
+    std::size_t nextRecentLookup = 0;
+    std::shared_ptr<const KeyLinks> linksForBatch(const QString &key)
+    {
+        if (recentLookups) {
+            for (const RecentLookup &slot : *recentLookups) {
+                if (slot.used && slot.key.constData() == key.constData() && slot.key.size() == key.size())
+                    return slot.links;
+            }
+        } else {
+            recentLookups = std::make_unique<std::array<RecentLookup, kRecentLookups>>();
+        }
+        const auto it = links.constFind(key);
+        std::shared_ptr<const KeyLinks> found = it == links.constEnd() ? nullptr : it.value();
+        (*recentLookups)[nextRecentLookup++ % kRecentLookups] = {key, found, true};
+        return found;
+    }
 };
 
 // The changes announced on this thread and not yet ended, innermost last.
@@ -557,14 +591,19 @@ bool heldByBatch(const KeyPathObservation *observation)
     return inChangeBatch() && t_changeBatch.held.count(observation) != 0;
 }
 
-// A snapshot of the links of `key` on `core` now (null when none).
-std::shared_ptr<const ObservableCore::KeyLinks> linksOf(const CorePtr &core, const QString &key)
+// Snapshots of the links now of the keys of `entries` (noted changes of one
+// object), under one lock: nulls where a key has none, or all when the
+// object is gone.
+using KeyLinksPtr = std::shared_ptr<const ObservableCore::KeyLinks>;
+void linksOf(ObservableCore &core, const BatchEntry *entries, std::size_t count, QVarLengthArray<KeyLinksPtr, 8> &found)
 {
-    std::lock_guard lock(core->mutex);
-    if (!core->object)
-        return nullptr;
-    const auto it = core->links.constFind(key);
-    return it == core->links.constEnd() ? nullptr : it.value();
+    found.clear();
+    found.resize(qsizetype(count));
+    std::lock_guard lock(core.mutex);
+    if (!core.object)
+        return;
+    for (std::size_t i = 0; i < count; ++i)
+        found[qsizetype(i)] = core.linksForBatch(entries[i].key);
 }
 
 // Tells an observation of a change ended now (with `oldValue` from before
@@ -638,7 +677,8 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
     // A large batch reaches thousands of objects' cores, each first read
     // here: the cores a few entries on are fetched while this one is read.
     constexpr std::size_t kFetchAhead = 8;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    QVarLengthArray<KeyLinksPtr, 8> found;
+    for (std::size_t i = 0; i < entries.size();) {
         BatchEntry &entry = entries[i];
         if (i + kFetchAhead < entries.size()) {
             if (const ObservableCore *ahead = entries[i + kFetchAhead].core.get()) {
@@ -648,24 +688,34 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         }
         if (entry.observation) {
             reach(std::move(entry.observation), std::move(entry.oldValue));
+            ++i;
             continue;
         }
-        auto links = linksOf(entry.core, entry.key);
-        if (!links)
-            continue;
-        for (const auto &listing : links->listed)
-            listings.push_back(&listing);
-        for (const auto &link : links->unlisted) {
-            auto observation = link->observation.lock();
-            if (!observation)
+        // The noted changes of one object that follow one another (an
+        // object changing several keys) are looked up together.
+        std::size_t end = i + 1;
+        while (end < entries.size() && !entries[end].observation && entries[end].core == entry.core)
+            ++end;
+        linksOf(*entry.core, &entry, end - i, found);
+        for (std::size_t k = i; k < end; ++k) {
+            KeyLinksPtr links = std::move(found[qsizetype(k - i)]);
+            if (!links)
                 continue;
-            if (observation->followsIntermediates.load(std::memory_order_acquire)
-                && observation->changeMovesLinks(entry.core.get(), entry.key))
-                observation->wire();
-            reach(std::move(observation), QVariant());
+            for (const auto &listing : links->listed)
+                listings.push_back(&listing);
+            for (const auto &link : links->unlisted) {
+                auto observation = link->observation.lock();
+                if (!observation)
+                    continue;
+                if (observation->followsIntermediates.load(std::memory_order_acquire)
+                    && observation->changeMovesLinks(entries[k].core.get(), entries[k].key))
+                    observation->wire();
+                reach(std::move(observation), QVariant());
+            }
+            if (!links->listed.empty())
+                keptLinks.push_back(std::move(links));
         }
-        if (!links->listed.empty())
-            keptLinks.push_back(std::move(links));
+        i = end;
     }
     // Each observation is told (or listed) at its first call: the later ones
     // are left out (sorted by observation, then by place).
@@ -779,6 +829,7 @@ Observable::~Observable()
         std::lock_guard lock(m_core->mutex);
         m_core->object = nullptr;
         links.swap(m_core->links);
+        m_core->recentLookups.reset();
         m_linkedKeys.store(0, std::memory_order_release);
         held.swap(m_core->heldForObservers);
     }
@@ -956,6 +1007,42 @@ Observable::ChangeBatch::~ChangeBatch() noexcept(false)
     }
     if (first && std::uncaught_exceptions() == m_exceptionsAtStart)
         std::rethrow_exception(first);
+}
+
+bool Observable::canNoteChangesInBatch(const QStringList &keys) const
+{
+    if (!detail::inChangeBatch())
+        return false;
+    if (!isObserved())
+        return true;
+    const ObservableCore &ownCore = *m_core;
+    const quint64 valueBefore = ownCore.valueBeforeKeyBits.load(std::memory_order_acquire);
+    return std::none_of(keys.begin(), keys.end(), [&](const QString &key) {
+        return (valueBefore & ObservableCore::keyBit(key)) || detail::findOpenAnnouncement(ownCore, key);
+    });
+}
+
+void Observable::noteChangesInBatch(const QStringList &keys)
+{
+    if (!isObserved())
+        return;
+    const quint64 linked = m_core->linkedKeyBits.load(std::memory_order_acquire);
+    if (detail::inChangeBatch()) {
+        for (const QString &key : keys) {
+            if (linked & ObservableCore::keyBit(key))
+                detail::noteBatchedChange(m_core, key);
+        }
+        return;
+    }
+    // The batch ended since the caller asked: told now, as announcements
+    // whose old values nobody asked for.
+    std::vector<detail::BatchEntry> changes;
+    for (const QString &key : keys) {
+        if (linked & ObservableCore::keyBit(key))
+            changes.push_back({m_core, key, nullptr, {}});
+    }
+    if (const std::exception_ptr failure = detail::tellBatch(changes))
+        std::rethrow_exception(failure);
 }
 
 Observable::ObserverCallSink Observable::setObserverCallSink(ObserverCallSink sink)

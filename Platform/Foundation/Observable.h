@@ -148,6 +148,21 @@ public:
         int m_exceptionsAtStart;
     };
 
+    // --- Changes noted for a batch ----------------------------------------
+    // Inside this thread's batch, a change of a key that no observation asks
+    // the value before of, and that no announcement of this thread holds
+    // open, reaches its observers only when the batch ends. A setter that
+    // changes many objects may then leave out the announcement: it asks
+    // canNoteChangesInBatch() before the change and, when answered true,
+    // makes the change and calls noteChangesInBatch() with the same keys,
+    // which tells the observations at the batch's end as the announcements
+    // would have (announcingChange() is not called). Answered without a lock
+    // (true for keys nobody observes, false outside a batch); an
+    // observation another thread adds meanwhile may be missed, as it would
+    // miss a change made just before it was added.
+    bool canNoteChangesInBatch(const QStringList &keys) const;
+    void noteChangesInBatch(const QStringList &keys);
+
     // --- Observation ----------------------------------------------------
     [[nodiscard]] ObservationToken observe(const QString &keyPath, ObservingOptions options, KeyValueObserver observer);
     // An observation made through `group` (see ObserverGroup): told by its

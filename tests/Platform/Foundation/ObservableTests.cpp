@@ -1481,6 +1481,67 @@ TEST(Observable, AGroupListsEachObservationOnceWhereverTheBatchReachesIt)
     EXPECT_EQ(groupCalls, std::vector<QString> {"a location=Graz, b address.city=Bari"});
 }
 
+// A change noted for a batch instead of announced (as a mass edit stores
+// its members' ranges) tells each observation at the batch's end as the
+// announcement would: once, with the final value, a key depending on it
+// too, a group listing it, an observation ended meanwhile not at all. It is
+// refused outside a batch, where an observation asks the value before the
+// change, and while an announcement of the key is open on the thread.
+TEST(Observable, AChangeNotedForABatchTellsItsObservationsAsItsAnnouncementWould)
+{
+    static const QStringList ageKey {"age"};
+    const auto setNoted = [&](Person &person, int age) {
+        ASSERT_TRUE(person.canNoteChangesInBatch(ageKey));
+        person.setAge(age); // announces nothing itself
+        person.noteChangesInBatch(ageKey);
+    };
+    Person unobserved;
+    EXPECT_FALSE(unobserved.canNoteChangesInBatch(ageKey));
+    {
+        const Observable::ChangeBatch batch;
+        setNoted(unobserved, 3);
+    }
+
+    Person a;
+    Person b;
+    std::vector<QString> groupCalls;
+    auto group = plat::ObserverGroup::make([&](const std::vector<plat::ObserverGroup::Change> &changes) {
+        groupCalls.push_back(describeGroupCall(changes));
+    });
+    const auto ctxB = std::make_shared<QString>("b");
+    Recorder told;
+    Recorder ended;
+    std::vector<ObservationToken> tokens;
+    tokens.push_back(a.observe("age", ObservingOption::New, told.observer()));
+    tokens.push_back(a.observe("summary", ObservingOption::New, told.observer()));
+    tokens.push_back(b.observe("age", kOldNew, told.observer(), group, ctxB));
+    auto endedToken = a.observe("age", ObservingOption::New, ended.observer());
+    {
+        const Observable::ChangeBatch batch;
+        for (int age : {5, 9}) {
+            setNoted(a, age);
+            setNoted(b, age);
+        }
+        endedToken.cancel();
+        EXPECT_TRUE(told.take().empty());
+        EXPECT_TRUE(groupCalls.empty());
+    }
+    EXPECT_EQ(told.take(), observableTexts({"old=nil new=9", "old=nil new=Al (9)"}));
+    EXPECT_EQ(groupCalls, std::vector<QString> {"b age=9"});
+    EXPECT_TRUE(ended.take().empty());
+
+    Recorder withOld;
+    tokens.push_back(a.observe("age", kOldNew, withOld.observer()));
+    {
+        const Observable::ChangeBatch batch;
+        EXPECT_FALSE(a.canNoteChangesInBatch(ageKey));
+        EXPECT_TRUE(b.canNoteChangesInBatch(ageKey));
+        b.willChange("age");
+        EXPECT_FALSE(b.canNoteChangesInBatch(ageKey));
+        b.didChange("age");
+    }
+}
+
 // A group's call at a batch's end goes to the batch thread's observer call
 // sink; and closing the group on the main thread while its call, on a
 // worker's batch, hops synchronously to the main queue does not wait for
