@@ -430,10 +430,12 @@ public:
     // change as ever), nothing to change, or the range stored.
     enum class MassEditStep { AsEver, Unchanged, Stored };
     // In a mass edit of `group` on this thread (the caller's), with `group`
-    // listening to this segment: a segment that sets its range plainly and
-    // that nobody observes (nor its drag state) takes its new range under
-    // one lock, with no announcement and no word to the group (the caller
-    // notes it for the edit's end, as setTargetTimeRange() would have).
+    // listening to this segment: a segment that sets its range plainly, and
+    // whose observers (and its drag state's) ask no value before the change,
+    // takes its new range under one lock, with no announcement and no word
+    // to the group (the caller notes it for the edit's end, as
+    // setTargetTimeRange() would have); its observers are told at the end
+    // of the edit's batch, as the announcements would have told them.
     // The shift moves the start by `offset` (back unless `forward`) when it
     // is at or after `from`; `before` and `uid` then get the range and uid
     // the segment had. The store sets `range`.
@@ -782,12 +784,22 @@ private:
     void setVectorUnlessLocked(const QString &key, const std::shared_ptr<QLXVector3> &vector);
     void observeVector(const QString &key);
     void stopObservingVector(const QString &key);
-    // Stores the range without announcements where no one would hear them
-    // (see the definition); false when the range must be set as ever.
+    // Stores the range without announcements where its observers hear it
+    // at the batch's end (see the definition); false when the range must be
+    // set as ever.
     bool setTargetTimeRangeInMassEdit(const plat::MediaTimeRange &range);
+    // Whether the observers of this segment's range may hear its change at
+    // the end of this thread's batch instead of from its announcements.
+    bool rangeChangeNotableInBatch() const;
     // Whether a batched step of `group`'s mass edit may store the range
-    // (see shiftTargetInMassEdit()); with m_bagLock held.
-    bool storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group) const;
+    // (see shiftTargetInMassEdit()); with m_bagLock held. `observedDrag`
+    // gets the drag state when it is observed, for noteRangeChangeInBatch().
+    bool storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group,
+                                  std::shared_ptr<SegmentDragState> &observedDrag) const;
+    // Notes a range stored in a mass edit for the batch's end, as the
+    // announcements of setTargetTimeRange() would reach the observers: the
+    // start (when it moved), the drag state's snapped range, the range.
+    void noteRangeChangeInBatch(bool startMoved, const std::shared_ptr<SegmentDragState> &observedDrag);
     // Stores the target range (the bag's and its hot copy) and counts the
     // change; with m_bagLock held.
     void storeTargetRangeLocked(const plat::MediaTimeRange &range);

@@ -24,6 +24,13 @@ namespace {
 
 bool isIndefiniteOrNegativeInfinity(const MediaTime &time) { return time.isIndefinite() || time.isNegativeInfinity(); }
 
+// The keys setTargetTimeRange() announces on the segment.
+const QStringList &rangeKeys()
+{
+    static const QStringList keys {kSegmentTargetTimeRange, kSegmentTargetTimeRangeStartOnly};
+    return keys;
+}
+
 } // namespace
 
 // --- Accessors ------------------------------------------------------------------
@@ -88,25 +95,33 @@ bool BasicSegment::setTargetTimeRange(const MediaTimeRange &range, plat::ErrorPt
 
 bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
 {
-    // In a mass edit of its listening group a segment that nobody observes
-    // (nor its drag state) only stores the range and tells the group: the
+    // In a mass edit of its listening group a segment whose observers (and
+    // its drag state's) ask no value before the change only stores the
+    // range, tells the group and notes the change for the edit's batch: the
     // group hears the changes of the range, its start and the snapped start
-    // as one, and the announcements would reach no one else.
-    if (isObserved())
+    // as one, and the observers hear them when the batch ends, as they
+    // would from the announcements.
+    if (!rangeChangeNotableInBatch())
         return false;
     std::shared_ptr<GroupSegment> group;
+    std::shared_ptr<SegmentDragState> observedDrag;
+    bool startMoved = false;
     {
         std::lock_guard lock(m_bagLock);
-        if (m_dragState && m_dragState->isObserved())
+        if (m_dragState && !m_dragState->canNoteChangesInBatch(SegmentDragState::snappedRangeKeys()))
             return false;
         group = m_listeningGroup.lock();
         if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group))
             return false;
         if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
             return true;
+        if (m_dragState && m_dragState->isObserved())
+            observedDrag = m_dragState;
+        startMoved = m_hotTargetRange.start().compare(range.start()) != 0;
         // Stored under the lock that found the group listening.
         storeTargetRangeLocked(range);
     }
+    noteRangeChangeInBatch(startMoved, observedDrag);
     logMassEditStore(range);
     if (containsAudio())
         SegmentGroupLink::queueAudioRedraw(group, __func__, __LINE__);
@@ -117,14 +132,38 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
 
 bool BasicSegment::setsTargetRangePlainly() const { return true; }
 
-bool BasicSegment::storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group) const
+bool BasicSegment::rangeChangeNotableInBatch() const { return canNoteChangesInBatch(rangeKeys()); }
+
+bool BasicSegment::storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group,
+                                            std::shared_ptr<SegmentDragState> &observedDrag) const
 {
     // As setTargetTimeRangeInMassEdit() decides, the group compared by its
     // ownership (it is alive: it asks) and the mass edit known to be the
     // caller's.
-    if (m_dragState && m_dragState->isObserved())
+    if (m_dragState && !m_dragState->canNoteChangesInBatch(SegmentDragState::snappedRangeKeys()))
         return false;
-    return group && !m_listeningGroup.owner_before(group) && !group.owner_before(m_listeningGroup);
+    if (!group || m_listeningGroup.owner_before(group) || group.owner_before(m_listeningGroup))
+        return false;
+    if (m_dragState && m_dragState->isObserved())
+        observedDrag = m_dragState;
+    return true;
+}
+
+void BasicSegment::noteRangeChangeInBatch(bool startMoved, const std::shared_ptr<SegmentDragState> &observedDrag)
+{
+    // In the order setTargetTimeRange()'s announcements end.
+    static const QStringList startKey {kSegmentTargetTimeRangeStartOnly};
+    static const QStringList rangeKey {kSegmentTargetTimeRange};
+    if (!isObserved() && !observedDrag)
+        return;
+    if (startMoved)
+        noteChangesInBatch(startKey);
+    if (observedDrag) {
+        static const QStringList snappedKeys {SegmentDragState::snappedRangeKeys().rbegin(),
+                                              SegmentDragState::snappedRangeKeys().rend()};
+        observedDrag->noteChangesInBatch(snappedKeys);
+    }
+    noteChangesInBatch(rangeKey);
 }
 
 void BasicSegment::storeTargetRangeLocked(const MediaTimeRange &range)
@@ -141,12 +180,13 @@ BasicSegment::MassEditStep BasicSegment::shiftTargetInMassEdit(const std::shared
                                                                const MediaTime &from, const MediaTime &offset,
                                                                bool forward, MediaTimeRange &before, QString &uid)
 {
-    if (!setsTargetRangePlainly() || isObserved())
+    if (!setsTargetRangePlainly() || !rangeChangeNotableInBatch())
         return MassEditStep::AsEver;
     MediaTimeRange range;
+    std::shared_ptr<SegmentDragState> observedDrag;
     {
         std::lock_guard lock(m_bagLock);
-        if (!storableInMassEditLocked(group))
+        if (!storableInMassEditLocked(group, observedDrag))
             return MassEditStep::AsEver;
         const MediaTimeRange current = m_hotTargetRange;
         if (!(current.start() >= from))
@@ -160,6 +200,7 @@ BasicSegment::MassEditStep BasicSegment::shiftTargetInMassEdit(const std::shared
         uid = m_uid;
         storeTargetRangeLocked(range);
     }
+    noteRangeChangeInBatch(true, observedDrag);
     logMassEditStore(range);
     return MassEditStep::Stored;
 }
@@ -167,16 +208,20 @@ BasicSegment::MassEditStep BasicSegment::shiftTargetInMassEdit(const std::shared
 BasicSegment::MassEditStep BasicSegment::storeTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group,
                                                                const MediaTimeRange &range)
 {
-    if (!range.isValid() || !setsTargetRangePlainly() || isObserved())
+    if (!range.isValid() || !setsTargetRangePlainly() || !rangeChangeNotableInBatch())
         return MassEditStep::AsEver;
+    std::shared_ptr<SegmentDragState> observedDrag;
+    bool startMoved = false;
     {
         std::lock_guard lock(m_bagLock);
-        if (!storableInMassEditLocked(group))
+        if (!storableInMassEditLocked(group, observedDrag))
             return MassEditStep::AsEver;
         if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
             return MassEditStep::Unchanged;
+        startMoved = m_hotTargetRange.start().compare(range.start()) != 0;
         storeTargetRangeLocked(range);
     }
+    noteRangeChangeInBatch(startMoved, observedDrag);
     logMassEditStore(range);
     return MassEditStep::Stored;
 }

@@ -1959,8 +1959,9 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
                                           plat::ObservingOption::Old | plat::ObservingOption::New,
                                           [&](const plat::KeyValueChange &change) { toldWithOld.push_back(change); }));
         // A view following every member through a group (asking old values,
-        // as the scene's items do) hears the whole edit in one call.
-        std::map<QString, int> listed;
+        // as the scene's items do) hears the whole edit in one call: the
+        // range, its start and the drag state's snapped range.
+        std::map<QString, std::map<QString, int>> listed;
         int groupCalls = 0;
         int groupHalfEdited = 0;
         int toldOneByOne = 0;
@@ -1968,17 +1969,19 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
             ++groupCalls;
             groupHalfEdited += layoutOf(group) == finalLayout ? 0 : 1;
             for (const auto &change : changes) {
-                EXPECT_EQ(change.keyPath, kSegmentTargetTimeRange);
                 const auto member = std::static_pointer_cast<BasicSegment>(change.context.lock());
                 ASSERT_TRUE(member);
                 EXPECT_EQ(change.object, member.get());
-                ++listed[member->uid()];
+                ++listed[member->uid()][change.keyPath];
             }
         });
-        for (const auto &member : group->segments())
-            tokens.push_back(member->observe(
-                kSegmentTargetTimeRange, plat::ObservingOption::Old | plat::ObservingOption::New,
-                [&](const plat::KeyValueChange &) { ++toldOneByOne; }, view, member));
+        for (const auto &member : group->segments()) {
+            for (const QString &key :
+                 {kSegmentTargetTimeRange, kSegmentTargetTimeRangeStartOnly, kSegmentSnappedTargetTimeRange})
+                tokens.push_back(member->observe(
+                    key, plat::ObservingOption::Old | plat::ObservingOption::New,
+                    [&](const plat::KeyValueChange &) { ++toldOneByOne; }, view, member));
+        }
         deliveredFlags();
         PostedMemberChanges posts(group);
         ASSERT_TRUE(edit.run(group, record));
@@ -1998,9 +2001,21 @@ TEST_F(GroupSegmentModelTest, AMassEditTellsEachObserverOnceWithEveryMemberInIts
             if (!before.count(uid))
                 continue;
             const bool changed = before.at(uid) != place;
+            const bool startMoved = before.at(uid).second.start() != place.second.start();
             moved += changed ? 1 : 0;
             EXPECT_EQ(told.count(uid) ? told.at(uid) : 0, changed ? 1 : 0) << qPrintable(uid);
-            EXPECT_EQ(listed.count(uid) ? listed.at(uid) : 0, changed ? 1 : 0) << qPrintable(uid);
+            const std::map<std::string, int> expected {
+                {kSegmentTargetTimeRange.toStdString(), changed ? 1 : 0},
+                {kSegmentTargetTimeRangeStartOnly.toStdString(), startMoved ? 1 : 0},
+                {kSegmentSnappedTargetTimeRange.toStdString(), changed ? 1 : 0}};
+            std::map<std::string, int> heard;
+            for (const auto &[key, count] : expected)
+                heard[key] = 0;
+            if (listed.count(uid)) {
+                for (const auto &[key, count] : listed.at(uid))
+                    heard[key.toStdString()] = count;
+            }
+            EXPECT_EQ(heard, expected) << qPrintable(uid);
         }
         EXPECT_GE(moved, edit.moves);
         ASSERT_EQ(toldWithOld.size(), 1u);
