@@ -1017,8 +1017,9 @@ bool Observable::canNoteChangesInBatch(const QStringList &keys) const
         return true;
     const ObservableCore &ownCore = *m_core;
     const quint64 valueBefore = ownCore.valueBeforeKeyBits.load(std::memory_order_acquire);
+    const bool anyOpen = !t_openAnnouncements.empty();
     return std::none_of(keys.begin(), keys.end(), [&](const QString &key) {
-        return (valueBefore & ObservableCore::keyBit(key)) || detail::findOpenAnnouncement(ownCore, key);
+        return (valueBefore & ObservableCore::keyBit(key)) || (anyOpen && detail::findOpenAnnouncement(ownCore, key));
     });
 }
 

@@ -798,7 +798,8 @@ private:
                                   std::shared_ptr<SegmentDragState> &observedDrag) const;
     // Notes a range stored in a mass edit for the batch's end, as the
     // announcements of setTargetTimeRange() would reach the observers: the
-    // start (when it moved), the drag state's snapped range, the range.
+    // start (when it moved) and the range, then the drag state's snapped
+    // range.
     void noteRangeChangeInBatch(bool startMoved, const std::shared_ptr<SegmentDragState> &observedDrag);
     // Stores the target range (the bag's and its hot copy) and counts the
     // change; with m_bagLock held.

@@ -151,19 +151,13 @@ bool BasicSegment::storableInMassEditLocked(const std::shared_ptr<const GroupSeg
 
 void BasicSegment::noteRangeChangeInBatch(bool startMoved, const std::shared_ptr<SegmentDragState> &observedDrag)
 {
-    // In the order setTargetTimeRange()'s announcements end.
-    static const QStringList startKey {kSegmentTargetTimeRangeStartOnly};
-    static const QStringList rangeKey {kSegmentTargetTimeRange};
-    if (!isObserved() && !observedDrag)
-        return;
-    if (startMoved)
-        noteChangesInBatch(startKey);
-    if (observedDrag) {
-        static const QStringList snappedKeys {SegmentDragState::snappedRangeKeys().rbegin(),
-                                              SegmentDragState::snappedRangeKeys().rend()};
-        observedDrag->noteChangesInBatch(snappedKeys);
-    }
-    noteChangesInBatch(rangeKey);
+    // Each object's keys side by side, so the batch's end looks them up
+    // together.
+    static const QStringList startAndRange {kSegmentTargetTimeRangeStartOnly, kSegmentTargetTimeRange};
+    static const QStringList rangeOnly {kSegmentTargetTimeRange};
+    noteChangesInBatch(startMoved ? startAndRange : rangeOnly);
+    if (observedDrag)
+        observedDrag->noteChangesInBatch(SegmentDragState::snappedRangeKeys());
 }
 
 void BasicSegment::storeTargetRangeLocked(const MediaTimeRange &range)
