@@ -329,31 +329,38 @@ void recastShadow(QImage &shadow, const QImage &content, const QRect &contentRec
     p.drawImage(changed.topLeft(), part, changed.translated(-source.topLeft()));
 }
 
-// LayerDrawing::roundedRectPath, remembered for the last rectangles asked
-// on this thread: a paint draws thousands of layers of a few sizes, and
-// building a rounded path (its arcs) costs more than filling it.
-QPainterPath roundedRectPathOf(const QRectF &rect, double radius)
+// A path made for exactly that rectangle and those two numbers (not fuzzily
+// equal values), the last 64 asked on this thread kept, one table for each
+// call site's maker: a paint draws thousands of layers of a few sizes, and
+// building a path with arcs costs more than filling it.
+template <typename Make> QPainterPath keptPathOf(const QRectF &rect, double radius, double width, Make &&make)
 {
     struct Entry
     {
         QRectF rect;
         double radius = -1;
+        double width = -1;
         QPainterPath path;
     };
     constexpr std::size_t kEntries = 64;
     thread_local std::array<Entry, kEntries> recent;
     const std::size_t slot = (qHash(rect.width()) ^ (qHash(rect.height()) * 31) ^ (qHash(rect.x()) * 131)
-                              ^ (qHash(rect.y()) * 1031) ^ (qHash(radius) * 7))
+                              ^ (qHash(rect.y()) * 1031) ^ (qHash(radius) * 7) ^ (qHash(width) * 17))
                              % kEntries;
     Entry &entry = recent[slot];
-    // Exactly the same values (not fuzzily equal): the same path.
-    if (entry.radius != radius || entry.rect.x() != rect.x() || entry.rect.y() != rect.y()
+    if (entry.radius != radius || entry.width != width || entry.rect.x() != rect.x() || entry.rect.y() != rect.y()
         || entry.rect.width() != rect.width() || entry.rect.height() != rect.height()) {
-        entry.rect = rect;
-        entry.radius = radius;
-        entry.path = LayerDrawing::roundedRectPath(rect, radius);
+        // Made first: a maker may ask this table for another path.
+        QPainterPath path = make();
+        entry = Entry {rect, radius, width, std::move(path)};
     }
     return entry.path;
+}
+
+// LayerDrawing::roundedRectPath, kept.
+QPainterPath roundedRectPathOf(const QRectF &rect, double radius)
+{
+    return keptPathOf(rect, radius, 0, [&] { return LayerDrawing::roundedRectPath(rect, radius); });
 }
 
 void drawBackgroundAndContent(QPainter &painter, const Layer &v)
@@ -373,66 +380,32 @@ void drawBackgroundAndContent(QPainter &painter, const Layer &v)
 }
 
 // The area a pen of width w (mitred joins) covers along a rounded
-// rectangle's outline, as the painter's stroke makes it. Offsetting the
-// corners' arcs costs most of a border's drawing, and a paint draws
-// thousands of borders: the areas of the last rectangles asked are kept
-// (narrow segments come in a few widths), and the stroke of a rectangle
-// with straight stretches on every edge is that of a small one with the
-// same corner and pen, its corners moved apart (a zoom makes every wide
-// segment a new width).
+// rectangle's outline, as the painter's stroke makes it, kept. Offsetting
+// the corners' arcs costs most of a border's drawing: narrow segments come
+// in a few widths, and the stroke of a rectangle with a straight stretch on
+// every edge is that of the smallest such square with the same corner and
+// pen, its corners moved apart (a zoom makes every wide segment a new
+// width).
 QPainterPath borderAreaOf(const QRectF &inner, double radius, double w)
 {
-    struct Entry
-    {
-        QRectF rect;
-        double radius = -1;
-        double w = -1;
-        QPainterPath area;
-        bool same(const QRectF &r, double rr, double ww) const
-        {
-            return radius == rr && w == ww && rect.x() == r.x() && rect.y() == r.y() && rect.width() == r.width()
-                   && rect.height() == r.height();
+    return keptPathOf(inner, radius, w, [&] {
+        // The arcs' offsets reach radius + w / 2 from each corner.
+        const double side = std::ceil(2 * radius + w) + 2;
+        if (inner.width() <= side || inner.height() <= side) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(w);
+            stroker.setJoinStyle(Qt::MiterJoin);
+            return stroker.createStroke(roundedRectPathOf(inner, radius));
         }
-    };
-    constexpr std::size_t kEntries = 64;
-    thread_local std::array<Entry, kEntries> recent;
-    const std::size_t slot = (qHash(inner.width()) ^ (qHash(inner.height()) * 31) ^ (qHash(inner.x()) * 131)
-                              ^ (qHash(inner.y()) * 1031) ^ (qHash(radius) * 7) ^ (qHash(w) * 17))
-                             % kEntries;
-    Entry &entry = recent[slot];
-    if (entry.same(inner, radius, w))
-        return entry.area;
-    QPainterPathStroker stroker;
-    stroker.setWidth(w);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    // The smallest square whose stroke has a straight stretch on each edge:
-    // the arcs' offsets reach radius + w / 2 from the corner.
-    const double side = std::ceil(2 * radius + w) + 2;
-    QPainterPath area;
-    if (inner.width() < side || inner.height() < side) {
-        area = stroker.createStroke(roundedRectPathOf(inner, radius));
-    } else {
-        const QRectF square(inner.topLeft(), QSizeF(side, side));
-        Entry &reference = recent[(slot + 1) % kEntries];
-        if (!reference.same(square, radius, w)) {
-            reference.rect = square;
-            reference.radius = radius;
-            reference.w = w;
-            reference.area = stroker.createStroke(roundedRectPathOf(square, radius));
-        }
-        area = reference.area;
+        QPainterPath area = borderAreaOf(QRectF(inner.topLeft(), QSizeF(side, side)), radius, w);
         const double middleX = inner.left() + side / 2, middleY = inner.top() + side / 2;
         const double dx = inner.width() - side, dy = inner.height() - side;
         for (int i = 0; i < area.elementCount(); ++i) {
             const QPainterPath::Element e = area.elementAt(i);
             area.setElementPositionAt(i, e.x > middleX ? e.x + dx : e.x, e.y > middleY ? e.y + dy : e.y);
         }
-    }
-    entry.rect = inner;
-    entry.radius = radius;
-    entry.w = w;
-    entry.area = area;
-    return area;
+        return area;
+    });
 }
 
 void drawBorder(QPainter &painter, const Layer &v)
