@@ -108,15 +108,12 @@ bool BasicSegment::setTargetTimeRangeInMassEdit(const MediaTimeRange &range)
     bool startMoved = false;
     {
         std::lock_guard lock(m_bagLock);
-        if (m_dragState && !m_dragState->canNoteChangesInBatch(SegmentDragState::snappedRangeKeys()))
-            return false;
         group = m_listeningGroup.lock();
-        if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group))
+        if (!group || !SegmentGroupLink::isInMassEditOnThisThread(group)
+            || !storableInMassEditLocked(group, observedDrag))
             return false;
         if (m_hotTargetRange == range && m_bagHasTargetRange && !m_bagTargetRangeOther.isValid())
             return true;
-        if (m_dragState && m_dragState->isObserved())
-            observedDrag = m_dragState;
         startMoved = m_hotTargetRange.start().compare(range.start()) != 0;
         // Stored under the lock that found the group listening.
         storeTargetRangeLocked(range);
@@ -137,9 +134,10 @@ bool BasicSegment::rangeChangeNotableInBatch() const { return canNoteChangesInBa
 bool BasicSegment::storableInMassEditLocked(const std::shared_ptr<const GroupSegment> &group,
                                             std::shared_ptr<SegmentDragState> &observedDrag) const
 {
-    // As setTargetTimeRangeInMassEdit() decides, the group compared by its
-    // ownership (it is alive: it asks) and the mass edit known to be the
-    // caller's.
+    // The drag state's observers may hear the change at the batch's end, and
+    // `group` is the one listening, compared by its ownership (it is alive:
+    // the caller holds it); whether the mass edit is this thread's is the
+    // caller's to know.
     if (m_dragState && !m_dragState->canNoteChangesInBatch(SegmentDragState::snappedRangeKeys()))
         return false;
     if (!group || m_listeningGroup.owner_before(group) || group.owner_before(m_listeningGroup))
