@@ -34,12 +34,7 @@
 // often carry no function names, so it is named by library: a report shows
 // that uninstrumented plugin only where the plugin itself calls the
 // allocator or instrumented code, never for this program's own handlers,
-// which Qt's core and GUI libraries call), and a fence of Mesa's software
-// rasteriser that the rendering thread frees once it sees the fence
-// signalled, without taking the lock the rasteriser's thread signalled it
-// under (inside that uninstrumented library, whose frames carry no names:
-// named by library as well; a frame read back into memory of ours waits for
-// such a fence every frame). Every other report stops the run.
+// which Qt's core and GUI libraries call). Every other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
     return "race:plat::DispatchQueue::~DispatchQueue\n"
@@ -49,8 +44,7 @@ extern "C" __attribute__((visibility("default"))) const char *__tsan_default_sup
            "race:QWaitCondition::~QWaitCondition\n"
            "race:QArrayData::reallocateUnaligned\n"
            "race:QXcbConnection::processXcbEvents\n"
-           "race:libQt6XcbQpa.so\n"
-           "race:swrast_dri.so\n";
+           "race:libQt6XcbQpa.so\n";
 }
 #endif
 
