@@ -121,27 +121,6 @@ bool copyFramePlanes(const std::uint8_t *pixels, const PixelBuffer::Plane *plane
     return copied;
 }
 
-// Copies a 'BGRA' frame's rows into target, in the opposite order when
-// flipped; rows of target past the frame repeat its last row (in the copy's
-// order). False when target cannot be written.
-bool copyFrameRows(const std::uint8_t *pixels, std::size_t sourceStride, int width, int height, bool flipped,
-                   PixelBuffer &target)
-{
-    if (!target.lockBaseAddress(PixelBuffer::LockFlags::ReadWrite))
-        return false;
-    std::uint8_t *base = target.baseAddress();
-    if (base) {
-        const std::size_t stride = target.bytesPerRow();
-        const std::size_t rowBytes = std::size_t(width) * 4;
-        for (int y = 0; y < target.height(); ++y) {
-            const int row = flipped ? height - 1 - std::min(y, height - 1) : std::min(y, height - 1);
-            std::memcpy(base + stride * std::size_t(y), pixels + sourceStride * std::size_t(row), rowBytes);
-        }
-    }
-    target.unlockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
-    return base != nullptr;
-}
-
 } // namespace
 
 // A pack buffer's memory lent to a frame. The frame's last holder marks it
@@ -235,15 +214,6 @@ std::unique_ptr<GLFrameReadback> GLFrameReadback::create(const GLContextPtr &con
         if (!readback->m_converter)
             return nullptr;
         gl.GenTextures(1, &readback->m_encodedTexture);
-    }
-    if (options.readsIntoPictures) {
-        // One-behind reads need no pack buffer; other reads make theirs
-        // when they first need one.
-        readback->m_slots.clear();
-        readback->m_pictures = std::make_shared<PicturePool>();
-        if (options.preparedPictures > 0)
-            readback->m_pictures->prepare(width, height, kPixelFormat32BGRA, options.preparedPictures);
-        return readback;
     }
     const FrameReadbackPackBinding binding(gl);
     clearFrameReadbackErrors(gl);
@@ -367,11 +337,9 @@ bool GLFrameReadback::packsRowsTopFirst() const { return m_entryPoints->packInve
 
 int GLFrameReadback::lentFrameCount() const
 {
-    const int pictures = m_pictures ? m_pictures->heldCount() - (m_pending.picture ? 1 : 0) : 0;
-    return pictures + static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &slot) {
-               return slot.phase == Slot::Phase::Lent
-                      && slot.loan->state.load(std::memory_order_acquire) == Loan::kLent;
-           }));
+    return static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(), [](const Slot &slot) {
+        return slot.phase == Slot::Phase::Lent && slot.loan->state.load(std::memory_order_acquire) == Loan::kLent;
+    }));
 }
 
 template <typename Work> bool GLFrameReadback::withContext(ErrorPtr *error, Work &&work)
@@ -746,8 +714,6 @@ bool GLFrameReadback::readOneFrameBehind(const GLFunctions &gl, GLuint framebuff
     m_ready.assign(m_ready.size(), Frame());
     m_readyFirst = 0;
     m_readyCount = 0;
-    if (m_pictures)
-        return readIntoPictureOneFrameBehind(gl, framebuffer, tag, rows, target, mayLend, picture, pictureTag, error);
     // A frame that may be lent has its rows flipped by the read itself.
     const bool topRowFirst = mayLend && rows == Rows::Flipped && m_entryPoints->packInvert;
     if (!readPlanes(gl, framebuffer, tag, error, topRowFirst))
@@ -782,8 +748,12 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
             return fail(error, frameReadbackError(kReadFailed, format("The read-back of frame %lld did not finish",
                                                                       static_cast<long long>(slot.tag))));
     }
-    if (!checkCopyTarget(*target, error))
-        return false;
+    if (target->width() != m_width || target->height() < 1 || target->pixelFormatType() != kPixelFormat32BGRA)
+        return fail(error,
+                    frameReadbackError(kNoBuffer, format("A %dx%d frame cannot be copied into a %dx%d %@ "
+                                                         "buffer",
+                                                         m_width, m_height, target->width(), target->height(),
+                                                         PixelBuffer::pixelFormatName(target->pixelFormatType()))));
     const FrameReadbackPackBinding binding(gl);
     gl.BindBuffer(GL_PIXEL_PACK_BUFFER, slot.packBuffer);
     const auto *pixels = static_cast<const std::uint8_t *>(gl.MapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
@@ -802,68 +772,22 @@ bool GLFrameReadback::copyOldestInto(const GLFunctions &gl, const PixelBufferPtr
             return true;
         }
     }
-    const bool copied = copyFrameRows(pixels, m_planes[0].bytesPerRow, m_width, m_height, flipped, *target);
+    bool locked = target->lockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
+    std::uint8_t *base = locked ? target->baseAddress() : nullptr;
+    if (base) {
+        const std::size_t stride = target->bytesPerRow();
+        const std::size_t sourceStride = m_planes[0].bytesPerRow;
+        const std::size_t rowBytes = std::size_t(m_width) * 4;
+        for (int y = 0; y < target->height(); ++y) {
+            // Rows past the frame's repeat its last row (in the copy's order).
+            const int row = flipped ? m_height - 1 - std::min(y, m_height - 1) : std::min(y, m_height - 1);
+            std::memcpy(base + stride * std::size_t(y), pixels + sourceStride * std::size_t(row), rowBytes);
+        }
+    }
+    if (locked)
+        target->unlockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
     gl.UnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    if (!copied)
-        return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The pixel buffer could not be written")));
-    *picture = target;
-    return true;
-}
-
-bool GLFrameReadback::checkCopyTarget(const PixelBuffer &target, ErrorPtr *error) const
-{
-    if (target.width() == m_width && target.height() >= 1 && target.pixelFormatType() == kPixelFormat32BGRA)
-        return true;
-    return fail(error, frameReadbackError(kNoBuffer, format("A %dx%d frame cannot be copied into a %dx%d %@ "
-                                                            "buffer",
-                                                            m_width, m_height, target.width(), target.height(),
-                                                            PixelBuffer::pixelFormatName(target.pixelFormatType()))));
-}
-
-bool GLFrameReadback::readIntoPictureOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag,
-                                                    Rows rows, const PixelBufferPtr &target, bool mayLend,
-                                                    PixelBufferPtr *picture, std::int64_t *pictureTag, ErrorPtr *error)
-{
-    PixelBufferPtr current = m_pictures->take(m_width, m_height, kPixelFormat32BGRA, error);
-    if (!current)
-        return false;
-    if (!current->lockBaseAddress(PixelBuffer::LockFlags::ReadWrite))
-        return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("A picture to read into could not be locked")));
-    const bool topRowFirst = rows == Rows::Flipped && m_entryPoints->packInvert;
-    clearFrameReadbackErrors(gl);
-    {
-        const FrameReadbackPackState state(gl, framebuffer, 0);
-        state.setRowBytes(current->bytesPerRow(), 4);
-        if (topRowFirst)
-            gl.PixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-        gl.ReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, current->baseAddress());
-        if (topRowFirst)
-            gl.PixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
-    }
-    current->unlockBaseAddress(PixelBuffer::LockFlags::ReadWrite);
-    if (gl.GetError() != GL_NO_ERROR)
-        return fail(error,
-                    frameReadbackError(kReadFailed, format("The frame buffer %u could not be read back", framebuffer)));
-    PendingPicture earlier = std::exchange(m_pending, PendingPicture {std::move(current), tag, rows, topRowFirst});
-    if (!earlier.picture)
-        return true; // the first frame: nothing earlier to hand out
-    if (pictureTag)
-        *pictureTag = earlier.tag;
-    if (!checkCopyTarget(*target, error))
-        return false;
-    const int lent = lentFrameCount() - 1; // not counting the earlier frame itself
-    const bool flipped = earlier.rows == Rows::Flipped && !earlier.packedTopFirst;
-    if (mayLend && !flipped && target->height() == m_height && lent < kMaxLentFrames) {
-        *picture = std::move(earlier.picture);
-        return true;
-    }
-    bool copied = earlier.picture->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
-    if (copied) {
-        copied = copyFrameRows(earlier.picture->baseAddress(), earlier.picture->bytesPerRow(), m_width, m_height,
-                               flipped, *target);
-        earlier.picture->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
-    }
-    if (!copied)
+    if (!base)
         return fail(error, frameReadbackError(kNoBuffer, QStringLiteral("The pixel buffer could not be written")));
     *picture = target;
     return true;

@@ -43,14 +43,11 @@
 // letting the frame go last takes the context's lock to unmap and delete it,
 // so a thread must not let go of such frames while holding a lock that the
 // rendering thread waits for under the context's lock.
-// A reader's own pictures (readsIntoPictures) go back to its pool on any
-// thread, through the pool's leaf mutex, with no context involved.
 #include "PlatformGLExport.h"
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLYCbCrConverter.h"
-#include "Platform/Media/PicturePool.h"
 #include "Platform/Media/PixelBuffer.h"
 
 #include <cstdint>
@@ -99,15 +96,6 @@ public:
         // The Y'CbCr matrix of 'y420' and '420v' frames.
         GLYCbCrConverter::Matrix matrix = GLYCbCrConverter::Matrix::Rec601;
         int ringSize = kDefaultRingSize; // kMinRingSize ... kMaxRingSize
-        // One-behind reads go straight into pictures of the reader's own
-        // (pooled memory, see below) instead of pack buffers: for a renderer
-        // that runs on the CPU, where a pack buffer's read is the same copy
-        // made at once, and a new pack buffer (made while the earlier
-        // frames are held) is memory the driver clears and faults in.
-        bool readsIntoPictures = false;
-        // readsIntoPictures: pictures made at once, in parallel, for a
-        // consumer that holds about that many (PicturePool::prepare).
-        int preparedPictures = 0;
     };
 
     // A reader of width x height frames with ringSize reads in flight; null
@@ -171,10 +159,6 @@ public:
     // be had in the wanted order from the read itself (as read, or flipped
     // where the driver packs rows top first: GL_MESA_pack_invert), while
     // fewer than kMaxLentFrames are lent; else target, copied into as above.
-    // A reader made with readsIntoPictures reads each frame at once into a
-    // picture of its own (PicturePool: memory used again once the picture
-    // is let go of) and hands that out in place of the pack buffer's
-    // memory, on the same terms; it makes no pack buffer for these reads.
     bool readFramebufferOneFrameBehind(GLuint framebuffer, std::int64_t tag, Rows rows, const PixelBufferPtr &target,
                                        PixelBufferPtr *picture, std::int64_t *pictureTag, ErrorPtr *error = nullptr);
     bool readTextureOneFrameBehind(GLenum textureTarget, GLuint texture, std::int64_t tag, Rows rows,
@@ -234,12 +218,6 @@ private:
     bool readOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
                             const PixelBufferPtr &target, bool mayLend, PixelBufferPtr *picture,
                             std::int64_t *pictureTag, ErrorPtr *error);
-    // readOneFrameBehind for a reader made with readsIntoPictures.
-    bool readIntoPictureOneFrameBehind(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, Rows rows,
-                                       const PixelBufferPtr &target, bool mayLend, PixelBufferPtr *picture,
-                                       std::int64_t *pictureTag, ErrorPtr *error);
-    // Fails unless target can take a copy of a frame (its width, 'BGRA').
-    bool checkCopyTarget(const PixelBuffer &target, ErrorPtr *error) const;
     bool encodeAndRead(const GLFunctions &gl, GLuint texture, std::int64_t tag, ErrorPtr *error);
     // A free slot for the next read (unmapping those given back, making one
     // while under the lending limit); -1 and *error when every one is lent.
@@ -274,16 +252,6 @@ private:
     int m_readyFirst = 0;
     int m_readyCount = 0;
     BufferProvider m_provider;
-    // readsIntoPictures: the pictures, and the frame read last, handed on
-    // with the next read.
-    std::shared_ptr<PicturePool> m_pictures;
-    struct PendingPicture
-    {
-        PixelBufferPtr picture;
-        std::int64_t tag = 0;
-        Rows rows = Rows::AsRead;
-        bool packedTopFirst = false;
-    } m_pending;
 };
 
 } // namespace plat

@@ -284,117 +284,89 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreCopiedInTheRowOrderOfTheirOwnRead)
 // driver packing rows top first), a taller target still gets a copy with the
 // last row repeated, and beyond kMaxLentFrames held frames the reads copy
 // instead of failing. Every picture held keeps the pixels it was handed with
-// while later frames are read; once let go, its memory serves again. The
-// same for a reader that reads into pictures of its own, which makes no pack
-// buffer at all.
+// while later frames are read; once let go, its pack buffer serves again.
 TEST_F(GLFrameReadbackTest, OneBehindFramesAreLentWhereNothingNeedsCopyingAndKeptWhileHeld)
 {
     constexpr int kWidth = 16, kHeight = 9;
     using Rows = plat::GLFrameReadback::Rows;
-    for (const bool intoPictures : {false, true}) {
-        SCOPED_TRACE(intoPictures ? "into pictures" : "into pack buffers");
-        plat::ErrorPtr error;
-        plat::GLFrameReadback::Options options;
-        options.ringSize = 2;
-        options.readsIntoPictures = intoPictures;
-        auto readback = plat::GLFrameReadback::create(context, kWidth, kHeight, options, &error);
-        ASSERT_TRUE(readback) << error->description().toStdString();
-        // Mesa packs rows top first (GL_MESA_pack_invert): flipped frames lend too.
-        ASSERT_TRUE(readback->packsRowsTopFirst());
-        struct Step
-        {
-            bool fromTexture;
-            Rows rows;
-            bool tallerTarget; // this step's target, which receives the frame before it
-        };
-        std::vector<Step> steps = {{false, Rows::AsRead, false},  {true, Rows::Flipped, false},
-                                   {false, Rows::Flipped, false}, {true, Rows::AsRead, true},
-                                   {false, Rows::AsRead, false},  {true, Rows::Flipped, true}};
-        // Then more frames than may be lent, every picture held.
-        for (int i = 0; i < plat::GLFrameReadback::kMaxLentFrames + 4; ++i)
-            steps.push_back({i % 2 == 0, i % 3 == 0 ? Rows::Flipped : Rows::AsRead, false});
-        struct Held
-        {
-            plat::PixelBufferPtr picture;
-            QByteArray pixels;
-        };
-        std::vector<Held> held;
-        std::set<const std::uint8_t *> lentMemory;
-        int lent = 0, copiedIntoTarget = 0;
-        QByteArray previous;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            SCOPED_TRACE(i);
-            const QByteArray frame = readbackPattern(kWidth, kHeight, int(i) + 1);
-            draw(frame, kWidth, kHeight);
-            const int targetRows = steps[i].tallerTarget ? kHeight + 1 : kHeight;
-            auto target = plat::PixelBuffer::create(kWidth, targetRows, plat::kPixelFormat32BGRA);
-            ASSERT_TRUE(target);
-            plat::PixelBufferPtr picture;
-            std::int64_t tag = -1;
-            const bool read = steps[i].fromTexture
-                                  ? readback->readTextureOneFrameBehind(GL_TEXTURE_RECTANGLE_ARB, texture,
-                                                                        std::int64_t(i), steps[i].rows, target,
-                                                                        &picture, &tag, &error)
-                                  : readback->readFramebufferOneFrameBehind(framebuffer, std::int64_t(i), steps[i].rows,
-                                                                            target, &picture, &tag, &error);
-            ASSERT_TRUE(read) << error->description().toStdString();
-            if (i == 0) {
-                EXPECT_FALSE(picture) << "nothing earlier to hand out";
-            } else {
-                ASSERT_TRUE(picture);
-                EXPECT_EQ(tag, std::int64_t(i) - 1);
-                const QByteArray pixels = oneBehindRows(previous, kWidth, kHeight, steps[i - 1].rows, targetRows);
-                EXPECT_EQ(vktest::pixelBufferBytes(*picture), pixels);
-                // Lent while it fills its target and the limit is not reached.
-                const bool mayLend = !steps[i].tallerTarget && lent < plat::GLFrameReadback::kMaxLentFrames;
-                EXPECT_EQ(picture != target, mayLend);
-                if (picture == target) {
-                    ++copiedIntoTarget;
-                } else {
-                    ++lent;
-                    picture->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-                    lentMemory.insert(picture->baseAddress());
-                    picture->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-                }
-                EXPECT_LE(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
-                held.push_back({picture, pixels});
-            }
-            previous = frame;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, kWidth, kHeight, 2, &error);
+    ASSERT_TRUE(readback) << error->description().toStdString();
+    // Mesa packs rows top first (GL_MESA_pack_invert): flipped frames lend too.
+    ASSERT_TRUE(readback->packsRowsTopFirst());
+    struct Step
+    {
+        bool fromTexture;
+        Rows rows;
+        bool tallerTarget; // this step's target, which receives the frame before it
+    };
+    std::vector<Step> steps = {{false, Rows::AsRead, false},  {true, Rows::Flipped, false},
+                               {false, Rows::Flipped, false}, {true, Rows::AsRead, true},
+                               {false, Rows::AsRead, false},  {true, Rows::Flipped, true}};
+    // Then more frames than may be lent, every picture held.
+    for (int i = 0; i < plat::GLFrameReadback::kMaxLentFrames + 4; ++i)
+        steps.push_back({i % 2 == 0, i % 3 == 0 ? Rows::Flipped : Rows::AsRead, false});
+    struct Held
+    {
+        plat::PixelBufferPtr picture;
+        QByteArray pixels;
+    };
+    std::vector<Held> held;
+    int lent = 0, copiedIntoTarget = 0;
+    QByteArray previous;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray frame = readbackPattern(kWidth, kHeight, int(i) + 1);
+        draw(frame, kWidth, kHeight);
+        const int targetRows = steps[i].tallerTarget ? kHeight + 1 : kHeight;
+        auto target = plat::PixelBuffer::create(kWidth, targetRows, plat::kPixelFormat32BGRA);
+        ASSERT_TRUE(target);
+        plat::PixelBufferPtr picture;
+        std::int64_t tag = -1;
+        const bool read = steps[i].fromTexture
+                              ? readback->readTextureOneFrameBehind(GL_TEXTURE_RECTANGLE_ARB, texture, std::int64_t(i),
+                                                                    steps[i].rows, target, &picture, &tag, &error)
+                              : readback->readFramebufferOneFrameBehind(framebuffer, std::int64_t(i), steps[i].rows,
+                                                                        target, &picture, &tag, &error);
+        ASSERT_TRUE(read) << error->description().toStdString();
+        if (i == 0) {
+            EXPECT_FALSE(picture) << "nothing earlier to hand out";
+        } else {
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(tag, std::int64_t(i) - 1);
+            const QByteArray pixels = oneBehindRows(previous, kWidth, kHeight, steps[i - 1].rows, targetRows);
+            EXPECT_EQ(vktest::pixelBufferBytes(*picture), pixels);
+            // Lent while it fills its target and the limit is not reached.
+            const bool mayLend = !steps[i].tallerTarget && lent < plat::GLFrameReadback::kMaxLentFrames;
+            EXPECT_EQ(picture != target, mayLend);
+            if (picture == target)
+                ++copiedIntoTarget;
+            else
+                ++lent;
+            EXPECT_LE(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
+            held.push_back({picture, pixels});
         }
-        EXPECT_EQ(lent, plat::GLFrameReadback::kMaxLentFrames) << "lent until the limit";
-        EXPECT_EQ(copiedIntoTarget, int(steps.size()) - 1 - lent);
-        EXPECT_EQ(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
-        // Every held picture is as it was handed out, however many reads later.
-        for (std::size_t i = 0; i < held.size(); ++i)
-            EXPECT_EQ(vktest::pixelBufferBytes(*held[i].picture), held[i].pixels) << "picture " << i;
-        const int buffersMade = readback->packBufferCount();
-        if (intoPictures)
-            EXPECT_EQ(buffersMade, 0);
-        else
-            EXPECT_LE(buffersMade, readback->ringSize() + plat::GLFrameReadback::kMaxLentFrames);
-        held.clear();
-        EXPECT_EQ(readback->lentFrameCount(), 0);
-        // Given back, the memory serves again: frames are lent, no pack buffer
-        // is made, and a reader's own pictures are those it lent before (or
-        // the one it read before they were given back, handed out first).
-        std::set<const std::uint8_t *> handedOut;
-        for (int i = 0; i < 6; ++i) {
-            auto target = plat::PixelBuffer::create(kWidth, kHeight, plat::kPixelFormat32BGRA);
-            plat::PixelBufferPtr picture;
-            ASSERT_TRUE(readback->readFramebufferOneFrameBehind(framebuffer, 1000 + i, Rows::AsRead, target, &picture,
-                                                                nullptr, &error));
-            ASSERT_TRUE(picture && picture != target);
-            if (intoPictures) {
-                picture->lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-                const std::uint8_t *memory = picture->baseAddress();
-                picture->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
-                if (i > 0)
-                    EXPECT_TRUE(lentMemory.count(memory) || handedOut.count(memory)) << "a picture of before, " << i;
-                handedOut.insert(memory);
-            }
-        }
-        EXPECT_EQ(readback->packBufferCount(), buffersMade);
+        previous = frame;
     }
+    EXPECT_EQ(lent, plat::GLFrameReadback::kMaxLentFrames) << "lent until the limit";
+    EXPECT_EQ(copiedIntoTarget, int(steps.size()) - 1 - lent);
+    EXPECT_EQ(readback->lentFrameCount(), plat::GLFrameReadback::kMaxLentFrames);
+    // Every held picture is as it was handed out, however many reads later.
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(vktest::pixelBufferBytes(*held[i].picture), held[i].pixels) << "picture " << i;
+    const int buffersMade = readback->packBufferCount();
+    EXPECT_LE(buffersMade, readback->ringSize() + plat::GLFrameReadback::kMaxLentFrames);
+    held.clear();
+    EXPECT_EQ(readback->lentFrameCount(), 0);
+    // Given back, the buffers serve again: frames are lent and no buffer is made.
+    for (int i = 0; i < 6; ++i) {
+        auto target = plat::PixelBuffer::create(kWidth, kHeight, plat::kPixelFormat32BGRA);
+        plat::PixelBufferPtr picture;
+        ASSERT_TRUE(readback->readFramebufferOneFrameBehind(framebuffer, 1000 + i, Rows::AsRead, target, &picture,
+                                                            nullptr, &error));
+        EXPECT_TRUE(picture && picture != target);
+    }
+    EXPECT_EQ(readback->packBufferCount(), buffersMade);
 }
 
 TEST_F(GLFrameReadbackTest, FramesChangedWhileTheirReadIsInFlightComeBackAsTheyWere)

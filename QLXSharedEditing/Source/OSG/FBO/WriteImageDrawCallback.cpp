@@ -8,8 +8,6 @@
 
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLFrameReadback.h"
-#include "Platform/GL/GLRendererInfo.h"
-#include "Platform/Media/AssetWriterInput.h"
 
 #include <osg/FrameStamp>
 #include <osg/Notify>
@@ -18,7 +16,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -184,15 +181,7 @@ bool WriteImageDrawCallback::read(const plat::GLContextPtr &context, double fram
         || m_readbackContext.lock() != context) {
         // A new size or context: a new reader (the old one deletes its buffers).
         m_readback.reset();
-        // On a renderer that runs on the CPU a pack buffer saves no work: the
-        // reads go straight into the reader's pooled pictures.
-        const std::optional<plat::GLRendererInfo> renderer = plat::GLRendererInfo::forCurrentContext();
-        plat::GLFrameReadback::Options options;
-        options.ringSize = kNumberOfPBOs;
-        options.readsIntoPictures = renderer && renderer->hasRendererQuery && !renderer->accelerated;
-        // The movie writer's queue holds pictures besides the two of the read.
-        options.preparedPictures = kNumberOfPBOs + int(plat::AssetWriterInput::kVideoQueueCapacity) + 1;
-        m_readback = plat::GLFrameReadback::create(context, width, height, options, error);
+        m_readback = plat::GLFrameReadback::create(context, width, height, kNumberOfPBOs, error);
         if (!m_readback)
             return false;
         m_readbackContext = context;

@@ -9,9 +9,7 @@
 // last row repeated. Where nothing needs copying (a target of the picture's
 // size, rows in order from the read itself), the picture is not copied: the
 // read's pack-buffer memory is lent to it (outputPicture()) until every
-// holder, the movie writer included, has let go. On a renderer that runs on
-// the CPU the reads go straight into pooled pictures of the reader's own
-// instead (GLFrameReadback::Options::readsIntoPictures), lent the same way.
+// holder, the movie writer included, has let go.
 //
 // When the picture needs no crop or scale, the post-render pass is left out
 // and the scene's own canvas texture is read instead (readSourceTexture,
