@@ -6,7 +6,6 @@
 #include "Platform/Media/FFmpegPointersPrivate.h"
 #include "Platform/Media/FormatDescription.h"
 #include "Platform/Media/MediaFileOpenPrivate.h"
-#include "Platform/Media/PicturePool.h"
 #include "Platform/Media/PixelBuffer.h"
 
 extern "C" {
@@ -44,6 +43,64 @@ constexpr int kAssetReaderAudioChunk = 4096;
 
 } // namespace
 
+// The pictures of one reader. A picture its last user lets go of comes back
+// here (up to kKeptIdle wait for reuse), so that reading does not allocate,
+// clear and fault in a new picture frame after frame. Pictures are let go
+// of on any thread; the mutex is a leaf, held only to move a pointer.
+class ReaderPicturePool : public std::enable_shared_from_this<ReaderPicturePool>
+{
+public:
+    // More than the read-ahead of an encode lets go of at a time (a buffer
+    // of a few frames).
+    static constexpr std::size_t kKeptIdle = 16;
+
+    // A picture of the size and format, with no attachments; its bytes are
+    // those of an earlier picture, or zeros.
+    PixelBufferPtr take(int width, int height, std::uint32_t pixelFormat, ErrorPtr *error)
+    {
+        PixelBufferPtr picture;
+        std::vector<PixelBufferPtr> unfit; // freed after the mutex
+        {
+            std::lock_guard lock(m_mutex);
+            while (!m_idle.empty() && !picture) {
+                PixelBufferPtr idle = std::move(m_idle.back());
+                m_idle.pop_back();
+                if (idle->width() == width && idle->height() == height && idle->pixelFormatType() == pixelFormat)
+                    picture = std::move(idle);
+                else
+                    unfit.push_back(std::move(idle));
+            }
+        }
+        if (picture)
+            picture->removeAllAttachments();
+        else
+            picture = PixelBuffer::create(width, height, pixelFormat, PixelBufferAttributes {.pooled = true}, error);
+        if (!picture)
+            return nullptr;
+        PixelBuffer *raw = picture.get();
+        return PixelBufferPtr(raw, [pool = weak_from_this(), picture = std::move(picture)](PixelBuffer *) mutable {
+            if (const std::shared_ptr<ReaderPicturePool> owner = pool.lock())
+                owner->giveBack(std::move(picture));
+            picture.reset();
+        });
+    }
+
+private:
+    void giveBack(PixelBufferPtr picture)
+    {
+        // An FFmpeg frame may still read a picture nobody holds any more: its
+        // memory goes with that frame, never to a new picture.
+        if (picture->isReferencedByFrames())
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_idle.size() < kKeptIdle)
+            m_idle.push_back(std::move(picture));
+    } // a picture not kept is freed here, after the mutex
+
+    std::mutex m_mutex;
+    std::vector<PixelBufferPtr> m_idle; // m_mutex
+};
+
 // The chroma of one row of a '2vuy' picture made from a 4:2:0 one: chroma
 // row `first` of the source, or the rounded mean of it and the next one.
 struct UyvyChromaRow
@@ -80,9 +137,7 @@ struct AssetReader::Private
     // Where libswscale's '2vuy' conversion of this key takes each row's
     // chroma from, when it has the shape packUyvy() copies (else empty).
     std::vector<UyvyChromaRow> uyvyChromaRows;
-    // The reader's pictures, back for reuse once their last user lets go of
-    // them, so that reading does not fault in a new picture frame after frame.
-    const std::shared_ptr<PicturePool> pictures = std::make_shared<PicturePool>();
+    const std::shared_ptr<ReaderPicturePool> pictures = std::make_shared<ReaderPicturePool>();
     FormatDescriptionPtr videoDescription;
     std::unique_ptr<AVFrame, ffmpeg::FrameCloser> held; // the latest frame at or before the start
     std::deque<std::unique_ptr<AVFrame, ffmpeg::FrameCloser>> ready;
@@ -268,12 +323,6 @@ bool AssetReader::setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error
     }
     m_videoPixelFormat = pixelFormat;
     return true;
-}
-
-void AssetReader::preparePictures(int count)
-{
-    if (d->isVideo && d->decoder->width > 0 && d->decoder->height > 0)
-        d->pictures->prepare(d->decoder->width, d->decoder->height, m_videoPixelFormat, count);
 }
 
 bool AssetReader::startReading(ErrorPtr *error)

@@ -67,10 +67,6 @@ public:
     // has no alpha). Any other is refused (kCannotDecode).
     bool setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error = nullptr);
     std::uint32_t videoPixelFormat() const { return m_videoPixelFormat; }
-    // Video: makes count pictures of the track's size and the pixel format
-    // ahead of need, in parallel (PicturePool::prepare), for a caller that
-    // will hold about that many at once.
-    void preparePictures(int count);
     // Seeks to the range's start; false and *error (status Failed) when the
     // file cannot be positioned.
     bool startReading(ErrorPtr *error = nullptr);

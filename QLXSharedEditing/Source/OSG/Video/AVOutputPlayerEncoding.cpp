@@ -14,7 +14,6 @@
 #include <QtCore/QStringList>
 
 #include <chrono>
-#include <cmath>
 
 using plat::MediaTime;
 using plat::MediaTimeRange;
@@ -124,11 +123,6 @@ bool AVOutputPlayer::setupSequentialReader(plat::ErrorPtr *error, const MediaTim
                                       failure ? failure->localizedDescription() : QString());
         return false;
     }
-    // The pictures both read-ahead buffers and the frame on show hold are
-    // made at once, in parallel, rather than one by one as reading starts.
-    const MediaTime frame = expectedFrameDuration();
-    if (frame.isNumeric() && frame > MediaTime::zero())
-        reader->preparePictures(int(std::ceil(2.0 * readAheadBufferDuration().seconds() / frame.seconds())) + 2);
     m_assetReader = std::move(reader);
     return true;
 }
