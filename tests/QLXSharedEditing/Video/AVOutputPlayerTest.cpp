@@ -42,10 +42,15 @@ using plat::MediaTimeRange;
 // The logging (our log engine and its spdlog sinks) is not instrumented in
 // that build, while the inline mutex functions it calls may resolve to this
 // program's instrumented copies: the sanitizer then sees one side of the
-// sink's own lock and not the other. Every other report stops the run.
+// sink's own lock and not the other. The dispatch runtime is not
+// instrumented either: its pool wakes an idle worker through a condition
+// variable on that worker's stack, waited on where the sanitizer does not
+// see it (the pool is covered by the runtime's own sanitizer build). Every
+// other report stops the run.
 extern "C" __attribute__((visibility("default"))) const char *__tsan_default_suppressions()
 {
-    return "race:spdlog::sinks::base_sink\n";
+    return "race:spdlog::sinks::base_sink\n"
+           "race:plat::DispatchThreadPoolPrivate::submit\n";
 }
 #endif
 
