@@ -461,7 +461,11 @@ public:
     // timer and frame feed:
     plat::MediaTime getCurrentCMTime() const;
     void setupDrawingTimer(bool offline);
-    void drawFrame(bool force);
+    // Draws the live scene (main thread). `lateCapture`: a drawing asked
+    // for by a picture that came after a recording's tick had passed over
+    // (see receiveFrame); it draws only what is newer than the last drawing
+    // and leaves the tick counts alone.
+    void drawFrame(bool force, bool lateCapture = false);
     // After a tick (main thread): when the drawing timer repeats at the
     // screen grab's period, it is moved (at most once per phase change) to
     // tick half a period after the grab's grid points, so that each grab is
@@ -664,8 +668,13 @@ public:
     void setLastFrameForIOSDevice(const plat::SampleBufferPtr &frame, const QString &deviceID);
     static QString describeRenderActionFlags(quint32 flags);
     // A captured picture for the live scene (a capture queue, under the
-    // live-frame lock, or the main thread).
-    void receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer);
+    // live-frame lock, or the main thread). True where a recording's last
+    // tick found no newer capture and waits for this one: the caller, out of
+    // the lock, has it drawn at once (drawLateCapture) rather than at the
+    // next tick, which would compose only the picture after it.
+    bool receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer);
+    // Queues a drawing of a late capture to the main queue (never waits).
+    void drawLateCapture();
     // The live scene finished a redraw: while recording, its picture goes
     // to the writer, stamped with the newest captured frame's time at the
     // tick that composed it. Pictures that would repeat or go back in time
@@ -727,6 +736,9 @@ private:
     quint64 m_capturedSinceDrawing = 0;
     std::atomic<quint64> m_capturedFramesNotDrawn {0};
     std::atomic<quint64> m_unchangedTicksSkipped {0};
+    // A recording's last tick found no newer capture: the next picture of
+    // the recorded track is drawn as it comes (under m_liveFrameMutex).
+    bool m_tickWaitsForCapture = false;
     // Main thread: the captured time the last drawing composed.
     plat::MediaTime m_lastDrawnCaptureTime;
     // The screen grab's grid, learnt from the grabs' stamps (under

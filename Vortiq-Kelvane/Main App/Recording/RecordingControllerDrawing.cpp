@@ -180,7 +180,7 @@ void RecordingController::setFormatForEncoder(std::shared_ptr<const QLXAudioStre
         m_audioSetup->setFormatForEncoder(std::move(format));
 }
 
-void RecordingController::drawFrame(bool force)
+void RecordingController::drawFrame(bool force, bool lateCapture)
 {
     const auto live = recordingSceneAndProject();
     const auto scene = live ? live->scene() : nullptr;
@@ -202,17 +202,30 @@ void RecordingController::drawFrame(bool force)
     RecordingOSGHelper::PendingFrameList pending;
     plat::MediaTime captured;
     quint64 capturedSinceDrawing = 0;
+    bool unchanged = false;
     {
+        // A recording's tick without a newer capture would compose a picture
+        // that is never written (its time is not newer than the last one):
+        // nothing is drawn. A grab that came late (after the tick, half a
+        // period after the grid) is then drawn as it comes, not with the
+        // next grab at the next tick, which would leave it out of the movie.
+        const bool writing = force && wasPrimed && canSendFramesToEncoder();
         std::lock_guard lock(m_liveFrameMutex);
+        // A late capture's drawing after the recording stopped writing.
+        if (lateCapture && !writing)
+            return;
         pending = RecordingOSGHelper::takePendingFrames();
         captured = lastBufferPresentationTime();
         capturedSinceDrawing = m_capturedSinceDrawing;
+        unchanged = writing && captured.isValid() && m_lastDrawnCaptureTime.isValid()
+                    && captured <= m_lastDrawnCaptureTime && pending.empty();
+        // A late capture a tick drew meanwhile: nothing is left to draw.
+        if (lateCapture && unchanged)
+            return;
+        if (!lateCapture)
+            m_tickWaitsForCapture = unchanged;
     }
-    // A recording's tick without a newer capture would compose a picture
-    // that is never written (its time is not newer than the last one):
-    // nothing is drawn.
-    if (force && wasPrimed && canSendFramesToEncoder() && captured.isValid() && m_lastDrawnCaptureTime.isValid()
-        && captured <= m_lastDrawnCaptureTime && pending.empty()) {
+    if (unchanged) {
         ++m_unchangedTicksSkipped;
         return;
     }
@@ -268,6 +281,21 @@ void RecordingController::drawFrame(bool force)
     }
 }
 
+void RecordingController::drawLateCapture()
+{
+    std::weak_ptr<RecordingController> weakSelf = weak_from_this();
+    // Drawn on the main thread like a tick; a recording that stopped
+    // writing meanwhile draws nothing (drawFrame checks).
+    plat::DispatchQueue::main()->async([weakSelf] {
+        const auto owner = weakSelf.lock();
+        if (!owner)
+            return;
+        if (const auto live = owner->recordingSceneAndProject())
+            live->updateTimestampValue();
+        owner->drawFrame(true, true);
+    });
+}
+
 // --- Last frames of iOS devices -----------------------------------------------------------
 
 plat::SampleBufferPtr RecordingController::lastFrameForIOSDevice(const QString &deviceID) const
@@ -316,8 +344,13 @@ RecordingController::SampleBufferSyphon RecordingController::sampleBufferProcess
             // Captured pictures reach the movie only through the live scene.
             if (passToWriter)
                 *passToWriter = false;
-            std::lock_guard lock(self->m_liveFrameMutex);
-            self->receiveFrame(trackName, buffer);
+            bool drawNow = false;
+            {
+                std::lock_guard lock(self->m_liveFrameMutex);
+                drawNow = self->receiveFrame(trackName, buffer);
+            }
+            if (drawNow)
+                self->drawLateCapture();
         }
     };
 }

@@ -81,8 +81,13 @@ void RecordingController::feedLastIOSFrameToLiveScene(const std::shared_ptr<Pres
     if (!device)
         return;
     if (const plat::SampleBufferPtr frame = lastFrameForIOSDevice(device->uniqueID())) {
-        std::lock_guard lock(m_liveFrameMutex);
-        receiveFrame(kTrackNameiOSVideo, frame);
+        bool drawNow = false;
+        {
+            std::lock_guard lock(m_liveFrameMutex);
+            drawNow = receiveFrame(kTrackNameiOSVideo, frame);
+        }
+        if (drawNow)
+            drawLateCapture();
     }
 }
 

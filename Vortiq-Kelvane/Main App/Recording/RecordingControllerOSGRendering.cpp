@@ -26,6 +26,7 @@
 #include "Platform/Foundation/HostClock.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -60,11 +61,11 @@ std::shared_ptr<OSGProjectSceneFeedback> RecordingController::liveSceneFeedback(
     return m_liveSceneFeedback;
 }
 
-void RecordingController::receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer)
+bool RecordingController::receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer)
 {
     const auto live = recordingSceneAndProject();
     if (!live)
-        return;
+        return false;
     if (trackName == kTrackNameiOSVideo) {
         const auto preset = recordingPreset();
         if (const auto device = preset ? preset->selectedIOSDevice() : nullptr)
@@ -74,8 +75,11 @@ void RecordingController::receiveFrame(const QString &trackName, const plat::Sam
     const bool reachedScene = RecordingOSGHelper::sendSampleBufferToOSG(trackName, buffer, live->scene(),
                                                                         live->project(), &presentationTime);
     setLastBufferPresentationTime(presentationTime);
-    if (reachedScene && trackName != kTrackNameCamera)
+    bool drawNow = false;
+    if (reachedScene && trackName != kTrackNameCamera) {
         ++m_capturedSinceDrawing;
+        drawNow = std::exchange(m_tickWaitsForCapture, false);
+    }
     // The screen's grabs stamp their grid (their duration is the grab's
     // period): the drawing tick follows it.
     if (reachedScene && trackName == kTrackNameScreenInput) {
@@ -86,6 +90,7 @@ void RecordingController::receiveFrame(const QString &trackName, const plat::Sam
     }
     if (const auto &average = incomingFrameRateAverage())
         average->addValue(1.0);
+    return drawNow;
 }
 
 void RecordingController::osgProjectSceneRedrawCompleted()

@@ -32,6 +32,7 @@
 
 #include "tests/support/VkTest.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QColor>
 
 #include <gtest/gtest.h>
@@ -536,6 +537,85 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
     const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(quad->getDrawCallback());
     ASSERT_TRUE(sampling);
     EXPECT_GE(sampling->nearestDraws(), 8u);
+}
+
+// A grab that comes after its tick (the tick found no newer capture) is
+// drawn as it comes, so the next tick's grab does not replace it unseen; a
+// tick that draws such a grab first leaves its queued drawing nothing to do.
+TEST(LiveFrameFeed, AGrabLaterThanItsTickIsDrawnAsItComesAndNotLeftOut)
+{
+    ComposingFeedFixture fixture;
+    ASSERT_TRUE(fixture.ready);
+    auto &controller = *fixture.controller;
+    const std::shared_ptr<ShownColourRecorder> &recorder = fixture.recorder;
+    controller.setRecordingStartTimeInHostTime(plat::MediaTime::make(1, 1000));
+    controller.setRecordingStatus(RecordingController::kRecordingStatusStarted);
+    const auto syphon = controller.sampleBufferProcessingSyphon();
+    int captured = 0;
+    std::map<std::int64_t, int> colourOfCapture; // by milliseconds
+    auto capture = [&](int colour) {
+        const plat::MediaTime time = plat::MediaTime::make(10000 + captured * 100, 1000);
+        colourOfCapture[10000 + captured * 100] = colour;
+        bool pass = true;
+        syphon(kTrackNameScreenInput, feedSolidPicture(colour, time), &pass, *recorder);
+        ++captured;
+    };
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            if (fixture.live->scene()->pboOutputPrimed())
+                return true;
+            capture(0);
+            controller.drawFrame(true);
+            return false;
+        },
+        30000));
+    controller.setCanSendFramesToEncoder(true);
+    const osg::Drawable *quad = fixture.live->screenMediaItem()->visibleObject()->getDrawable(0);
+    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(quad->getDrawCallback());
+    ASSERT_TRUE(sampling);
+    // Queued drawings of the priming are done with first.
+    QCoreApplication::processEvents();
+    const quint64 notDrawnBefore = controller.capturedFramesNotDrawn();
+    const quint64 skippedBefore = controller.unchangedTicksSkipped();
+
+    capture(1);
+    controller.drawFrame(true);
+    controller.drawFrame(true); // the next grab is late
+    EXPECT_EQ(controller.unchangedTicksSkipped(), skippedBefore + 1);
+    const unsigned long drawsBefore = sampling->nearestDraws();
+    capture(2);
+    EXPECT_TRUE(vktest::waitUntil([&] { return sampling->nearestDraws() > drawsBefore; }, 5000))
+        << "the late grab is drawn without waiting for a tick";
+    capture(3);
+    controller.drawFrame(true);
+
+    // A tick that comes before the queued drawing of a late grab draws it;
+    // the queued drawing then draws nothing.
+    controller.drawFrame(true);
+    capture(4);
+    controller.drawFrame(true);
+    const unsigned long drawsAfterTick = sampling->nearestDraws();
+    const quint64 skippedAfterTick = controller.unchangedTicksSkipped();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sampling->nearestDraws(), drawsAfterTick);
+    EXPECT_EQ(controller.unchangedTicksSkipped(), skippedAfterTick) << "the queued drawing is no tick";
+
+    capture(5);
+    controller.drawFrame(true); // reads the last composed picture back
+    controller.setRecordingStatus(RecordingController::kRecordingStatusIdle);
+    EXPECT_EQ(controller.capturedFramesNotDrawn(), notDrawnBefore) << "no grab is left out";
+    EXPECT_EQ(controller.unchangedTicksSkipped(), skippedBefore + 2);
+
+    std::lock_guard lock(recorder->mutex);
+    std::vector<int> shownColours;
+    for (const auto &written : recorder->written) {
+        const std::int64_t ms = written.time.convertScale(1000, plat::MediaTime::RoundingMethod::QuickTime).value();
+        ASSERT_EQ(colourOfCapture.count(ms), 1u) << "a written time is a captured time";
+        EXPECT_EQ(nearestFeedColour(written.shown), colourOfCapture[ms]);
+        if (colourOfCapture[ms] > 0)
+            shownColours.push_back(colourOfCapture[ms]);
+    }
+    EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4})) << "every grab, the late one in its place";
 }
 
 // The real drawing timer of a recording at 30 frames a second, with grabs of
