@@ -273,7 +273,8 @@ bool GLPixelBufferUpload::rendersOnTheCpuLocked()
     return *m_rendersOnTheCpu;
 }
 
-bool GLPixelBufferUpload::convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error)
+bool GLPixelBufferUpload::convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error,
+                                                    bool bottomFirst)
 {
     const int width = buffer.width();
     const int height = buffer.height();
@@ -290,9 +291,14 @@ bool GLPixelBufferUpload::convertPackedToBgraLocked(PixelBuffer &buffer, std::pt
     constexpr bool avx2 = false;
     constexpr auto packedToBgraAvx2 = packedToBgraBaseline;
 #endif
+    std::uint8_t *first = m_converted.data();
+    std::ptrdiff_t step = *stride;
+    if (bottomFirst && height > 0) {
+        first += std::ptrdiff_t(height - 1) * *stride;
+        step = -step;
+    }
     (avx2 ? packedToBgraAvx2 : packedToBgraBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()), width,
-                                                     height, packedYCbCrWeights(matrixOfBuffer(buffer)),
-                                                     m_converted.data(), *stride);
+                                                     height, packedYCbCrWeights(matrixOfBuffer(buffer)), first, step);
     return true;
 }
 
@@ -365,11 +371,14 @@ bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buf
                                                          PixelBuffer::pixelFormatName(pixelFormat))));
     const int width = buffer.width();
     const int height = buffer.height();
+    // Pictures rewritten on the way are written bottom row first, as the
+    // texture's rows run: a texel-for-pixel copy of them onto a target is a
+    // plain copy of rows (see storesRowsBottomFirstIn2D).
     if (pixelFormat == kPixelFormat422YpCbCr8) {
         // Converted on the CPU, as a rectangle texture's picture is on a
         // renderer that runs its shaders on the CPU: the same bytes.
         std::ptrdiff_t stride = 0;
-        if (!convertPackedToBgraLocked(buffer, &stride, error))
+        if (!convertPackedToBgraLocked(buffer, &stride, error, true))
             return false;
         return GLTextureTransfer::upload2D(gl, texture, width, height, m_converted.data(), std::size_t(stride), error);
     }
@@ -393,8 +402,14 @@ bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buf
     constexpr auto opaqueRowsAvx2 = opaqueRowsBaseline;
 #endif
     (avx2 ? opaqueRowsAvx2 : opaqueRowsBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()), width,
-                                                 height, m_converted.data(), stride);
+                                                 height, m_converted.data() + std::ptrdiff_t(height - 1) * stride,
+                                                 -stride);
     return GLTextureTransfer::upload2D(gl, texture, width, height, m_converted.data(), std::size_t(stride), error);
+}
+
+bool GLPixelBufferUpload::storesRowsBottomFirstIn2D(std::uint32_t pixelFormat)
+{
+    return pixelFormat == kPixelFormat32BGRX || pixelFormat == kPixelFormat422YpCbCr8;
 }
 
 GLuint GLPixelBufferUpload::create2DTexture(PixelBuffer &buffer, ErrorPtr *error)

@@ -71,8 +71,13 @@ public:
     // fourth byte made 255 on the way (the picture as it shows, opaque in
     // the texture), '2vuy' converted on the CPU as for a renderer that is
     // not accelerated (opaque too); other formats are refused
-    // (kUnsupportedPixelFormat).
+    // (kUnsupportedPixelFormat). 'BGRA' rows go in as they come (the
+    // picture's top row is the texture's row 0); the pictures rewritten on
+    // the way are stored bottom row first (storesRowsBottomFirstIn2D), as
+    // OpenGL's rows run, at no cost: their pass writes every row anyway.
     bool upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
+    // Whether upload2D stores a picture of this format bottom row first.
+    static bool storesRowsBottomFirstIn2D(std::uint32_t pixelFormat);
     // A new 2D texture of the context, filtered linearly and clamped at its
     // edges, holding the picture; 0 and *error on failure.
     GLuint create2DTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
@@ -93,8 +98,9 @@ private:
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     // A '2vuy' picture as opaque 'BGRA' rows in m_converted, *stride bytes
-    // apart.
-    bool convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error);
+    // apart, its top row first or (`bottomFirst`) its bottom row first.
+    bool convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error,
+                                   bool bottomFirst = false);
     bool rendersOnTheCpuLocked();
     GLYCbCrConverter *converter(ErrorPtr *error);
 

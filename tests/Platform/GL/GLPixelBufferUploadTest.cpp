@@ -296,7 +296,9 @@ TEST_F(GLPixelBufferUploadTest, PackedYCbCrKeepsTheConversionShadersPixels)
 // 2D textures take 'BGRA' pictures as they are and 'BGRX' ones with every
 // fourth byte made 255, refilled by the next picture; '2vuy' ones come out
 // as the rectangle texture's upload gives them (the matrix of their tag,
-// opaque); other formats are refused and leave the texture as it was.
+// opaque); other formats are refused and leave the texture as it was. The
+// pictures rewritten on the way ('BGRX', '2vuy') are stored bottom row
+// first, 'BGRA' top row first.
 TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhereTheFourthByteMeansNothing)
 {
     const auto texels2D = [&](GLuint texture) {
@@ -324,6 +326,18 @@ TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhe
         picture->unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
         return bgra;
     };
+    // Rows of such bytes in the other order.
+    const auto upsideDown = [](const std::vector<std::uint8_t> &bgra) {
+        const std::size_t row = std::size_t(kUploadWidth) * 4;
+        std::vector<std::uint8_t> flipped;
+        for (std::size_t y = bgra.size() / row; y-- > 0;)
+            flipped.insert(flipped.end(), bgra.begin() + std::ptrdiff_t(y * row),
+                           bgra.begin() + std::ptrdiff_t((y + 1) * row));
+        return flipped;
+    };
+    EXPECT_TRUE(plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(plat::kPixelFormat32BGRX));
+    EXPECT_TRUE(plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(plat::kPixelFormat422YpCbCr8));
+    EXPECT_FALSE(plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(plat::kPixelFormat32BGRA));
     const plat::PixelBufferPtr screen = uploadPicture(plat::kPixelFormat32BGRX);
     const plat::PixelBufferPtr translucent = uploadPicture(plat::kPixelFormat32BGRA);
     ASSERT_TRUE(screen && translucent);
@@ -336,8 +350,9 @@ TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhe
     const GLuint texture = upload->create2DTexture(*screen, &error);
     ASSERT_NE(texture, 0u) << (error ? error->description().toStdString() : "");
     EXPECT_FALSE(screen->isLocked()) << "the upload gives the base address back";
-    EXPECT_EQ(texels2D(texture), expected(screen, true));
+    EXPECT_EQ(texels2D(texture), upsideDown(expected(screen, true))) << "'BGRX' opaque, its bottom row first";
     EXPECT_NE(expected(screen, false), expected(screen, true)) << "the 'BGRX' picture's fourth bytes are not 255";
+    EXPECT_NE(expected(screen, true), upsideDown(expected(screen, true))) << "the picture's rows differ";
 
     ASSERT_TRUE(upload->upload2D(*translucent, texture, &error));
     EXPECT_EQ(texels2D(texture), expected(translucent, false)) << "'BGRA' keeps its alpha";
@@ -360,7 +375,8 @@ TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhe
         EXPECT_FALSE(packed->isLocked()) << "the upload gives the base address back";
         byMatrix[rec709 ? 1 : 0] = texels2D(twoD);
         const std::vector<std::uint8_t> &got = byMatrix[rec709 ? 1 : 0];
-        const std::vector<std::uint8_t> reference = readBack(rectangle);
+        // The rectangle texture keeps the picture's top row first.
+        const std::vector<std::uint8_t> reference = upsideDown(readBack(rectangle));
         int worst = 0;
         for (std::size_t i = 0; i < got.size(); ++i) {
             if (i % 4 == 3)

@@ -11,6 +11,7 @@
 #include "QLXShared/Source/Utils/GeometryFunctions.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/GL/GLPixelBufferUpload.h"
 
 #include <osg/Geometry>
 #include <osg/StateSet>
@@ -245,16 +246,20 @@ bool OSGSampleBufferOSGItem::setTextureUVCoords(osg::Geometry *geometry, const Q
     // A 2D texture is addressed in fractions of the picture.
     const float s = m_in2DTexture ? 1.0f : w;
     const float t = m_in2DTexture ? 1.0f : h;
+    // The texture coordinate of the picture's bottom and top rows.
+    const bool bottomFirst = m_in2DTexture && m_coordinatesBottomFirst;
+    const float bottom = bottomFirst ? 0.0f : t;
+    const float top = bottomFirst ? t : 0.0f;
     if (isReflectionGeometry) {
-        (*unit0)[0].set(0, t);
-        (*unit0)[1].set(0, 0);
-        (*unit0)[2].set(s, 0);
-        (*unit0)[3].set(s, t);
+        (*unit0)[0].set(0, bottom);
+        (*unit0)[1].set(0, top);
+        (*unit0)[2].set(s, top);
+        (*unit0)[3].set(s, bottom);
     } else {
-        (*unit0)[0].set(0, t);
-        (*unit0)[1].set(s, t);
-        (*unit0)[2].set(s, 0);
-        (*unit0)[3].set(0, 0);
+        (*unit0)[0].set(0, bottom);
+        (*unit0)[1].set(s, bottom);
+        (*unit0)[2].set(s, top);
+        (*unit0)[3].set(0, top);
         auto *centred = new osg::Vec2Array;
         centred->push_back(osg::Vec2f(-w / 2, -h / 2));
         centred->push_back(osg::Vec2f(w / 2, -h / 2));
@@ -281,8 +286,12 @@ bool OSGSampleBufferOSGItem::adjustTextureCoordinatesIfRequired(plat::ErrorPtr *
         return true;
     const QSizeF current = m_in2DTexture ? m_coordinatePixels : QSizeF((*unit0)[1].x(), (*unit0)[1].y());
     const QSizeF encoded = getSizeOfBufferInEncodedPixels(buffer);
-    if (NSSizeEqualWithTolerance(current, encoded, 1.0f))
+    const plat::PixelBufferPtr pixels = buffer->imageBuffer();
+    const bool bottomFirst = m_in2DTexture && pixels
+                             && plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(pixels->pixelFormatType());
+    if (NSSizeEqualWithTolerance(current, encoded, 1.0f) && bottomFirst == m_coordinatesBottomFirst)
         return true;
+    m_coordinatesBottomFirst = bottomFirst;
     QLXLogInArea(kLoggingCoordinates, kQLXLogFlagInfo, kQLXLogAsync, "Resizing UV coords for %@ from %@ -> %@",
                  description(), sampleItemSizeText(current), sampleItemSizeText(encoded));
     plat::ErrorPtr failure;

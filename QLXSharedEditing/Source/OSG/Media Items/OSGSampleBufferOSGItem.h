@@ -129,6 +129,10 @@ private:
     bool m_lastTextureOpaque = false; // drawing thread
     bool m_in2DTexture = false; // set once, at initWithSegment
     QSizeF m_coordinatePixels; // graph lock: the pixel size the coordinates were last set for
+    // Graph lock: whether the coordinates were last set for a picture whose
+    // rows the 2D texture keeps bottom first (a 'BGRX' or '2vuy' picture;
+    // 'BGRA' keeps its top row first).
+    bool m_coordinatesBottomFirst = false;
 };
 
 using OSGSampleBufferOSGItemPtr = std::shared_ptr<OSGSampleBufferOSGItem>;
