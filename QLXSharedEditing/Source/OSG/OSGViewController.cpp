@@ -3,6 +3,7 @@
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/ActiveCamera.h"
 #include "QLXSharedEditing/Source/OSG/Callbacks/PanZoomAnimationPathCallback.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawFlags.h"
 #include "QLXSharedEditing/Source/RedrawNotification/RedrawQueue.h"
 #include "QLXSharedEditing/Source/OSG/OSGBasicScene.h"
@@ -388,6 +389,9 @@ bool OSGViewController::recreateCameras(const QString &reason, plat::ErrorPtr *e
     fbo->setImplicitBufferAttachmentMask(0, 0);
     fbo->setClearMask(GL_COLOR_BUFFER_BIT);
     fbo->setClearColor(osg::Vec4f(0.0f, 0.0f, 0.0f, 1.0f));
+    // A picture that covers the canvas opaque, drawn first, is copied over
+    // it without the canvas being cleared first.
+    TexelAlignedSampling::leaveOutClearsBeforeFullCopies(*fbo);
     fbo->setCullMask(kFBOCullMask);
     fbo->getOrCreateStateSet()->addUniform(new osg::Uniform(kUseAlphaOffCanvasUniform, false),
                                            osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);

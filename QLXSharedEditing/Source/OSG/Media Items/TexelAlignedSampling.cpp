@@ -6,19 +6,26 @@
 
 #include "Platform/GL/GLFunctions.h"
 
+#include <osg/Camera>
+#include <osg/ColorMask>
 #include <osg/GL>
+#include <osg/GLExtensions>
 #include <osg/Geometry>
 #include <osg/Shader>
 #include <osg/State>
 #include <osg/Texture2D>
 #include <osg/Uniform>
 #include <osg/Viewport>
+#include <osgUtil/CullVisitor>
+#include <osgUtil/RenderLeaf>
+#include <osgUtil/RenderStage>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -368,6 +375,274 @@ TexelAlignedSampling::WindowBoxes withinScissorSet(const std::array<WindowBox, 4
 
 } // namespace
 
+namespace {
+
+// Whether nothing but the colour write of the fragments decides the pixels
+// a draw writes onto the bound draw frame buffer: no depth, stencil or alpha
+// test, clip plane, face culling, logic op, sRGB write, stipple, discarded
+// rasterisation or multisampling, every channel written, an 8-bit RGBA
+// colour attachment of a frame-buffer object drawn into alone.
+bool onlyTheColourWriteCounts()
+{
+    for (const GLenum mode : {GLenum(GL_DEPTH_TEST), GLenum(GL_STENCIL_TEST), GLenum(GL_ALPHA_TEST),
+                              GLenum(GL_CULL_FACE), GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_FRAMEBUFFER_SRGB),
+                              GLenum(GL_POLYGON_STIPPLE), GLenum(GL_RASTERIZER_DISCARD), GLenum(GL_CLIP_PLANE0),
+                              GLenum(GL_CLIP_PLANE1), GLenum(GL_CLIP_PLANE2), GLenum(GL_CLIP_PLANE3),
+                              GLenum(GL_CLIP_PLANE4), GLenum(GL_CLIP_PLANE5)})
+        if (glIsEnabled(mode))
+            return false;
+    GLboolean channels[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, channels);
+    if (!channels[0] || !channels[1] || !channels[2] || !channels[3])
+        return false;
+    GLint polygonModes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, polygonModes);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    GLint drawBuffer = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    GLint sampleBuffers = 1;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (polygonModes[0] != GL_FILL || polygonModes[1] != GL_FILL || framebuffer == 0
+        || drawBuffer != GL_COLOR_ATTACHMENT0 || sampleBuffers != 0)
+        return false;
+    for (const GLenum bits : {GLenum(GL_RED_BITS), GLenum(GL_GREEN_BITS), GLenum(GL_BLUE_BITS), GLenum(GL_ALPHA_BITS)}) {
+        GLint value = 0;
+        glGetIntegerv(bits, &value);
+        if (value != 8)
+            return false;
+    }
+    return true;
+}
+
+// Whether the bound texture of `target` on the active unit is sampled as
+// stored (no swizzle).
+bool sampledAsStored(GLenum target)
+{
+    GLint swizzle[4] = {0, 0, 0, 0};
+    glGetTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    return swizzle[0] == GL_RED && swizzle[1] == GL_GREEN && swizzle[2] == GL_BLUE && swizzle[3] == GL_ALPHA;
+}
+
+// The leaves a render bin draws first, in its order (its bins before 0,
+// its own leaves, its bins from 0 on, as RenderBin::drawImplementation
+// goes), up to `most`; false where a bin on the way draws through a
+// callback of its own, so its order is not known.
+bool leadingLeavesOf(const osgUtil::RenderBin &bin, std::vector<const osgUtil::RenderLeaf *> *leaves,
+                     std::size_t most)
+{
+    const auto ofBins = [&](bool below) {
+        for (const auto &[number, inner] : bin.getRenderBinList()) {
+            if ((number < 0) != below || !inner || leaves->size() >= most)
+                continue;
+            if (inner->getDrawCallback() || !leadingLeavesOf(*inner, leaves, most))
+                return false;
+        }
+        return true;
+    };
+    if (!ofBins(true))
+        return false;
+    for (const osgUtil::RenderLeaf *leaf : bin.getRenderLeafList())
+        if (leaves->size() < most)
+            leaves->push_back(leaf);
+    for (const osgUtil::StateGraph *graph : bin.getStateGraphList())
+        for (const osg::ref_ptr<osgUtil::RenderLeaf> &leaf : graph ? graph->_leaves : osgUtil::StateGraph::LeafList())
+            if (leaves->size() < most)
+                leaves->push_back(leaf.get());
+    return ofBins(false);
+}
+
+} // namespace
+
+// Draws a render stage, handing its clear to its first quad where that quad
+// samples texels for pixels.
+class TexelAlignedSampling::StageDraw : public osgUtil::RenderBin::DrawCallback
+{
+public:
+    // Quads that draw nothing (a hidden shadow) may come before the picture.
+    static constexpr std::size_t kMostLeadingQuads = 8;
+
+    void drawImplementation(osgUtil::RenderBin *bin, osg::RenderInfo &renderInfo,
+                            osgUtil::RenderLeaf *&previous) override
+    {
+        auto *stage = dynamic_cast<osgUtil::RenderStage *>(bin);
+        // The quads with this callback the stage draws first, in order: the
+        // clear goes to the first, which hands it on where it draws nothing.
+        std::vector<const TexelAlignedSampling *> leading;
+        const osg::ColorMask *channels = stage ? stage->getColorMask() : nullptr;
+        if (stage && stage->getClearMask() == GL_COLOR_BUFFER_BIT && stage->getViewport()
+            && (!channels
+                || (channels->getRedMask() && channels->getGreenMask() && channels->getBlueMask()
+                    && channels->getAlphaMask()))) {
+            std::vector<const osgUtil::RenderLeaf *> leaves;
+            if (leadingLeavesOf(*stage, &leaves, kMostLeadingQuads))
+                for (const osgUtil::RenderLeaf *leaf : leaves) {
+                    const osg::Drawable *drawable = leaf ? leaf->getDrawable() : nullptr;
+                    const auto *sampling = drawable ? dynamic_cast<const TexelAlignedSampling *>(
+                                                          drawable->getDrawCallback())
+                                                    : nullptr;
+                    // Each quad once: one drawn twice would hand the clear
+                    // back to itself.
+                    if (!sampling || std::find(leading.begin(), leading.end(), sampling) != leading.end())
+                        break;
+                    leading.push_back(sampling);
+                }
+        }
+        if (leading.empty()) {
+            bin->drawImplementation(renderInfo, previous);
+            return;
+        }
+        const osg::Viewport &viewport = *stage->getViewport();
+        for (std::size_t i = 0; i + 1 < leading.size(); ++i)
+            leading[i]->m_clearHandedOnTo = leading[i + 1];
+        leading.front()->m_stageClear = StageClear {stage->getClearColor(),
+                                                    {GLint(viewport.x()), GLint(viewport.y()),
+                                                     GLint(viewport.width()), GLint(viewport.height())}};
+        stage->setClearMask(0);
+        bin->drawImplementation(renderInfo, previous);
+        stage->setClearMask(GL_COLOR_BUFFER_BIT);
+        // The first leaf always draws (RenderLeaf::render) and takes the
+        // clear; the last of these makes it where no quad before drew.
+        for (const TexelAlignedSampling *sampling : leading) {
+            sampling->m_stageClear.reset();
+            sampling->m_clearHandedOnTo = nullptr;
+        }
+    }
+};
+
+namespace {
+
+// Hands the camera's render stage the drawing above during each cull.
+class StageDrawSetter : public osg::NodeCallback
+{
+public:
+    explicit StageDrawSetter(osgUtil::RenderBin::DrawCallback *draw)
+        : m_draw(draw)
+    {}
+
+    void operator()(osg::Node *node, osg::NodeVisitor *visitor) override
+    {
+        if (auto *cull = visitor ? visitor->asCullVisitor() : nullptr) {
+            osgUtil::RenderStage *stage = cull->getCurrentRenderStage();
+            if (stage && stage->getCamera() == node && stage->getDrawCallback() != m_draw.get())
+                stage->setDrawCallback(m_draw.get());
+        }
+        traverse(node, visitor);
+    }
+
+private:
+    osg::ref_ptr<osgUtil::RenderBin::DrawCallback> m_draw;
+};
+
+} // namespace
+
+void TexelAlignedSampling::leaveOutClearsBeforeFullCopies(osg::Camera &camera)
+{
+    if (camera.getCullCallback())
+        return;
+    camera.setCullCallback(new StageDrawSetter(new StageDraw));
+}
+
+void TexelAlignedSampling::clearAsTheStage(const StageClear &clear)
+{
+    // Through the viewport's scissor box, every channel written, as the
+    // stage clears; the state the draw found is put back.
+    const GLboolean scissoring = glIsEnabled(GL_SCISSOR_TEST);
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    GLboolean channels[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, channels);
+    GLfloat colour[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glScissor(clear.viewport[0], clear.viewport[1], clear.viewport[2], clear.viewport[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(clear.colour.r(), clear.colour.g(), clear.colour.b(), clear.colour.a());
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glColorMask(channels[0], channels[1], channels[2], channels[3]);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissoring)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+std::optional<TexelAlignedSampling::RowCopy> TexelAlignedSampling::rowCopyOf(const osg::State &state,
+                                                                             const Sampled &sampled,
+                                                                             const osg::Vec2d window[4],
+                                                                             const osg::Vec2d texels[4])
+{
+    const osg::Viewport *viewport = state.getCurrentViewport();
+    const osg::GLExtensions *extensions = state.get<osg::GLExtensions>();
+    if (sampled.target != GL_TEXTURE_2D || !sampled.opaque || !viewport || !extensions
+        || !extensions->isFrameBufferObjectSupported || !extensions->glBlitFramebuffer || !sampledAsStored(GL_TEXTURE_2D)
+        || (glIsEnabled(GL_BLEND) && !anOpaqueSourceReplacesTheTarget()) || !onlyTheColourWriteCounts())
+        return std::nullopt;
+    // Texel rows and columns run as the window's (no mirroring): a copy
+    // keeps their order.
+    const std::optional<CornerMap> map = cornerMap(window, texels);
+    if (!map || map->m00 <= 0.0 || map->m11 <= 0.0)
+        return std::nullopt;
+    const auto [left, right, bottom, top] = windowBounds(window);
+    RowCopy copy;
+    copy.box = {GLint(std::lround(left)), GLint(std::lround(bottom)), GLint(std::lround(right - left)),
+                GLint(std::lround(top - bottom))};
+    const osg::Vec2d from = (*map)(osg::Vec2d(copy.box[0], copy.box[1]));
+    copy.texels = {GLint(std::lround(from.x())), GLint(std::lround(from.y())), copy.box[2], copy.box[3]};
+    const std::array<GLint, 4> view {GLint(viewport->x()), GLint(viewport->y()), GLint(viewport->width()),
+                                     GLint(viewport->height())};
+    // Within the viewport (the draw is clipped to it), within the texture
+    // (the draw would clamp outside it), and within a scissor box set.
+    const auto inside = [&](const std::array<GLint, 4> &inner, const GLint outer[4]) {
+        return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[0] + inner[2] <= outer[0] + outer[2]
+               && inner[1] + inner[3] <= outer[1] + outer[3];
+    };
+    const GLint texture[4] = {0, 0, GLint(sampled.texelsPerUnit.x()), GLint(sampled.texelsPerUnit.y())};
+    GLint scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    if (copy.box[2] <= 0 || copy.box[3] <= 0 || !inside(copy.box, view.data()) || !inside(copy.texels, texture)
+        || (glIsEnabled(GL_SCISSOR_TEST) && !inside(copy.box, scissor)))
+        return std::nullopt;
+    copy.wholeViewport = copy.box == view;
+    return copy;
+}
+
+bool TexelAlignedSampling::copyRows(osg::State &state, const Sampled &sampled, const RowCopy &copy) const
+{
+    const osg::GLExtensions *extensions = state.get<osg::GLExtensions>();
+    const unsigned context = state.getContextID();
+    if (m_readFramebuffers.size() <= context)
+        m_readFramebuffers.resize(context + 1, 0);
+    GLuint &read = m_readFramebuffers[context];
+    if (read == 0)
+        extensions->glGenFramebuffers(1, &read);
+    if (read == 0)
+        return false;
+    GLint previousRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    extensions->glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    extensions->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sampled.name, 0);
+    const bool complete = extensions->glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // The scissor box holds the copy where it is on (checked): it is
+        // left off for the copy, which it would otherwise take through the
+        // driver's drawing road.
+        const GLboolean scissoring = glIsEnabled(GL_SCISSOR_TEST);
+        if (scissoring)
+            glDisable(GL_SCISSOR_TEST);
+        extensions->glBlitFramebuffer(copy.texels[0], copy.texels[1], copy.texels[0] + copy.texels[2],
+                                      copy.texels[1] + copy.texels[3], copy.box[0], copy.box[1],
+                                      copy.box[0] + copy.box[2], copy.box[1] + copy.box[3], GL_COLOR_BUFFER_BIT,
+                                      GL_NEAREST);
+        if (scissoring)
+            glEnable(GL_SCISSOR_TEST);
+    }
+    // The texture is not kept attached: a texture deleted while attached
+    // to a frame buffer not bound would live on.
+    extensions->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    extensions->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    return complete;
+}
+
 std::optional<TexelAlignedSampling::TexelBox> TexelAlignedSampling::clearTexelsWithin(const osg::Image &image,
                                                                                       const TexelBox &painted,
                                                                                       bool alphaAlone)
@@ -486,6 +761,20 @@ void TexelAlignedSampling::resizeGLObjectBuffers(unsigned int maxSize)
 
 void TexelAlignedSampling::releaseGLObjects(osg::State *state) const
 {
+    // The read frame buffers go with the context's current state alone: a
+    // context not current (a release for all) drops the names, which the
+    // context's own deletion frees.
+    if (state) {
+        const unsigned context = state->getContextID();
+        const osg::GLExtensions *extensions = state->get<osg::GLExtensions>();
+        if (context < m_readFramebuffers.size() && m_readFramebuffers[context] != 0 && extensions
+            && extensions->glDeleteFramebuffers)
+            extensions->glDeleteFramebuffers(1, &m_readFramebuffers[context]);
+        if (context < m_readFramebuffers.size())
+            m_readFramebuffers[context] = 0;
+    } else {
+        m_readFramebuffers.clear();
+    }
     m_plainCopy->releaseGLObjects(state);
     m_wholeCopy->releaseGLObjects(state);
     m_plainRectangleCopy->releaseGLObjects(state);
@@ -636,10 +925,22 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const auto *vertices = geometry ? dynamic_cast<const osg::Vec3Array *>(geometry->getVertexArray()) : nullptr;
     const auto *coordinates = geometry ? dynamic_cast<const osg::Vec2Array *>(geometry->getTexCoordArray(0)) : nullptr;
     const osg::Viewport *viewport = state ? state->getCurrentViewport() : nullptr;
+    // The stage's clear handed to this draw: made before anything is drawn,
+    // unless a copy of rows over the whole viewport writes every pixel.
+    std::optional<StageClear> stageClear = std::exchange(m_stageClear, std::nullopt);
+    const auto clearFirst = [&stageClear] {
+        if (stageClear)
+            clearAsTheStage(*stageClear);
+        stageClear.reset();
+    };
     // An item faded out (a live label between key presses, a caption before
     // its fade in) would leave every pixel as it is under a blend that keeps
     // the target where the source is clear: it is not drawn.
     if (state && geometry && itemShaderDrawsClear(*state, *geometry) && aClearSourceKeepsTheTarget()) {
+        // Nothing drawn: the next quad of the stage clears, or this one.
+        if (stageClear && m_clearHandedOnTo)
+            m_clearHandedOnTo->m_stageClear = std::exchange(stageClear, std::nullopt);
+        clearFirst();
         m_clearDrawsLeftOut.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -683,6 +984,7 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
             glActiveTexture(GLenum(GL_TEXTURE0 + state->getActiveTextureUnit()));
     }
     if (!aligned) {
+        clearFirst();
         drawable->drawImplementation(renderInfo);
         return;
     }
@@ -728,7 +1030,20 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
         glDisable(GL_BLEND);
     const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)
                                                       : boxesAroundClearArea(sampled, window, texels);
-    if (narrowed) {
+    // The plain copy at full opacity of an opaque picture, as a copy of rows
+    // where that gives the same bytes.
+    const std::optional<RowCopy> rows = plain && !narrowed
+                                                && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
+                                            ? rowCopyOf(*state, sampled, window, texels)
+                                            : std::nullopt;
+    if (stageClear && rows && rows->wholeViewport) {
+        stageClear.reset();
+        m_stageClearsLeftOut.fetch_add(1, std::memory_order_relaxed);
+    }
+    clearFirst();
+    if (rows && copyRows(*state, sampled, *rows)) {
+        m_rowCopies.fetch_add(1, std::memory_order_relaxed);
+    } else if (narrowed) {
         // Each pixel lies in one box at most: drawn once, as by the one draw.
         const GLboolean scissoring = glIsEnabled(GL_SCISSOR_TEST);
         GLint scissor[4] = {0, 0, 0, 0};

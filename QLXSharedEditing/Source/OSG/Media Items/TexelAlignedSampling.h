@@ -45,6 +45,22 @@
 // a clear texel as a clear fragment (a shadow's texture times its alpha).
 // Under the same blend it is drawn around that area in the same way.
 //
+// A plain copy at full opacity of a 2D texture that holds opaque texels
+// (alpha 255 in memory, sampled without a swizzle), rows running the way the
+// target's do, drawn one texel a pixel within the viewport onto an 8-bit
+// RGBA frame-buffer object with nothing else in play (no blending of other
+// than an opaque source, depth, stencil, alpha or scissor test cutting into
+// it, clip planes, face culling, logic op, sRGB writes or multisampling) is
+// made as a copy of rows (a frame-buffer blit): the same bytes; the
+// software renderer copies them with one memory copy instead of running the
+// fragment program over them on its threads.
+//
+// `leaveOutClearsBeforeFullCopies` hands a camera's clear to the quad its
+// render stage draws first, where that quad has this callback: the quad
+// clears as the stage would have, unless it is such a copy over the whole
+// viewport, which writes every pixel the clear would (the software renderer
+// would otherwise fill the canvas once more before copying onto it).
+//
 // Wherever it lies, a quad drawn with the item shader at opacity 0 gives
 // clear fragments alone; under a blend that keeps the target where the
 // source is clear (and no depth or stencil writes) it is not drawn at all.
@@ -68,8 +84,10 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace osg {
+class Camera;
 class Texture2D;
 } // namespace osg
 
@@ -110,6 +128,12 @@ public:
     // changes made while it is compiled never reach the driver).
     static void attachTo(osg::Geometry &quad);
 
+    // Lets the render stage of `camera` (a frame-buffer object camera of
+    // one colour attachment, cleared as colour alone, or nothing is done)
+    // hand its clear to its first quad where that quad has this callback.
+    // The camera's cull callback is set for it (none may be set already).
+    static void leaveOutClearsBeforeFullCopies(osg::Camera &camera);
+
     // Window boxes (x, y, width, height) a quad is drawn through, one draw
     // each: none, one, or up to four around a clear box.
     struct WindowBoxes
@@ -144,6 +168,18 @@ public:
     unsigned long drawsAroundClearArea() const { return m_drawsAroundClearArea.load(std::memory_order_relaxed); }
     // Draws of the item shader at opacity 0 left out.
     unsigned long clearDrawsLeftOut() const { return m_clearDrawsLeftOut.load(std::memory_order_relaxed); }
+    // Of the opaque copies, those made as a copy of rows; of those, the ones
+    // that left out the stage's clear before them.
+    unsigned long rowCopies() const { return m_rowCopies.load(std::memory_order_relaxed); }
+    unsigned long stageClearsLeftOut() const { return m_stageClearsLeftOut.load(std::memory_order_relaxed); }
+
+    // The clear of the render stage whose first quad this is, handed to
+    // it: the colour and the viewport box the stage would clear.
+    struct StageClear
+    {
+        osg::Vec4f colour;
+        std::array<GLint, 4> viewport {};
+    };
 
 private:
     struct Sampled
@@ -168,6 +204,24 @@ private:
     // `alphaIsOne`: the picture's alpha samples as one.
     static const osg::Program *plainItemProgram(const osg::State &state, const osg::Geometry &quad, GLenum target,
                                                 bool alphaIsOne, const osg::Vec2d window[4]);
+    // A copy of rows that gives the bytes of an opaque plain copy of
+    // `sampled` over `window`: the texels (x, y, width, height) and the
+    // window box they go to, and whether that box is the viewport.
+    struct RowCopy
+    {
+        std::array<GLint, 4> texels {};
+        std::array<GLint, 4> box {};
+        bool wholeViewport = false;
+    };
+    static std::optional<RowCopy> rowCopyOf(const osg::State &state, const Sampled &sampled,
+                                            const osg::Vec2d window[4], const osg::Vec2d texels[4]);
+    // Makes it; false (nothing written) where the driver cannot.
+    bool copyRows(osg::State &state, const Sampled &sampled, const RowCopy &copy) const;
+    // The stage's clear, made now as the stage would have made it.
+    static void clearAsTheStage(const StageClear &clear);
+
+    class StageDraw;
+    friend class StageDraw;
 
     // Texture times opacity, the item shader's uniform names: for a 2D
     // texture and for a rectangle texture.
@@ -182,6 +236,16 @@ private:
     mutable std::atomic<unsigned long> m_copiesAroundClear {0};
     mutable std::atomic<unsigned long> m_drawsAroundClearArea {0};
     mutable std::atomic<unsigned long> m_clearDrawsLeftOut {0};
+    mutable std::atomic<unsigned long> m_rowCopies {0};
+    mutable std::atomic<unsigned long> m_stageClearsLeftOut {0};
+    // The stage's clear handed to this quad for its next draw (the draw
+    // traversal alone sets and takes it), and the read frame buffers of the
+    // row copies, by context.
+    mutable std::optional<StageClear> m_stageClear;
+    // The quad the stage draws next, which takes the clear where this one
+    // draws nothing (set and taken by the stage's drawing).
+    mutable const TexelAlignedSampling *m_clearHandedOnTo = nullptr;
+    mutable std::vector<GLuint> m_readFramebuffers;
     std::optional<osg::Vec4f> m_clearArea;
     // The painted box of the last picture drawn, kept until the picture or
     // its contents change (the draw traversal alone reads and writes it).

@@ -643,9 +643,13 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
         const osg::ref_ptr<osg::Image> reference = new osg::Image(*picture, osg::CopyOp::DEEP_COPY_ALL);
 
         const unsigned long opaqueBefore = sampling->opaqueCopies();
+        const unsigned long rowsBefore = sampling->rowCopies();
         plain.item->setBufferToBePainted(frame);
         draw(*plain.scene);
         EXPECT_EQ(sampling->opaqueCopies() - opaqueBefore, c.opaqueCopy ? 1u : 0u);
+        // Pictures the texture keeps bottom row first are copied row for
+        // row; a 'BGRA' one keeps its top row first and is drawn.
+        EXPECT_EQ(sampling->rowCopies() - rowsBefore, c.opaqueCopy && c.format != plat::kPixelFormat32BGRA ? 1u : 0u);
         ASSERT_EQ(picture->getTotalSizeInBytes(), reference->getTotalSizeInBytes());
         EXPECT_EQ(pixelsDifferingFrom(*reference, 4), 0) << "canvas bytes differ from the rectangle texture's";
         // The picture is really drawn, opaque: neighbours inside the item
@@ -653,4 +657,69 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
         EXPECT_GT(changesInsideTheItem(), 300) << "no noise picture in the item";
         EXPECT_EQ(picture->data(30, 24)[3], 255);
     }
+}
+
+// The canvas's clear goes to the first picture drawn: one drawn opaque and
+// texel for pixel over the whole canvas is copied row for row and the clear
+// is left out, every canvas byte the picture's; one that leaves part of the
+// canvas clears it first, so nothing of the frame before stays around it.
+TEST_F(OSGLiveItemsTest, APictureFirstOverTheWholeCanvasLeavesOutTheClearAndOnlyThen)
+{
+    ScreenProject live(QStringLiteral("screen"));
+    ASSERT_TRUE(live.item);
+    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(
+        live.item->visibleObject()->getDrawable(0)->asGeometry()->getDrawCallback());
+    ASSERT_TRUE(sampling);
+    live.scene->getSceneRoot()->getOrCreateStateSet()->setDefine(
+        OSGViewController::kCanvasOnlyDefine, osg::StateAttribute::ON | osg::StateAttribute::OVERRIDE);
+    osg::Camera &camera = *viewer->getCamera();
+    camera.setClearMask(GL_COLOR_BUFFER_BIT);
+    TexelAlignedSampling::leaveOutClearsBeforeFullCopies(camera);
+
+    std::mt19937 random(77);
+    std::uniform_int_distribution<int> level(0, 255);
+    const auto noiseFrame = [&](int width, int height, int number, std::vector<LiveRgb> *noise) {
+        noise->assign(std::size_t(width) * std::size_t(height), LiveRgb {});
+        for (LiveRgb &rgb : *noise)
+            rgb = {level(random), level(random), level(random)};
+        return liveFrame(
+            width, height, [&](int x, int y) { return (*noise)[std::size_t(y * width + x)]; }, number,
+            plat::kPixelFormat32BGRX);
+    };
+    std::vector<LiveRgb> noise;
+    // No shadow under the picture (drawn before it, it would need the
+    // clear), as a recording's screen has none.
+    live.segment->setShadowRadius(0);
+    live.segment->setSize(ZephroSize::sizeWithPixels(QSizeF(64, 48), 1.0));
+    for (int number = 0; number < 2; ++number) {
+        SCOPED_TRACE("whole canvas, frame " + std::to_string(number));
+        const unsigned long leftOutBefore = sampling->stageClearsLeftOut();
+        const unsigned long rowsBefore = sampling->rowCopies();
+        live.item->setBufferToBePainted(noiseFrame(64, 48, number, &noise));
+        draw(*live.scene);
+        EXPECT_EQ(sampling->stageClearsLeftOut() - leftOutBefore, 1u);
+        EXPECT_EQ(sampling->rowCopies() - rowsBefore, 1u);
+        int differing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                // Canvas rows run bottom first, the picture's top first.
+                const LiveRgb &shown = noise[std::size_t((47 - y) * 64 + x)];
+                differing += at(x, y) == shown && picture->data(x, y)[3] == 255 ? 0 : 1;
+            }
+        EXPECT_EQ(differing, 0) << "canvas pixels that are not the picture's";
+    }
+
+    // The picture leaves a band around it: cleared, not the noise before.
+    live.segment->setSize(ZephroSize::sizeWithPixels(QSizeF(32, 24), 1.0));
+    const unsigned long leftOutBefore = sampling->stageClearsLeftOut();
+    const unsigned long rowsBefore = sampling->rowCopies();
+    live.item->setBufferToBePainted(noiseFrame(32, 24, 2, &noise));
+    draw(*live.scene);
+    EXPECT_EQ(sampling->stageClearsLeftOut(), leftOutBefore);
+    EXPECT_EQ(sampling->rowCopies() - rowsBefore, 1u);
+    EXPECT_EQ(othersIn(0, 0, 63, 11, kLiveBlack) + othersIn(0, 36, 63, 47, kLiveBlack)
+                  + othersIn(0, 12, 15, 35, kLiveBlack) + othersIn(48, 12, 63, 35, kLiveBlack),
+              0)
+        << "pixels around the picture left from the frame before";
+    EXPECT_EQ(at(16, 12), noise[std::size_t(23 * 32)]) << "the picture's bottom left pixel";
 }
