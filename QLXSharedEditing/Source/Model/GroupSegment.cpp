@@ -355,6 +355,7 @@ bool GroupSegment::memberUidsAreDistinct() const
 
 void GroupSegment::invalidateIndexesLocked()
 {
+    noteMemberChange();
     m_selectionFound.reset();
     m_deferredMembers.clear();
     m_trackIndexValid = false;
@@ -389,6 +390,7 @@ void GroupSegment::ensureIndexesLocked() const
 
 void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
 {
+    noteMemberChange();
     ModelLockGuard lock;
     if (!segment || !m_trackIndexValid)
         return;
@@ -403,6 +405,7 @@ void GroupSegment::memberPlacementChanged(const SegmentPtr &segment)
 
 void GroupSegment::memberRangeChanged(const SegmentPtr &segment)
 {
+    noteMemberChange();
     ModelLockGuard lock;
     applyDeferredMemberChangesLocked();
     // The content range follows a member's move without a walk over every
@@ -542,6 +545,7 @@ bool GroupSegment::addSegmentLocked(const SegmentPtr &segment, const RedrawReaso
     const plat::MediaTimeRange previousDuration = durationOfSegmentsAsRange();
     determineNextValidSegmentZOrder(segment, segment->zOrder());
     m_allSegments.push_back(segment);
+    noteMemberChange();
     m_selectionFound.reset();
     if (m_trackIndexValid)
         m_trackIndex.insert(segment.get());
@@ -652,6 +656,7 @@ GroupSegment::SegmentList GroupSegment::removeSegment(const SegmentPtr &segment,
                          leaving->description());
             const auto erased = std::erase_if(m_allSegments,
                                               [&](const SegmentPtr &member) { return member == leaving; });
+            noteMemberChange();
             m_selectionFound.reset();
             if (m_transitionCountValid && erased && isTransition(leaving))
                 m_transitionMemberCount -= std::min<std::size_t>(erased, m_transitionMemberCount);
@@ -1122,6 +1127,7 @@ bool GroupSegment::noteMemberChangeInMassEdit(BasicSegment *segment, const QStri
     // Noted for the end of the mass edit (as memberRangeChanged() and
     // memberPlacementChanged() note it), and held back by its bulk change.
     ModelLockGuard lock;
+    noteMemberChange();
     if (keyPath == kSegmentTargetTimeRange)
         m_cachedTargetTimeRange = plat::MediaTimeRange::invalid();
     if (m_trackIndexValid)
@@ -1171,6 +1177,7 @@ void GroupSegment::memberPathChanged(const SegmentPtr &segment, const QString &k
 
 void GroupSegment::forwardMemberChange(const SegmentPtr &segment, const QString &keyPath)
 {
+    noteMemberChange();
     {
         ModelLockGuard lock;
         if (holdBackForBulkChangeLocked())
@@ -1244,6 +1251,7 @@ void GroupSegment::MassEditMoves::add(BasicSegment *member)
     if (!m_audio)
         m_audio = member->containsAudio();
     m_stored.push_back(member);
+    m_group.noteMemberChange();
     // Noted in steps, so the track index is never far behind the members
     // for a query on another thread.
     constexpr std::size_t kStep = 256;

@@ -227,6 +227,9 @@ public:
     // Members whose target range meets the range (the intersection is not
     // the zero range).
     SegmentList segmentsForTimeRange(const plat::MediaTimeRange &range) const;
+    // The same, with each member's place in the member list (its index)
+    // given alongside in memberPlaces.
+    SegmentList segmentsForTimeRange(const plat::MediaTimeRange &range, std::vector<std::size_t> &memberPlaces) const;
     // False when the visitor is empty or stops the walk.
     static bool iterateSegments(const SegmentList &segments, const SegmentVisitor &visitor);
     bool iterateAllSegments(const SegmentVisitor &visitor) const;
@@ -877,6 +880,11 @@ public:
     bool checkForNilUndoManager() const;
     void setCheckForNilUndoManager(bool check);
 
+    // Counts the changes of the members' ranges, tracks and keys and of the
+    // membership: equal counts read at two times mean no member changed in
+    // between (any thread; the count only grows).
+    quint64 memberChangeCount() const { return m_memberChanges.load(std::memory_order_acquire); }
+
     // Tells the group that a member's track or range changed without a
     // change announcement (the indexes follow announced changes themselves).
     void memberPlacementChanged(const SegmentPtr &segment);
@@ -1075,6 +1083,8 @@ private:
     // additions, removals and the members' announced changes.
     void ensureIndexesLocked() const;
     void invalidateIndexesLocked();
+    std::atomic<quint64> m_memberChanges {0};
+    void noteMemberChange() { m_memberChanges.fetch_add(1, std::memory_order_release); }
     mutable GroupSegmentTrackIndex m_trackIndex;
     mutable bool m_trackIndexValid = false;
     // The places in m_allSegments, in order, of the members that may meet

@@ -28,6 +28,13 @@ bool GroupSegment::overlapByPositiveDuration(const plat::MediaTimeRange &a, cons
 
 GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTimeRange &range) const
 {
+    std::vector<std::size_t> memberPlaces;
+    return segmentsForTimeRange(range, memberPlaces);
+}
+
+GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTimeRange &range,
+                                                             std::vector<std::size_t> &memberPlaces) const
+{
     // A member is left out when its range and the given one are both valid
     // and their intersection is empty (its start not before its end); a
     // member or range that is not valid keeps every member. The members are
@@ -36,8 +43,13 @@ GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTi
     // finds near the range are tested, and a copy of the whole list would
     // take and drop a reference to each.
     ModelLockGuard lock;
-    if (!range.isValid())
+    memberPlaces.clear();
+    if (!range.isValid()) {
+        memberPlaces.resize(m_allSegments.size());
+        for (std::size_t place = 0; place < memberPlaces.size(); ++place)
+            memberPlaces[place] = place;
         return m_allSegments;
+    }
     const plat::MediaTime rangeStart = range.start();
     const plat::MediaTime rangeEnd = range.end();
     const auto meets = [&](const BasicSegment &segment) {
@@ -51,15 +63,20 @@ GroupSegment::SegmentList GroupSegment::segmentsForTimeRange(const plat::MediaTi
     std::vector<std::size_t> places;
     if (placesOfMembersMeetingLocked(range, places)) {
         result.reserve(places.size());
+        memberPlaces.reserve(places.size());
         for (const std::size_t place : places) {
-            if (meets(*m_allSegments[place]))
+            if (meets(*m_allSegments[place])) {
                 result.push_back(m_allSegments[place]);
+                memberPlaces.push_back(place);
+            }
         }
         return result;
     }
-    for (const SegmentPtr &segment : m_allSegments) {
-        if (meets(*segment))
-            result.push_back(segment);
+    for (std::size_t place = 0; place < m_allSegments.size(); ++place) {
+        if (meets(*m_allSegments[place])) {
+            result.push_back(m_allSegments[place]);
+            memberPlaces.push_back(place);
+        }
     }
     return result;
 }
