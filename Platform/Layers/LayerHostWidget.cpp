@@ -454,8 +454,11 @@ bool LayerHostWidget::planPictureMove(QPoint *by, QRegion *redraw)
         if (r.transform.dx() + wholeX != now.dx() || now.dx() - wholeX != r.transform.dx()
             || r.transform.dy() + wholeY != now.dy() || now.dy() - wholeY != r.transform.dy())
             continue;
-        if (!sameRect(r.own.translated(dx, dy), cache.deviceRect)
-            || !sameRect(r.subtree.translated(dx, dy), cache.subtreeDeviceRect))
+        // Only its own rectangle need have moved so (a layer of no size has
+        // none): what it holds moved with it unless it changed itself, and
+        // then it has a record of its own (a layer that came in or went out
+        // too), drawn again below.
+        if (!(r.own.isEmpty() && cache.deviceRect.isEmpty()) && !sameRect(r.own.translated(dx, dy), cache.deviceRect))
             continue;
         const QPoint whole(int(std::lround(dx)), int(std::lround(dy)));
         found[i].moved = QPointF(whole);
