@@ -189,6 +189,15 @@ void TrackGroupingController::loadView()
         m_backgroundLayer->setZPosition(1.0);
         m_layer->addSublayer(m_backgroundLayer);
     }
+    // The segment layers live in a layer of no size (it is never hit
+    // itself) placed where time zero lies, above the background.
+    m_segmentsLayer = plat::Layer::layer();
+    m_segmentsLayer->setName(QStringLiteral("segments"));
+    LayerNoAnimation::beginNoAnimation();
+    m_segmentsLayer->setAnchorPoint(QPointF(0, 0));
+    m_segmentsLayer->setZPosition(2.0);
+    LayerNoAnimation::endNoAnimation();
+    m_layer->addSublayer(m_segmentsLayer);
     m_layer->setLayoutManager(plat::ConstraintLayoutManager::layoutManager());
 
     std::weak_ptr<TrackGroupingController> weakSelf = weak_from_this();
@@ -227,6 +236,7 @@ void TrackGroupingController::setMediaGroup(const std::shared_ptr<GroupSegment> 
     m_keptLayers.clear();
     m_passPlaces.clear();
     m_passPlacesFresh = false;
+    m_passScrollable = false;
     if (group)
         return;
     std::vector<std::shared_ptr<SegmentLayer>> layers = segmentLayers();
@@ -396,13 +406,18 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     m_performingRedraw = true;
     if (!m_layer)
         return;
+    if (synchronizeScroll(reason, animate))
+        return;
+    m_passScrollable = false;
 
     SegmentList segments;
+    std::vector<std::size_t> memberPlaces;
     // Dragged segments listed beyond the visible range.
     std::vector<const BasicSegment *> draggedBeyond;
     auto group = mediaGroup();
     if (group) {
-        segments = group->segmentsForTimeRange(timeRangeToVisualize());
+        m_passMemberChanges = group->memberChangeCount();
+        segments = group->segmentsForTimeRange(timeRangeToVisualize(), memberPlaces);
         // Without a drag (almost every pass) nothing is added.
         const SegmentList dragged = group->draggedSegments();
         if (!dragged.empty()) {
@@ -430,6 +445,13 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         plat::Transaction::setDisableActions(true);
         plat::Transaction::setAnimationDuration(0);
     }
+    // Time zero's place in the group layer: the segments layer moves there
+    // with the pass (animated as its layers are), and the layers take their
+    // rectangles less that offset.
+    m_segmentsOffset = m_mapper && m_passRange.isValid()
+                           ? m_mapper->convertTimeToPixelLocation(plat::MediaTime::zero(), m_passRange)
+                           : 0.0;
+    m_segmentsLayer->setPosition(QPointF(m_segmentsOffset, 0));
     // The layers the pass reaches, sorted once it is over (a set would
     // allocate for each of thousands of layers).
     std::vector<const SegmentLayer *> reachedLayers;
@@ -439,36 +461,20 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     const bool selectionChanged = reason && reason->hasFlags(kRedrawSegmentsSelectionStateChanged);
     const SegmentLayer::PassReasonScope passReason(reason);
     std::optional<double> newLayerScale;
+    // The visit follows the list: its segments' member places are found by
+    // walking the list along with it.
+    std::size_t listed = 0;
     try {
         iterateSegments(segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
                                       const QRectF &) {
-            std::shared_ptr<SegmentLayer> layer;
-            auto found = m_segmentLayers.find(segment->uid());
-            if (found != m_segmentLayers.end()) {
-                const plat::LayerPtr parent = found->second->superlayer();
-                if (parent && (parent == m_layer || parent == root))
-                    layer = found->second;
-            }
-            if (layer) {
-                // A shown layer is laid out again only when its size or its
-                // track layer's constraints change (both ask for it
-                // themselves): a scroll moves thousands of layers.
-                layer->setDisableAllAnimation(!animate);
-                layer->setSnappedRect(snappedRect);
-            } else {
-                layer = takeKeptLayer(segment, newLayerScale);
-                if (!layer)
-                    layer = SegmentLayer::layerWithSegment(segment, shared_from_this());
-                layer->setDisableAllAnimation(!animate);
-                layer->setSnappedRect(snappedRect);
-                created.push_back(layer);
-                layer->setNeedsDisplay();
-            }
+            while (listed < memberPlaces.size() && segments[listed] != segment)
+                ++listed;
+            const std::shared_ptr<SegmentLayer> layer = placeSegmentLayer(segment, drawRect, snappedRect, reason,
+                                                                          animate, root, newLayerScale, created);
             reachedLayers.push_back(layer.get());
             if (draggedBeyond.empty()
                 || std::find(draggedBeyond.begin(), draggedBeyond.end(), segment.get()) == draggedBeyond.end())
-                m_passPlaces.emplace_back(segment, drawRect);
-            layer->setFrame(drawRect, reason);
+                m_passPlaces.push_back({segment, drawRect, listed < memberPlaces.size() ? memberPlaces[listed] : 0});
             if (selectionChanged)
                 layer->setSelectionOutline(true);
         });
@@ -486,24 +492,9 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     m_passPlacesFresh = true;
 
     LayerNoAnimation::beginNoAnimation();
-    const plat::LayerPtr actions = [this] {
-        auto container = m_container.lock();
-        return container ? container->actionsContainerLayer() : nullptr;
-    }();
-    for (const auto &layer : created) {
-        auto previous = m_segmentLayers.find(layer->segment()->uid());
-        if (previous != m_segmentLayers.end() && previous->second != layer) {
-            // A layer that had left the tree: its successor takes over.
-            previous->second->removeFromSuperlayer();
-        }
-        m_segmentLayers[layer->segment()->uid()] = layer;
-        m_layer->addSublayer(layer);
-        layer->addSegmentActions(actions);
-        if (auto delegate = m_segmentDelegate.lock())
-            delegate->trackGroupSegmentLayerAdded(*this, layer->segment(), layer->frame(), view());
-    }
+    addCreatedLayers(created);
     // Layers not reached, in sublayer order, then any other not reached.
-    for (const auto &sublayer : m_layer->sublayers()) {
+    for (const auto &sublayer : m_segmentsLayer->sublayers()) {
         auto layer = std::dynamic_pointer_cast<SegmentLayer>(sublayer);
         if (!layer || reached(layer.get()))
             continue;
@@ -528,9 +519,201 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
         it = m_segmentLayers.erase(it);
     }
     trimKeptLayers(group);
+    // A scroll alone may follow when no drag placed layers beyond the range.
+    m_passScrollable = group && group->draggedSegments().empty() && m_passRange.isValid() && m_mapper;
     if (auto delegate = m_segmentDelegate.lock())
         delegate->trackGroupSynchronizedLayers(*this);
     LayerNoAnimation::endNoAnimation();
+}
+
+std::shared_ptr<SegmentLayer> TrackGroupingController::shownLayerOf(const SegmentPtr &segment,
+                                                                    const plat::LayerPtr &root) const
+{
+    auto found = m_segmentLayers.find(segment->uid());
+    if (found == m_segmentLayers.end())
+        return nullptr;
+    const plat::LayerPtr parent = found->second->superlayer();
+    return parent && (parent == m_segmentsLayer || parent == root) ? found->second : nullptr;
+}
+
+std::shared_ptr<SegmentLayer> TrackGroupingController::placeSegmentLayer(
+    const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect, const RedrawReasonPtr &reason,
+    bool animate, const plat::LayerPtr &root, std::optional<double> &newLayerScale,
+    std::vector<std::shared_ptr<SegmentLayer>> &created)
+{
+    // The pass's rectangles are the group layer's; the layers' are the
+    // segments layer's (a dragged layer's are converted from there too).
+    const QRectF frame = drawRect.translated(-m_segmentsOffset, 0);
+    std::shared_ptr<SegmentLayer> layer = shownLayerOf(segment, root);
+    if (layer) {
+        // A shown layer is laid out again only when its size or its
+        // track layer's constraints change (both ask for it themselves).
+        layer->setDisableAllAnimation(!animate);
+        layer->setSnappedRect(snappedRect.translated(-m_segmentsOffset, 0));
+    } else {
+        layer = takeKeptLayer(segment, newLayerScale);
+        if (!layer)
+            layer = SegmentLayer::layerWithSegment(segment, shared_from_this());
+        layer->setDisableAllAnimation(!animate);
+        layer->setSnappedRect(snappedRect.translated(-m_segmentsOffset, 0));
+        created.push_back(layer);
+        layer->setNeedsDisplay();
+    }
+    layer->setFrame(frame, reason);
+    return layer;
+}
+
+void TrackGroupingController::addCreatedLayers(const std::vector<std::shared_ptr<SegmentLayer>> &created)
+{
+    const plat::LayerPtr actions = [this] {
+        auto container = m_container.lock();
+        return container ? container->actionsContainerLayer() : nullptr;
+    }();
+    for (const auto &layer : created) {
+        auto previous = m_segmentLayers.find(layer->segment()->uid());
+        if (previous != m_segmentLayers.end() && previous->second != layer) {
+            // A layer that had left the tree: its successor takes over.
+            previous->second->removeFromSuperlayer();
+        }
+        m_segmentLayers[layer->segment()->uid()] = layer;
+        m_segmentsLayer->addSublayer(layer);
+        layer->addSegmentActions(actions);
+        if (auto delegate = m_segmentDelegate.lock())
+            delegate->trackGroupSegmentLayerAdded(*this, layer->segment(), layer->frameInGroup(layer->frame()), view());
+    }
+}
+
+// Between two passes that differ by a scroll alone (the same group, visible
+// duration and view width, no drag, no member changed, no other change
+// named), a segment the
+// visible range holds before and after, away from both edges, looks the
+// same and keeps its place in the timeline's content pixels: moving the
+// segments layer shows it where a whole pass would. The segments whose
+// ranges meet the bands the edges swept, widened by two pixels (the mapper
+// rounds an edge left of the view away from zero), are those that came,
+// went or are cut by an edge; they alone are placed, made or dropped. A
+// jump of half the visible duration or more runs the whole pass.
+bool TrackGroupingController::synchronizeScroll(const RedrawReasonPtr &reason, bool animate)
+{
+    if (!m_passScrollable || animate || !reason || reason->redrawFlags() != kRedrawTimelineMoved || !m_mapper)
+        return false;
+    const auto group = mediaGroup();
+    const plat::MediaTimeRange before = m_passRange;
+    const plat::MediaTimeRange visible = timeRangeToVisualize();
+    if (!group || group->memberChangeCount() != m_passMemberChanges || !visible.isValid()
+        || visible.duration().compare(before.duration()) != 0 || m_mapper->viewWidth() != m_passViewWidth
+        || !group->draggedSegments().empty())
+        return false;
+    const plat::MediaTime moved = visible.start() > before.start() ? visible.start() - before.start()
+                                                                   : before.start() - visible.start();
+    const plat::MediaTime margin = m_mapper->convertPixelsToProjectTime(2, visible);
+    if (!moved.isNumeric() || !margin.isNumeric() || moved.multiplyByFloat64(2).compare(visible.duration()) >= 0)
+        return false;
+
+    const auto band = [&](const plat::MediaTime &a, const plat::MediaTime &b) {
+        const plat::MediaTime low = plat::MediaTime::minimum(a, b) - margin;
+        const plat::MediaTime high = plat::MediaTime::maximum(a, b) + margin;
+        return plat::MediaTimeRange::makeFromTimeToTime(low, high);
+    };
+    std::vector<std::size_t> places;
+    SegmentList touched = group->segmentsForTimeRange(band(before.start(), visible.start()), places);
+    std::vector<std::size_t> endPlaces;
+    const SegmentList atTheEnd = group->segmentsForTimeRange(band(before.end(), visible.end()), endPlaces);
+    std::unordered_set<const BasicSegment *> replaced;
+    replaced.reserve((touched.size() + atTheEnd.size()) * 2 + 8);
+    for (const auto &segment : touched)
+        replaced.insert(segment.get());
+    for (std::size_t i = 0; i < atTheEnd.size(); ++i)
+        if (replaced.insert(atTheEnd[i].get()).second) {
+            touched.push_back(atTheEnd[i]);
+            places.push_back(endPlaces[i]);
+        }
+
+    const double previousOffset = m_segmentsOffset;
+    m_passPlaces.clear();
+    m_passPlacesFresh = false;
+    m_passRange = visible;
+    ++m_updateCount;
+    m_segmentsOffset = m_mapper->convertTimeToPixelLocation(plat::MediaTime::zero(), visible);
+
+    const plat::MediaTime start = visible.start();
+    const plat::MediaTime end = visible.end();
+    const auto meetsVisible = [&](const BasicSegment &segment) {
+        // As the group's range query decides.
+        const plat::MediaTimeRange own = segment.targetTimeRange();
+        return !own.isValid()
+               || plat::MediaTime::maximum(own.start(), start).compare(plat::MediaTime::minimum(own.end(), end)) < 0;
+    };
+    std::vector<PlacedSegment> placed;
+    std::vector<std::shared_ptr<SegmentLayer>> created;
+    std::vector<std::shared_ptr<SegmentLayer>> gone;
+    const plat::LayerPtr root = m_layer->rootLayer();
+    std::optional<double> newLayerScale;
+    {
+        const SegmentLayer::PassReasonScope passReason(reason);
+        plat::Transaction::begin();
+        plat::Transaction::setDisableActions(true);
+        plat::Transaction::setAnimationDuration(0);
+        m_segmentsLayer->setPosition(QPointF(m_segmentsOffset, 0));
+        std::unordered_set<const BasicSegment *> visited;
+        std::size_t listed = 0;
+        try {
+            iterateSegments(touched, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
+                                         const QRectF &) {
+                while (listed < touched.size() && touched[listed] != segment)
+                    ++listed;
+                visited.insert(segment.get());
+                if (!meetsVisible(*segment)) {
+                    if (auto layer = shownLayerOf(segment, root))
+                        gone.push_back(layer);
+                    return;
+                }
+                placeSegmentLayer(segment, drawRect, snappedRect, reason, false, root, newLayerScale, created);
+                placed.push_back({segment, drawRect, listed < places.size() ? places[listed] : 0});
+            });
+        } catch (...) {
+            plat::Transaction::commit();
+            throw;
+        }
+        plat::Transaction::commit();
+        // A segment the pass does not visit (its kind or row is not shown)
+        // has no layer to keep.
+        for (const auto &segment : touched)
+            if (!visited.count(segment.get()))
+                if (auto layer = shownLayerOf(segment, root))
+                    gone.push_back(layer);
+    }
+
+    if (m_allowedToCreateTrackingAreas) {
+        const QRectF bounds = m_layer->bounds();
+        if (m_trackingAreasCurrent && m_pendingAreaOperations.load() == 0 && bounds.left() == 0
+            && bounds.right() == m_passViewWidth)
+            scrollTrackingAreas(m_segmentsOffset - previousOffset, replaced, std::move(placed));
+        else
+            queueUpdateOfTrackingAreas();
+    }
+
+    LayerNoAnimation::beginNoAnimation();
+    addCreatedLayers(created);
+    for (const auto &layer : gone) {
+        auto known = m_segmentLayers.find(layer->segment()->uid());
+        const bool current = known != m_segmentLayers.end() && known->second == layer;
+        if (current)
+            m_segmentLayers.erase(known);
+        removeSegmentLayer(layer);
+        if (current)
+            keepLayer(layer);
+    }
+    trimKeptLayers(group, false);
+    // The actions rows sit beside their segments' stills, in a layer of
+    // their own: they follow the scroll.
+    if (auto container = m_container.lock())
+        if (const plat::LayerPtr actions = container->actionsContainerLayer(); actions && !actions->sublayers().empty())
+            actions->setNeedsLayout();
+    if (auto delegate = m_segmentDelegate.lock())
+        delegate->trackGroupSynchronizedLayers(*this);
+    LayerNoAnimation::endNoAnimation();
+    return true;
 }
 
 void TrackGroupingController::keepLayer(const std::shared_ptr<SegmentLayer> &layer)
@@ -560,9 +743,9 @@ std::shared_ptr<SegmentLayer> TrackGroupingController::takeKeptLayer(const Segme
     return layer;
 }
 
-void TrackGroupingController::trimKeptLayers(const std::shared_ptr<GroupSegment> &group)
+void TrackGroupingController::trimKeptLayers(const std::shared_ptr<GroupSegment> &group, bool membersMayHaveChanged)
 {
-    for (auto it = m_keptLayers.begin(); it != m_keptLayers.end();) {
+    for (auto it = m_keptLayers.begin(); membersMayHaveChanged && it != m_keptLayers.end();) {
         const SegmentPtr segment = it->second.layer->segment();
         if (group && segment && segment->owningGroup() == group)
             ++it;
@@ -729,7 +912,7 @@ std::shared_ptr<plat::Layer> TrackGroupingController::layerForSegment(const Segm
     };
     if (!m_layer)
         return nullptr;
-    if (auto layer = within(m_layer->sublayers()))
+    if (auto layer = within(m_segmentsLayer->sublayers()))
         return layer;
     return within(m_layer->rootLayer()->sublayers());
 }
@@ -978,6 +1161,7 @@ void TrackGroupingController::queueUpdateOfTrackingAreas()
 {
     // Asked for by anything but a pass: the rebuild maps the segments anew.
     m_passPlacesFresh = false;
+    m_trackingAreasCurrent = false;
     if (!m_allowedToCreateTrackingAreas) {
         QLXLogInArea(kLoggingTrackingRectangles, kQLXLogFlagInfo, kQLXLogAsync,
                      "Not allowedToCreateTrackingAreasAtTheMoment. Ignored (could miss recreation).");
@@ -1015,6 +1199,7 @@ void TrackGroupingController::removeTrackingAreasNow()
                  m_name);
     m_trackingAreas.clear();
     m_infoUnderPointer.reset();
+    m_trackingAreasCurrent = false;
 }
 
 int TrackGroupingController::trackingAreasHash() const
@@ -1044,8 +1229,8 @@ void TrackGroupingController::recreateTrackingAreas()
     removeTrackingAreasNow();
     std::shared_ptr<TrackGroupTrackingInfo> last;
     int count = 0;
-    visitSegmentsForTrackingAreas([&](const SegmentPtr &segment, const QRectF &drawRect) {
-        last = recreateTrackingAreaForSegment(segment, drawRect);
+    visitSegmentsForTrackingAreas([&](const SegmentPtr &segment, const QRectF &drawRect, std::size_t memberPlace) {
+        last = recreateTrackingAreaForSegment(segment, drawRect, memberPlace);
         if (last)
             ++count;
     });
@@ -1059,6 +1244,55 @@ void TrackGroupingController::recreateTrackingAreas()
     QLXLogInArea(kLoggingTrackingRectangles, kQLXLogFlagInfo, kQLXLogAsync, "Recreating tracking %d areas for %@",
                  count, m_name);
     m_needToResetMouseCursor = false;
+    m_trackingAreasCurrent = true;
+}
+
+// What a rebuild after the scroll would make: the regions of the segments
+// the scroll did not place again are theirs moved by dx (such a segment lies
+// inside the view before and after, and so do its handles); those of the
+// segments it placed are made anew. The pointer's record is dropped, as a
+// rebuild drops it.
+void TrackGroupingController::scrollTrackingAreas(double dx, const std::unordered_set<const BasicSegment *> &replaced,
+                                                  std::vector<PlacedSegment> placed)
+{
+    std::vector<TrackGroupTrackingArea> moved;
+    moved.reserve(m_trackingAreas.size());
+    for (TrackGroupTrackingArea &area : m_trackingAreas) {
+        if (!area.info || (area.info->segment && replaced.count(area.info->segment.get())))
+            continue;
+        std::optional<QRectF> &own = area.leftHandle ? area.info->leftHandleRect : area.info->rightHandleRect;
+        area.rect.translate(dx, 0);
+        if (own)
+            own->translate(dx, 0);
+        if (!isAnyOfRectVisibleInView(area.rect)) {
+            own.reset();
+            continue;
+        }
+        moved.push_back(std::move(area));
+    }
+    // The new regions, in the group's order, merged with the moved ones.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PlacedSegment &a, const PlacedSegment &b) { return a.memberPlace < b.memberPlace; });
+    m_trackingAreas.clear();
+    m_infoUnderPointer.reset();
+    for (const PlacedSegment &segment : placed)
+        recreateTrackingAreaForSegment(segment.segment, segment.rect, segment.memberPlace);
+    std::vector<TrackGroupTrackingArea> made = std::exchange(m_trackingAreas, {});
+    m_trackingAreas.reserve(moved.size() + made.size());
+    std::merge(std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()),
+               std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()),
+               std::back_inserter(m_trackingAreas),
+               [](const TrackGroupTrackingArea &a, const TrackGroupTrackingArea &b) {
+                   return a.info->memberPlace < b.info->memberPlace;
+               });
+    if (!m_trackingAreas.empty()) {
+        std::weak_ptr<TrackGroupingController> weakSelf = weak_from_this();
+        plat::DispatchQueue::main()->async([weakSelf, last = m_trackingAreas.back().info] {
+            if (auto self = weakSelf.lock())
+                self->handleMouseEnteredAt(self->pointerInWindow(), last);
+        });
+    }
+    m_needToResetMouseCursor = false;
 }
 
 // Only handles inside the group layer get a region. A segment beyond the
@@ -1070,7 +1304,7 @@ void TrackGroupingController::recreateTrackingAreas()
 // and the range and width are the same. Else the segments that meet the
 // visible range, widened by a few pixels for rounding, are mapped anew.
 void TrackGroupingController::visitSegmentsForTrackingAreas(
-    const std::function<void(const SegmentPtr &, const QRectF &)> &visit) const
+    const std::function<void(const SegmentPtr &, const QRectF &, std::size_t)> &visit) const
 {
     auto group = mediaGroup();
     if (!group)
@@ -1079,8 +1313,8 @@ void TrackGroupingController::visitSegmentsForTrackingAreas(
     const QRectF bounds = m_layer ? m_layer->bounds() : QRectF();
     if (m_passPlacesFresh && m_mapper && near.isValid() && near == m_passRange
         && m_mapper->viewWidth() == m_passViewWidth && bounds.left() >= 0 && bounds.right() <= m_passViewWidth) {
-        for (const auto &[segment, drawRect] : m_passPlaces)
-            visit(segment, drawRect);
+        for (const PlacedSegment &placed : m_passPlaces)
+            visit(placed.segment, placed.rect, placed.memberPlace);
         return;
     }
     if (near.isValid() && m_mapper) {
@@ -1088,14 +1322,18 @@ void TrackGroupingController::visitSegmentsForTrackingAreas(
         if (margin.isNumeric())
             near = plat::MediaTimeRange(near.start() - margin, near.duration() + margin + margin);
     }
-    iterateSegments(near.isValid() ? group->segmentsForTimeRange(near) : group->segments(),
-                    [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &, const QRectF &) {
-                        visit(segment, drawRect);
-                    });
+    std::vector<std::size_t> places;
+    const SegmentList segments = group->segmentsForTimeRange(near, places);
+    std::size_t listed = 0;
+    iterateSegments(segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &, const QRectF &) {
+        while (listed < segments.size() && segments[listed] != segment)
+            ++listed;
+        visit(segment, drawRect, listed < places.size() ? places[listed] : 0);
+    });
 }
 
 std::shared_ptr<TrackGroupTrackingInfo> TrackGroupingController::recreateTrackingAreaForSegment(
-    const SegmentPtr &segment, const QRectF &rect)
+    const SegmentPtr &segment, const QRectF &rect, std::size_t memberPlace)
 {
     auto info = std::make_shared<TrackGroupTrackingInfo>();
     const double handle = m_dragHandleWidth;
@@ -1111,6 +1349,7 @@ std::shared_ptr<TrackGroupTrackingInfo> TrackGroupingController::recreateTrackin
     }
     info->segment = segment;
     info->originalTimeRange = segment->targetTimeRange();
+    info->memberPlace = memberPlace;
     bool added = false;
     const auto in = segment->inTransition();
     if (!(in && !in->isContainedInSegment()))

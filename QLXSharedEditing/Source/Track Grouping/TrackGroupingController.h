@@ -49,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class AccumulatingReason;
@@ -71,6 +72,7 @@ struct QLXSHAREDEDITING_EXPORT TrackGroupTrackingInfo
     plat::MediaTimeRange originalTimeRange; // "range": the segment's target range when the regions were made
     std::optional<QRectF> leftHandleRect; // "leftHandleRect", group-local; only when its region was added
     std::optional<QRectF> rightHandleRect; // "rightHandleRect"
+    std::size_t memberPlace = 0; // the segment's place in its group's member list then
 };
 
 // A cursor region: a rectangle of the group layer over one handle.
@@ -117,6 +119,12 @@ public:
     virtual std::shared_ptr<TrackGroupSegmentDelegate> segmentDelegate() const;
     // The widget that shows the group layer's tree; null while not shown.
     virtual QWidget *view() const;
+    // The layer inside the group layer that holds the shown segment layers.
+    // Its x is where time zero lies in the group layer, and the frames of
+    // its segment layers are the timeline's content pixels (the mapper's
+    // pixels of a range that starts at time zero): a scroll moves this
+    // layer alone. Null in test doubles.
+    std::shared_ptr<plat::Layer> segmentsLayer() const { return m_segmentsLayer; }
     virtual std::shared_ptr<GroupSegment> mediaGroup() const;
 
     // --- TimelineTrackGroup --------------------------------------------------------
@@ -202,8 +210,11 @@ public:
     // three operations wait).
     void queueUpdateOfTrackingAreas() override;
     void recreateTrackingAreas();
+    // The segment's place in the group's members keeps the regions in the
+    // group's order.
     std::shared_ptr<TrackGroupTrackingInfo> recreateTrackingAreaForSegment(const SegmentPtr &segment,
-                                                                           const QRectF &rect);
+                                                                           const QRectF &rect,
+                                                                           std::size_t memberPlace = 0);
     // Queues the removal of every region after what waits.
     void removeTrackingAreas();
     void removeTrackingAreasNow();
@@ -250,6 +261,35 @@ private:
     void loadView();
     void attachCursorTracker();
     void removeSegmentLayer(const std::shared_ptr<SegmentLayer> &layer);
+    // The layer shown for the segment in the group (its segments layer or,
+    // while dragged, the root), or null.
+    std::shared_ptr<SegmentLayer> shownLayerOf(const SegmentPtr &segment, const plat::LayerPtr &root) const;
+    // The segment's layer for a pass: the shown one, a kept one or a new one
+    // (added to created), placed at the pass's rectangles.
+    std::shared_ptr<SegmentLayer> placeSegmentLayer(const SegmentPtr &segment, const QRectF &drawRect,
+                                                    const QRectF &snappedRect, const RedrawReasonPtr &reason,
+                                                    bool animate, const plat::LayerPtr &root,
+                                                    std::optional<double> &newLayerScale,
+                                                    std::vector<std::shared_ptr<SegmentLayer>> &created);
+    // Adds a pass's new layers to the segments layer and tells the delegate.
+    void addCreatedLayers(const std::vector<std::shared_ptr<SegmentLayer>> &created);
+    // A pass whose only change is a scroll since the last pass (nor did a
+    // member change since): the
+    // segments layer moves, and only the segments near the old or new
+    // edges of the visible range (entering, leaving or cut by an edge) are
+    // placed, made or dropped. False, having changed nothing, when the
+    // whole pass must run.
+    bool synchronizeScroll(const RedrawReasonPtr &reason, bool animate);
+    // Moves the cursor regions of a scroll by dx and makes those of the
+    // segments it placed again (their view rectangles).
+    struct PlacedSegment
+    {
+        SegmentPtr segment;
+        QRectF rect; // group-local
+        std::size_t memberPlace = 0;
+    };
+    void scrollTrackingAreas(double dx, const std::unordered_set<const BasicSegment *> &replaced,
+                             std::vector<PlacedSegment> placed);
     // Keeps a layer the pass took out of view for its segment's return.
     void keepLayer(const std::shared_ptr<SegmentLayer> &layer);
     // The kept layer of the segment, readied to be shown again, when it
@@ -259,14 +299,15 @@ private:
     std::shared_ptr<SegmentLayer> takeKeptLayer(const SegmentPtr &segment, std::optional<double> &scale);
     // Lets go of kept layers whose segments left the group, then of the
     // longest kept beyond the bound.
-    void trimKeptLayers(const std::shared_ptr<GroupSegment> &group);
+    void trimKeptLayers(const std::shared_ptr<GroupSegment> &group, bool membersMayHaveChanged = true);
     void queueReason(quint64 flags, const char *method, int line) const;
     QPointF pointerInWindow() const;
     void applyCursor(Qt::CursorShape shape);
     // The segments a rebuild of the regions visits with their draw
     // rectangles: the last pass's places when they still hold, else mapped
     // anew.
-    void visitSegmentsForTrackingAreas(const std::function<void(const SegmentPtr &, const QRectF &)> &visit) const;
+    void visitSegmentsForTrackingAreas(
+        const std::function<void(const SegmentPtr &, const QRectF &, std::size_t)> &visit) const;
 
     QString m_name;
     std::weak_ptr<GroupSegment> m_mediaGroup;
@@ -280,6 +321,14 @@ private:
     std::weak_ptr<TrackGroupSegmentDelegate> m_segmentDelegate;
     std::shared_ptr<plat::Layer> m_layer;
     std::shared_ptr<plat::Layer> m_backgroundLayer;
+    std::shared_ptr<plat::Layer> m_segmentsLayer;
+    // Where the last pass put the segments layer (its x in the group
+    // layer), and whether that pass may be followed by a scroll alone: it
+    // ran to its end over the group it was given.
+    double m_segmentsOffset = 0;
+    bool m_passScrollable = false;
+    // The group's member change count the last pass read the members at.
+    quint64 m_passMemberChanges = 0;
     std::unordered_map<QString, std::shared_ptr<SegmentLayer>> m_segmentLayers;
     // Layers of segments that left the visible range, by segment uid, with
     // the pass that took them out, kept to show the same segments again when
@@ -315,10 +364,13 @@ private:
     int m_currentResizeOperation = 0;
     std::atomic<int> m_pendingAreaOperations {0};
     std::vector<TrackGroupTrackingArea> m_trackingAreas;
+    // The regions are those a rebuild would make now (a rebuild made them
+    // and only scrolls moved them since).
+    bool m_trackingAreasCurrent = false;
     // Where the last pass placed the segments of the visible range (group
     // order), the range and view width it mapped them with, and whether a
     // rebuild of the regions may take them (nothing else asked for one since).
-    std::vector<std::pair<SegmentPtr, QRectF>> m_passPlaces;
+    std::vector<PlacedSegment> m_passPlaces;
     plat::MediaTimeRange m_passRange;
     int m_passViewWidth = 0;
     bool m_passPlacesFresh = false;

@@ -297,8 +297,8 @@ TEST_F(TrackGroupingControllerTest, TheContainerShowsEachVisibleSegmentInItsRowA
         SCOPED_TRACE(c.uid);
         auto layer = layerOf(c.uid);
         ASSERT_TRUE(layer);
-        EXPECT_EQ(layer->superlayer(), edits->layer());
-        EXPECT_EQ(layer->frame(), c.frame);
+        EXPECT_EQ(layer->superlayer(), edits->segmentsLayer());
+        EXPECT_EQ(layer->frameInGroup(layer->frame()), c.frame);
     }
     // What is drawn: the segments' blocks where they are, the timeline's
     // background between them.
@@ -362,7 +362,7 @@ TEST_F(TrackGroupingControllerTest, PassesFollowTheVisibleRangeAndTheModel)
     settle();
     EXPECT_EQ(shownUids(), (QStringList {"C", "Far"}));
     EXPECT_EQ(layerOf("C"), layerC);
-    EXPECT_EQ(layerC->frame(), QRectF(0, 0, 200, 32));
+    EXPECT_EQ(layerC->frameInGroup(layerC->frame()), QRectF(0, 0, 200, 32));
     EXPECT_TRUE(events->removed.contains("A"));
     EXPECT_TRUE(events->removed.contains("B"));
     EXPECT_TRUE(events->added.contains("Far"));
@@ -546,6 +546,196 @@ TEST_F(TrackGroupingControllerTest, EveryFlushShowsWhatDrawingItAllAgainShows)
                     first = QPoint(x, y);
         EXPECT_EQ(differing, 0) << "first at " << first.x() << "," << first.y();
     }
+}
+
+// After every step of a scroll sequence the timeline shows, pixel for
+// pixel on the screen (its host keeping its picture, as the editor's does),
+// what a timeline built afresh at the same range shows, and answers the same
+// to the pointer: the same trim-handle regions in the same order, the same
+// region and the same layer under every point. Scrolls move the group's
+// segments layer and place only the segments at the edges, so a segments
+// layer one pixel off, or an edge segment left where it was, shows here.
+// Forward and back by a tenth and by one pixel, at the far end of a two-hour
+// project at a high zoom (content pixels in the millions), and scrolls
+// followed by an edit and by a zoom. (Without stills: a still kept at the
+// view's left edge follows it only by moves of more than a pixel.)
+TEST_F(TrackGroupingControllerTest, ScrollsShowAndHitWhatANewTimelineShowsAtTheSameRange)
+{
+    animateLayersOnTheClock();
+    addMixedSegments();
+    // The far end: edges at fractions of a second, two hours in.
+    for (int i = 0; i < 12; ++i) {
+        const auto start = plat::MediaTime::make(7180 * 100 + i * 150 + (i % 3) * 37, 100);
+        SegmentPtr segment = BasicSegment::segmentWithTimeRange(
+            plat::MediaTimeRange(start, plat::MediaTime::make(90 + (i * 41) % 200, 100)));
+        segment->setUid(QStringLiteral("End%1").arg(i));
+        segment->setZOrderWithoutNotification(2 + i % 4);
+        ASSERT_TRUE(project->addSegment(segment));
+    }
+    host.setKeepsPicture(true);
+    // The first flush of a step tells whether it moved the kept picture;
+    // the later ones run what animates to its end.
+    QPoint pictureMove;
+    const auto flushAndPaint = [&](plat::LayerHostWidget &widget) {
+        for (int i = 0; i < 3; ++i) {
+            settle();
+            widget.flushPendingChanges();
+            if (i == 0)
+                pictureMove = widget.lastPictureMove();
+            widget.repaint();
+            clock->advance(1.5);
+        }
+        settle();
+        widget.flushPendingChanges();
+    };
+    const auto flush = [&] { flushAndPaint(host); };
+    // What the widget shows: drawn from its kept picture (and what the
+    // picture lacks), or from the layers for a host without one.
+    const auto drawn = [](plat::LayerHostWidget &widget) {
+        return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto regions = [](const TrackGroupingController &group) {
+        std::vector<std::string> listed;
+        for (const TrackGroupTrackingArea &area : group.trackingAreas()) {
+            const QRectF &r = area.rect;
+            listed.push_back(QStringLiteral("%1 %2 (%3,%4 %5x%6)")
+                                 .arg(area.info ? area.info->segment->uid() : QStringLiteral("?"),
+                                      area.leftHandle ? QStringLiteral("left") : QStringLiteral("right"))
+                                 .arg(r.x())
+                                 .arg(r.y())
+                                 .arg(r.width())
+                                 .arg(r.height())
+                                 .toStdString());
+        }
+        return listed;
+    };
+    // What the pointer finds at a widget point: the handle region and the
+    // deepest layer of the group (named with the segment whose layer holds
+    // it).
+    const auto under = [](const TrackGroupingController &group, const QPoint &point) {
+        std::string found;
+        if (const TrackGroupTrackingArea *area = group.trackingAreaAt(point))
+            found = area->info->segment->uid().toStdString() + (area->leftHandle ? " left" : " right");
+        found += " /";
+        const plat::LayerPtr groupLayer = group.layer();
+        const QPointF inSuperlayer = groupLayer->superlayer()->convertPointFromLayer(
+            group.convertWindowPointToLocalCoordinates(point), groupLayer.get());
+        for (plat::LayerPtr layer = groupLayer->hitTest(inSuperlayer); layer; layer = layer->superlayer()) {
+            if (const auto segmentLayer = std::dynamic_pointer_cast<SegmentLayer>(layer)) {
+                found += " " + segmentLayer->segment()->uid().toStdString();
+                break;
+            }
+            found += " " + layer->name().toStdString();
+        }
+        return found;
+    };
+    const auto scrolledBy = [&](double pixels) {
+        const plat::MediaTimeRange now = state->timeRangeBeingVisualized();
+        const plat::MediaTime by = plat::MediaTime::make(qint64(std::llround(pixels * 1000)), 1000)
+                                       .multiplyByFloat64(now.duration().seconds() / 1000.0);
+        return plat::MediaTimeRange(now.start() + by, now.duration());
+    };
+    const auto expectSamePixels = [](const QImage &shown, const QImage &expected, const char *what) {
+        ASSERT_FALSE(expected.isNull()) << what;
+        ASSERT_EQ(shown.size(), expected.size()) << what;
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << what << ": first at " << first.x() << "," << first.y();
+    };
+    const auto hundredths = [](qint64 start, qint64 end) {
+        return plat::MediaTimeRange(plat::MediaTime::make(start, 100), plat::MediaTime::make(end - start, 100));
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"a tenth on", [&] { state->setTimeRangeBeingVisualized(scrolledBy(100)); }},
+        {"a pixel on", [&] { state->setTimeRangeBeingVisualized(scrolledBy(1)); }},
+        {"a third of a pixel on", [&] { state->setTimeRangeBeingVisualized(scrolledBy(1.0 / 3)); }},
+        {"a tenth back", [&] { state->setTimeRangeBeingVisualized(scrolledBy(-100)); }},
+        {"a pixel back", [&] { state->setTimeRangeBeingVisualized(scrolledBy(-1)); }},
+        {"on by 0.45 of the view", [&] { state->setTimeRangeBeingVisualized(scrolledBy(450)); }},
+        {"zoomed in at the far end", [&] { state->setTimeRangeBeingVisualized(hundredths(719037, 719437)); }},
+        {"a tenth on at the far end", [&] { state->setTimeRangeBeingVisualized(scrolledBy(100)); }},
+        {"a pixel back at the far end", [&] { state->setTimeRangeBeingVisualized(scrolledBy(-1)); }},
+        {"a fifth back at the far end", [&] { state->setTimeRangeBeingVisualized(scrolledBy(-200)); }},
+        {"back to the start", [&] { state->setTimeRangeBeingVisualized(hundredths(1234, 5234)); }},
+        {"a tenth on, then a member moved",
+         [&] {
+             state->setTimeRangeBeingVisualized(scrolledBy(100));
+             flush();
+             ASSERT_TRUE(seg("S29")->setTargetTimeRange(hundredths(4400, 4800)));
+             // As the editor's commands ask after a move.
+             RedrawQueue::defaultRedrawQueue()->queueRedrawNotificationWithReason(
+                 QLX_REDRAW_REASON(kRedrawSegmentsMoved));
+         }},
+        {"a member moved as the view scrolled a tenth on",
+         [&] {
+             ASSERT_TRUE(seg("S25")->setTargetTimeRange(hundredths(3750, 4150)));
+             state->setTimeRangeBeingVisualized(scrolledBy(100));
+         }},
+        {"a tenth on, then zoomed out",
+         [&] {
+             state->setTimeRangeBeingVisualized(scrolledBy(100));
+             flush();
+             state->setTimeRangeBeingVisualized(hundredths(3000, 9000));
+         }},
+        {"a tenth back after the zoom", [&] { state->setTimeRangeBeingVisualized(scrolledBy(-100)); }},
+    };
+    state->setTimeRangeBeingVisualized(hundredths(0, 4000));
+    flush();
+    int scrollsWithThePictureMoved = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        flush();
+        scrollsWithThePictureMoved += pictureMove.isNull() ? 0 : 1;
+        // The kept picture, moved and mended, is what drawing it all again
+        // shows.
+        const QImage fromThePicture = drawn(host);
+        host.setKeepsPicture(false);
+        const QImage drawnAgain = drawn(host);
+        host.setKeepsPicture(true);
+        host.repaint(); // the picture the next step moves
+        expectSamePixels(fromThePicture, drawnAgain, "the kept picture");
+
+        // What the group shows and answers, taken before a new timeline
+        // of the same state is made (making one asks the group for new
+        // regions).
+        const QImage group = edits->layer()->renderToImage(1.0);
+        const std::vector<std::string> shownRegions = regions(*edits);
+        std::vector<std::string> found;
+        for (int y = 2; y < 200; y += 5)
+            for (int x = 0; x < 1000; x += 3)
+                found.push_back(under(*edits, QPoint(x, y)));
+
+        auto fresh = TimelinesContainerViewController::create();
+        plat::LayerHostWidget freshHost;
+        const plat::LayerPtr freshRoot = plat::Layer::layer();
+        showTimeline(*fresh, freshHost, freshRoot);
+        auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
+        ASSERT_TRUE(freshEdits);
+        flushAndPaint(freshHost);
+        expectSamePixels(group, freshEdits->layer()->renderToImage(1.0), "the group");
+        EXPECT_EQ(shownRegions, regions(*freshEdits));
+        int mismatches = 0;
+        std::size_t at = 0;
+        for (int y = 2; y < 200; y += 5)
+            for (int x = 0; x < 1000; x += 3) {
+                const std::string expected = under(*freshEdits, QPoint(x, y));
+                if (found[at++] != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << found[at - 1] << " instead of " << expected;
+            }
+        fresh->cleanUp();
+    }
+    // Most steps scrolled the kept picture rather than drawing it again.
+    EXPECT_GE(scrollsWithThePictureMoved, 6);
 }
 
 // The layers of segments scrolled out of view are kept for their return.
@@ -996,15 +1186,15 @@ TEST_F(TrackGroupingControllerTest, ADragThroughTheGroupMovesTheSegmentInOneUndo
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Dragging"));
     auto shown = layerOf("A");
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->superlayer(), edits->layer());
-    EXPECT_EQ(shown->frame(), QRectF(500, rowStart(1), 250, 32));
+    EXPECT_EQ(shown->superlayer(), edits->segmentsLayer());
+    EXPECT_EQ(shown->frameInGroup(shown->frame()), QRectF(500, rowStart(1), 250, 32));
 
     undo->undo();
     EXPECT_FALSE(undo->canUndo());
     settle();
     EXPECT_NEAR(seg("A")->targetTimeRange().start().seconds(), 0, 1e-6);
     EXPECT_EQ(seg("A")->zOrder(), 0);
-    EXPECT_EQ(layerOf("A")->frame(), QRectF(0, 0, 250, 32));
+    EXPECT_EQ(layerOf("A")->frameInGroup(layerOf("A")->frame()), QRectF(0, 0, 250, 32));
 }
 
 } // namespace

@@ -47,6 +47,14 @@ bool rectsEqualWithTolerance(const QRectF &a, const QRectF &b, double tolerance)
            && std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
 
+// Every field less than a point apart: a move of a whole point (a scroll
+// of one pixel) is a move.
+bool underAPointApart(const QRectF &a, const QRectF &b)
+{
+    return std::abs(a.x() - b.x()) < 1.0 && std::abs(a.y() - b.y()) < 1.0 && std::abs(a.width() - b.width()) < 1.0
+           && std::abs(a.height() - b.height()) < 1.0;
+}
+
 bool sizesEqualWithTolerance(const QSizeF &a, const QSizeF &b, double tolerance)
 {
     return std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
@@ -234,6 +242,18 @@ float SegmentLayer::handleWidth() const
     return group ? float(group->handleWidth()) : 0.0f;
 }
 
+QRectF SegmentLayer::frameInGroup(const QRectF &rect) const
+{
+    // A layer the group places before adding it (a new one, or one shown
+    // again) takes the segments layer's place too.
+    const plat::LayerPtr parent = superlayer();
+    const auto group = controller();
+    const plat::LayerPtr segments = group ? group->segmentsLayer() : nullptr;
+    if (!segments || (parent && parent != segments))
+        return rect;
+    return rect.translated(segments->position());
+}
+
 plat::MediaTimeRange SegmentLayer::timeRangeToVisualize() const
 {
     const auto group = controller();
@@ -280,7 +300,7 @@ bool SegmentLayer::layerShouldInheritContentsScale(plat::Layer &layer, double ne
     if (changed && &layer == m_trackLayer.get() && m_segment && !m_segment->segmentIsBeingDragged() && group
         && group->canUpdateThumbnails()) {
         LayerNoAnimation::beginNoAnimation();
-        updateThumbnails(frame(), RedrawReasonPtr(), true);
+        updateThumbnails(frameInGroup(frame()), RedrawReasonPtr(), true);
         LayerNoAnimation::endNoAnimation();
     }
     return true;
@@ -310,7 +330,7 @@ void SegmentLayer::setSelectionOutline(bool force)
         m_trackLayer->setBackgroundColor(trackInnerColour());
     if (const auto group = controller()) {
         if (const auto delegate = group->segmentDelegate())
-            delegate->trackGroupSegmentLayerSelectionChanged(*group, m_segment, frame(), group->view());
+            delegate->trackGroupSegmentLayerSelectionChanged(*group, m_segment, frameInGroup(frame()), group->view());
     }
 }
 
@@ -391,7 +411,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
                                && (reason->hasFlags(kRedrawSegmentInsertedNew)
                                    || reason->hasFlags(kRedrawDraggingCompleted));
     QRectF target = dragTargetFrame();
-    QRectF placed = newFrame;
+    QRectF placed = frameInGroup(newFrame);
 
     if (m_segment && m_segment->segmentIsBeingDragged()) {
         const auto dragState = m_segment->dragState();
@@ -412,7 +432,7 @@ void SegmentLayer::setFrame(const QRectF &newFrame, const RedrawReasonPtr &reaso
             placed = QRectF();
             target = QRectF();
         }
-    } else if (!m_placed || !rectsEqualWithTolerance(frame(), newFrame, 1.0)) {
+    } else if (!m_placed || !underAPointApart(frame(), newFrame)) {
         // The first place of a layer is taken at once, and exactly: it is
         // not shown anywhere yet, so it has no row to move from.
         if (skipAnimation || !m_placed || frame().y() == newFrame.y()) {

@@ -126,6 +126,12 @@ public:
     float handleWidth() const;
     // The group's visible range; the zero range without a group.
     plat::MediaTimeRange timeRangeToVisualize() const;
+    // A rectangle of the layer's superlayer in the group layer's
+    // coordinates: the group's segments layer is placed in the timeline's
+    // content pixels and moves on a scroll (a layer without a superlayer is
+    // about to be added there); any other superlayer's rectangles are
+    // returned as they are.
+    QRectF frameInGroup(const QRectF &rect) const;
     AssetSegment *assetSegment() const;
     ScreencastSegment *screencastSegment() const;
     // The gradient parts ("center", "left", "right") of the track layer.
@@ -143,8 +149,9 @@ public:
         PassReasonScope(const PassReasonScope &) = delete;
         PassReasonScope &operator=(const PassReasonScope &) = delete;
     };
-    // Places the layer (frame in the group layer's coordinates) for the
-    // pass's reason (may be null): see the source for the steps.
+    // Places the layer (frame in its superlayer's coordinates: the group's
+    // segments layer, or the root while dragged) for the pass's reason (may
+    // be null): see the source for the steps.
     virtual void setFrame(const QRectF &frame, const RedrawReasonPtr &reason);
     using plat::Layer::setFrame;
     // Shows the selection state; without force nothing happens when the

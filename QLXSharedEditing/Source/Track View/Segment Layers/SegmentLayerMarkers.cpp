@@ -89,7 +89,7 @@ void SegmentLayer::setMarkerPosition(const std::shared_ptr<SegmentMarker> &marke
             visible = state->timeRangeBeingVisualized();
     }
     const double x = mapper ? mapper->convertTimeToPixelLocation(marker->sourceTimeToProjectTime(), visible) : 0.0;
-    flag->setMarkerPosition(x - frame().x());
+    flag->setMarkerPosition(x - frameInGroup(frame()).x());
     flag->markUsed();
 }
 
