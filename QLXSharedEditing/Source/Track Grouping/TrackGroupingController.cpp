@@ -461,23 +461,19 @@ void TrackGroupingController::synchronizeSegmentsWithReason(const RedrawReasonPt
     const bool selectionChanged = reason && reason->hasFlags(kRedrawSegmentsSelectionStateChanged);
     const SegmentLayer::PassReasonScope passReason(reason);
     std::optional<double> newLayerScale;
-    // The visit follows the list: its segments' member places are found by
-    // walking the list along with it.
-    std::size_t listed = 0;
     try {
-        iterateSegments(segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
-                                      const QRectF &) {
-            while (listed < memberPlaces.size() && segments[listed] != segment)
-                ++listed;
-            const std::shared_ptr<SegmentLayer> layer = placeSegmentLayer(segment, drawRect, snappedRect, reason,
-                                                                          animate, root, newLayerScale, created);
-            reachedLayers.push_back(layer.get());
-            if (draggedBeyond.empty()
-                || std::find(draggedBeyond.begin(), draggedBeyond.end(), segment.get()) == draggedBeyond.end())
-                m_passPlaces.push_back({segment, drawRect, listed < memberPlaces.size() ? memberPlaces[listed] : 0});
-            if (selectionChanged)
-                layer->setSelectionOutline(true);
-        });
+        iterateSegmentsWithPlaces(
+            segments, memberPlaces,
+            [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect, std::size_t memberPlace) {
+                const std::shared_ptr<SegmentLayer> layer = placeSegmentLayer(segment, drawRect, snappedRect, reason,
+                                                                              animate, root, newLayerScale, created);
+                reachedLayers.push_back(layer.get());
+                if (draggedBeyond.empty()
+                    || std::find(draggedBeyond.begin(), draggedBeyond.end(), segment.get()) == draggedBeyond.end())
+                    m_passPlaces.push_back({segment, drawRect, memberPlace});
+                if (selectionChanged)
+                    layer->setSelectionOutline(true);
+            });
     } catch (...) {
         plat::Transaction::commit();
         throw;
@@ -656,21 +652,20 @@ bool TrackGroupingController::synchronizeScroll(const RedrawReasonPtr &reason, b
         plat::Transaction::setAnimationDuration(0);
         m_segmentsLayer->setPosition(QPointF(m_segmentsOffset, 0));
         std::unordered_set<const BasicSegment *> visited;
-        std::size_t listed = 0;
         try {
-            iterateSegments(touched, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
-                                         const QRectF &) {
-                while (listed < touched.size() && touched[listed] != segment)
-                    ++listed;
-                visited.insert(segment.get());
-                if (!meetsVisible(*segment)) {
-                    if (auto layer = shownLayerOf(segment, root))
-                        gone.push_back(layer);
-                    return;
-                }
-                placeSegmentLayer(segment, drawRect, snappedRect, reason, false, root, newLayerScale, created);
-                placed.push_back({segment, drawRect, listed < places.size() ? places[listed] : 0});
-            });
+            iterateSegmentsWithPlaces(touched, places,
+                                      [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect,
+                                          std::size_t memberPlace) {
+                                          visited.insert(segment.get());
+                                          if (!meetsVisible(*segment)) {
+                                              if (auto layer = shownLayerOf(segment, root))
+                                                  gone.push_back(layer);
+                                              return;
+                                          }
+                                          placeSegmentLayer(segment, drawRect, snappedRect, reason, false, root,
+                                                            newLayerScale, created);
+                                          placed.push_back({segment, drawRect, memberPlace});
+                                      });
         } catch (...) {
             plat::Transaction::commit();
             throw;
@@ -864,6 +859,21 @@ void TrackGroupingController::iterateSegments(const SegmentList &segments, const
         snapped.setHeight(sh);
         visitor(segment, drawRect, snapped, eventRect);
     }
+}
+
+// The visit follows the list: each visited segment's place is found by
+// walking the list along with it.
+void TrackGroupingController::iterateSegmentsWithPlaces(const SegmentList &segments,
+                                                        const std::vector<std::size_t> &memberPlaces,
+                                                        const PlacedSegmentVisitor &visitor) const
+{
+    std::size_t listed = 0;
+    iterateSegments(
+        segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &snappedRect, const QRectF &) {
+            while (listed < segments.size() && segments[listed] != segment)
+                ++listed;
+            visitor(segment, drawRect, snappedRect, listed < memberPlaces.size() ? memberPlaces[listed] : 0);
+        });
 }
 
 void TrackGroupingController::iterateMappedTracksFromMinToMax(
@@ -1324,12 +1334,9 @@ void TrackGroupingController::visitSegmentsForTrackingAreas(
     }
     std::vector<std::size_t> places;
     const SegmentList segments = group->segmentsForTimeRange(near, places);
-    std::size_t listed = 0;
-    iterateSegments(segments, [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &, const QRectF &) {
-        while (listed < segments.size() && segments[listed] != segment)
-            ++listed;
-        visit(segment, drawRect, listed < places.size() ? places[listed] : 0);
-    });
+    iterateSegmentsWithPlaces(segments, places,
+                              [&](const SegmentPtr &segment, const QRectF &drawRect, const QRectF &,
+                                  std::size_t memberPlace) { visit(segment, drawRect, memberPlace); });
 }
 
 std::shared_ptr<TrackGroupTrackingInfo> TrackGroupingController::recreateTrackingAreaForSegment(

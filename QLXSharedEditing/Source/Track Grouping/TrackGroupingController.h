@@ -282,6 +282,13 @@ private:
     bool synchronizeScroll(const RedrawReasonPtr &reason, bool animate);
     // Moves the cursor regions of a scroll by dx and makes those of the
     // segments it placed again (their view rectangles).
+    // Segment, draw rectangle, snapped rectangle (group-local), place in the
+    // group's member list.
+    using PlacedSegmentVisitor = std::function<void(const SegmentPtr &, const QRectF &, const QRectF &, std::size_t)>;
+    // iterateSegments over segments listed with their member places
+    // (memberPlaces alongside; a segment beyond it gets 0).
+    void iterateSegmentsWithPlaces(const SegmentList &segments, const std::vector<std::size_t> &memberPlaces,
+                                   const PlacedSegmentVisitor &visitor) const;
     struct PlacedSegment
     {
         SegmentPtr segment;

@@ -66,6 +66,38 @@ public:
     int passes = 0;
 };
 
+// Every pixel the same, or the first that differs and how many do.
+void expectSamePixels(const QImage &shown, const QImage &expected, const char *what)
+{
+    ASSERT_FALSE(expected.isNull()) << what;
+    ASSERT_EQ(shown.size(), expected.size()) << what;
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+    EXPECT_EQ(differing, 0) << what << ": first at " << first.x() << "," << first.y();
+}
+
+// The group's trim-handle regions in their order, as text.
+std::vector<std::string> describeRegions(const TrackGroupingController &group)
+{
+    std::vector<std::string> listed;
+    for (const TrackGroupTrackingArea &area : group.trackingAreas()) {
+        const QRectF &r = area.rect;
+        listed.push_back(QStringLiteral("%1 %2 (%3,%4 %5x%6)")
+                             .arg(area.info ? area.info->segment->uid() : QStringLiteral("?"),
+                                  area.leftHandle ? QStringLiteral("left") : QStringLiteral("right"))
+                             .arg(r.x())
+                             .arg(r.y())
+                             .arg(r.width())
+                             .arg(r.height())
+                             .toStdString());
+    }
+    return listed;
+}
+
 // What a segment layer shows, as text: its place and looks, and each part of
 // its track layer (the still picture's pixels by checksum, the marker flags,
 // the lock badge).
@@ -140,6 +172,21 @@ protected:
         showTimeline(*container, host, root);
         edits = std::dynamic_pointer_cast<TrackGroupingController>(container->editsGroup());
         ASSERT_TRUE(edits);
+    }
+    // A new timeline of the same project and state, on a host of its own.
+    struct FreshTimeline
+    {
+        std::shared_ptr<TimelinesContainerViewController> timelines = TimelinesContainerViewController::create();
+        plat::LayerHostWidget host;
+        plat::LayerPtr root = plat::Layer::layer();
+        std::shared_ptr<TrackGroupingController> edits;
+        ~FreshTimeline() { timelines->cleanUp(); }
+    };
+    void showFresh(FreshTimeline &fresh)
+    {
+        showTimeline(*fresh.timelines, fresh.host, fresh.root);
+        fresh.edits = std::dynamic_pointer_cast<TrackGroupingController>(fresh.timelines->editsGroup());
+        ASSERT_TRUE(fresh.edits);
     }
     // The project's timelines in `host`, 1000 x 200, laid out and settled.
     void showTimeline(TimelinesContainerViewController &timelines, plat::LayerHostWidget &onHost,
@@ -248,12 +295,11 @@ void TrackGroupingControllerTest::expectSameAsANewGroup(const char *step)
 {
     SCOPED_TRACE(step);
     settle();
-    auto fresh = TimelinesContainerViewController::create();
-    plat::LayerHostWidget freshHost;
-    const plat::LayerPtr freshRoot = plat::Layer::layer();
-    showTimeline(*fresh, freshHost, freshRoot);
-    auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
-    ASSERT_TRUE(freshEdits);
+    FreshTimeline fresh;
+    showFresh(fresh);
+    ASSERT_TRUE(fresh.edits);
+    const std::shared_ptr<TrackGroupingController> &freshEdits = fresh.edits;
+    plat::LayerHostWidget &freshHost = fresh.host;
     if (edits->canUpdateThumbnails()) {
         freshEdits->setCanUpdateThumbnails(true);
         settle();
@@ -276,7 +322,6 @@ void TrackGroupingControllerTest::expectSameAsANewGroup(const char *step)
     const QImage drawnFresh = freshEdits->layer()->renderToImage(1.0);
     ASSERT_FALSE(drawn.isNull());
     EXPECT_TRUE(drawn == drawnFresh);
-    fresh->cleanUp();
 }
 
 TEST_F(TrackGroupingControllerTest, TheContainerShowsEachVisibleSegmentInItsRowAtItsTime)
@@ -536,15 +581,7 @@ TEST_F(TrackGroupingControllerTest, EveryFlushShowsWhatDrawingItAllAgainShows)
             EXPECT_EQ(host.lastPictureMove(), QPoint(-100, 0));
         host.setKeepsPicture(false);
         host.setKeepsPicture(true);
-        const QImage drawnAgain = shown();
-        ASSERT_EQ(afterTheFlush.size(), drawnAgain.size());
-        int differing = 0;
-        QPoint first;
-        for (int y = 0; y < drawnAgain.height(); ++y)
-            for (int x = 0; x < drawnAgain.width(); ++x)
-                if (afterTheFlush.pixel(x, y) != drawnAgain.pixel(x, y) && differing++ == 0)
-                    first = QPoint(x, y);
-        EXPECT_EQ(differing, 0) << "first at " << first.x() << "," << first.y();
+        expectSamePixels(afterTheFlush, shown(), "after the flush");
     }
 }
 
@@ -594,21 +631,6 @@ TEST_F(TrackGroupingControllerTest, ScrollsShowAndHitWhatANewTimelineShowsAtTheS
     const auto drawn = [](plat::LayerHostWidget &widget) {
         return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     };
-    const auto regions = [](const TrackGroupingController &group) {
-        std::vector<std::string> listed;
-        for (const TrackGroupTrackingArea &area : group.trackingAreas()) {
-            const QRectF &r = area.rect;
-            listed.push_back(QStringLiteral("%1 %2 (%3,%4 %5x%6)")
-                                 .arg(area.info ? area.info->segment->uid() : QStringLiteral("?"),
-                                      area.leftHandle ? QStringLiteral("left") : QStringLiteral("right"))
-                                 .arg(r.x())
-                                 .arg(r.y())
-                                 .arg(r.width())
-                                 .arg(r.height())
-                                 .toStdString());
-        }
-        return listed;
-    };
     // What the pointer finds at a widget point: the handle region and the
     // deepest layer of the group (named with the segment whose layer holds
     // it).
@@ -634,17 +656,6 @@ TEST_F(TrackGroupingControllerTest, ScrollsShowAndHitWhatANewTimelineShowsAtTheS
         const plat::MediaTime by = plat::MediaTime::make(qint64(std::llround(pixels * 1000)), 1000)
                                        .multiplyByFloat64(now.duration().seconds() / 1000.0);
         return plat::MediaTimeRange(now.start() + by, now.duration());
-    };
-    const auto expectSamePixels = [](const QImage &shown, const QImage &expected, const char *what) {
-        ASSERT_FALSE(expected.isNull()) << what;
-        ASSERT_EQ(shown.size(), expected.size()) << what;
-        int differing = 0;
-        QPoint first;
-        for (int y = 0; y < expected.height(); ++y)
-            for (int x = 0; x < expected.width(); ++x)
-                if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
-                    first = QPoint(x, y);
-        EXPECT_EQ(differing, 0) << what << ": first at " << first.x() << "," << first.y();
     };
     const auto hundredths = [](qint64 start, qint64 end) {
         return plat::MediaTimeRange(plat::MediaTime::make(start, 100), plat::MediaTime::make(end - start, 100));
@@ -709,21 +720,19 @@ TEST_F(TrackGroupingControllerTest, ScrollsShowAndHitWhatANewTimelineShowsAtTheS
         // of the same state is made (making one asks the group for new
         // regions).
         const QImage group = edits->layer()->renderToImage(1.0);
-        const std::vector<std::string> shownRegions = regions(*edits);
+        const std::vector<std::string> shownRegions = describeRegions(*edits);
         std::vector<std::string> found;
         for (int y = 2; y < 200; y += 5)
             for (int x = 0; x < 1000; x += 3)
                 found.push_back(under(*edits, QPoint(x, y)));
 
-        auto fresh = TimelinesContainerViewController::create();
-        plat::LayerHostWidget freshHost;
-        const plat::LayerPtr freshRoot = plat::Layer::layer();
-        showTimeline(*fresh, freshHost, freshRoot);
-        auto freshEdits = std::dynamic_pointer_cast<TrackGroupingController>(fresh->editsGroup());
-        ASSERT_TRUE(freshEdits);
-        flushAndPaint(freshHost);
+        FreshTimeline fresh;
+        showFresh(fresh);
+        ASSERT_TRUE(fresh.edits);
+        const std::shared_ptr<TrackGroupingController> &freshEdits = fresh.edits;
+        flushAndPaint(fresh.host);
         expectSamePixels(group, freshEdits->layer()->renderToImage(1.0), "the group");
-        EXPECT_EQ(shownRegions, regions(*freshEdits));
+        EXPECT_EQ(shownRegions, describeRegions(*freshEdits));
         int mismatches = 0;
         std::size_t at = 0;
         for (int y = 2; y < 200; y += 5)
@@ -732,7 +741,6 @@ TEST_F(TrackGroupingControllerTest, ScrollsShowAndHitWhatANewTimelineShowsAtTheS
                 if (found[at++] != expected && ++mismatches <= 5)
                     ADD_FAILURE() << "at " << x << "," << y << ": " << found[at - 1] << " instead of " << expected;
             }
-        fresh->cleanUp();
     }
     // Most steps scrolled the kept picture rather than drawing it again.
     EXPECT_GE(scrollsWithThePictureMoved, 6);
@@ -997,21 +1005,7 @@ TEST_F(TrackGroupingControllerTest, HandleRegionsAfterAPassAreThoseMappedAnew)
         ASSERT_TRUE(project->addSegment(segment));
     }
     settle();
-    const auto regions = [&] {
-        std::vector<std::string> shown;
-        for (const TrackGroupTrackingArea &area : edits->trackingAreas()) {
-            const QRectF &r = area.rect;
-            shown.push_back(QStringLiteral("%1 %2 (%3,%4 %5x%6)")
-                                .arg(area.info ? area.info->segment->uid() : QStringLiteral("?"),
-                                     area.leftHandle ? QStringLiteral("left") : QStringLiteral("right"))
-                                .arg(r.x())
-                                .arg(r.y())
-                                .arg(r.width())
-                                .arg(r.height())
-                                .toStdString());
-        }
-        return shown;
-    };
+    const auto regions = [&] { return describeRegions(*edits); };
     const auto tenths = [](int start, int end) {
         return plat::MediaTimeRange(plat::MediaTime::make(start, 10), plat::MediaTime::make(end - start, 10));
     };
