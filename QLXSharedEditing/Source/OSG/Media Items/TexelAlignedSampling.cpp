@@ -384,11 +384,11 @@ namespace {
 // colour attachment of a frame-buffer object drawn into alone.
 bool onlyTheColourWriteCounts()
 {
-    for (const GLenum mode : {GLenum(GL_DEPTH_TEST), GLenum(GL_STENCIL_TEST), GLenum(GL_ALPHA_TEST),
-                              GLenum(GL_CULL_FACE), GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_FRAMEBUFFER_SRGB),
-                              GLenum(GL_POLYGON_STIPPLE), GLenum(GL_RASTERIZER_DISCARD), GLenum(GL_CLIP_PLANE0),
-                              GLenum(GL_CLIP_PLANE1), GLenum(GL_CLIP_PLANE2), GLenum(GL_CLIP_PLANE3),
-                              GLenum(GL_CLIP_PLANE4), GLenum(GL_CLIP_PLANE5)})
+    for (const GLenum mode :
+         {GLenum(GL_DEPTH_TEST), GLenum(GL_STENCIL_TEST), GLenum(GL_ALPHA_TEST), GLenum(GL_CULL_FACE),
+          GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_FRAMEBUFFER_SRGB), GLenum(GL_POLYGON_STIPPLE),
+          GLenum(GL_RASTERIZER_DISCARD), GLenum(GL_CLIP_PLANE0), GLenum(GL_CLIP_PLANE1), GLenum(GL_CLIP_PLANE2),
+          GLenum(GL_CLIP_PLANE3), GLenum(GL_CLIP_PLANE4), GLenum(GL_CLIP_PLANE5)})
         if (glIsEnabled(mode))
             return false;
     GLboolean channels[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
@@ -406,7 +406,8 @@ bool onlyTheColourWriteCounts()
     if (polygonModes[0] != GL_FILL || polygonModes[1] != GL_FILL || framebuffer == 0
         || drawBuffer != GL_COLOR_ATTACHMENT0 || sampleBuffers != 0)
         return false;
-    for (const GLenum bits : {GLenum(GL_RED_BITS), GLenum(GL_GREEN_BITS), GLenum(GL_BLUE_BITS), GLenum(GL_ALPHA_BITS)}) {
+    for (const GLenum bits :
+         {GLenum(GL_RED_BITS), GLenum(GL_GREEN_BITS), GLenum(GL_BLUE_BITS), GLenum(GL_ALPHA_BITS)}) {
         GLint value = 0;
         glGetIntegerv(bits, &value);
         if (value != 8)
@@ -428,8 +429,7 @@ bool sampledAsStored(GLenum target)
 // its own leaves, its bins from 0 on, as RenderBin::drawImplementation
 // goes), up to `most`; false where a bin on the way draws through a
 // callback of its own, so its order is not known.
-bool leadingLeavesOf(const osgUtil::RenderBin &bin, std::vector<const osgUtil::RenderLeaf *> *leaves,
-                     std::size_t most)
+bool leadingLeavesOf(const osgUtil::RenderBin &bin, std::vector<const osgUtil::RenderLeaf *> *leaves, std::size_t most)
 {
     const auto ofBins = [&](bool below) {
         for (const auto &[number, inner] : bin.getRenderBinList()) {
@@ -478,9 +478,9 @@ public:
             if (leadingLeavesOf(*stage, &leaves, kMostLeadingQuads))
                 for (const osgUtil::RenderLeaf *leaf : leaves) {
                     const osg::Drawable *drawable = leaf ? leaf->getDrawable() : nullptr;
-                    const auto *sampling = drawable ? dynamic_cast<const TexelAlignedSampling *>(
-                                                          drawable->getDrawCallback())
-                                                    : nullptr;
+                    const auto *sampling = drawable
+                                               ? dynamic_cast<const TexelAlignedSampling *>(drawable->getDrawCallback())
+                                               : nullptr;
                     // Each quad once: one drawn twice would hand the clear
                     // back to itself.
                     if (!sampling || std::find(leading.begin(), leading.end(), sampling) != leading.end())
@@ -495,9 +495,9 @@ public:
         const osg::Viewport &viewport = *stage->getViewport();
         for (std::size_t i = 0; i + 1 < leading.size(); ++i)
             leading[i]->m_clearHandedOnTo = leading[i + 1];
-        leading.front()->m_stageClear = StageClear {stage->getClearColor(),
-                                                    {GLint(viewport.x()), GLint(viewport.y()),
-                                                     GLint(viewport.width()), GLint(viewport.height())}};
+        leading.front()->m_stageClear = StageClear {
+            stage->getClearColor(),
+            {GLint(viewport.x()), GLint(viewport.y()), GLint(viewport.width()), GLint(viewport.height())}};
         stage->setClearMask(0);
         bin->drawImplementation(renderInfo, previous);
         stage->setClearMask(GL_COLOR_BUFFER_BIT);
@@ -574,8 +574,9 @@ std::optional<TexelAlignedSampling::RowCopy> TexelAlignedSampling::rowCopyOf(con
     const osg::Viewport *viewport = state.getCurrentViewport();
     const osg::GLExtensions *extensions = state.get<osg::GLExtensions>();
     if (sampled.target != GL_TEXTURE_2D || !sampled.opaque || !viewport || !extensions
-        || !extensions->isFrameBufferObjectSupported || !extensions->glBlitFramebuffer || !sampledAsStored(GL_TEXTURE_2D)
-        || (glIsEnabled(GL_BLEND) && !anOpaqueSourceReplacesTheTarget()) || !onlyTheColourWriteCounts())
+        || !extensions->isFrameBufferObjectSupported || !extensions->glBlitFramebuffer
+        || !sampledAsStored(GL_TEXTURE_2D) || (glIsEnabled(GL_BLEND) && !anOpaqueSourceReplacesTheTarget())
+        || !onlyTheColourWriteCounts())
         return std::nullopt;
     // Texel rows and columns run as the window's (no mirroring): a copy
     // keeps their order.
@@ -1032,8 +1033,7 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
                                                       : boxesAroundClearArea(sampled, window, texels);
     // The plain copy at full opacity of an opaque picture, as a copy of rows
     // where that gives the same bytes.
-    const std::optional<RowCopy> rows = plain && !narrowed
-                                                && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
+    const std::optional<RowCopy> rows = plain && !narrowed && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
                                             ? rowCopyOf(*state, sampled, window, texels)
                                             : std::nullopt;
     if (stageClear && rows && rows->wholeViewport) {

@@ -213,8 +213,8 @@ private:
         std::array<GLint, 4> box {};
         bool wholeViewport = false;
     };
-    static std::optional<RowCopy> rowCopyOf(const osg::State &state, const Sampled &sampled,
-                                            const osg::Vec2d window[4], const osg::Vec2d texels[4]);
+    static std::optional<RowCopy> rowCopyOf(const osg::State &state, const Sampled &sampled, const osg::Vec2d window[4],
+                                            const osg::Vec2d texels[4]);
     // Makes it; false (nothing written) where the driver cannot.
     bool copyRows(osg::State &state, const Sampled &sampled, const RowCopy &copy) const;
     // The stage's clear, made now as the stage would have made it.
