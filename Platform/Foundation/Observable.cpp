@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <optional>
 #include <thread>
@@ -203,7 +202,9 @@ struct ObservableCore
     static constexpr std::size_t kRecentLookups = 4;
     std::unique_ptr<std::array<RecentLookup, kRecentLookups>> recentLookups;
     std::size_t nextRecentLookup = 0;
-    std::shared_ptr<const KeyLinks> linksForBatch(const QString &key)
+    // The links of `key`, or null; read while `mutex` is held (the end of a
+    // batch copies what it needs under it, taking no reference).
+    const std::shared_ptr<const KeyLinks> &linksForBatch(const QString &key)
     {
         if (recentLookups) {
             for (const RecentLookup &slot : *recentLookups) {
@@ -214,9 +215,9 @@ struct ObservableCore
             recentLookups = std::make_unique<std::array<RecentLookup, kRecentLookups>>();
         }
         const auto it = links.constFind(key);
-        std::shared_ptr<const KeyLinks> found = it == links.constEnd() ? nullptr : it.value();
-        (*recentLookups)[nextRecentLookup++ % kRecentLookups] = {key, found, true};
-        return found;
+        RecentLookup &slot = (*recentLookups)[nextRecentLookup++ % kRecentLookups];
+        slot = {key, it == links.constEnd() ? nullptr : it.value(), true};
+        return slot.links;
     }
 };
 
@@ -539,6 +540,7 @@ struct ChangeBatchState
     // ends (none are kept after that).
     std::vector<BatchEntry> spareEntries;
     std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> spareCalls;
+    std::vector<const void *> spareListed;
     bool threadEnding = false;
 };
 // Never freed, as t_openAnnouncements.
@@ -554,6 +556,7 @@ template <class List> void keepAsSpare(List &list, List &spare)
             t_changeBatch.threadEnding = true;
             t_changeBatch.spareEntries = {};
             t_changeBatch.spareCalls = {};
+            t_changeBatch.spareListed = {};
         }
     };
     if (t_changeBatch.threadEnding)
@@ -589,21 +592,6 @@ void holdForBatch(const std::shared_ptr<KeyPathObservation> &observation, QVaria
 bool heldByBatch(const KeyPathObservation *observation)
 {
     return inChangeBatch() && t_changeBatch.held.count(observation) != 0;
-}
-
-// Snapshots of the links now of the keys of `entries` (noted changes of one
-// object), under one lock: nulls where a key has none, or all when the
-// object is gone.
-using KeyLinksPtr = std::shared_ptr<const ObservableCore::KeyLinks>;
-void linksOf(ObservableCore &core, const BatchEntry *entries, std::size_t count, QVarLengthArray<KeyLinksPtr, 8> &found)
-{
-    found.clear();
-    found.resize(qsizetype(count));
-    std::lock_guard lock(core.mutex);
-    if (!core.object)
-        return;
-    for (std::size_t i = 0; i < count; ++i)
-        found[qsizetype(i)] = core.linksForBatch(entries[i].key);
 }
 
 // Tells an observation of a change ended now (with `oldValue` from before
@@ -644,6 +632,70 @@ void tellGroup(const ObserverGroupPtr &group, std::vector<ObserverGroup::Change>
     call();
 }
 
+// The observations a batch's end has listed for their groups, by identity:
+// each is listed once, at its first listing, without sorting the listings.
+// An open-addressed table of pointers, its room taken from the thread's
+// spare and given back.
+class ListedObservations
+{
+public:
+    ListedObservations(std::vector<const void *> &spare, std::size_t expected)
+        : m_slots(std::exchange(spare, {}))
+    {
+        resize(expected * 2);
+    }
+    ListedObservations(const ListedObservations &) = delete;
+    ListedObservations &operator=(const ListedObservations &) = delete;
+    std::vector<const void *> &table() { return m_slots; }
+
+    // True when `id` was not listed yet.
+    bool add(const void *id)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        for (std::size_t at = slotOf(id);; at = (at + 1) & m_mask) {
+            if (m_slots[at] == id)
+                return false;
+            if (!m_slots[at]) {
+                m_slots[at] = id;
+                ++m_count;
+                return true;
+            }
+        }
+    }
+
+private:
+    void resize(std::size_t wanted)
+    {
+        std::size_t size = 64;
+        m_bits = 6;
+        while (size < wanted) {
+            size *= 2;
+            ++m_bits;
+        }
+        m_slots.assign(size, nullptr);
+        m_mask = size - 1;
+        m_count = 0;
+    }
+    void grow()
+    {
+        std::vector<const void *> old = std::move(m_slots);
+        resize(old.size() * 2);
+        for (const void *id : old) {
+            if (id)
+                add(id);
+        }
+    }
+    std::size_t slotOf(const void *id) const
+    {
+        return std::size_t((quint64(reinterpret_cast<quintptr>(id)) * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
+    }
+    std::vector<const void *> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+    unsigned m_bits = 0;
+};
+
 // Tells each observation held by a batch once, in the order reached; the
 // observations of a noted change are looked up now, and their links made
 // again where the change may have replaced objects along their paths.
@@ -655,14 +707,27 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
     std::vector<std::pair<std::shared_ptr<KeyPathObservation>, QVariant>> calls = std::exchange(
         t_changeBatch.spareCalls, {});
     calls.reserve(entries.size());
-    // The group listings reached, in order: those of the links that carry
-    // one point into the key's links (kept here); those of observations
-    // reached otherwise are made in `madeListings`.
-    std::vector<const ObservableCore::GroupListing *> listings;
-    listings.reserve(entries.size());
-    std::vector<std::shared_ptr<const ObservableCore::KeyLinks>> keptLinks;
-    keptLinks.reserve(entries.size());
-    std::deque<ObservableCore::GroupListing> madeListings;
+    // The groups reached, in the order first reached, each with its list,
+    // made as their observations are reached (the listings of an object's
+    // keys copied under its mutex, so no reference to its links is taken).
+    std::vector<std::pair<ObserverGroupPtr, std::vector<ObserverGroup::Change>>> groups;
+    std::size_t lastGroup = 0;
+    ListedObservations listed(t_changeBatch.spareListed, entries.size());
+    auto list = [&](const ObserverGroupPtr &group, const KeyPathObservation *observation, Observable *root,
+                    const QString &keyPath, const std::weak_ptr<void> &context) {
+        if (!listed.add(observation) || !root)
+            return;
+        if (lastGroup >= groups.size() || groups[lastGroup].first != group) {
+            lastGroup = std::size_t(std::find_if(groups.begin(), groups.end(),
+                                                 [&](const auto &entry) { return entry.first == group; })
+                                    - groups.begin());
+            if (lastGroup == groups.size()) {
+                groups.emplace_back(group, std::vector<ObserverGroup::Change>());
+                groups.back().second.reserve(entries.size());
+            }
+        }
+        groups[lastGroup].second.push_back({root, keyPath, context});
+    };
     auto reach = [&](std::shared_ptr<KeyPathObservation> observation, QVariant oldValue) {
         if (!observation->group) {
             calls.emplace_back(std::move(observation), std::move(oldValue));
@@ -670,14 +735,12 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         }
         if (!observation->gate.isOpen())
             return;
-        madeListings.push_back({observation.get(), observation->group, observation->rootObject(), observation->keyPath,
-                                observation->context});
-        listings.push_back(&madeListings.back());
+        list(observation->group, observation.get(), observation->rootObject(), observation->keyPath,
+             observation->context);
     };
     // A large batch reaches thousands of objects' cores, each first read
     // here: the cores a few entries on are fetched while this one is read.
     constexpr std::size_t kFetchAhead = 8;
-    QVarLengthArray<KeyLinksPtr, 8> found;
     for (std::size_t i = 0; i < entries.size();) {
         BatchEntry &entry = entries[i];
         if (i + kFetchAhead < entries.size()) {
@@ -692,33 +755,52 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
             continue;
         }
         // The noted changes of one object that follow one another (an
-        // object changing several keys) are looked up together.
+        // object changing several keys) are looked up together, under one
+        // hold of its mutex; a key whose links call observers one by one
+        // has them called after the hold (they may make links again).
         std::size_t end = i + 1;
         while (end < entries.size() && !entries[end].observation && entries[end].core == entry.core)
             ++end;
-        linksOf(*entry.core, &entry, end - i, found);
-        for (std::size_t k = i; k < end; ++k) {
-            KeyLinksPtr links = std::move(found[qsizetype(k - i)]);
-            if (!links)
+        ObservableCore &core = *entry.core;
+        for (std::size_t k = i; k < end;) {
+            std::shared_ptr<const ObservableCore::KeyLinks> oneByOne;
+            std::size_t oneByOneAt = k;
+            {
+                std::lock_guard lock(core.mutex);
+                if (!core.object)
+                    break;
+                for (; k < end && !oneByOne; ++k) {
+                    const auto &links = core.linksForBatch(entries[k].key);
+                    if (!links)
+                        continue;
+                    for (const auto &listing : links->listed)
+                        list(listing.group, listing.observation, listing.root, listing.keyPath, listing.context);
+                    if (!links->unlisted.empty()) {
+                        oneByOne = links;
+                        oneByOneAt = k;
+                    }
+                }
+            }
+            if (!oneByOne)
                 continue;
-            for (const auto &listing : links->listed)
-                listings.push_back(&listing);
-            for (const auto &link : links->unlisted) {
+            for (const auto &link : oneByOne->unlisted) {
                 auto observation = link->observation.lock();
                 if (!observation)
                     continue;
                 if (observation->followsIntermediates.load(std::memory_order_acquire)
-                    && observation->changeMovesLinks(entries[k].core.get(), entries[k].key))
+                    && observation->changeMovesLinks(&core, entries[oneByOneAt].key))
                     observation->wire();
                 reach(std::move(observation), QVariant());
             }
-            if (!links->listed.empty())
-                keptLinks.push_back(std::move(links));
         }
+        // Let go while the core is at hand, not when the list is emptied.
+        for (std::size_t k = i; k < end; ++k)
+            entries[k].core.reset();
         i = end;
     }
-    // Each observation is told (or listed) at its first call: the later ones
-    // are left out (sorted by observation, then by place).
+    keepAsSpare(listed.table(), t_changeBatch.spareListed);
+    // Each observation is told at its first call: the later ones are left
+    // out (sorted by observation, then by place).
     {
         std::vector<std::pair<const KeyPathObservation *, std::size_t>> places;
         places.reserve(calls.size());
@@ -728,14 +810,6 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         for (std::size_t i = 1; i < places.size(); ++i) {
             if (places[i].first == places[i - 1].first)
                 calls[places[i].second].first.reset();
-        }
-        places.clear();
-        for (std::size_t i = 0; i < listings.size(); ++i)
-            places.emplace_back(listings[i]->observation, i);
-        std::sort(places.begin(), places.end());
-        for (std::size_t i = 1; i < places.size(); ++i) {
-            if (places[i].first == places[i - 1].first)
-                listings[places[i].second] = nullptr;
         }
     }
 
@@ -751,23 +825,7 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         }
     }
     keepAsSpare(calls, t_changeBatch.spareCalls);
-    // The groups reached, in the order first reached, each with its list.
-    std::vector<std::pair<ObserverGroupPtr, std::vector<ObserverGroup::Change>>> groups;
-    for (const ObservableCore::GroupListing *listing : listings) {
-        if (!listing || !listing->root)
-            continue;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const auto &entry) { return entry.first == listing->group; });
-        if (group == groups.end()) {
-            groups.emplace_back(listing->group, std::vector<ObserverGroup::Change>());
-            groups.back().second.reserve(listings.size());
-            group = std::prev(groups.end());
-        }
-        group->second.push_back({listing->root, listing->keyPath, listing->context});
-    }
     for (auto &[group, changes] : groups) {
-        if (changes.empty())
-            continue;
         try {
             tellGroup(group, std::move(changes));
         } catch (...) {
