@@ -86,11 +86,14 @@ struct ObservableCore
     // A key's links, replaced whole, never changed in place: a change takes
     // the list it finds and calls its observers without holding the mutex.
     // `listed` holds the listings of the links that have one, in the order
-    // of `links`; `unlisted` the other links.
+    // of `links`; `unlisted` the other links. The few listings a key has
+    // (one per view following it) lie in the record itself: the end of a
+    // large batch reads them for thousands of objects, each a fetch from
+    // memory.
     struct KeyLinks
     {
         LinkList links;
-        std::vector<GroupListing> listed;
+        QVarLengthArray<GroupListing, 4> listed;
         LinkList unlisted;
     };
     static std::shared_ptr<const KeyLinks> makeKeyLinks(LinkList links)
@@ -718,9 +721,9 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         if (!listed.add(observation) || !root)
             return;
         if (lastGroup >= groups.size() || groups[lastGroup].first != group) {
-            lastGroup = std::size_t(std::find_if(groups.begin(), groups.end(),
-                                                 [&](const auto &entry) { return entry.first == group; })
-                                    - groups.begin());
+            lastGroup = std::size_t(
+                std::find_if(groups.begin(), groups.end(), [&](const auto &entry) { return entry.first == group; })
+                - groups.begin());
             if (lastGroup == groups.size()) {
                 groups.emplace_back(group, std::vector<ObserverGroup::Change>());
                 groups.back().second.reserve(entries.size());
