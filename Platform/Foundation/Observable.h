@@ -183,6 +183,15 @@ public:
     // without a lock; an observation another thread adds meanwhile may be
     // missed, as it would miss a change made just before it was added.
     bool isObserved() const;
+    // Asks the processor to fetch what a change of this object reads first
+    // (its observer tables' state), for a loop that changes thousands of
+    // objects to call a few objects ahead.
+    void prefetchForChange() const
+    {
+        const char *core = reinterpret_cast<const char *>(m_core.get());
+        __builtin_prefetch(core);
+        __builtin_prefetch(core + 64);
+    }
 
     // --- Key-value access -----------------------------------------------
     virtual QVariant valueForKey(const QString &key, ErrorPtr *error = nullptr) const;

@@ -444,6 +444,11 @@ public:
                                        QString &uid);
     MassEditStep storeTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group,
                                        const plat::MediaTimeRange &range);
+    // Asks the processor to fetch the fields a batched step reads, for a
+    // loop over thousands of members to call a few members ahead of the
+    // step (with Observable::prefetchForChange() a little later, once this
+    // has arrived): each member is otherwise a wait on memory.
+    void prefetchForMassEdit() const;
 
     // --- Time model: source range, checks, conversions -------------------------------
     plat::MediaTimeRange sourceTimeRange() const override;

@@ -197,6 +197,18 @@ BasicSegment::MassEditStep BasicSegment::shiftTargetInMassEdit(const std::shared
     return MassEditStep::Stored;
 }
 
+void BasicSegment::prefetchForMassEdit() const
+{
+    // The object's start (its observation count), the lock, the stored
+    // range with its bag flags, the uid and the groups, the drag state and
+    // the revision counters.
+    for (const void *field : {static_cast<const void *>(this), static_cast<const void *>(&m_bagLock),
+                              static_cast<const void *>(&m_hotTargetRange), static_cast<const void *>(&m_uid),
+                              static_cast<const void *>(&m_listeningGroup), static_cast<const void *>(&m_dragState),
+                              static_cast<const void *>(&m_rangeRevision)})
+        __builtin_prefetch(field);
+}
+
 BasicSegment::MassEditStep BasicSegment::storeTargetInMassEdit(const std::shared_ptr<const GroupSegment> &group,
                                                                const MediaTimeRange &range)
 {

@@ -317,7 +317,16 @@ bool GroupSegment::moveMembersStartingFromBack(const plat::MediaTime &from, cons
     const SegmentList members = segments();
     if (record)
         record->reserveRangeChanges(members.size());
-    for (const SegmentPtr &segment : members) {
+    // Thousands of members, each first read here: the fields of those a few
+    // steps on are fetched meanwhile, and their observer tables a little
+    // later (read from the fields fetched).
+    constexpr std::size_t kFetchAhead = 8;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const SegmentPtr &segment = members[i];
+        if (i + kFetchAhead < members.size())
+            members[i + kFetchAhead]->prefetchForMassEdit();
+        if (i + kFetchAhead / 2 < members.size())
+            members[i + kFetchAhead / 2]->prefetchForChange();
         if (!except.empty() && std::find(except.begin(), except.end(), segment) != except.end())
             continue;
         if (moves.batched()) {

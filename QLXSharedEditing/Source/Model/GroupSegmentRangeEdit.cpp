@@ -164,7 +164,14 @@ bool GroupSegment::applyRangeEdit(const RangeEdit &edit, RangeEdit *inverse, pla
                           plat::ErrorPtr *rangeError) -> std::size_t {
         const MemberMassEdit massEdit(*this);
         MassEditMoves moves(*this);
+        // As in moveMembersStartingFromBack(): the members a few steps on
+        // are fetched meanwhile.
+        constexpr std::size_t kFetchAhead = 8;
         for (std::size_t i = 0; i < count; ++i) {
+            if (i + kFetchAhead < count)
+                ranged[i + kFetchAhead].first->prefetchForMassEdit();
+            if (i + kFetchAhead / 2 < count)
+                ranged[i + kFetchAhead / 2].first->prefetchForChange();
             const auto &[member, old] = ranged[i];
             const RangeEdit::OldRanges &ranges = present ? (*present)[i] : *old;
             // A member that only moved (its media range as it was) takes its
