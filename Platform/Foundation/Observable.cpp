@@ -93,8 +93,18 @@ struct ObservableCore
     struct KeyLinks
     {
         LinkList links;
-        QVarLengthArray<GroupListing, 4> listed;
         LinkList unlisted;
+        QVarLengthArray<GroupListing, 4> listed;
+
+        // Asks the processor to fetch what the end of a batch reads of this
+        // record (its count just before it, made with it, and the listings
+        // in it), without reading it.
+        void prefetchForBatch() const
+        {
+            const char *from = reinterpret_cast<const char *>(this) - 16;
+            for (const char *line = from; line < reinterpret_cast<const char *>(this + 1); line += 64)
+                __builtin_prefetch(line);
+        }
     };
     static std::shared_ptr<const KeyLinks> makeKeyLinks(LinkList links)
     {
@@ -117,13 +127,23 @@ struct ObservableCore
         bool heldByEarlier = false;
     };
 
+    // The links of the keys the end of a batch last looked up here, found
+    // by the address of the key's text: the same few keys of an object
+    // change in edit after edit, and this spares hashing the key and
+    // walking the table to find each. A slot holds its key, so the text
+    // at that address is that key's. Emptied whenever `links` changes.
+    struct RecentLookup
+    {
+        QString key;
+        std::shared_ptr<const KeyLinks> links;
+        bool used = false;
+    };
+    static constexpr std::size_t kRecentLookups = 3;
+
+    // What a change and the end of a batch read first lies at the start:
+    // the mutex, the bits and the recent look-ups.
     std::mutex mutex;
     Observable *object; // null once the object is destroyed
-    // Tells the open announcements of a destroyed object from those of a
-    // new one made at its address.
-    const quint64 serial = nextSerial();
-    QHash<QString, std::shared_ptr<const KeyLinks>> links;
-    std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
     // One bit (keyBit()) for each key in `links`, read without the mutex: a
     // key whose bit is clear has no observer, and its change is announced
     // without looking.
@@ -132,6 +152,13 @@ struct ObservableCore
     // before a change: a change of any other key inside a batch is only
     // noted (see Observable::ChangeBatch).
     std::atomic<quint64> valueBeforeKeyBits {0};
+    std::array<RecentLookup, kRecentLookups> recentLookups {}; // owned by `mutex`
+    std::size_t nextRecentLookup = 0;
+    // Tells the open announcements of a destroyed object from those of a
+    // new one made at its address.
+    const quint64 serial = nextSerial();
+    QHash<QString, std::shared_ptr<const KeyLinks>> links;
+    std::vector<std::shared_ptr<KeyPathObservation>> heldForObservers; // addObserver() registrations
 
     // Made from the key's text, so that equal keys share their bit.
     static quint64 keyBit(const QString &key)
@@ -155,7 +182,7 @@ struct ObservableCore
             list = it.value()->links;
         list.push_back(link);
         links.insert(key, makeKeyLinks(std::move(list)));
-        recentLookups.reset();
+        forgetRecentLookups();
         linkedKeyBits.fetch_or(keyBit(key), std::memory_order_release);
         if (link->wantsValueBefore)
             valueBeforeKeyBits.fetch_or(keyBit(key), std::memory_order_release);
@@ -172,7 +199,7 @@ struct ObservableCore
             links.erase(it);
         else
             it.value() = makeKeyLinks(std::move(list));
-        recentLookups.reset();
+        forgetRecentLookups();
         quint64 bits = 0;
         quint64 valueBeforeBits = 0;
         for (auto other = links.constBegin(); other != links.constEnd(); ++other) {
@@ -190,35 +217,29 @@ struct ObservableCore
     // nobody observes announces without taking it.
     void publishLinkedKeys();
 
-    // The links of the keys the end of a batch last looked up here, found
-    // by the address of the key's text: the same few keys of an object
-    // change in edit after edit, and this spares hashing the key and
-    // walking the table to find each. A slot holds its key, so the text
-    // at that address is that key's. Made at the first such look-up and
-    // dropped whenever `links` changes. Owned by `mutex`.
-    struct RecentLookup
-    {
-        QString key;
-        std::shared_ptr<const KeyLinks> links;
-        bool used = false;
-    };
-    static constexpr std::size_t kRecentLookups = 4;
-    std::unique_ptr<std::array<RecentLookup, kRecentLookups>> recentLookups;
-    std::size_t nextRecentLookup = 0;
     // The links of `key`, or null; read while `mutex` is held (the end of a
     // batch copies what it needs under it, taking no reference).
+    // Asks the processor to fetch the start of the core (with its count
+    // just before it, made with it).
+    void prefetchStart() const
+    {
+        const char *start = reinterpret_cast<const char *>(this);
+        for (const char *line = start - 16; line < start + 176; line += 64)
+            __builtin_prefetch(line);
+    }
+    void forgetRecentLookups()
+    {
+        for (RecentLookup &slot : recentLookups)
+            slot = {};
+    }
     const std::shared_ptr<const KeyLinks> &linksForBatch(const QString &key)
     {
-        if (recentLookups) {
-            for (const RecentLookup &slot : *recentLookups) {
-                if (slot.used && slot.key.constData() == key.constData() && slot.key.size() == key.size())
-                    return slot.links;
-            }
-        } else {
-            recentLookups = std::make_unique<std::array<RecentLookup, kRecentLookups>>();
+        for (const RecentLookup &slot : recentLookups) {
+            if (slot.used && slot.key.constData() == key.constData() && slot.key.size() == key.size())
+                return slot.links;
         }
         const auto it = links.constFind(key);
-        RecentLookup &slot = (*recentLookups)[nextRecentLookup++ % kRecentLookups];
+        RecentLookup &slot = recentLookups[nextRecentLookup++ % kRecentLookups];
         slot = {key, it == links.constEnd() ? nullptr : it.value(), true};
         return slot.links;
     }
@@ -741,29 +762,57 @@ std::exception_ptr tellBatch(std::vector<BatchEntry> &entries)
         list(observation->group, observation.get(), observation->rootObject(), observation->keyPath,
              observation->context);
     };
-    // A large batch reaches thousands of objects' cores, each first read
-    // here: the cores a few entries on are fetched while this one is read.
-    constexpr std::size_t kFetchAhead = 8;
+    // The noted changes of one object that follow one another (an object
+    // changing several keys) are looked up together: the end of its run.
+    const auto runEnd = [&](std::size_t at) {
+        std::size_t end = at + 1;
+        while (end < entries.size() && !entries[end].observation && entries[end].core == entries[at].core)
+            ++end;
+        return end;
+    };
+    // A large batch reaches thousands of objects, each first read here: the
+    // cores a few entries on are fetched while this one is read, and
+    // nearer, the links records of their noted keys (looked up under their
+    // mutexes, fetched, and read only in their turn).
+    constexpr std::size_t kCoresAhead = 12;
+    constexpr std::size_t kLinksAhead = 6;
+    std::size_t linksFetched = 0;
+    const auto fetchLinksBefore = [&](std::size_t limit) {
+        while (linksFetched < std::min(limit, entries.size())) {
+            const BatchEntry &ahead = entries[linksFetched];
+            if (ahead.observation) {
+                ++linksFetched;
+                continue;
+            }
+            const std::size_t end = runEnd(linksFetched);
+            {
+                std::lock_guard lock(ahead.core->mutex);
+                if (ahead.core->object) {
+                    for (std::size_t k = linksFetched; k < end; ++k) {
+                        if (const auto &links = ahead.core->linksForBatch(entries[k].key))
+                            links->prefetchForBatch();
+                    }
+                }
+            }
+            linksFetched = end;
+        }
+    };
     for (std::size_t i = 0; i < entries.size();) {
         BatchEntry &entry = entries[i];
-        if (i + kFetchAhead < entries.size()) {
-            if (const ObservableCore *ahead = entries[i + kFetchAhead].core.get()) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char *>(ahead) + 64);
-            }
+        if (i + kCoresAhead < entries.size()) {
+            if (const ObservableCore *ahead = entries[i + kCoresAhead].core.get())
+                ahead->prefetchStart();
         }
+        fetchLinksBefore(i + kLinksAhead);
         if (entry.observation) {
             reach(std::move(entry.observation), std::move(entry.oldValue));
             ++i;
             continue;
         }
-        // The noted changes of one object that follow one another (an
-        // object changing several keys) are looked up together, under one
-        // hold of its mutex; a key whose links call observers one by one
-        // has them called after the hold (they may make links again).
-        std::size_t end = i + 1;
-        while (end < entries.size() && !entries[end].observation && entries[end].core == entry.core)
-            ++end;
+        // An object's run of keys is looked up under one hold of its mutex;
+        // a key whose links call observers one by one has them called after
+        // the hold (they may make links again).
+        const std::size_t end = runEnd(i);
         ObservableCore &core = *entry.core;
         for (std::size_t k = i; k < end;) {
             std::shared_ptr<const ObservableCore::KeyLinks> oneByOne;
@@ -890,7 +939,7 @@ Observable::~Observable()
         std::lock_guard lock(m_core->mutex);
         m_core->object = nullptr;
         links.swap(m_core->links);
-        m_core->recentLookups.reset();
+        m_core->forgetRecentLookups();
         m_linkedKeys.store(0, std::memory_order_release);
         held.swap(m_core->heldForObservers);
     }
