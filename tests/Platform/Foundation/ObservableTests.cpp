@@ -1481,6 +1481,72 @@ TEST(Observable, AGroupListsEachObservationOnceWhereverTheBatchReachesIt)
     EXPECT_EQ(groupCalls, std::vector<QString> {"a location=Graz, b address.city=Bari"});
 }
 
+// A batch as large as a mass edit of a long project: thousands of objects,
+// some changed twice apart, one followed by far more observations of the
+// group than the batch has changes, and a second group following the same
+// objects. Each group is called once, in the order first reached, listing
+// each observation once in the order it was first reached.
+TEST(Observable, GroupsListEachOfThousandsOfObservationsOnceInTheOrderFirstReached)
+{
+    constexpr int kGauges = 3000;
+    constexpr int kCrowd = 500; // observations of the one crowded gauge
+    std::vector<std::unique_ptr<Gauge>> gauges;
+    for (int i = 0; i < kGauges; ++i)
+        gauges.push_back(std::make_unique<Gauge>());
+    Gauge crowded;
+    std::vector<std::pair<char, std::vector<QString>>> calls;
+    const auto groupNamed = [&](char name) {
+        return plat::ObserverGroup::make([&calls, name](const std::vector<plat::ObserverGroup::Change> &changes) {
+            std::vector<QString> contexts;
+            for (const auto &change : changes)
+                contexts.push_back(*std::static_pointer_cast<QString>(change.context.lock()));
+            calls.emplace_back(name, std::move(contexts));
+        });
+    };
+    const auto first = groupNamed('A');
+    const auto second = groupNamed('B');
+    std::vector<std::shared_ptr<QString>> contexts;
+    std::vector<ObservationToken> tokens;
+    const auto follow = [&](Gauge &gauge, const plat::ObserverGroupPtr &group, const QString &name) {
+        contexts.push_back(std::make_shared<QString>(name));
+        tokens.push_back(gauge.observe(
+            "level", ObservingOption::New, [](const KeyValueChange &) {}, group, contexts.back()));
+    };
+    for (int i = 0; i < kGauges; ++i) {
+        follow(*gauges[i], first, QStringLiteral("a%1").arg(i));
+        follow(*gauges[i], second, QStringLiteral("b%1").arg(i));
+    }
+    for (int i = 0; i < kCrowd; ++i)
+        follow(crowded, first, QStringLiteral("c%1").arg(i));
+
+    // Every gauge from the back, the crowded one in the middle, every third
+    // gauge again from the front.
+    std::vector<QString> expectedFirst;
+    std::vector<QString> expectedSecond;
+    {
+        const Observable::ChangeBatch batch;
+        for (int i = kGauges - 1; i >= 0; --i) {
+            gauges[i]->setLevel(1);
+            expectedFirst.push_back(QStringLiteral("a%1").arg(i));
+            expectedSecond.push_back(QStringLiteral("b%1").arg(i));
+            if (i == kGauges / 2) {
+                crowded.setLevel(1);
+                for (int k = 0; k < kCrowd; ++k)
+                    expectedFirst.push_back(QStringLiteral("c%1").arg(k));
+            }
+        }
+        for (int i = 0; i < kGauges; i += 3)
+            gauges[i]->setLevel(2);
+        crowded.setLevel(2);
+        EXPECT_TRUE(calls.empty());
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, 'A');
+    EXPECT_EQ(calls[0].second, expectedFirst);
+    EXPECT_EQ(calls[1].first, 'B');
+    EXPECT_EQ(calls[1].second, expectedSecond);
+}
+
 // A change noted for a batch instead of announced (as a mass edit stores
 // its members' ranges) tells each observation at the batch's end as the
 // announcement would: once, with the final value, a key depending on it
