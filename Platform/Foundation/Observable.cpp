@@ -86,19 +86,15 @@ struct ObservableCore
     // A key's links, replaced whole, never changed in place: a change takes
     // the list it finds and calls its observers without holding the mutex.
     // `listed` holds the listings of the links that have one, in the order
-    // of `links`; `unlisted` the other links. The few listings a key has
-    // (one per view following it) lie in the record itself: the end of a
-    // large batch reads them for thousands of objects, each a fetch from
-    // memory.
+    // of `links`; `unlisted` the other links.
     struct KeyLinks
     {
         LinkList links;
         LinkList unlisted;
-        QVarLengthArray<GroupListing, 4> listed;
+        std::vector<GroupListing> listed;
 
-        // Asks the processor to fetch what the end of a batch reads of this
-        // record (its count just before it, made with it, and the listings
-        // in it), without reading it.
+        // Asks the processor to fetch this record (with its count just
+        // before it, made with it) without reading it.
         void prefetchForBatch() const
         {
             const char *from = reinterpret_cast<const char *>(this) - 16;
@@ -138,7 +134,7 @@ struct ObservableCore
         std::shared_ptr<const KeyLinks> links;
         bool used = false;
     };
-    static constexpr std::size_t kRecentLookups = 3;
+    static constexpr std::size_t kRecentLookups = 2;
 
     // What a change and the end of a batch read first lies at the start:
     // the mutex, the bits and the recent look-ups.
