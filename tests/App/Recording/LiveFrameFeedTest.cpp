@@ -455,6 +455,76 @@ struct ComposingFeedFixture : LiveFeedFixture
         ready = live && vktest::waitUntil([&] { return live->screenMediaItem() != nullptr; }, 30000);
         controller->setEncodingFeeder(recorder);
     }
+
+    // Starts a recording and primes its read-back (which runs one behind)
+    // with pictures of colour 0 and drawings; false where it never primes.
+    bool startPrimedRecording()
+    {
+        controller->setRecordingStartTimeInHostTime(plat::MediaTime::make(1, 1000));
+        controller->setRecordingStatus(RecordingController::kRecordingStatusStarted);
+        syphon = controller->sampleBufferProcessingSyphon();
+        const bool primed = vktest::waitUntil(
+            [&] {
+                if (live->scene()->pboOutputPrimed())
+                    return true;
+                capture(0);
+                controller->drawFrame(true);
+                return false;
+            },
+            30000);
+        controller->setCanSendFramesToEncoder(true);
+        return primed;
+    }
+
+    // A solid picture of the colour through the capture hook: capture n is
+    // at 10 s + n / 10 s.
+    void capture(int colour)
+    {
+        const plat::MediaTime time = plat::MediaTime::make(10000 + captured * 100, 1000);
+        colourOfCapture[10000 + captured * 100] = colour;
+        bool pass = true;
+        syphon(kTrackNameScreenInput, feedSolidPicture(colour, time), &pass, *recorder);
+        ++captured;
+    }
+
+    // The screen item's draw callback.
+    const TexelAlignedSampling *screenSampling() const
+    {
+        const osg::Drawable *quad = live->screenMediaItem()->visibleObject()->getDrawable(0);
+        return dynamic_cast<const TexelAlignedSampling *>(quad->getDrawCallback());
+    }
+
+    // The colours (not 0) of the pictures written, in order; each written
+    // picture is of the screen, at a captured time, shows that capture, and
+    // comes later than the one before.
+    std::vector<int> writtenColours()
+    {
+        std::lock_guard lock(recorder->mutex);
+        std::vector<int> shownColours;
+        plat::MediaTime previous = plat::MediaTime::invalid();
+        for (const auto &written : recorder->written) {
+            EXPECT_EQ(written.track, kTrackNameScreenInput);
+            const std::int64_t ms = written.time.convertScale(1000, plat::MediaTime::RoundingMethod::QuickTime).value();
+            if (colourOfCapture.count(ms) != 1) {
+                ADD_FAILURE() << "a written time (" << ms << " ms) is not a captured time";
+                continue;
+            }
+            const int shown = nearestFeedColour(written.shown);
+            EXPECT_EQ(shown, colourOfCapture[ms]) << "the picture written at " << ms << " ms shows the capture of "
+                                                  << "another time (" << written.shown.name().toStdString() << ")";
+            if (previous.isValid()) {
+                EXPECT_TRUE(written.time > previous) << "times strictly increase";
+            }
+            previous = written.time;
+            if (colourOfCapture[ms] > 0)
+                shownColours.push_back(colourOfCapture[ms]);
+        }
+        return shownColours;
+    }
+
+    RecordingController::SampleBufferSyphon syphon;
+    int captured = 0;
+    std::map<std::int64_t, int> colourOfCapture; // by milliseconds
 };
 
 // A drawing slower than the capture: each tick composes the newest picture
@@ -468,30 +538,9 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
     ASSERT_TRUE(fixture.ready);
     auto &controller = *fixture.controller;
     const std::shared_ptr<ShownColourRecorder> &recorder = fixture.recorder;
-    controller.setRecordingStartTimeInHostTime(plat::MediaTime::make(1, 1000));
-    controller.setRecordingStatus(RecordingController::kRecordingStatusStarted);
-    const auto syphon = controller.sampleBufferProcessingSyphon();
-    // Capture n is at 10 s + n / 10 s; the checked ones show colours 1-14.
-    int captured = 0;
-    std::map<std::int64_t, int> colourOfCapture; // by milliseconds
-    auto capture = [&](int colour) {
-        const plat::MediaTime time = plat::MediaTime::make(10000 + captured * 100, 1000);
-        colourOfCapture[10000 + captured * 100] = colour;
-        bool pass = true;
-        syphon(kTrackNameScreenInput, feedSolidPicture(colour, time), &pass, *recorder);
-        ++captured;
-    };
-    // Pictures and drawings prime the read-back (which runs one behind).
-    ASSERT_TRUE(vktest::waitUntil(
-        [&] {
-            if (fixture.live->scene()->pboOutputPrimed())
-                return true;
-            capture(0);
-            controller.drawFrame(true);
-            return false;
-        },
-        30000));
-    controller.setCanSendFramesToEncoder(true);
+    const auto capture = [&](int colour) { fixture.capture(colour); };
+    // The checked captures show colours 1-14.
+    ASSERT_TRUE(fixture.startPrimedRecording());
     const quint64 droppedBefore = controller.capturedFramesNotDrawn();
 
     // One picture per tick, then three per tick (two of them never drawn).
@@ -512,29 +561,12 @@ TEST(LiveFrameFeed, EachWrittenPictureShowsTheCaptureItsTimeNamesAndDroppedPictu
     controller.setRecordingStatus(RecordingController::kRecordingStatusIdle);
     EXPECT_EQ(controller.capturedFramesNotDrawn() - droppedBefore, 6u) << "two of each three pictures";
 
-    std::lock_guard lock(recorder->mutex);
-    std::vector<int> shownColours;
-    plat::MediaTime previous = plat::MediaTime::invalid();
-    for (const auto &written : recorder->written) {
-        EXPECT_EQ(written.track, kTrackNameScreenInput);
-        const std::int64_t ms = written.time.convertScale(1000, plat::MediaTime::RoundingMethod::QuickTime).value();
-        ASSERT_EQ(colourOfCapture.count(ms), 1u) << "a written time is a captured time";
-        const int shown = nearestFeedColour(written.shown);
-        EXPECT_EQ(shown, colourOfCapture[ms]) << "the picture written at " << ms << " ms shows the capture of another "
-                                              << "time (" << written.shown.name().toStdString() << ")";
-        if (previous.isValid()) {
-            EXPECT_TRUE(written.time > previous) << "times strictly increase";
-        }
-        previous = written.time;
-        if (colourOfCapture[ms] > 0)
-            shownColours.push_back(colourOfCapture[ms]);
-    }
+    const std::vector<int> shownColours = fixture.writtenColours();
     EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4, 7, 10, 13}))
         << "every picture of a one-picture tick, the newest of each three";
     // The recording draws the screen texel for pixel, so it is sampled
     // nearest: once for each tick that drew.
-    const osg::Drawable *quad = fixture.live->screenMediaItem()->visibleObject()->getDrawable(0);
-    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(quad->getDrawCallback());
+    const TexelAlignedSampling *sampling = fixture.screenSampling();
     ASSERT_TRUE(sampling);
     EXPECT_GE(sampling->nearestDraws(), 8u);
 }
@@ -547,31 +579,9 @@ TEST(LiveFrameFeed, AGrabLaterThanItsTickIsDrawnAsItComesAndNotLeftOut)
     ComposingFeedFixture fixture;
     ASSERT_TRUE(fixture.ready);
     auto &controller = *fixture.controller;
-    const std::shared_ptr<ShownColourRecorder> &recorder = fixture.recorder;
-    controller.setRecordingStartTimeInHostTime(plat::MediaTime::make(1, 1000));
-    controller.setRecordingStatus(RecordingController::kRecordingStatusStarted);
-    const auto syphon = controller.sampleBufferProcessingSyphon();
-    int captured = 0;
-    std::map<std::int64_t, int> colourOfCapture; // by milliseconds
-    auto capture = [&](int colour) {
-        const plat::MediaTime time = plat::MediaTime::make(10000 + captured * 100, 1000);
-        colourOfCapture[10000 + captured * 100] = colour;
-        bool pass = true;
-        syphon(kTrackNameScreenInput, feedSolidPicture(colour, time), &pass, *recorder);
-        ++captured;
-    };
-    ASSERT_TRUE(vktest::waitUntil(
-        [&] {
-            if (fixture.live->scene()->pboOutputPrimed())
-                return true;
-            capture(0);
-            controller.drawFrame(true);
-            return false;
-        },
-        30000));
-    controller.setCanSendFramesToEncoder(true);
-    const osg::Drawable *quad = fixture.live->screenMediaItem()->visibleObject()->getDrawable(0);
-    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(quad->getDrawCallback());
+    const auto capture = [&](int colour) { fixture.capture(colour); };
+    ASSERT_TRUE(fixture.startPrimedRecording());
+    const TexelAlignedSampling *sampling = fixture.screenSampling();
     ASSERT_TRUE(sampling);
     // Queued drawings of the priming are done with first.
     QCoreApplication::processEvents();
@@ -606,15 +616,7 @@ TEST(LiveFrameFeed, AGrabLaterThanItsTickIsDrawnAsItComesAndNotLeftOut)
     EXPECT_EQ(controller.capturedFramesNotDrawn(), notDrawnBefore) << "no grab is left out";
     EXPECT_EQ(controller.unchangedTicksSkipped(), skippedBefore + 2);
 
-    std::lock_guard lock(recorder->mutex);
-    std::vector<int> shownColours;
-    for (const auto &written : recorder->written) {
-        const std::int64_t ms = written.time.convertScale(1000, plat::MediaTime::RoundingMethod::QuickTime).value();
-        ASSERT_EQ(colourOfCapture.count(ms), 1u) << "a written time is a captured time";
-        EXPECT_EQ(nearestFeedColour(written.shown), colourOfCapture[ms]);
-        if (colourOfCapture[ms] > 0)
-            shownColours.push_back(colourOfCapture[ms]);
-    }
+    const std::vector<int> shownColours = fixture.writtenColours();
     EXPECT_EQ(shownColours, (std::vector<int> {1, 2, 3, 4})) << "every grab, the late one in its place";
 }
 

@@ -1003,8 +1003,8 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     const bool alphaIsOne = sampled.opaque || alphaSamplesAsOne(sampled.target);
     const osg::Program *itemProgram = plainItemProgram(*state, *geometry, sampled.target, alphaIsOne, window);
     bool plain = false;
+    const bool fullOpacity = itemProgram && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f;
     if (itemProgram) {
-        const bool fullOpacity = uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f;
         state->applyAttribute(sampled.target != GL_TEXTURE_2D ? m_plainRectangleCopy.get()
                               : fullOpacity                   ? m_wholeCopy.get()
                                                               : m_plainCopy.get());
@@ -1025,17 +1025,16 @@ void TexelAlignedSampling::drawImplementation(osg::RenderInfo &renderInfo, const
     // gives fragments of alpha one, which such a blend writes as they are:
     // drawn without blending, the software renderer writes the pixels
     // without reading the target first.
-    const bool opaque = plain && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f && alphaIsOne
-                        && glIsEnabled(GL_BLEND) && anOpaqueSourceReplacesTheTarget();
+    const bool opaque = plain && fullOpacity && alphaIsOne && glIsEnabled(GL_BLEND)
+                        && anOpaqueSourceReplacesTheTarget();
     if (opaque)
         glDisable(GL_BLEND);
     const std::optional<WindowBoxes> narrowed = plain ? paintedWindowBoxes(*state, sampled, window, texels)
                                                       : boxesAroundClearArea(sampled, window, texels);
     // The plain copy at full opacity of an opaque picture, as a copy of rows
     // where that gives the same bytes.
-    const std::optional<RowCopy> rows = plain && !narrowed && uniformValue(*state, *geometry, "opacity", 0.0f) == 1.0f
-                                            ? rowCopyOf(*state, sampled, window, texels)
-                                            : std::nullopt;
+    const std::optional<RowCopy> rows = plain && !narrowed && fullOpacity ? rowCopyOf(*state, sampled, window, texels)
+                                                                          : std::nullopt;
     if (stageClear && rows && rows->wholeViewport) {
         stageClear.reset();
         m_stageClearsLeftOut.fetch_add(1, std::memory_order_relaxed);
