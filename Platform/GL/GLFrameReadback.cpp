@@ -467,6 +467,11 @@ int GLFrameReadback::freeSlot(const GLFunctions &gl, ErrorPtr *error)
                                                          static_cast<int>(m_slots.size()))));
         return -1;
     }
+    return makeSlot(gl, error);
+}
+
+int GLFrameReadback::makeSlot(const GLFunctions &gl, ErrorPtr *error)
+{
     Slot slot;
     const FrameReadbackPackBinding binding(gl);
     clearFrameReadbackErrors(gl);
@@ -480,6 +485,18 @@ int GLFrameReadback::freeSlot(const GLFunctions &gl, ErrorPtr *error)
     }
     m_slots.push_back(std::move(slot));
     return static_cast<int>(m_slots.size()) - 1;
+}
+
+bool GLFrameReadback::makeBuffersAhead(int count, ErrorPtr *error)
+{
+    const std::size_t wanted = static_cast<std::size_t>(ringSize() + std::clamp(count, 0, kMaxLentFrames));
+    return withContext(error, [&](const GLFunctions &gl) {
+        while (m_slots.size() < wanted) {
+            if (makeSlot(gl, error) < 0)
+                return false;
+        }
+        return true;
+    });
 }
 
 bool GLFrameReadback::readPlanes(const GLFunctions &gl, GLuint framebuffer, std::int64_t tag, ErrorPtr *error,

@@ -169,6 +169,12 @@ public:
     bool packsRowsTopFirst() const;
     // Frames lent out and not given back yet.
     int lentFrameCount() const;
+    // Makes pack buffers now, up to `count` (at most kMaxLentFrames) beyond
+    // the ring, for frames about to be lent: a lend then finds one free
+    // instead of making it in its frame (the driver clears a new buffer's
+    // memory, a frame's size of it). False and *error when the driver gives
+    // none (the buffers made so far stay).
+    bool makeBuffersAhead(int count, ErrorPtr *error = nullptr);
 
     // The oldest finished frame, in the order of the reads; false when none
     // has finished yet (never waits) or on failure (*error set; the frame is
@@ -222,6 +228,9 @@ private:
     // A free slot for the next read (unmapping those given back, making one
     // while under the lending limit); -1 and *error when every one is lent.
     int freeSlot(const GLFunctions &gl, ErrorPtr *error);
+    // A new free slot with its pack buffer; -1 and *error when the driver
+    // gives none.
+    int makeSlot(const GLFunctions &gl, ErrorPtr *error);
     void reclaimReturned(const GLFunctions &gl);
     bool startRead(const GLFunctions &gl, int slot, std::int64_t tag, ErrorPtr *error);
     // Hands the oldest read in flight on as a frame; wait: block for its fence.

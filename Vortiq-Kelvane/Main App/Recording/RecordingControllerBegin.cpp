@@ -22,7 +22,9 @@
 #include "QLXShared/Source/Utils/MovingAverage.h"
 #include "QLXShared/Source/Utils/MovingAverageOverTime.h"
 #include "QLXSharedEditing/Source/Countdown/CountdownTimer.h"
+#include "QLXSharedEditing/Source/OSG/FBO/WriteImageDrawCallback.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
+#include "QLXSharedEditing/Source/OSG/OSGViewController.h"
 #include "QLXSharedEditing/Source/Visualization/RealtimeMouseCursorManager.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Error/ErrorDomain.h"
@@ -33,6 +35,8 @@
 #include "Platform/Display/Screen.h"
 
 #include <QtCore/QCoreApplication>
+
+#include <cmath>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -41,6 +45,22 @@
 #include <QtGui/QScreen>
 
 namespace {
+
+// The writer holds several composed pictures while it starts (its encoder
+// setting up): the read-back makes the buffers lent to them before the
+// recording, not one by one in its first frames, where each (cleared by the
+// driver: 8 MB at 1080p) held a drawing tick up by tens of milliseconds on a
+// busy machine. An eighth of a second of frames, as many as it was seen to
+// make in the first second at 30 frames a second.
+void readBackBuffersAheadForRecording(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene)
+{
+    const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
+    const osg::ref_ptr<OSGPostRenderCamera> post = controller ? controller->postRenderCamera() : nullptr;
+    WriteImageDrawCallback *write = post ? post->writeCallback() : nullptr;
+    const double rate = preset.videoCaptureFrameRate();
+    if (write && std::isfinite(rate) && rate > 0)
+        write->setBuffersAhead(int(std::ceil(rate / 8.0)));
+}
 
 constexpr qint64 kPosixInputOutputError = 5;
 constexpr qint64 kUnknownMediaError = -11800;
@@ -295,9 +315,13 @@ bool RecordingController::beginRecordingAfterCountdownFinished(const std::shared
     updateKeyListening();
     setupDrawingTimer(true);
     // The ticks before the writer starts draw into the recording's target:
-    // a marker's first drawing is prepared there, not at the first click.
-    if (const std::shared_ptr<RecordingSceneAndProject> live = recordingSceneAndProject())
+    // a marker's and the labels' first drawings are prepared there, not at
+    // the first click or key press.
+    if (const std::shared_ptr<RecordingSceneAndProject> live = recordingSceneAndProject()) {
         RecordingOSGHelper::primeClickMarkerDrawing(*preset, live->scene(), live->project());
+        RecordingOSGHelper::primeLabelDrawing(*preset, live->scene(), live->project());
+        readBackBuffersAheadForRecording(*preset, live->scene());
+    }
     const quint64 generation = ++m_recordingGeneration;
     const auto startWriter = [weakSelf, generation, location, container, fence] {
         const auto self = weakSelf.lock();

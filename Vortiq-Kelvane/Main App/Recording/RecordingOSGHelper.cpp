@@ -33,6 +33,7 @@ const QString kKelvaneSegmentMouseClickLabel = QStringLiteral("mouseClickLabel")
 const char *const RecordingOSGHelper::kClickAnimationGeodeName = "click animation";
 const char *const RecordingOSGHelper::kClickDrawableName = "click drawable";
 const char *const RecordingOSGHelper::kClickPrimerName = "click marker primer";
+const char *const RecordingOSGHelper::kLabelPrimerName = "label primer";
 
 namespace {
 

@@ -74,6 +74,7 @@ public:
     static const char *const kClickAnimationGeodeName; // "click animation"
     static const char *const kClickDrawableName; // "click drawable"
     static const char *const kClickPrimerName; // "click marker primer"
+    static const char *const kLabelPrimerName; // "label primer"
     static constexpr double kClickPrimerSeconds = 5.0;
     static constexpr double kClickMarkerSize = 64.0;
     static constexpr double kClickAnimationSeconds = 1.25;
@@ -126,6 +127,17 @@ public:
     // or the live project has no screen item; true when one was added.
     static bool primeClickMarkerDrawing(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene,
                                         const std::shared_ptr<Project> &project);
+    // The same for the live text labels the preset shows (the key-press
+    // label, the mouse label): their first pictures would each be drawn as
+    // the renderer prepares that drawing. A primer of kLabelPrimerName
+    // beside each label draws a picture of the label's size and format
+    // through the label's own state and draw callback, at an opacity so low
+    // that every pixel stays as it was: once, and again after its picture
+    // changed (an update of the texture, as each key press makes). It leaves
+    // after those draws, or after kClickPrimerSeconds. True when a primer
+    // was added.
+    static bool primeLabelDrawing(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene,
+                                  const std::shared_ptr<Project> &project);
     static void notifyExistingAnimationsOfMouseUp(const plat::InputEvent &event,
                                                   const std::shared_ptr<OSGProjectScene> &scene,
                                                   const std::shared_ptr<Project> &project);

@@ -9,6 +9,7 @@
 
 #include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/BaseOSGMediaItem.h"
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGImageMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 
 #include "QLXSharedModern/MetadataRecorder/MetadataRecorder.h"
@@ -21,8 +22,13 @@
 #include "Platform/Input/InputEvent.h"
 
 #include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/Image>
 #include <osg/MatrixTransform>
+#include <osg/Texture2D>
+#include <osg/Uniform>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -157,6 +163,150 @@ bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Draws through another callback (or plainly) and counts its draws (render
+// thread: no lock, no allocation).
+class CountDrawsCallback : public osg::Drawable::DrawCallback
+{
+public:
+    explicit CountDrawsCallback(osg::Drawable::DrawCallback *inner)
+        : m_inner(inner)
+    {}
+    void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override
+    {
+        if (m_inner)
+            m_inner->drawImplementation(renderInfo, drawable);
+        else
+            drawable->drawImplementation(renderInfo);
+        m_draws.fetch_add(1, std::memory_order_release);
+    }
+    int draws() const { return m_draws.load(std::memory_order_acquire); }
+
+private:
+    osg::ref_ptr<osg::Drawable::DrawCallback> m_inner;
+    mutable std::atomic<int> m_draws {0};
+};
+
+// Once its picture was drawn, marks it changed: it is drawn again as a
+// label's picture is after a key press, through an update of the texture
+// rather than its first upload (update traversal, main thread).
+class ChangePictureOnceDrawn : public osg::NodeCallback
+{
+public:
+    ChangePictureOnceDrawn(osg::Image *picture, const CountDrawsCallback *drawn)
+        : m_picture(picture)
+        , m_drawn(drawn)
+    {}
+    void operator()(osg::Node *node, osg::NodeVisitor *visitor) override
+    {
+        if (!m_changed && m_drawn->draws() >= 1) {
+            m_picture->dirty();
+            m_changed = true;
+        }
+        traverse(node, visitor);
+    }
+
+private:
+    osg::ref_ptr<osg::Image> m_picture;
+    osg::ref_ptr<const CountDrawsCallback> m_drawn;
+    bool m_changed = false;
+};
+
+// The opacity a label primer is drawn at: a texel times it is under a
+// quarter of an 8-bit level, so every fragment is written as clear, and a
+// blend that keeps the target under a clear source leaves every pixel.
+// Only 0 would let the label's draw be left out; the renderer prepares the
+// same drawing for any other opacity.
+constexpr float kLabelPrimerOpacity = 1.0f / 1024.0f;
+
+// A picture of `like`'s size and layout (8-bit, four channels), opaque
+// white over its lower left quarter and clear elsewhere, as a label's
+// letters are painted on a clear ground. Null for another layout.
+osg::ref_ptr<osg::Image> labelPrimerPicture(const osg::Image &like)
+{
+    if (like.s() < 2 || like.t() < 2 || like.getPixelSizeInBits() != 32 || like.r() != 1)
+        return nullptr;
+    osg::ref_ptr<osg::Image> picture = new osg::Image;
+    picture->allocateImage(like.s(), like.t(), 1, like.getPixelFormat(), like.getDataType(), like.getPacking());
+    if (!picture->data())
+        return nullptr;
+    picture->setInternalTextureFormat(like.getInternalTextureFormat());
+    picture->setDataVariance(osg::Object::DYNAMIC);
+    const unsigned int rowBytes = picture->getRowSizeInBytes();
+    for (int row = 0; row < picture->t(); ++row) {
+        unsigned char *bytes = picture->data(0, row);
+        std::fill(bytes, bytes + rowBytes, 0);
+        if (row < picture->t() / 2)
+            std::fill(bytes, bytes + std::size_t(picture->s() / 2) * 4, 0xff);
+    }
+    return picture;
+}
+
+bool primeLabelItem(const std::shared_ptr<OSGProjectScene> &scene, const std::shared_ptr<OSGImageMediaItem> &item)
+{
+    osg::Geode *visible = item ? item->visibleObject() : nullptr;
+    osg::Drawable *drawable = visible && visible->getNumDrawables() == 1 ? visible->getDrawable(0) : nullptr;
+    osg::Geometry *quad = drawable ? drawable->asGeometry() : nullptr;
+    osg::StateSet *state = visible ? visible->getStateSet() : nullptr;
+    const auto *texture = dynamic_cast<const osg::Texture2D *>(item ? item->getTexture() : nullptr);
+    const osg::Image *image = texture ? texture->getImage() : nullptr;
+    const osg::ref_ptr<osg::Image> picture = image ? labelPrimerPicture(*image) : nullptr;
+    if (!quad || !state || !picture)
+        return false;
+    // The label's quad, through the label's own draw callback, under the
+    // label's own state (shared, so it stays what the label's draws see)
+    // but for the texture and the opacity, which the quad's state puts in
+    // their place.
+    osg::ref_ptr<osg::Geometry> copy = new osg::Geometry(*quad, osg::CopyOp::SHALLOW_COPY);
+    const osg::ref_ptr<CountDrawsCallback> counted = new CountDrawsCallback(quad->getDrawCallback());
+    copy->setDrawCallback(counted.get());
+    copy->setName(RecordingOSGHelper::kLabelPrimerName);
+    osg::ref_ptr<osg::Texture2D> primerTexture = new osg::Texture2D(*texture, osg::CopyOp::SHALLOW_COPY);
+    primerTexture->setImage(picture.get());
+    const osg::StateSet *own = quad->getStateSet();
+    osg::ref_ptr<osg::StateSet> primerState = own ? new osg::StateSet(*own, osg::CopyOp::SHALLOW_COPY)
+                                                  : new osg::StateSet;
+    primerState->setTextureAttributeAndModes(0, primerTexture.get(), osg::StateAttribute::ON);
+    primerState->addUniform(new osg::Uniform("opacity", kLabelPrimerOpacity));
+    copy->setStateSet(primerState.get());
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->setName(RecordingOSGHelper::kLabelPrimerName);
+    geode->setStateSet(state);
+    geode->addDrawable(copy.get());
+    geode->setUpdateCallback(new ChangePictureOnceDrawn(picture.get(), counted.get()));
+    const plat::HostClock::Ticks until = plat::HostClock::now()
+                                         + plat::HostClock::fromSeconds(RecordingOSGHelper::kClickPrimerSeconds);
+    plat::ErrorPtr error;
+    if (!scene->addRealtimeNodeToGraph(
+            geode.get(), item, [counted, until] { return counted->draws() >= 2 || plat::HostClock::now() >= until; },
+            &error)) {
+        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the label primer to the OSG graph, %@", error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool RecordingOSGHelper::primeLabelDrawing(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene,
+                                           const std::shared_ptr<Project> &project)
+{
+    if (!scene || !project || !preset.captureFromDisplay())
+        return false;
+    bool primed = false;
+    if (preset.visualiseKeyPresses()) {
+        const auto keys = project->lookupSegmentWithName(kKelvaneSegmentKeys);
+        if (keys)
+            primed |= primeLabelItem(
+                scene, std::dynamic_pointer_cast<OSGImageMediaItem>(scene->findOSGMediaItemForSegment(keys)));
+    }
+    if (preset.showMouseClickModifiers() || preset.showMouseClickName() || preset.showMouseClickCount()
+        || preset.showKeypressesNearMouse())
+        primed |= primeLabelItem(scene, liveLabelItem(scene, project));
+    return primed;
 }
 
 void RecordingOSGHelper::notifyExistingAnimationsOfMouseUp(const plat::InputEvent &event,

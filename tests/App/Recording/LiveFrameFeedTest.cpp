@@ -9,6 +9,7 @@
 #include "QLXAVFoundation/Source/Capture Impl/QLXAVCaptureImpl.h"
 #include "QLXAVFoundation/Source/Recording/QLXAVRecording.h"
 
+#include "QLXSharedEditing/Source/OSG/Media Items/OSGImageMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/OSGRealtimeScreenMediaItem.h"
 #include "QLXSharedEditing/Source/OSG/Media Items/TexelAlignedSampling.h"
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
@@ -814,6 +815,64 @@ TEST(LiveFrameFeed, AClickMarkerPrimerChangesNoPixelAndLeavesOnceDrawn)
     EXPECT_EQ(feedNodeCount(fixture.live, RecordingOSGHelper::kClickPrimerName), 0);
     tick(); // reads the picture with the primer back
     EXPECT_EQ(latestComposedBytes(fixture.live), without) << "the primer's draw changed the composed picture";
+}
+
+// The key-press label's first pictures (its first upload, an update after a
+// key changes it) are prepared before the recording starts: a primer draws
+// pictures of the label's size through the label's own state and draw
+// callback, so faint that the canvas keeps every byte. The label is not
+// touched, and the primer leaves once it drew both ways.
+TEST(LiveFrameFeed, ALabelPrimerDrawsTheLabelsOwnWayLeavingEveryPixelAndLeaves)
+{
+    ComposingFeedFixture fixture;
+    ASSERT_TRUE(fixture.ready);
+    fixture.preset->setVisualiseKeyPresses(true);
+    ASSERT_TRUE(fixture.live->updateKeypressSegment());
+    const auto project = fixture.live->project();
+    const auto scene = fixture.live->scene();
+    std::shared_ptr<OSGImageMediaItem> keys;
+    ASSERT_TRUE(vktest::waitUntil(
+        [&] {
+            const auto segment = project->lookupSegmentWithName(kKelvaneSegmentKeys);
+            keys = segment ? std::dynamic_pointer_cast<OSGImageMediaItem>(scene->findOSGMediaItemForSegment(segment))
+                           : nullptr;
+            return keys != nullptr;
+        },
+        10000));
+    const auto *sampling = dynamic_cast<const TexelAlignedSampling *>(
+        keys->visibleObject()->getDrawable(0)->getDrawCallback());
+    ASSERT_TRUE(sampling);
+    ASSERT_TRUE(fixture.startPrimedRecording());
+    auto tick = [&] {
+        fixture.capture(5);
+        fixture.controller->drawFrame(true);
+    };
+    tick();
+    tick();
+    const std::vector<std::uint8_t> without = latestComposedBytes(fixture.live);
+    ASSERT_FALSE(without.empty());
+    const osg::Image *labelPicture = keys->getImagePtr();
+    ASSERT_TRUE(labelPicture);
+    const unsigned int labelChanges = labelPicture->getModifiedCount();
+    const unsigned long nearestBefore = sampling->nearestDraws();
+    EXPECT_GT(sampling->clearDrawsLeftOut(), 0u) << "the label is clear before a key is pressed";
+
+    fixture.preset->setVisualiseKeyPresses(false);
+    EXPECT_FALSE(RecordingOSGHelper::primeLabelDrawing(*fixture.preset, scene, project))
+        << "no primer where no label is shown";
+    fixture.preset->setVisualiseKeyPresses(true);
+    ASSERT_TRUE(RecordingOSGHelper::primeLabelDrawing(*fixture.preset, scene, project));
+    EXPECT_EQ(feedNodeCount(fixture.live, RecordingOSGHelper::kLabelPrimerName), 2) << "geode and quad";
+    for (int i = 0; i < 6 && feedNodeCount(fixture.live, RecordingOSGHelper::kLabelPrimerName) > 0; ++i)
+        tick();
+    EXPECT_EQ(feedNodeCount(fixture.live, RecordingOSGHelper::kLabelPrimerName), 0) << "the primer left";
+    // A first upload, then an update: each time through the label's own
+    // callback, texel for pixel as the label lies on the canvas.
+    EXPECT_GE(sampling->nearestDraws(), nearestBefore + 2);
+    EXPECT_EQ(keys->getImagePtr(), labelPicture);
+    EXPECT_EQ(labelPicture->getModifiedCount(), labelChanges) << "the label's picture is not touched";
+    tick(); // reads the picture drawn after the primer back
+    EXPECT_EQ(latestComposedBytes(fixture.live), without) << "the primer's draws changed the composed picture";
 }
 
 TEST(LiveFrameFeed, TappedEventsDrawOnlyTheOverlaysThePresetAsksFor)

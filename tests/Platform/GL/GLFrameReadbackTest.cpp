@@ -369,6 +369,39 @@ TEST_F(GLFrameReadbackTest, OneBehindFramesAreLentWhereNothingNeedsCopyingAndKep
     EXPECT_EQ(readback->packBufferCount(), buffersMade);
 }
 
+// Buffers made ahead serve the frames lent next: none is made in their
+// frames. They are made once, and never beyond what may be lent.
+TEST_F(GLFrameReadbackTest, BuffersMadeAheadServeTheNextLentFramesAndAreMadeOnce)
+{
+    constexpr int kWidth = 16, kHeight = 9;
+    using Rows = plat::GLFrameReadback::Rows;
+    plat::ErrorPtr error;
+    auto readback = plat::GLFrameReadback::create(context, kWidth, kHeight, 2, &error);
+    ASSERT_TRUE(readback) << error->description().toStdString();
+    const int ring = readback->packBufferCount();
+    ASSERT_TRUE(readback->makeBuffersAhead(4, &error)) << error->description().toStdString();
+    EXPECT_EQ(readback->packBufferCount(), ring + 4);
+    ASSERT_TRUE(readback->makeBuffersAhead(4, &error));
+    EXPECT_EQ(readback->packBufferCount(), ring + 4) << "made once";
+    // Four frames lent and held, as a starting writer holds them.
+    std::vector<plat::PixelBufferPtr> held;
+    for (int i = 0; i < 5; ++i) {
+        draw(readbackPattern(kWidth, kHeight, i + 1), kWidth, kHeight);
+        auto target = plat::PixelBuffer::create(kWidth, kHeight, plat::kPixelFormat32BGRA);
+        plat::PixelBufferPtr picture;
+        ASSERT_TRUE(
+            readback->readFramebufferOneFrameBehind(framebuffer, i, Rows::AsRead, target, &picture, nullptr, &error));
+        if (i > 0) {
+            ASSERT_TRUE(picture && picture != target) << "lent";
+            held.push_back(picture);
+        }
+    }
+    EXPECT_EQ(readback->lentFrameCount(), 4);
+    EXPECT_EQ(readback->packBufferCount(), ring + 4) << "no buffer made while lending";
+    ASSERT_TRUE(readback->makeBuffersAhead(plat::GLFrameReadback::kMaxLentFrames + 10, &error));
+    EXPECT_EQ(readback->packBufferCount(), readback->ringSize() + plat::GLFrameReadback::kMaxLentFrames);
+}
+
 TEST_F(GLFrameReadbackTest, FramesChangedWhileTheirReadIsInFlightComeBackAsTheyWere)
 {
     const int width = 160;

@@ -13,6 +13,7 @@
 #include <osg/Notify>
 #include <osg/State>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -92,6 +93,12 @@ plat::ErrorPtr WriteImageDrawCallback::lastError() const
 {
     std::lock_guard lock(m_mutex);
     return m_lastError;
+}
+
+void WriteImageDrawCallback::setBuffersAhead(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_buffersAhead = std::clamp(count, 0, plat::GLFrameReadback::kMaxLentFrames);
 }
 
 int WriteImageDrawCallback::readersMade() const
@@ -194,6 +201,21 @@ bool WriteImageDrawCallback::read(const plat::GLContextPtr &context, double fram
         for (int slot : {1, 0})
             osg::notify(osg::ALWAYS) << "Generating read-pbo, index: " << slot << ", pbo #:" << made << "." << slot
                                      << std::endl;
+    }
+    int ahead = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ahead = m_buffersAhead;
+    }
+    if (ahead > 0 && m_readback->packBufferCount() < m_readback->ringSize() + ahead) {
+        plat::ErrorPtr aheadError;
+        if (!m_readback->makeBuffersAhead(ahead, &aheadError)) {
+            // The lends make their own buffers, as without any made ahead.
+            QLXLogInArea(kLoggingOSGRender, kQLXLogFlagWarning, kQLXLogAsync,
+                         "Could not make the read-back's buffers ahead: %@", aheadError);
+            std::lock_guard lock(m_mutex);
+            m_buffersAhead = 0;
+        }
     }
     // The picture read: the pack buffer's memory lent, or a copy in target.
     plat::PixelBufferPtr picture;

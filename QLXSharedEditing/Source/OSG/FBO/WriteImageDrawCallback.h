@@ -82,6 +82,11 @@ public:
     plat::ErrorPtr lastError() const;
     // Readers made so far (one per size and context).
     int readersMade() const;
+    // From the next read on, the reader keeps `count` pack buffers beyond
+    // its ring (at most GLFrameReadback::kMaxLentFrames) for frames lent to a
+    // writer that holds several while it starts: made at once, before they
+    // are needed, rather than one by one in the frames that lend them.
+    void setBuffersAhead(int count);
     int writerIndex() const { return m_writerIndex; }
     bool debugSnapshots() const { return m_debugSnapshots; }
 
@@ -117,6 +122,7 @@ private:
     mutable double m_outputFrameTime;
     mutable plat::ErrorPtr m_lastError;
     mutable int m_readersMade = 0;
+    mutable int m_buffersAhead = 0;
 };
 
 // The scene camera's post-draw callback while the post-render pass is left
