@@ -365,6 +365,20 @@ std::uint8_t *PixelBuffer::baseAddressOfPlane(int plane) const
     return m_storage->data + m_planes[plane].offset;
 }
 
+std::uint8_t *PixelBuffer::topRowOfPlane(int plane) const
+{
+    std::uint8_t *base = baseAddressOfPlane(plane);
+    if (!base || !rowsBottomFirst())
+        return base;
+    return base + std::ptrdiff_t(m_planes[plane].height - 1) * std::ptrdiff_t(m_planes[plane].bytesPerRow);
+}
+
+std::ptrdiff_t PixelBuffer::rowStepOfPlane(int plane) const
+{
+    const std::ptrdiff_t stride = std::ptrdiff_t(bytesPerRowOfPlane(plane));
+    return rowsBottomFirst() ? -stride : stride;
+}
+
 bool PixelBuffer::isReferencedByFrames() const
 {
     return m_storage->frameReferences.load(std::memory_order_acquire) > 0;
@@ -446,9 +460,14 @@ AVFrame *PixelBuffer::createFrameReference(ErrorPtr *error) const
     frame->format = format;
     frame->width = m_width;
     frame->height = m_height;
+    // A picture stored bottom row first is handed over top row first, by
+    // negative strides.
+    const bool bottomFirst = rowsBottomFirst();
     for (int i = 0; i < m_planeCount; ++i) {
-        frame->data[i] = m_storage->data + m_planes[i].offset;
-        frame->linesize[i] = int(m_planes[i].bytesPerRow);
+        const int stride = int(m_planes[i].bytesPerRow);
+        frame->data[i] = m_storage->data + m_planes[i].offset
+                         + (bottomFirst ? std::ptrdiff_t(m_planes[i].height - 1) * stride : 0);
+        frame->linesize[i] = bottomFirst ? -stride : stride;
     }
     applyColourTags(attachments(AttachmentMode::ShouldPropagate), frame);
     return frame;
@@ -493,9 +512,12 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
     int sourceStrides[kMaxPlanes + 1] = {};
     std::uint8_t *targetPlanes[kMaxPlanes + 1] = {};
     int targetStrides[kMaxPlanes + 1] = {};
+    const bool bottomFirst = rowsBottomFirst();
     for (int i = 0; i < m_planeCount; ++i) {
-        sourcePlanes[i] = m_storage->data + m_planes[i].offset;
-        sourceStrides[i] = int(m_planes[i].bytesPerRow);
+        const int stride = int(m_planes[i].bytesPerRow);
+        sourcePlanes[i] = m_storage->data + m_planes[i].offset
+                          + (bottomFirst ? std::ptrdiff_t(m_planes[i].height - 1) * stride : 0);
+        sourceStrides[i] = bottomFirst ? -stride : stride;
     }
     for (int i = 0; i < converted->m_planeCount; ++i) {
         targetPlanes[i] = converted->m_storage->data + converted->m_planes[i].offset;

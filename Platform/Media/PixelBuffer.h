@@ -34,6 +34,7 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,21 @@ public:
     // The bytes of all planes (padding excluded).
     std::size_t dataSize() const;
 
+    // The order of the picture's rows in memory: top row first, unless the
+    // buffer's writer says bottom row first (OpenGL's order; an asset reader
+    // asked for it writes them so), when row 0 of each plane, at its base
+    // address, is the picture's bottom row. Set with the pixels, before the
+    // buffer is handed on. Readers of the rows walk them from topRowOfPlane()
+    // by rowStepOfPlane(): createFrameReference(), copyConverted(), the GL
+    // upload and the movie writer do.
+    bool rowsBottomFirst() const { return m_rowsBottomFirst.load(std::memory_order_relaxed); }
+    void setRowsBottomFirst(bool bottomFirst) { m_rowsBottomFirst.store(bottomFirst, std::memory_order_relaxed); }
+    // The picture's top row of a plane (null while the buffer is not
+    // locked), and the bytes from one row of the picture to the one below
+    // it: bytesPerRowOfPlane(), negative for rows stored bottom first.
+    std::uint8_t *topRowOfPlane(int plane) const;
+    std::ptrdiff_t rowStepOfPlane(int plane) const;
+
     // Counted locks; unlocking without a matching lock answers false.
     bool lockBaseAddress(LockFlags flags = LockFlags::ReadWrite);
     bool unlockBaseAddress(LockFlags flags = LockFlags::ReadWrite);
@@ -198,6 +214,7 @@ private:
     const int m_planeCount;
     Plane m_planes[kMaxPlanes];
     const std::shared_ptr<Storage> m_storage;
+    std::atomic<bool> m_rowsBottomFirst {false};
 
     mutable std::mutex m_mutex;
     // Guarded by m_mutex.

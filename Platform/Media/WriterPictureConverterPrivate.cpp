@@ -291,7 +291,7 @@ bool WriterPictureConverterPrivate::convert(PixelBuffer &image, AVFrame *frame, 
         const DirectWeights weights = directWeights(m_target.rec709, m_target.fullRange);
         std::uint8_t *const planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
         const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-        (avx2 ? directConvertAvx2 : directConvertBaseline)(image.baseAddress(), std::ptrdiff_t(image.bytesPerRow()),
+        (avx2 ? directConvertAvx2 : directConvertBaseline)(image.topRowOfPlane(0), image.rowStepOfPlane(0),
                                                            image.width(), image.height(), weights, planes, strides,
                                                            m_directRows.data());
         return true;
@@ -324,8 +324,8 @@ bool WriterPictureConverterPrivate::convert(PixelBuffer &image, AVFrame *frame, 
     const std::uint8_t *sourcePlanes[4] = {};
     int sourceStrides[4] = {};
     for (int plane = 0; plane < image.planeCount(); ++plane) {
-        sourcePlanes[plane] = image.baseAddressOfPlane(plane);
-        sourceStrides[plane] = int(image.bytesPerRowOfPlane(plane));
+        sourcePlanes[plane] = image.topRowOfPlane(plane);
+        sourceStrides[plane] = int(image.rowStepOfPlane(plane));
     }
     if (visible == target) {
         std::uint8_t *destination[4] = {};

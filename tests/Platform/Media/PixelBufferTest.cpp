@@ -1,5 +1,7 @@
 #include "Platform/Media/PixelBuffer.h"
 
+#include "tests/support/BottomFirstPicture.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -177,6 +179,90 @@ TEST(PixelBufferTest, WrappedMemoryIsGivenBackOnceItsLastHolderLetsGo)
     }
     EXPECT_EQ(released, 1);
     std::free(memory);
+}
+
+// A picture stored bottom row first reads as the same picture wherever
+// its rows are walked: from its top row by a negative step, in an FFmpeg
+// frame (negative line sizes) and in a conversion, byte for byte as the
+// picture stored top row first. Every row of the test picture differs, so a
+// reader walking memory top down fails.
+TEST(PixelBufferTest, RowsStoredBottomFirstReadAsThePicture)
+{
+    struct Case
+    {
+        std::uint32_t format;
+        std::uint32_t convertedTo;
+    };
+    for (const Case c : {Case {plat::kPixelFormat32BGRA, plat::kPixelFormat420YpCbCr8Planar},
+                         Case {plat::kPixelFormat422YpCbCr8, plat::kPixelFormat32BGRA},
+                         Case {plat::kPixelFormat420YpCbCr8Planar, plat::kPixelFormat32BGRA}}) {
+        SCOPED_TRACE(PixelBuffer::pixelFormatName(c.format).toStdString());
+        const plat::PixelBufferPtr topFirst = PixelBuffer::create(10, 7, c.format);
+        ASSERT_TRUE(topFirst);
+        EXPECT_FALSE(topFirst->rowsBottomFirst());
+        topFirst->lockBaseAddress();
+        for (int plane = 0; plane < topFirst->planeCount(); ++plane)
+            for (int y = 0; y < topFirst->heightOfPlane(plane); ++y)
+                for (std::size_t x = 0; x < topFirst->bytesPerRowOfPlane(plane); ++x)
+                    topFirst->baseAddressOfPlane(plane)[std::size_t(y) * topFirst->bytesPerRowOfPlane(plane) + x] =
+                        std::uint8_t(16 + 29 * y + 3 * x + 50 * plane);
+        topFirst->unlockBaseAddress();
+        const plat::PixelBufferPtr bottomFirst = vktest::bottomFirstCopy(*topFirst);
+        ASSERT_TRUE(bottomFirst);
+        ASSERT_TRUE(bottomFirst->rowsBottomFirst());
+
+        // Row y of each plane, as `rowOf` finds it, for every y from the top.
+        const auto picture = [](const plat::PixelBufferPtr &buffer, const auto &rowOf, const auto &rowBytes) {
+            std::vector<std::uint8_t> bytes;
+            for (int plane = 0; plane < buffer->planeCount(); ++plane)
+                for (int y = 0; y < buffer->heightOfPlane(plane); ++y)
+                    bytes.insert(bytes.end(), rowOf(plane, y), rowOf(plane, y) + rowBytes(plane));
+            return bytes;
+        };
+        const auto walked = [&](const plat::PixelBufferPtr &buffer) {
+            buffer->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+            const auto bytes = picture(
+                buffer,
+                [&](int plane, int y) { return buffer->topRowOfPlane(plane) + y * buffer->rowStepOfPlane(plane); },
+                [&](int plane) { return buffer->bytesPerRowOfPlane(plane); });
+            buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+            return bytes;
+        };
+        const auto framed = [&](const plat::PixelBufferPtr &buffer) {
+            AVFrame *frame = buffer->createFrameReference();
+            EXPECT_TRUE(frame);
+            if (!frame)
+                return std::vector<std::uint8_t>();
+            const auto bytes = picture(
+                buffer, [&](int plane, int y) { return frame->data[plane] + y * frame->linesize[plane]; },
+                [&](int plane) { return buffer->bytesPerRowOfPlane(plane); });
+            av_frame_free(&frame);
+            return bytes;
+        };
+        const auto converted = [&](const plat::PixelBufferPtr &buffer) {
+            const plat::PixelBufferPtr made = buffer->copyConverted(c.convertedTo);
+            EXPECT_TRUE(made);
+            if (!made)
+                return std::vector<std::uint8_t>();
+            EXPECT_FALSE(made->rowsBottomFirst());
+            made->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+            const auto bytes = picture(
+                made,
+                [&](int plane, int y) { return made->baseAddressOfPlane(plane) + y * made->bytesPerRowOfPlane(plane); },
+                [&](int plane) { return made->bytesPerRowOfPlane(plane); });
+            made->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+            return bytes;
+        };
+        EXPECT_EQ(walked(bottomFirst), walked(topFirst)) << "rows walked from the top";
+        EXPECT_EQ(framed(bottomFirst), framed(topFirst)) << "an FFmpeg frame's rows";
+        EXPECT_EQ(converted(bottomFirst), converted(topFirst)) << "a conversion";
+        bottomFirst->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        EXPECT_EQ(bottomFirst->topRowOfPlane(0),
+                  bottomFirst->baseAddress() + (bottomFirst->height() - 1) * bottomFirst->bytesPerRow())
+            << "the top row is the last in memory";
+        bottomFirst->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
+        EXPECT_FALSE(bottomFirst->topRowOfPlane(0)) << "no address while unlocked";
+    }
 }
 
 TEST(PixelBufferTest, ConversionFromUYVYToBGRA)

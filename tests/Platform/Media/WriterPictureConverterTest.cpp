@@ -8,6 +8,8 @@
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/WriterPictureConverterPrivate.h"
 
+#include "tests/support/BottomFirstPicture.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -22,6 +24,7 @@ extern "C" {
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace plat;
 
@@ -371,4 +374,58 @@ TEST(WriterPictureConverterScalerTest, ScaledFullRangePicturesShareOneScaler)
     MediaLibraryLog::setHandler({});
     av_frame_free(&frame);
     EXPECT_EQ(warnings.load(), 1) << "scalers made for five pictures";
+}
+
+// A picture stored bottom row first is written as the same picture stored
+// top row first, byte for byte, on each of the conversion's roads: the
+// direct one for a 'BGRA' picture of the movie's size, libswscale's for
+// 'BGRX', and the scratch frame of a picture filling a frame of another
+// shape. Every row of the picture differs.
+TEST(WriterPictureConverterRowOrderTest, PicturesStoredBottomFirstAreWrittenRightWayUp)
+{
+    struct Case
+    {
+        const char *name;
+        std::uint32_t format;
+        int width, height;
+        QString scalingMode;
+    };
+    const Case cases[] = {
+        {"direct", kPixelFormat32BGRA, 64, 36, kVideoScalingModeResizeAspect},
+        {"libswscale", kPixelFormat32BGRX, 64, 36, kVideoScalingModeResizeAspect},
+        {"filled", kPixelFormat32BGRA, 48, 48, kVideoScalingModeResizeAspectFill},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelBufferPtr topFirst = PixelBuffer::create(c.width, c.height, c.format);
+        ASSERT_TRUE(topFirst);
+        topFirst->lockBaseAddress();
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width * 4; ++x)
+                topFirst->baseAddress()[std::size_t(y) * topFirst->bytesPerRow() + std::size_t(x)] = std::uint8_t(
+                    7 * y + (x % 4) * 60 + x / 4);
+        topFirst->unlockBaseAddress();
+        const PixelBufferPtr bottomFirst = vktest::bottomFirstCopy(*topFirst);
+        ASSERT_TRUE(bottomFirst);
+        std::vector<std::uint8_t> written[2];
+        for (const bool stored : {false, true}) {
+            WriterPictureConverterPrivate converter({64, 36, AV_PIX_FMT_YUV420P, true, false, c.scalingMode});
+            AVFrame *frame = av_frame_alloc();
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = 64;
+            frame->height = 36;
+            ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
+            ErrorPtr error;
+            ASSERT_TRUE(converter.convert(stored ? *bottomFirst : *topFirst, frame, &error))
+                << (error ? error->description().toStdString() : "");
+            for (int plane = 0; plane < 3; ++plane)
+                for (int y = 0; y < (plane ? 18 : 36); ++y)
+                    written[stored ? 1 : 0].insert(written[stored ? 1 : 0].end(),
+                                                   frame->data[plane] + y * frame->linesize[plane],
+                                                   frame->data[plane] + y * frame->linesize[plane] + (plane ? 32 : 64));
+            av_frame_free(&frame);
+        }
+        EXPECT_EQ(written[1], written[0]);
+        EXPECT_NE(written[0][0], written[0][64 * 35]) << "the top and bottom rows differ";
+    }
 }
