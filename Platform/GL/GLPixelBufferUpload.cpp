@@ -297,16 +297,18 @@ bool GLPixelBufferUpload::convertPackedToBgraLocked(PixelBuffer &buffer, std::pt
         first += std::ptrdiff_t(height - 1) * *stride;
         step = -step;
     }
-    (avx2 ? packedToBgraAvx2 : packedToBgraBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()), width,
-                                                     height, packedYCbCrWeights(matrixOfBuffer(buffer)), first, step);
+    (avx2 ? packedToBgraAvx2 : packedToBgraBaseline)(buffer.topRowOfPlane(0), buffer.rowStepOfPlane(0), width, height,
+                                                     packedYCbCrWeights(matrixOfBuffer(buffer)), first, step);
     return true;
 }
 
 bool GLPixelBufferUpload::convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture,
                                                       ErrorPtr *error)
 {
+    // In the buffer's row order, as every other picture of a rectangle
+    // texture (storesRowsBottomFirst).
     std::ptrdiff_t stride = 0;
-    if (!convertPackedToBgraLocked(buffer, &stride, error))
+    if (!convertPackedToBgraLocked(buffer, &stride, error, buffer.rowsBottomFirst()))
         return false;
     return GLTextureTransfer::upload(gl, texture, buffer.width(), buffer.height(), kPixelFormat32BGRA,
                                      m_converted.data(), std::size_t(stride), GLTextureTransfer::Path::ClientMemory,
@@ -373,7 +375,8 @@ bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buf
     const int height = buffer.height();
     // Pictures rewritten on the way are written bottom row first, as the
     // texture's rows run: a texel-for-pixel copy of them onto a target is a
-    // plain copy of rows (see storesRowsBottomFirstIn2D).
+    // plain copy of rows (see storesRowsBottomFirstIn2D). 'BGRA' rows go in
+    // in the buffer's order.
     if (pixelFormat == kPixelFormat422YpCbCr8) {
         // Converted on the CPU, as a rectangle texture's picture is on a
         // renderer that runs its shaders on the CPU: the same bytes.
@@ -401,9 +404,8 @@ bool GLPixelBufferUpload::upload2DLocked(const GLFunctions &gl, PixelBuffer &buf
     constexpr bool avx2 = false;
     constexpr auto opaqueRowsAvx2 = opaqueRowsBaseline;
 #endif
-    (avx2 ? opaqueRowsAvx2 : opaqueRowsBaseline)(buffer.baseAddress(), std::ptrdiff_t(buffer.bytesPerRow()), width,
-                                                 height, m_converted.data() + std::ptrdiff_t(height - 1) * stride,
-                                                 -stride);
+    (avx2 ? opaqueRowsAvx2 : opaqueRowsBaseline)(buffer.topRowOfPlane(0), buffer.rowStepOfPlane(0), width, height,
+                                                 m_converted.data() + std::ptrdiff_t(height - 1) * stride, -stride);
     return GLTextureTransfer::upload2D(gl, texture, width, height, m_converted.data(), std::size_t(stride), error);
 }
 
@@ -411,6 +413,14 @@ bool GLPixelBufferUpload::storesRowsBottomFirstIn2D(std::uint32_t pixelFormat)
 {
     return pixelFormat == kPixelFormat32BGRX || pixelFormat == kPixelFormat422YpCbCr8;
 }
+
+bool GLPixelBufferUpload::storesRowsBottomFirstIn2D(const PixelBuffer &buffer)
+{
+    return storesRowsBottomFirstIn2D(buffer.pixelFormatType())
+           || (buffer.pixelFormatType() == kPixelFormat32BGRA && buffer.rowsBottomFirst());
+}
+
+bool GLPixelBufferUpload::storesRowsBottomFirst(const PixelBuffer &buffer) { return buffer.rowsBottomFirst(); }
 
 GLuint GLPixelBufferUpload::create2DTexture(PixelBuffer &buffer, ErrorPtr *error)
 {

@@ -60,9 +60,12 @@ public:
     GLPixelBufferUpload(const GLPixelBufferUpload &) = delete;
     GLPixelBufferUpload &operator=(const GLPixelBufferUpload &) = delete;
 
-    // Gives the texture RGBA8 storage of the buffer's size and its picture.
-    // The buffer's base address is locked for reading meanwhile.
+    // Gives the texture RGBA8 storage of the buffer's size and its picture,
+    // its rows in the buffer's order (storesRowsBottomFirst). The buffer's
+    // base address is locked for reading meanwhile.
     bool upload(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
+    // Whether upload() stores the buffer's picture bottom row first.
+    static bool storesRowsBottomFirst(const PixelBuffer &buffer);
     // A new texture of the context, filtered linearly, holding the picture;
     // 0 and *error on failure.
     GLuint createTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
@@ -71,13 +74,15 @@ public:
     // fourth byte made 255 on the way (the picture as it shows, opaque in
     // the texture), '2vuy' converted on the CPU as for a renderer that is
     // not accelerated (opaque too); other formats are refused
-    // (kUnsupportedPixelFormat). 'BGRA' rows go in as they come (the
-    // picture's top row is the texture's row 0); the pictures rewritten on
-    // the way are stored bottom row first (storesRowsBottomFirstIn2D), as
+    // (kUnsupportedPixelFormat). 'BGRA' rows go in as they come, in the
+    // buffer's order (PixelBuffer::rowsBottomFirst); the pictures rewritten
+    // on the way are stored bottom row first (storesRowsBottomFirstIn2D), as
     // OpenGL's rows run, at no cost: their pass writes every row anyway.
     bool upload2D(PixelBuffer &buffer, GLuint texture, ErrorPtr *error = nullptr);
-    // Whether upload2D stores a picture of this format bottom row first.
+    // Whether upload2D stores a picture of this format, stored top row first,
+    // bottom row first; and whether it stores this buffer's picture so.
     static bool storesRowsBottomFirstIn2D(std::uint32_t pixelFormat);
+    static bool storesRowsBottomFirstIn2D(const PixelBuffer &buffer);
     // A new 2D texture of the context, filtered linearly and clamped at its
     // edges, holding the picture; 0 and *error on failure.
     GLuint create2DTexture(PixelBuffer &buffer, ErrorPtr *error = nullptr);
@@ -98,7 +103,8 @@ private:
     bool convertLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     bool convertPackedOnTheCpuLocked(const GLFunctions &gl, PixelBuffer &buffer, GLuint texture, ErrorPtr *error);
     // A '2vuy' picture as opaque 'BGRA' rows in m_converted, *stride bytes
-    // apart, its top row first or (`bottomFirst`) its bottom row first.
+    // apart, its top row first or (`bottomFirst`) its bottom row first,
+    // whichever order the buffer's rows have.
     bool convertPackedToBgraLocked(PixelBuffer &buffer, std::ptrdiff_t *stride, ErrorPtr *error,
                                    bool bottomFirst = false);
     bool rendersOnTheCpuLocked();

@@ -8,6 +8,7 @@
 #include "Platform/Media/PixelBuffer.h"
 
 #include "tests/Platform/GL/SampledTexture.h"
+#include "tests/support/BottomFirstPicture.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,22 @@ struct GLPixelBufferUploadTest : ::testing::Test
         EXPECT_TRUE(plat::GLTextureTransfer::download(lock.gl(), texture, width, height, plat::kPixelFormat32BGRA,
                                                       bgra.data(), std::size_t(width) * 4, &error))
             << (error ? error->description().toStdString() : "");
+        return bgra;
+    }
+
+    // A 2D texture's texels as BGRA bytes, its row 0 first.
+    std::vector<std::uint8_t> texels2D(GLuint texture)
+    {
+        std::vector<std::uint8_t> bgra(std::size_t(kUploadWidth * kUploadHeight * 4));
+        plat::GLContextLock lock(context);
+        const plat::GLFunctions &gl = lock.gl();
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        GLint width = 0;
+        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, kUploadWidth);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data());
+        gl.BindTexture(GL_TEXTURE_2D, 0);
         return bgra;
     }
 
@@ -301,19 +318,6 @@ TEST_F(GLPixelBufferUploadTest, PackedYCbCrKeepsTheConversionShadersPixels)
 // first, 'BGRA' top row first.
 TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhereTheFourthByteMeansNothing)
 {
-    const auto texels2D = [&](GLuint texture) {
-        std::vector<std::uint8_t> bgra(std::size_t(kUploadWidth * kUploadHeight * 4));
-        plat::GLContextLock lock(context);
-        const plat::GLFunctions &gl = lock.gl();
-        gl.BindTexture(GL_TEXTURE_2D, texture);
-        GLint width = 0;
-        gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-        EXPECT_EQ(width, kUploadWidth);
-        gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data());
-        gl.BindTexture(GL_TEXTURE_2D, 0);
-        return bgra;
-    };
     // The picture's bytes, with the fourth made 255 where `opaque`.
     const auto expected = [](const plat::PixelBufferPtr &picture, bool opaque) {
         std::vector<std::uint8_t> bgra;
@@ -405,4 +409,59 @@ TEST_F(GLPixelBufferUploadTest, TwoDimensionalTexturesHoldTheirPicturesOpaqueWhe
     }
     upload->deleteTexture(texture);
     EXPECT_FALSE(upload->isTexture(texture));
+}
+
+// A picture stored bottom row first goes into either texture as the upload
+// says it stores it (storesRowsBottomFirst, storesRowsBottomFirstIn2D): its
+// texels, taken in the picture's order, are those of the same picture
+// stored top row first. 'BGRA' keeps the buffer's order, so a bottom-first
+// picture lands in a 2D texture as OpenGL's rows run.
+TEST_F(GLPixelBufferUploadTest, PicturesStoredBottomFirstKeepTheirPictureInEitherTexture)
+{
+    // Texture rows in the picture's order, from the top.
+    const auto pictureOrder = [](std::vector<std::uint8_t> texels, bool bottomFirst) {
+        const std::size_t row = std::size_t(kUploadWidth) * 4;
+        std::vector<std::uint8_t> picture;
+        for (int y = 0; y < kUploadHeight; ++y) {
+            const std::size_t from = std::size_t(bottomFirst ? kUploadHeight - 1 - y : y) * row;
+            picture.insert(picture.end(), texels.begin() + std::ptrdiff_t(from),
+                           texels.begin() + std::ptrdiff_t(from + row));
+        }
+        return picture;
+    };
+    struct Case
+    {
+        std::uint32_t format;
+        bool in2D;
+    };
+    const Case cases[] = {
+        {plat::kPixelFormat32BGRA, false}, {plat::kPixelFormat32BGRX, false}, {plat::kPixelFormat422YpCbCr8, false},
+        {plat::kPixelFormat32BGRA, true},  {plat::kPixelFormat32BGRX, true},  {plat::kPixelFormat422YpCbCr8, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(c.format).toStdString()
+                     + (c.in2D ? " in 2D" : " in a rectangle"));
+        const plat::PixelBufferPtr topFirst = uploadPicture(c.format);
+        ASSERT_TRUE(topFirst);
+        const plat::PixelBufferPtr bottomFirst = vktest::bottomFirstCopy(*topFirst);
+        ASSERT_TRUE(bottomFirst);
+        std::vector<std::uint8_t> pictures[2];
+        for (const bool stored : {false, true}) {
+            plat::PixelBuffer &picture = stored ? *bottomFirst : *topFirst;
+            plat::ErrorPtr error;
+            const GLuint texture = c.in2D ? upload->create2DTexture(picture, &error)
+                                          : upload->createTexture(picture, &error);
+            ASSERT_NE(texture, 0u) << (error ? error->description().toStdString() : "");
+            const bool bottomRowFirst = c.in2D ? plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(picture)
+                                               : plat::GLPixelBufferUpload::storesRowsBottomFirst(picture);
+            pictures[stored ? 1 : 0] = pictureOrder(c.in2D ? texels2D(texture) : readBack(texture), bottomRowFirst);
+            upload->deleteTexture(texture);
+        }
+        EXPECT_EQ(pictures[1], pictures[0]);
+        EXPECT_NE(pictures[0], pictureOrder(pictures[0], true)) << "the picture's rows differ";
+        if (c.format == plat::kPixelFormat32BGRA || !c.in2D)
+            EXPECT_TRUE(c.in2D ? plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(*bottomFirst)
+                               : plat::GLPixelBufferUpload::storesRowsBottomFirst(*bottomFirst))
+                << "kept in the buffer's order, as it came";
+    }
 }
