@@ -418,7 +418,7 @@ ffmpeg::ScalerPtr makeScaler(int width, int height, int sourceFormat, int destin
 // Copies a 4:2:0 picture (even width) into '2vuy' rows: luma as it is,
 // chroma from the rows the table names.
 void packUyvy(const std::uint8_t *const planes[3], const int strides[3], int width, int height,
-              const std::vector<UyvyChromaRow> &rows, std::uint8_t *destination, std::size_t destinationStride)
+              const std::vector<UyvyChromaRow> &rows, std::uint8_t *destination, std::ptrdiff_t destinationStride)
 {
     const int pairs = width / 2;
     for (int y = 0; y < height; ++y) {
@@ -426,7 +426,7 @@ void packUyvy(const std::uint8_t *const planes[3], const int strides[3], int wid
         const UyvyChromaRow row = rows[std::size_t(y)];
         const std::uint8_t *cb = planes[1] + std::ptrdiff_t(row.first) * strides[1];
         const std::uint8_t *cr = planes[2] + std::ptrdiff_t(row.first) * strides[2];
-        std::uint8_t *out = destination + std::size_t(y) * destinationStride;
+        std::uint8_t *out = destination + std::ptrdiff_t(y) * destinationStride;
         if (!row.mean) {
             for (int i = 0; i < pairs; ++i) {
                 out[4 * i] = cb[i];
@@ -513,7 +513,7 @@ std::vector<UyvyChromaRow> learnUyvyChromaRows(int height)
     if (!convert())
         return {};
     std::vector<std::uint8_t> packed(converted.size());
-    packUyvy(planes, strides, kWidth, height, rows, packed.data(), outStride);
+    packUyvy(planes, strides, kWidth, height, rows, packed.data(), std::ptrdiff_t(outStride));
     if (packed != converted)
         return {};
     return rows;
@@ -591,12 +591,14 @@ SampleBufferPtr AssetReader::nextVideo()
                                : readerError(kCannotDecode, format("Cannot convert a picture of \"%@\"", d->path)));
                 return nullptr;
             }
-            std::uint8_t *destination[4] = {pixels->baseAddress(), nullptr, nullptr, nullptr};
-            int strides[4] = {static_cast<int>(pixels->bytesPerRow()), 0, 0, 0};
+            // Bottom row first: written from the last row of memory up.
+            pixels->setRowsBottomFirst(m_videoRowsBottomFirst);
+            std::uint8_t *destination[4] = {pixels->topRowOfPlane(0), nullptr, nullptr, nullptr};
+            int strides[4] = {static_cast<int>(pixels->rowStepOfPlane(0)), 0, 0, 0};
             if (!bgra && !d->uyvyChromaRows.empty() && frame->linesize[0] > 0 && frame->linesize[1] > 0
                 && frame->linesize[2] > 0)
                 packUyvy(frame->data, frame->linesize, width, height, d->uyvyChromaRows, destination[0],
-                         pixels->bytesPerRow());
+                         pixels->rowStepOfPlane(0));
             else
                 sws_scale(d->scaler.get(), frame->data, frame->linesize, 0, height, destination, strides);
             pixels->unlockBaseAddress();

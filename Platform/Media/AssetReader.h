@@ -67,6 +67,12 @@ public:
     // has no alpha). Any other is refused (kCannotDecode).
     bool setVideoPixelFormat(std::uint32_t pixelFormat, ErrorPtr *error = nullptr);
     std::uint32_t videoPixelFormat() const { return m_videoPixelFormat; }
+    // Before startReading(), video: pictures written bottom row first
+    // (PixelBuffer::rowsBottomFirst), as OpenGL's rows run, for pictures
+    // that go to a texture alone: the conversion writes every row anyway,
+    // so this costs nothing. Default: top row first.
+    void setVideoRowsBottomFirst(bool bottomFirst) { m_videoRowsBottomFirst = bottomFirst; }
+    bool videoRowsBottomFirst() const { return m_videoRowsBottomFirst; }
     // Seeks to the range's start; false and *error (status Failed) when the
     // file cannot be positioned.
     bool startReading(ErrorPtr *error = nullptr);
@@ -97,6 +103,7 @@ private:
     std::atomic<bool> m_cancelled {false};
     std::atomic<std::int64_t> m_skipBeforeNs {INT64_MIN};
     std::uint32_t m_videoPixelFormat = kPixelFormat422YpCbCr8;
+    bool m_videoRowsBottomFirst = false;
     mutable std::mutex m_stateMutex;
     Status m_status = Status::Unknown; // guarded by m_stateMutex
     ErrorPtr m_error; // guarded by m_stateMutex

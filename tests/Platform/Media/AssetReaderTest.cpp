@@ -383,6 +383,68 @@ TEST(AssetReaderTest, RGBPicturesHoldTheRec601ColoursOfEveryFrameAtItsTime)
     EXPECT_EQ(fromRGB, yCbCr);
 }
 
+// A reader asked for pictures bottom row first writes the very pictures
+// of one that is not, in either format, each row at the other end of
+// memory and the picture saying so; its rows walked from the top are the
+// other reader's, byte for byte. The picture's rows all differ.
+TEST(AssetReaderTest, PicturesWrittenBottomFirstAreThePicturesUpsideDownInMemory)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rows.mov"));
+    ASSERT_TRUE(ffmpegcommand::runOrFail({"-f", "lavfi", "-i",
+                                          "color=black:size=64x48:rate=25:duration=0.4,format=yuv420p,"
+                                          "geq=lum='16+4*Y+X+8*N':cb='64+2*Y':cr='200-X'",
+                                          "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", path}));
+    const int track = videoTrackOf(path);
+    ASSERT_GE(track, 0);
+    for (const std::uint32_t format : {plat::kPixelFormat32BGRA, plat::kPixelFormat422YpCbCr8}) {
+        SCOPED_TRACE(plat::PixelBuffer::pixelFormatName(format).toStdString());
+        auto topFirst = plat::AssetReader::videoReader(path, track);
+        auto bottomFirst = plat::AssetReader::videoReader(path, track);
+        ASSERT_TRUE(topFirst && bottomFirst);
+        bottomFirst->setVideoRowsBottomFirst(true);
+        for (auto *reader : {topFirst.get(), bottomFirst.get()})
+            ASSERT_TRUE(reader->setVideoPixelFormat(format) && reader->startReading());
+        // The picture's rows from the top, and memory's from its start.
+        const auto rows = [](plat::PixelBuffer &pixels, bool fromTheTop) {
+            std::vector<std::uint8_t> bytes;
+            const std::size_t length = std::size_t(pixels.width()) * 2
+                                       * (pixels.pixelFormatType() == plat::kPixelFormat32BGRA ? 2 : 1);
+            pixels.lockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            for (int y = 0; y < pixels.height(); ++y) {
+                const std::uint8_t *row = fromTheTop ? pixels.topRowOfPlane(0) + y * pixels.rowStepOfPlane(0)
+                                                     : pixels.baseAddress() + y * std::ptrdiff_t(pixels.bytesPerRow());
+                bytes.insert(bytes.end(), row, row + length);
+            }
+            pixels.unlockBaseAddress(plat::PixelBuffer::LockFlags::ReadOnly);
+            return bytes;
+        };
+        int frames = 0;
+        while (auto expected = topFirst->copyNextSampleBuffer()) {
+            SCOPED_TRACE(testing::Message() << "frame " << frames);
+            const plat::SampleBufferPtr got = bottomFirst->copyNextSampleBuffer();
+            ASSERT_TRUE(got);
+            plat::PixelBuffer &want = *expected->imageBuffer();
+            plat::PixelBuffer &have = *got->imageBuffer();
+            EXPECT_FALSE(want.rowsBottomFirst());
+            EXPECT_TRUE(have.rowsBottomFirst());
+            EXPECT_EQ(got->presentationTimeStamp(), expected->presentationTimeStamp());
+            const std::vector<std::uint8_t> picture = rows(want, false);
+            EXPECT_EQ(rows(have, true), picture) << "the same picture";
+            std::vector<std::uint8_t> upsideDown = rows(have, false);
+            const std::size_t row = picture.size() / std::size_t(want.height());
+            for (int y = 0; y < want.height(); ++y)
+                EXPECT_TRUE(std::equal(picture.begin() + std::ptrdiff_t(y * row),
+                                       picture.begin() + std::ptrdiff_t((y + 1) * row),
+                                       upsideDown.end() - std::ptrdiff_t((y + 1) * row)))
+                    << "row " << y << " at the other end of memory";
+            ++frames;
+        }
+        EXPECT_EQ(frames, 10);
+        EXPECT_FALSE(bottomFirst->copyNextSampleBuffer());
+    }
+}
+
 // 'BGRA' pictures of a stream without alpha are opaque and say so (the
 // scene draws them without blending); a stream with alpha keeps it and is
 // not tagged; '2vuy' pictures never are.
