@@ -16,6 +16,8 @@
 #include <osg/Geometry>
 #include <osg/StateSet>
 
+#include <cmath>
+
 namespace {
 
 const QString kSampleBufferItemErrorDomain = QStringLiteral("OSGSampleBufferOSGItem");
@@ -247,9 +249,8 @@ bool OSGSampleBufferOSGItem::setTextureUVCoords(osg::Geometry *geometry, const Q
     const float s = m_in2DTexture ? 1.0f : w;
     const float t = m_in2DTexture ? 1.0f : h;
     // The texture coordinate of the picture's bottom and top rows.
-    const bool bottomFirst = m_in2DTexture && m_coordinatesBottomFirst;
-    const float bottom = bottomFirst ? 0.0f : t;
-    const float top = bottomFirst ? t : 0.0f;
+    const float bottom = m_coordinatesBottomFirst ? 0.0f : t;
+    const float top = m_coordinatesBottomFirst ? t : 0.0f;
     if (isReflectionGeometry) {
         (*unit0)[0].set(0, bottom);
         (*unit0)[1].set(0, top);
@@ -284,11 +285,15 @@ bool OSGSampleBufferOSGItem::adjustTextureCoordinatesIfRequired(plat::ErrorPtr *
     const auto *unit0 = visible ? dynamic_cast<const osg::Vec2Array *>(visible->getTexCoordArray(0)) : nullptr;
     if (!texture() || !buffer || !unit0 || unit0->size() < 2)
         return true;
-    const QSizeF current = m_in2DTexture ? m_coordinatePixels : QSizeF((*unit0)[1].x(), (*unit0)[1].y());
+    // A rectangle texture's coordinates count pixels: (s, bottom) and (s, top)
+    // span the size, whichever row is first.
+    const QSizeF current = m_in2DTexture ? m_coordinatePixels
+                                         : QSizeF((*unit0)[2].x(), std::abs((*unit0)[2].y() - (*unit0)[1].y()));
     const QSizeF encoded = getSizeOfBufferInEncodedPixels(buffer);
     const plat::PixelBufferPtr pixels = buffer->imageBuffer();
-    const bool bottomFirst = m_in2DTexture && pixels
-                             && plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(pixels->pixelFormatType());
+    const bool bottomFirst = pixels
+                             && (m_in2DTexture ? plat::GLPixelBufferUpload::storesRowsBottomFirstIn2D(*pixels)
+                                               : plat::GLPixelBufferUpload::storesRowsBottomFirst(*pixels));
     if (NSSizeEqualWithTolerance(current, encoded, 1.0f) && bottomFirst == m_coordinatesBottomFirst)
         return true;
     m_coordinatesBottomFirst = bottomFirst;

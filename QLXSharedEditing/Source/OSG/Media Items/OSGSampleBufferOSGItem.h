@@ -14,6 +14,10 @@
 //   visible object, unit 1: (-w/2, -h/2) (w/2, -h/2) (w/2, h/2) (-w/2, h/2)
 //   reflection,     unit 0: (0, h) (0, 0) (w, 0) (w, h)
 //
+// Unit 0's rows run the other way, 0 at the bottom, for a picture the
+// texture keeps bottom row first (GLPixelBufferUpload::storesRowsBottomFirst
+// and storesRowsBottomFirstIn2D).
+//
 // Unit 1 is the item shader's rounded outline, which the shader measures in
 // the geometry's scaled points: after the pixel coordinates are written it is
 // laid again over the geometry (w and h above are then the scaled size in
@@ -130,8 +134,9 @@ private:
     bool m_in2DTexture = false; // set once, at initWithSegment
     QSizeF m_coordinatePixels; // graph lock: the pixel size the coordinates were last set for
     // Graph lock: whether the coordinates were last set for a picture whose
-    // rows the 2D texture keeps bottom first (a 'BGRX' or '2vuy' picture;
-    // 'BGRA' keeps its top row first).
+    // rows the texture keeps bottom first (in a 2D texture a 'BGRX' or
+    // '2vuy' picture; a 'BGRA' one, in either texture, as its buffer stores
+    // them).
     bool m_coordinatesBottomFirst = false;
 };
 

@@ -116,7 +116,10 @@ bool AVOutputPlayer::setupSequentialReader(plat::ErrorPtr *error, const MediaTim
     if (overridingStartTime.isNumeric() && range.isValid())
         range = MediaTimeRange::makeFromTimeToTime(overridingStartTime, range.end());
     // An encode draws each picture once: the reader's thread turns it into
-    // RGB, so the drawing thread uploads it as it is instead of converting.
+    // RGB, so the drawing thread uploads it as it is instead of converting;
+    // its rows bottom first, as the texture's run, so that a picture drawn
+    // texel for pixel is a plain copy of rows.
+    reader->setVideoRowsBottomFirst(true);
     if (!reader->setVideoPixelFormat(plat::kPixelFormat32BGRA, &failure) || !reader->setTimeRange(range, &failure)
         || !reader->startReading(&failure)) {
         ErrorDomain::setErrorCausedBy(error, failure, "Unable to start reading the asset: %@",

@@ -25,6 +25,7 @@
 #include "Platform/Media/PixelBuffer.h"
 #include "Platform/Media/SampleBuffer.h"
 
+#include "tests/support/BottomFirstPicture.h"
 #include "tests/support/VkTest.h"
 
 #include <osg/Geometry>
@@ -608,16 +609,19 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
         std::uint32_t format;
         bool taggedOpaque; // 'BGRA' tagged plat::kPixelBufferOpaqueAlphaKey
         bool opaqueCopy; // drawn texel for pixel as a plain copy without blending
+        bool bottomFirst = false; // the picture stored bottom row first
     };
     const Case cases[] = {
-        {32, 24, plat::kPixelFormat32BGRX, false, true},  {32, 24, plat::kPixelFormat32BGRA, false, false},
-        {32, 24, plat::kPixelFormat32BGRA, true, true},   {32, 24, plat::kPixelFormat422YpCbCr8, false, true},
-        {64, 48, plat::kPixelFormat32BGRX, false, false}, {33, 25, plat::kPixelFormat32BGRX, false, false}};
+        {32, 24, plat::kPixelFormat32BGRX, false, true},       {32, 24, plat::kPixelFormat32BGRA, false, false},
+        {32, 24, plat::kPixelFormat32BGRA, true, true},        {32, 24, plat::kPixelFormat422YpCbCr8, false, true},
+        {32, 24, plat::kPixelFormat32BGRA, true, true, true},  {32, 24, plat::kPixelFormat32BGRA, false, false, true},
+        {32, 24, plat::kPixelFormat32BGRX, false, true, true}, {64, 48, plat::kPixelFormat32BGRX, false, false},
+        {33, 25, plat::kPixelFormat32BGRX, false, false}};
     int number = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " "
                      + plat::PixelBuffer::pixelFormatName(c.format).toStdString()
-                     + (c.taggedOpaque ? ", tagged opaque" : ""));
+                     + (c.taggedOpaque ? ", tagged opaque" : "") + (c.bottomFirst ? ", stored bottom row first" : ""));
         std::vector<LiveRgb> noise(std::size_t(c.width) * std::size_t(c.height));
         for (LiveRgb &rgb : noise)
             rgb = {level(random), level(random), level(random)};
@@ -634,6 +638,19 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
             frame = plat::SampleBuffer::createForImageBuffer(
                 converted, {plat::MediaTime::make(1, 30), frame->presentationTimeStamp(), plat::MediaTime::invalid()});
         }
+        if (c.bottomFirst) {
+            // The same picture stored the other way draws what it draws.
+            rectangle.item->setBufferToBePainted(frame);
+            draw(*rectangle.scene);
+            const osg::ref_ptr<osg::Image> topFirst = new osg::Image(*picture, osg::CopyOp::DEEP_COPY_ALL);
+            const plat::PixelBufferPtr stored = vktest::bottomFirstCopy(*frame->imageBuffer());
+            ASSERT_TRUE(stored);
+            frame = plat::SampleBuffer::createForImageBuffer(
+                stored, {plat::MediaTime::make(1, 30), frame->presentationTimeStamp(), plat::MediaTime::invalid()});
+            rectangle.item->setBufferToBePainted(frame);
+            draw(*rectangle.scene);
+            EXPECT_EQ(pixelsDifferingFrom(*topFirst, 4), 0) << "the rectangle texture's picture is upside down";
+        }
         if (c.taggedOpaque)
             frame->imageBuffer()->setAttachment(plat::kPixelBufferOpaqueAlphaKey, true,
                                                 plat::PixelBuffer::AttachmentMode::ShouldNotPropagate);
@@ -648,8 +665,9 @@ TEST_F(OSGLiveItemsTest, TheScreensPictureThroughA2DTextureGivesTheRectangleText
         draw(*plain.scene);
         EXPECT_EQ(sampling->opaqueCopies() - opaqueBefore, c.opaqueCopy ? 1u : 0u);
         // Pictures the texture keeps bottom row first are copied row for
-        // row; a 'BGRA' one keeps its top row first and is drawn.
-        EXPECT_EQ(sampling->rowCopies() - rowsBefore, c.opaqueCopy && c.format != plat::kPixelFormat32BGRA ? 1u : 0u);
+        // row; a 'BGRA' one stored top row first keeps it first and is drawn.
+        EXPECT_EQ(sampling->rowCopies() - rowsBefore,
+                  c.opaqueCopy && (c.format != plat::kPixelFormat32BGRA || c.bottomFirst) ? 1u : 0u);
         ASSERT_EQ(picture->getTotalSizeInBytes(), reference->getTotalSizeInBytes());
         EXPECT_EQ(pixelsDifferingFrom(*reference, 4), 0) << "canvas bytes differ from the rectangle texture's";
         // The picture is really drawn, opaque: neighbours inside the item
