@@ -212,19 +212,18 @@ TEST(PixelBufferTest, RowsStoredBottomFirstReadAsThePicture)
         ASSERT_TRUE(bottomFirst->rowsBottomFirst());
 
         // Row y of each plane, as `rowOf` finds it, for every y from the top.
-        const auto picture = [](const plat::PixelBufferPtr &buffer, const auto &rowOf, const auto &rowBytes) {
+        const auto picture = [](const plat::PixelBufferPtr &buffer, const auto &rowOf) {
             std::vector<std::uint8_t> bytes;
             for (int plane = 0; plane < buffer->planeCount(); ++plane)
                 for (int y = 0; y < buffer->heightOfPlane(plane); ++y)
-                    bytes.insert(bytes.end(), rowOf(plane, y), rowOf(plane, y) + rowBytes(plane));
+                    bytes.insert(bytes.end(), rowOf(plane, y), rowOf(plane, y) + buffer->bytesPerRowOfPlane(plane));
             return bytes;
         };
         const auto walked = [&](const plat::PixelBufferPtr &buffer) {
             buffer->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
-            const auto bytes = picture(
-                buffer,
-                [&](int plane, int y) { return buffer->topRowOfPlane(plane) + y * buffer->rowStepOfPlane(plane); },
-                [&](int plane) { return buffer->bytesPerRowOfPlane(plane); });
+            const auto bytes = picture(buffer, [&](int plane, int y) {
+                return buffer->topRowOfPlane(plane) + y * buffer->rowStepOfPlane(plane);
+            });
             buffer->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
             return bytes;
         };
@@ -234,24 +233,18 @@ TEST(PixelBufferTest, RowsStoredBottomFirstReadAsThePicture)
             if (!frame)
                 return std::vector<std::uint8_t>();
             const auto bytes = picture(
-                buffer, [&](int plane, int y) { return frame->data[plane] + y * frame->linesize[plane]; },
-                [&](int plane) { return buffer->bytesPerRowOfPlane(plane); });
+                buffer, [&](int plane, int y) { return frame->data[plane] + y * frame->linesize[plane]; });
             av_frame_free(&frame);
             return bytes;
         };
+        // A new buffer, stored top row first.
         const auto converted = [&](const plat::PixelBufferPtr &buffer) {
             const plat::PixelBufferPtr made = buffer->copyConverted(c.convertedTo);
             EXPECT_TRUE(made);
             if (!made)
                 return std::vector<std::uint8_t>();
             EXPECT_FALSE(made->rowsBottomFirst());
-            made->lockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
-            const auto bytes = picture(
-                made,
-                [&](int plane, int y) { return made->baseAddressOfPlane(plane) + y * made->bytesPerRowOfPlane(plane); },
-                [&](int plane) { return made->bytesPerRowOfPlane(plane); });
-            made->unlockBaseAddress(PixelBuffer::LockFlags::ReadOnly);
-            return bytes;
+            return walked(made);
         };
         EXPECT_EQ(walked(bottomFirst), walked(topFirst)) << "rows walked from the top";
         EXPECT_EQ(framed(bottomFirst), framed(topFirst)) << "an FFmpeg frame's rows";
