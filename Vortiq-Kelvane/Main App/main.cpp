@@ -2,6 +2,7 @@
 #include "App/AppDelegate.h"
 #include "Recording/RecordingAudioSetup.h"
 #include "Recording/RecordingController.h"
+#include "Recording/RecordingControllerAudioBridge.h"
 #include "Recording/RecordingSceneAndProject.h"
 #include "Utilities/Categories/SoundCoreAudio.h"
 #include "Support/KelvaneErrorRecoveryAttempter.h"
@@ -118,6 +119,8 @@ int runApplication(int argc, char **argv)
     services.recordingController = [] {
         const std::shared_ptr<RecordingController> controller = RecordingController::sharedController();
         const std::weak_ptr<RecordingController> weak = controller;
+        // The preset views' sound settings, meters and effect editors.
+        RecordingControllerAudio::setShared(std::make_shared<RecordingControllerAudioBridge>(controller));
         KelvaneErrorRecoveryAttempter::setRecorderStateSource([weak] {
             KelvaneErrorRecoveryAttempter::RecorderState state;
             if (const auto recorder = weak.lock()) {

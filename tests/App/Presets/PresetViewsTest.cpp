@@ -15,6 +15,9 @@
 #include "Presets/Views/VisualisationSettingsViewController.h"
 #include "Presets/Views/AudioMappingViewController.h"
 #include "Presets/Views/PresetViewServices.h"
+#include "Recording/RecordingAudioSetup.h"
+#include "Recording/RecordingController.h"
+#include "Recording/RecordingControllerAudioBridge.h"
 #include "Presets/Views/SimpleViewController.h"
 
 #include "Platform/Audio/Format/AudioChannelLayout.h"
@@ -667,6 +670,31 @@ TEST_F(PresetViews, AudioTabInstallInvitationEffectsAndTheirEditors)
     vktest::spinEventLoop(50);
     QTest::keyClick(sheet->view(), Qt::Key_Escape);
     EXPECT_TRUE(vktest::waitUntil([&] { return tab->presentedViewControllers().empty(); }));
+}
+
+// In the application the audio tab talks to the recording controller's own
+// sound side: its meters listen while it is shown, each tab for itself, and
+// its switches reach the microphone's set-up.
+TEST_F(PresetViews, TheAudioTabDrivesTheRecordingControllersSoundSide)
+{
+    VK_REQUIRE_DISPLAY();
+    const auto controller = RecordingController::create(false);
+    const std::shared_ptr<RecordingAudioSetup> audio = controller->audioSetup();
+    ASSERT_TRUE(audio);
+    RecordingControllerAudio::setShared(std::make_shared<RecordingControllerAudioBridge>(controller));
+    const PresetPtr preset = Preset::initWithName(QStringLiteral("Controller's sound"));
+    preset->setCaptureFromDisplay(true);
+    audio->disableMouseClickSounds();
+    auto tab = shownAudioTab(preset);
+    EXPECT_TRUE(audio->mouseClickSoundsEnabled());
+    EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(audio->audioLevelMonitorCount(), 1u) << "the shown tab's meters listen";
+    auto second = shownAudioTab(preset);
+    EXPECT_EQ(audio->audioLevelMonitorCount(), 2u) << "each tab for itself";
+    tab->view()->hide();
+    EXPECT_EQ(audio->audioLevelMonitorCount(), 1u);
+    second->view()->hide();
+    EXPECT_EQ(audio->audioLevelMonitorCount(), 0u) << "hidden tabs give their meters back";
 }
 
 TEST_F(PresetViews, TheChannelsPopOverTogglesAndFollowsANewDevice)

@@ -57,6 +57,7 @@
 #include "Platform/Foundation/KeyValueChange.h"
 #include "Platform/Foundation/ObservationToken.h"
 #include "Platform/Foundation/Observable.h"
+#include "Platform/Layers/LayerHostWidget.h"
 #include "Platform/Media/MediaTime.h"
 #include "Platform/Media/MediaTimeRange.h"
 
@@ -93,7 +94,6 @@ class TopLevelTrackViewController;
 class UserInterfaceState;
 namespace plat {
 class Layer;
-class LayerHostWidget;
 class Notification;
 class UndoManager;
 } // namespace plat
