@@ -175,6 +175,12 @@ int runApplication(int argc, char **argv)
     shell.setPreviewViewHost = [](const std::shared_ptr<PreviewViewHost> &host) {
         ProjectPreviewWindowController::sharedPreviewWindow()->setPreviewViewHost(host);
     };
+    // The preset views' screen, window and area buttons open the selection
+    // overlay through the application delegate.
+    shell.showSelectAreaWindow = [](const std::shared_ptr<Preset> &preset, int selectionMode) {
+        if (AppDelegate *delegate = KelvaneApp::kelvaneAppDelegate())
+            delegate->showSelectAreaWindowForPreset(preset, std::uint64_t(selectionMode));
+    };
     // The timer settings' sound plays on the output the user monitors on.
     shell.playSound = [](const QString &path, double seconds) {
         const std::shared_ptr<plat::Sound> sound = plat::Sound::soundWithContentsOfFile(path);

@@ -506,9 +506,4 @@ void AppDelegate::commandWithoutRecordingController(const char *command) const
            QString::fromLatin1(command));
 }
 
-void AppDelegate::selectAreaForSelectedPreset(const plat::HotKey &)
-{
-    commandWithoutRecordingController("selectAreaForSelectedPreset");
-}
-
 void AppDelegate::toggleControlPanel(const plat::HotKey &) { toggleControlPanelCommand(); }

@@ -32,6 +32,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -339,6 +340,16 @@ public:
     bool checkApplicationAudioForPreset(const Preset &preset);
     bool warnAboutAccessibilityForPreset(const std::shared_ptr<Preset> &preset);
     bool warnAboutRecordingWhileEncoding();
+    // The area-selection overlay for a preset that captures a display, in a
+    // mode of SelectAreaWindow (a whole screen, one window, a free area); the
+    // area chosen goes into the preset as one undoable change on its
+    // project's undo manager. A cancel changes nothing.
+    void showSelectAreaWindowForPreset(const std::shared_ptr<Preset> &preset, std::uint64_t selectionMode);
+    // With no recording starting or running and the main window current:
+    // the user chooses a free area, and a copy of the default preset records
+    // it (the stored preset is left as it is). A default preset capturing a
+    // device records at once.
+    void selectAreaAndStartRecordingWithDefaultPreset();
     // The free bytes of the volume of a path (tests may replace the reader);
     // false with *error when they cannot be read.
     using FreeSpaceReader = std::function<bool(const QString &path, quint64 *freeBytes, plat::ErrorPtr *error)>;

@@ -3,7 +3,9 @@
 // space, iOS device, the computer's sound, encodings in progress,
 // accessibility) and hands the
 // preset to the recording controller, hiding the application's windows when
-// the preset asks and bringing them back when the recording ends.
+// the preset asks and bringing them back when the recording ends. The area
+// commands open the selection overlay for a preset, or for a copy of the
+// default preset that is then recorded.
 #include "App/AppDelegate.h"
 
 #include "App/AppShellServices.h"
@@ -18,9 +20,12 @@
 #include "QLXShared/Source/Foundation/Serializer.h"
 #include "QLXShared/Source/Logging/QLXLog.h"
 #include "QLXShared/Source/Trust/TrustController.h"
+#include "QLXShared/Source/Utils/GeometryFunctions.h"
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
 #include "QLXSharedModern/Selection/SelectAreaWindow.h"
 
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/Input/HotKeys/HotKey.h"
 
 #include <QtCore/QCoreApplication>
@@ -40,6 +45,9 @@ QString trRecording(const char *text) { return QCoreApplication::translate("AppD
 
 constexpr double kRestartGuardSeconds = 1.5;
 constexpr int kFirstButton = 1000;
+// An area this close to its screen's size (in points, each way) is the
+// whole screen.
+constexpr float kFullScreenTolerance = 1.0f;
 
 std::shared_ptr<RecordingController> recordingControllerOf(const std::shared_ptr<AppRecordingController> &recording)
 {
@@ -343,4 +351,59 @@ bool AppDelegate::warnAboutRecordingWhileEncoding()
         {trRecording("Cancel"), trRecording("Continue")}, true, &suppressed);
     preferences.setDontShowRecordingWhileEncodingWarning(suppressed);
     return response == kFirstButton + 1;
+}
+
+void AppDelegate::showSelectAreaWindowForPreset(const std::shared_ptr<Preset> &preset, std::uint64_t selectionMode)
+{
+    if (!preset || !preset->captureFromDisplay())
+        return;
+    // The overlay deletes itself once it closes.
+    auto *window = new SelectAreaWindow(preset->selectedScreen(), preset->selectedArea(), selectionMode);
+    window->showWindowWithCompletionHandler([preset](bool cancelled, plat::ScreenPtr screen, QRectF area) {
+        if (cancelled)
+            return;
+        const QVariantMap previous = preset->previousScreenAndAreaSettings();
+        const std::shared_ptr<Project> project = preset->project();
+        if (const std::shared_ptr<plat::UndoManager> undo = project ? project->undoManager() : nullptr) {
+            undo->registerUndoWithTarget<Preset>(
+                preset, [previous](Preset &target) { target.setSelectedScreenAndAreaBackUsing(previous); });
+            undo->setActionName(trRecording("Change Selected Area"));
+        }
+        preset->setSelectedScreen(screen);
+        preset->setSelectedArea(area);
+        preset->setSelectedAreaIsFullscreen(
+            screen && NSSizeEqualWithTolerance(area.size(), screen->frame.size(), kFullScreenTolerance));
+    });
+}
+
+void AppDelegate::selectAreaForSelectedPreset(const plat::HotKey &)
+{
+    if (recordingStartingOrRunning() || !isInMainWindowMode())
+        return;
+    showSelectAreaWindowForPreset(PresetManager::sharedManager().selectedPreset(), SelectAreaWindow::FreeArea);
+}
+
+void AppDelegate::selectAreaAndStartRecordingWithDefaultPreset()
+{
+    if (recordingStartingOrRunning() || !isInMainWindowMode())
+        return;
+    const std::shared_ptr<Preset> stored = PresetManager::sharedManager().defaultPreset();
+    if (!stored)
+        return;
+    const std::shared_ptr<Preset> preset = stored->copy();
+    if (!preset->captureFromDisplay()) {
+        startRecordingWithPreset(preset);
+        return;
+    }
+    // The overlay opens with nothing selected: the user draws the area. (The
+    // preset's own setter would turn an empty area into the whole screen.)
+    auto *window = new SelectAreaWindow(preset->selectedScreen(), QRectF(), SelectAreaWindow::FreeArea);
+    const std::weak_ptr<bool> alive = m_alive;
+    window->showWindowWithCompletionHandler([this, alive, preset](bool cancelled, plat::ScreenPtr screen, QRectF area) {
+        if (cancelled || alive.expired())
+            return;
+        preset->setSelectedScreen(screen);
+        preset->setSelectedArea(area);
+        startRecordingWithPreset(preset);
+    });
 }

@@ -4,6 +4,7 @@
 #include "App/AppFolders.h"
 #include "App/AppShellServices.h"
 #include "App/VortiqMainWindowController.h"
+#include "Presets/Preset.h"
 #include "Presets/PresetManager.h"
 #include "App/VortiqMainController.h"
 #include "Preferences/GeneralPreferencesTabController.h"
@@ -13,11 +14,15 @@
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 #include "ProgressSheet/ProgressSheetController.h"
 
+#include "QLXSharedEditing/Source/Model/Project.h"
 #include "QLXSharedModern/BlackWindow/QLXSegmentedControl.h"
+#include "QLXSharedModern/Selection/SelectAreaWindow.h"
 #include "QLXSharedModern/ViewControllers/ViewController.h"
 
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Display/ScreenList.h"
+#include "Platform/Input/HotKeys/HotKey.h"
 #include "Platform/Input/HotKeys/HotKeyCenter.h"
 
 #include "tests/support/VkTest.h"
@@ -28,6 +33,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -724,6 +730,149 @@ TEST_F(AppShellTest, UndoInTheMainWindowActsOnTheLiveProject)
     EXPECT_TRUE(redo->isEnabled());
     redo->trigger();
     EXPECT_EQ(watermarks, 0);
+}
+
+namespace {
+
+// The area-selection overlay on screen, else null.
+SelectAreaWindow *visibleSelectAreaWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *overlay = dynamic_cast<SelectAreaWindow *>(window); overlay && overlay->isVisible())
+            return overlay;
+    return nullptr;
+}
+
+// The area the user draws in the overlay (global coordinates).
+void drawInOverlay(SelectAreaWindow *overlay, const QRectF &area)
+{
+    overlay->setSelectedAreaInGlobalCoords(area);
+    overlay->updateSelectionManagerSelectedArea();
+}
+
+// A key typed into the overlay (Return confirms, Escape cancels).
+void typeIntoOverlay(SelectAreaWindow *overlay, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(overlay, &press);
+}
+
+std::shared_ptr<plat::HotKey> shortcutSender()
+{
+    return plat::HotKey::create(QStringLiteral("test"), plat::KeyCombination {}, [](const plat::HotKey &) {});
+}
+
+} // namespace
+
+// The area chosen in the overlay goes into the preset with its screen and
+// whether it is the whole screen (within a point each way), as one step that
+// undo takes back; a cancel, or a preset capturing a device, changes nothing.
+TEST_F(AppShellTest, TheAreaChosenInTheOverlayIsOneUndoableChangeOfThePreset)
+{
+    delegate->applicationDidFinishLaunching();
+    const plat::ScreenPtr screen = plat::ScreenList::shared().mainScreen();
+    ASSERT_TRUE(screen);
+    const QSizeF size = screen->frame.size();
+    auto preset = Preset::initWithName(QStringLiteral("Area"));
+    ASSERT_TRUE(preset->captureFromDisplay());
+    ASSERT_TRUE(preset->project());
+    const QRectF before(10, 10, 100, 80);
+    const auto reset = [&] {
+        preset->project()->setUndoManager(std::make_shared<plat::UndoManager>());
+        preset->setSelectedScreen(screen);
+        preset->setSelectedArea(before);
+        preset->setSelectedAreaIsFullscreen(false);
+    };
+
+    struct Case
+    {
+        const char *what;
+        std::uint64_t mode;
+        QRectF chosen; // in area mode, relative to the screen
+        QRectF stored;
+        bool fullScreen;
+    };
+    const Case cases[] = {
+        {"a free area", SelectAreaWindow::FreeArea, QRectF(40, 30, 320, 240), QRectF(40, 30, 320, 240), false},
+        {"a point short of the screen each way", SelectAreaWindow::FreeArea, QRectF(QPointF(1, 1), size - QSizeF(1, 1)),
+         QRectF(QPointF(1, 1), size - QSizeF(1, 1)), true},
+        {"two points short in width", SelectAreaWindow::FreeArea, QRectF(QPointF(0, 0), size - QSizeF(2, 0)),
+         QRectF(QPointF(0, 0), size - QSizeF(2, 0)), false},
+        {"the screen in screen mode", SelectAreaWindow::WholeScreen, QRectF(), QRectF(QPointF(0, 0), size), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        delegate->showSelectAreaWindowForPreset(preset, c.mode);
+        QPointer<SelectAreaWindow> overlay = visibleSelectAreaWindow();
+        ASSERT_TRUE(overlay) << "no overlay";
+        EXPECT_EQ(overlay->selectionMode(), c.mode);
+        if (c.mode == SelectAreaWindow::FreeArea) {
+            EXPECT_EQ(overlay->selectedArea(), before) << "the overlay starts from the preset's area";
+            drawInOverlay(overlay, c.chosen.translated(screen->frame.topLeft()));
+        }
+        typeIntoOverlay(overlay, Qt::Key_Return);
+        ASSERT_TRUE(vktest::waitUntil([&] { return overlay.isNull(); }, 2000)) << "the overlay stays";
+        EXPECT_EQ(preset->selectedArea(), c.stored);
+        ASSERT_TRUE(preset->selectedScreen());
+        EXPECT_EQ(preset->selectedScreen()->displayID, screen->displayID);
+        EXPECT_EQ(preset->selectedAreaIsFullscreen(), c.fullScreen);
+        const std::shared_ptr<plat::UndoManager> undo = preset->project()->undoManager();
+        ASSERT_TRUE(undo->canUndo());
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Change Selected Area"));
+        undo->undo();
+        EXPECT_EQ(preset->selectedArea(), before);
+        EXPECT_FALSE(preset->selectedAreaIsFullscreen());
+        EXPECT_FALSE(undo->canUndo()) << "one step";
+    }
+
+    // Cancelled: nothing stored, nothing to undo.
+    reset();
+    delegate->showSelectAreaWindowForPreset(preset, SelectAreaWindow::FreeArea);
+    QPointer<SelectAreaWindow> overlay = visibleSelectAreaWindow();
+    ASSERT_TRUE(overlay);
+    drawInOverlay(overlay, QRectF(screen->frame.topLeft() + QPointF(5, 5), QSizeF(64, 48)));
+    typeIntoOverlay(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(vktest::waitUntil([&] { return overlay.isNull(); }, 2000));
+    EXPECT_EQ(preset->selectedArea(), before);
+    EXPECT_FALSE(preset->project()->undoManager()->canUndo());
+
+    // A preset recording a device has no area to choose.
+    preset->setCaptureFromDisplay(false);
+    delegate->showSelectAreaWindowForPreset(preset, SelectAreaWindow::FreeArea);
+    EXPECT_EQ(visibleSelectAreaWindow(), nullptr);
+}
+
+// The Select Area command opens the free-area overlay for the selected
+// preset, but not before the main window is there nor while a recording
+// starts or runs.
+TEST_F(AppShellTest, SelectAreaOpensTheOverlayOnlyWhenIdleInTheMainWindow)
+{
+    const auto sender = shortcutSender();
+    delegate->selectAreaForSelectedPreset(*sender);
+    EXPECT_EQ(visibleSelectAreaWindow(), nullptr) << "opened before the main window";
+
+    delegate->applicationDidFinishLaunching();
+    const std::shared_ptr<Preset> selected = PresetManager::sharedManager().selectedPreset();
+    ASSERT_TRUE(selected && selected->captureFromDisplay());
+    for (const int status : {1, 2}) {
+        SCOPED_TRACE(status);
+        recording->status = status;
+        delegate->selectAreaForSelectedPreset(*sender);
+        vktest::spinEventLoop(50);
+        EXPECT_EQ(visibleSelectAreaWindow(), nullptr) << "opened during a recording";
+    }
+    recording->status = 0;
+    delegate->validateMenus();
+    QAction *item = delegate->menuItemWithTag(AppDelegate::kTagSelectArea);
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    QPointer<SelectAreaWindow> overlay = visibleSelectAreaWindow();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->selectionMode(), std::uint64_t(SelectAreaWindow::FreeArea));
+    EXPECT_EQ(overlay->selectedArea(), selected->selectedArea());
+    typeIntoOverlay(overlay, Qt::Key_Escape);
+    EXPECT_TRUE(vktest::waitUntil([&] { return overlay.isNull(); }, 2000));
 }
 
 TEST(AppFoldersTest, FoldersAreMadeWithTheirParents)
