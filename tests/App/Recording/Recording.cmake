@@ -103,7 +103,8 @@ vk_add_gtest(NAME RecordingSessionSetupTest
 # through stand-ins and record nothing; the one that takes the capture sink
 # off the sound server runs apart from every other test of the services. The
 # controller's own cases record in real time and count what was written:
-# they run alone.
+# they run alone. One of them records the default preset through the
+# application's area choice, driving the selection overlay.
 vk_add_gtest(NAME RecordingControllerTest
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/RecordingControllerTest.cpp"
   LIBS VortiqKelvaneApp

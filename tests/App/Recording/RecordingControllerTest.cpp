@@ -7,6 +7,7 @@
 #include "App/AppDelegate.h"
 #include "Preferences/VortiqKelvanePreferences.h"
 #include "Presets/Preset.h"
+#include "Presets/PresetManager.h"
 #include "Recording/RecordingController.h"
 #include "Recording/ScheduledKelvaneRecording.h"
 #include "Recording/SchedulesWindowController.h"
@@ -19,6 +20,7 @@
 #include "QLXSharedEditing/Source/OSG/OSGHostView.h"
 #include "QLXSharedEditing/Source/OSG/OSGProjectScene.h"
 #include "QLXSharedModern/Classes/BookmarkablePath.h"
+#include "QLXSharedModern/Selection/SelectAreaWindow.h"
 
 #include "Platform/Audio/HAL/AudioDeviceNames.h"
 #include "Platform/Capture/CaptureTypes.h"
@@ -26,6 +28,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/HotKeys/HotKey.h"
 
 #include "tests/Platform/Audio/HAL/PulseTestModules.h"
 
@@ -46,6 +49,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -133,6 +137,20 @@ int videoFrameCount(const QString &path)
     if (!probe.waitForFinished(30000))
         return -1;
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+}
+
+// The picture size of the movie's first video track (ffprobe; empty without one).
+QSize videoSize(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30000))
+        return {};
+    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+    return fields.size() == 2 ? QSize(fields[0].toInt(), fields[1].toInt()) : QSize();
 }
 
 // Seconds the movie's first video track lasts (ffprobe; -1 without one).
@@ -1082,6 +1100,84 @@ TEST(RecordCommandChecks, TheComputersSoundWithoutItsCaptureSinkIsToldBeforeReco
         }
     }
     RecordingController::setAlertRunner(nullptr);
+}
+
+// Recording the default preset with an area chosen for it: while the
+// overlay is up a record command is ignored; a cancel records nothing; a
+// confirmed area is recorded by a copy of the default preset, whose movie
+// has the size of that area, and the stored preset keeps its own area.
+TEST_F(ControllerFixture, TheDefaultPresetRecordsACopyWithTheAreaChosenForIt)
+{
+    PresetManager::resetSharedManagerForTesting();
+    AppDelegate::Services services;
+    services.recordingController = [this] { return controller; };
+    auto delegate = std::make_unique<AppDelegate>(services);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->isInMainWindowMode());
+    preset->setMinimizeWindowsWhenStartingRecording(false);
+    preset->setEnterEditingModeAfterRecord(false);
+    PresetManager &presets = PresetManager::sharedManager();
+    presets.addPreset(preset, 0);
+    presets.setDefaultPreset(preset);
+    presets.setSelectedPreset(preset);
+    const QRectF storedArea = preset->selectedArea();
+    const plat::ScreenPtr screen = preset->selectedScreen();
+    ASSERT_TRUE(screen);
+    const auto sender = plat::HotKey::create(QStringLiteral("test"), plat::KeyCombination {},
+                                             [](const plat::HotKey &) {});
+    const auto overlayShown = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *overlay = dynamic_cast<SelectAreaWindow *>(window); overlay && overlay->isVisible())
+                return overlay;
+        return static_cast<SelectAreaWindow *>(nullptr);
+    };
+    const auto type = [](SelectAreaWindow *overlay, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(overlay, &press);
+    };
+    const auto movies = [&] { return QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); };
+
+    delegate->selectAreaAndStartRecordingWithDefaultPreset();
+    QPointer<SelectAreaWindow> overlay = overlayShown();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->selectionMode(), std::uint64_t(SelectAreaWindow::FreeArea));
+    EXPECT_TRUE(overlay->selectedArea().isEmpty()) << "the user draws the area afresh";
+    delegate->startRecording(*sender);
+    vktest::spinEventLoop(300);
+    EXPECT_FALSE(controller->isStartingOrHasStartedRecording()) << "recorded while the overlay was up";
+    type(overlay, Qt::Key_Escape);
+    ASSERT_TRUE(vktest::waitUntil([&] { return overlay.isNull(); }, 2000));
+    vktest::spinEventLoop(300);
+    EXPECT_FALSE(controller->isStartingOrHasStartedRecording()) << "a cancel recorded";
+    EXPECT_TRUE(movies().isEmpty()) << qPrintable(movies().join(QLatin1Char(' ')));
+    EXPECT_EQ(preset->selectedArea(), storedArea);
+
+    const QRectF chosen(16, 24, 256, 192);
+    ASSERT_NE(chosen.size(), storedArea.size());
+    delegate->selectAreaAndStartRecordingWithDefaultPreset();
+    overlay = overlayShown();
+    ASSERT_TRUE(overlay);
+    overlay->setSelectedAreaInGlobalCoords(chosen.translated(screen->frame.topLeft()));
+    overlay->updateSelectionManagerSelectedArea();
+    type(overlay, Qt::Key_Return);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 2; }, 30000))
+        << "the recording never began; alerts: " << qPrintable(alerts.join(QStringLiteral(" | ")))
+        << "; errors: " << qPrintable(presented.join(QStringLiteral(" | ")));
+    const std::shared_ptr<Preset> recorded = controller->recordingPreset();
+    ASSERT_TRUE(recorded);
+    EXPECT_NE(recorded, preset) << "the stored default preset was recorded";
+    EXPECT_EQ(recorded->selectedArea(), chosen);
+    EXPECT_EQ(preset->selectedArea(), storedArea) << "the stored default preset changed";
+    const QString moviePath = controller->recordingOutputURL().toLocalFile();
+    vktest::spinEventLoop(1000);
+    delegate->stopRecording(*sender);
+    ASSERT_TRUE(vktest::waitUntil([&] { return controller->recordingStatus() == 0; }, 30000));
+    settle();
+    EXPECT_EQ(videoSize(moviePath), chosen.size().toSize());
+    EXPECT_TRUE(alerts.isEmpty()) << qPrintable(alerts.join(QStringLiteral(" | ")));
+    EXPECT_TRUE(presented.isEmpty()) << qPrintable(presented.join(QStringLiteral(" | ")));
+    delegate.reset();
+    PresetManager::resetSharedManagerForTesting();
 }
 
 TEST_F(ControllerFixture, AStartAnswerArrivingAfterAnAbortChangesNothing)
