@@ -126,45 +126,43 @@ struct ControllerFixture : ::testing::Test
     QStringList presented;
 };
 
+// Values ffprobe reads of the movie's first video track ("stream=<entries>"),
+// comma-separated on one line; nullopt when ffprobe does not finish. With
+// `countFrames` it decodes the track to count its pictures.
+std::optional<QString> probeVideoTrack(const QString &path, const QString &entries, bool countFrames = false)
+{
+    QStringList arguments {QStringLiteral("-v"), QStringLiteral("error")};
+    if (countFrames)
+        arguments << QStringLiteral("-count_frames");
+    arguments << QStringLiteral("-select_streams") << QStringLiteral("v:0") << QStringLiteral("-show_entries")
+              << QStringLiteral("stream=") + entries << QStringLiteral("-of") << QStringLiteral("csv=p=0") << path;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), arguments);
+    if (!probe.waitForFinished(30000))
+        return std::nullopt;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
 // Pictures ffprobe decodes from the movie's first video track (0 without one).
 int videoFrameCount(const QString &path)
 {
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(30000))
-        return -1;
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toInt();
+    const std::optional<QString> count = probeVideoTrack(path, QStringLiteral("nb_read_frames"), true);
+    return count ? count->toInt() : -1;
 }
 
-// The picture size of the movie's first video track (ffprobe; empty without one).
+// The picture size of the movie's first video track (empty without one).
 QSize videoSize(const QString &path)
 {
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                 QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
-                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(30000))
-        return {};
-    const QStringList fields = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+    const QStringList fields =
+        probeVideoTrack(path, QStringLiteral("width,height")).value_or(QString()).split(QLatin1Char(','));
     return fields.size() == 2 ? QSize(fields[0].toInt(), fields[1].toInt()) : QSize();
 }
 
-// Seconds the movie's first video track lasts (ffprobe; -1 without one).
+// Seconds the movie's first video track lasts (-1 without one).
 double videoSeconds(const QString &path)
 {
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                 QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=duration"),
-                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(30000))
-        return -1;
     bool ok = false;
-    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    const double seconds = probeVideoTrack(path, QStringLiteral("duration")).value_or(QString()).toDouble(&ok);
     return ok ? seconds : -1;
 }
 
