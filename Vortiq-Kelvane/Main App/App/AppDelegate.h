@@ -274,6 +274,8 @@ public:
     void fullScreenCamera(const plat::HotKey &sender) override;
     void pictureInPictureCamera(const plat::HotKey &sender) override;
     void hideCamera(const plat::HotKey &sender) override;
+    // The free-area overlay for the selected preset (AppDelegateRecording.cpp),
+    // with no recording starting or running and the main window current.
     void selectAreaForSelectedPreset(const plat::HotKey &sender) override;
     void toggleControlPanel(const plat::HotKey &sender) override;
     QAction *menuItemForShortcut(const QString &shortcutKey) override;
