@@ -83,6 +83,7 @@ Layer::~Layer()
         if (!entry.settled && entry.animation->delegate())
             entry.animation->delegate()->animationDidStop(*entry.animation, false);
     for (const LayerPtr &sublayer : m_sublayers) {
+        sublayer->takeSuperlayerShift();
         sublayer->m_superlayer.reset();
         sublayer->m_treeParent = nullptr;
     }
@@ -208,6 +209,7 @@ void Layer::detachFromSuperlayer(bool notify)
                    list.end());
         ++super->m_sublayersChanges;
     }
+    settleRendererShift();
     m_superlayer.reset();
     m_treeParent = nullptr;
     m_rendererCache.measured = false;
@@ -218,6 +220,9 @@ void Layer::attachSublayer(const LayerPtr &layer)
 {
     layer->m_superlayer = weak_from_this();
     layer->m_treeParent = this;
+    // It joins with none of this layer's slides to take.
+    settleRendererShift();
+    layer->m_rendererCache.shiftTaken = m_rendererCache.shiftGiven;
     layer->invalidateRendering(true);
     if (layer->m_needsLayout || layer->m_needsDisplay || layer->m_descendantNeedsUpdate)
         layer->markAncestorsNeedUpdate();
@@ -348,6 +353,37 @@ void Layer::invalidateRendering(bool geometry, bool placementOnly)
         link->layerInvalidated(*this, geometry);
 }
 
+void Layer::slideMeasured(double dx, double dy)
+{
+    RendererCache &cache = m_rendererCache;
+    cache.deviceRect.translate(dx, dy);
+    cache.subtreeDeviceRect.translate(dx, dy);
+    cache.deviceTransform *= QTransform::fromTranslate(dx, dy);
+    cache.shiftGiven += QPointF(dx, dy);
+}
+
+void Layer::takeSuperlayerShift()
+{
+    if (!m_treeParent)
+        return;
+    const QPointF given = m_treeParent->m_rendererCache.shiftGiven;
+    QPointF &taken = m_rendererCache.shiftTaken;
+    // Compared exactly: QPointF's == would pass over a small slide.
+    if (given.x() == taken.x() && given.y() == taken.y())
+        return;
+    const QPointF by = given - taken;
+    taken = given;
+    slideMeasured(by.x(), by.y());
+}
+
+void Layer::settleRendererShift()
+{
+    if (!m_treeParent)
+        return;
+    m_treeParent->settleRendererShift();
+    takeSuperlayerShift();
+}
+
 // --- Appearance ---------------------------------------------------------------------
 
 void Layer::setHidden(bool hidden) { changeProperty(QStringLiteral("hidden"), m_hidden, hidden, true); }
@@ -406,6 +442,8 @@ void Layer::setMask(const LayerPtr &mask)
             previousOwner->setMask(nullptr);
         mask->m_maskOwner = weak_from_this();
         mask->m_treeParent = this;
+        settleRendererShift();
+        mask->m_rendererCache.shiftTaken = m_rendererCache.shiftGiven;
     }
     m_mask = mask;
     if (m_mask && (m_mask->m_needsLayout || m_mask->m_needsDisplay || m_mask->m_descendantNeedsUpdate))

@@ -321,6 +321,13 @@ public:
         // Something in the subtree changed (or animates) since it was last
         // measured; set on a layer's ancestors whenever it is set on the layer.
         bool subtreeChanged = true;
+        // A measured subtree in which nothing changed slides (a scroll) by
+        // moving the device values of its top layer alone: shiftGiven adds
+        // up the slides for the layers below, and each takes what it has not
+        // taken yet (shiftTaken trails the superlayer's shiftGiven) before
+        // its device values are read (takeSuperlayerShift).
+        QPointF shiftGiven;
+        QPointF shiftTaken;
         // Bumped by every change of the layer that can alter its drawing.
         quint64 generation = 1;
         // The same but for changes of where the layer is placed alone
@@ -367,14 +374,33 @@ public:
         };
         std::unique_ptr<GroupPicture> group;
     };
-    RendererCache &rendererCache() { return m_rendererCache; }
+    // The cache with its device values up to date (the slides of the
+    // layers above taken: a walk up the tree).
+    RendererCache &rendererCache()
+    {
+        settleRendererShift();
+        return m_rendererCache;
+    }
+    // The cache as kept: its device values may lack slides of the layers
+    // above. The renderer's walks down the tree read it after
+    // takeSuperlayerShift, and for what no slide moves (generations,
+    // kept drawings, flags).
+    RendererCache &keptRendererCache() { return m_rendererCache; }
+    // Takes the slides of the superlayer, whose device values must be up to
+    // date, into this layer's device values and passes them on below.
+    void takeSuperlayerShift();
+    // The same from the root down to this layer.
+    void settleRendererShift();
+    // Slides the measured device values of the layer and all it holds by a
+    // device translation; those below take it when read.
+    void slideMeasured(double dx, double dy);
     // The sublayers as drawing and hit testing read them: the list itself on
     // the main thread (the only one that changes it), else a copy taken under
     // the list's lock into `copy`.
     const std::vector<LayerPtr> &sublayersForReading(std::vector<LayerPtr> &copy) const;
     bool hasSublayers() const;
     bool isMeasuredForRenderer() const { return m_rendererCache.measured; }
-    QRectF subtreeDeviceRectForRenderer() const { return m_rendererCache.subtreeDeviceRect; }
+    QRectF subtreeDeviceRectForRenderer() { return rendererCache().subtreeDeviceRect; }
     // This layer, or its presentation copy at the media time (cached per time)
     // when presentation is asked for and animations are attached.
     const Layer &renderValuesForRenderer(double mediaTime, bool presentation) const;

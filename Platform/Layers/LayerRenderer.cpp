@@ -82,7 +82,7 @@ QTransform childTransform(const Layer &childValues, const Layer &parentValues, c
 quint64 sublayerSpaceStamp(Layer &parent)
 {
     static std::atomic<quint64> lastStamp {0};
-    Layer::RendererCache &cache = parent.rendererCache();
+    Layer::RendererCache &cache = parent.keptRendererCache();
     if (cache.spaceStamp != 0 && cache.spaceGeneration == cache.generation)
         return cache.spaceStamp;
     const Transform3D space = LayerRenderer::sublayerSpaceTransform3D(parent);
@@ -104,10 +104,10 @@ QTransform hostedChildTransform(Layer &child, const Layer &childValues, Layer &p
 {
     if (&childValues != &child || &parentValues != &parent)
         return childTransform(childValues, parentValues, parentToDevice);
-    Layer::RendererCache &cache = child.rendererCache();
+    Layer::RendererCache &cache = child.keptRendererCache();
     const quint64 stamp = sublayerSpaceStamp(parent);
     if (cache.localGeneration != cache.generation || cache.localSpaceStamp != stamp) {
-        const Transform3D t = LayerRenderer::geometryTransform3D(child) * parent.rendererCache().sublayerSpace;
+        const Transform3D t = LayerRenderer::geometryTransform3D(child) * parent.keptRendererCache().sublayerSpace;
         cache.localTransform = t.planeProjection();
         cache.localGeneration = cache.generation;
         cache.localSpaceStamp = stamp;
@@ -439,9 +439,11 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
             // A hosted pass measured every layer where it is drawn now: one
             // outside every dirty rectangle is passed over before anything
             // of it is composed.
-            if (pass.useCaches && child->isMeasuredForRenderer()
-                && !touchesClip(child->subtreeDeviceRectForRenderer(), pass))
-                continue;
+            if (pass.useCaches && child->isMeasuredForRenderer()) {
+                child->takeSuperlayerShift();
+                if (!touchesClip(child->keptRendererCache().subtreeDeviceRect, pass))
+                    continue;
+            }
             const Layer &cv = child->renderValuesForRenderer(pass.mediaTime, pass.presentation);
             drawNode(painter, *child,
                      pass.useCaches ? hostedChildTransform(*child, cv, layer, v, toDevice)
@@ -471,7 +473,7 @@ bool collectGroupSubtree(Layer &layer, double mediaTime, std::vector<std::pair<c
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
     if (&v != &layer)
         return false;
-    out.emplace_back(&layer, layer.rendererCache().generation);
+    out.emplace_back(&layer, layer.keptRendererCache().generation);
     if (const std::shared_ptr<Layer> mask = layer.mask())
         if (!collectGroupSubtree(*mask, mediaTime, out))
             return false;
@@ -509,7 +511,7 @@ void drawGroup(QPainter &painter, Layer &layer, const Layer &v, const QTransform
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     // Drawing that keeps nothing (an image of the tree, an animated group)
     // leaves a kept picture alone for the hosted passes.
-    Layer::RendererCache &cache = layer.rendererCache();
+    Layer::RendererCache &cache = layer.keptRendererCache();
     std::unique_ptr<Layer::RendererCache::GroupPicture> once;
     Layer::RendererCache::GroupPicture *kept = keep ? cache.group.get() : nullptr;
     const bool placedAsKept = kept && kept->deviceTransform == toDevice && kept->pixelRatio == dpr
@@ -629,7 +631,7 @@ bool drawFromCache(QPainter &painter, Layer &layer, const Layer &v, bool hasSubl
     // The transform less its whole-pixel translation.
     const QTransform local(toDevice.m11(), toDevice.m12(), toDevice.m21(), toDevice.m22(), toDevice.dx() - wholeX,
                            toDevice.dy() - wholeY);
-    Layer::RendererCache &cache = layer.rendererCache();
+    Layer::RendererCache &cache = layer.keptRendererCache();
     const bool valid = !cache.contents.isNull() && cache.contentsGeneration == cache.drawingGeneration
                        && cache.contentsTransform == local && cache.contentsPixelRatio == dpr;
     if (!valid) {
@@ -677,8 +679,10 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
     const Layer &v = layer.renderValuesForRenderer(pass.mediaTime, pass.presentation);
     if (v.isHidden() || v.opacity() <= 0)
         return;
+    // The caller took the superlayer's slides into this layer (the root
+    // has none).
     if (!culled && pass.useCaches && layer.isMeasuredForRenderer()
-        && !touchesClip(layer.subtreeDeviceRectForRenderer(), pass))
+        && !touchesClip(layer.keptRendererCache().subtreeDeviceRect, pass))
         return;
     const bool hasSublayers = layer.hasSublayers();
     // A layer with nothing of its own to draw and no sublayers (an empty
@@ -690,22 +694,6 @@ void drawNode(QPainter &painter, Layer &layer, const QTransform &toDevice, Pass 
         drawGroup(painter, layer, v, toDevice, pass);
     else if (!drawFromCache(painter, layer, v, hasSublayers, toDevice, pass))
         drawDirect(painter, layer, v, toDevice, pass, v.opacity());
-}
-
-// Measures one hosted layer and its sublayers; answers whether anything in
-// the subtree moved or changed size. Null dirty: an ancestor moved, and it
-// marks the whole old and new areas of its subtree itself.
-// Moves a measured subtree in which nothing changed by a device
-// translation: every rectangle and transform it measured moves with it.
-void translateMeasured(Layer &layer, double dx, double dy)
-{
-    Layer::RendererCache &cache = layer.rendererCache();
-    cache.deviceRect.translate(dx, dy);
-    cache.subtreeDeviceRect.translate(dx, dy);
-    cache.deviceTransform *= QTransform::fromTranslate(dx, dy);
-    std::vector<std::shared_ptr<Layer>> copy;
-    for (const auto &child : layer.sublayersForReading(copy))
-        translateMeasured(*child, dx, dy);
 }
 
 // Whether `to` is `from` followed by a translation in the device (both
@@ -769,22 +757,27 @@ void addChangedAreas(std::vector<QRect> &rects, QRegion &region)
         region += rect;
 }
 
+// Measures one hosted layer and its sublayers; answers whether anything in
+// the subtree moved or changed size. Null dirty: an ancestor moved, and it
+// marks the whole old and new areas of its subtree itself. The layer has
+// taken its superlayer's slides.
 bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, ChangedAreas *dirty,
                  std::vector<Layer *> *animated)
 {
-    Layer::RendererCache &cache = layer.rendererCache();
+    Layer::RendererCache &cache = layer.keptRendererCache();
     // Nothing below changed and the subtree sits where it did: its
     // rectangles stand.
     if (cache.measured && !cache.subtreeChanged && sameDevicePlacement(toDevice, cache.deviceTransform))
         return false;
     // Nothing below changed and the whole subtree slid (a scroll): its
     // rectangles slide with it, without composing or mapping anything of it
-    // again; the old and new areas are marked once.
+    // again or visiting it (the layers below take the slide when next
+    // read); the old and new areas are marked once.
     double dx = 0, dy = 0;
     if (cache.measured && !cache.subtreeChanged && isDeviceTranslation(cache.deviceTransform, toDevice, &dx, &dy)) {
         if (dirty)
             *dirty += cache.subtreeDeviceRect.toAlignedRect();
-        translateMeasured(layer, dx, dy);
+        layer.slideMeasured(dx, dy);
         cache.deviceTransform = toDevice;
         if (dirty)
             *dirty += cache.subtreeDeviceRect.toAlignedRect();
@@ -806,10 +799,11 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, Cha
         own = ownDeviceRect(v, toDevice);
         QRectF children;
         for (const auto &child : layer.sublayersForReading(copy)) {
+            child->takeSuperlayerShift();
             const Layer &cv = child->renderValuesForRenderer(mediaTime, true);
             changed |= measureNode(*child, hostedChildTransform(*child, cv, layer, v, toDevice), mediaTime, below,
                                    animated);
-            children = children.united(child->subtreeDeviceRectForRenderer());
+            children = children.united(child->keptRendererCache().subtreeDeviceRect);
         }
         if (v.masksToBounds())
             children = children.intersected(
@@ -845,7 +839,7 @@ bool measureNode(Layer &layer, const QTransform &toDevice, double mediaTime, Cha
     // again next time, as is every subtree still marked below.
     bool stillChanging = &v != &layer;
     for (const auto &child : layer.sublayersForReading(copy))
-        stillChanging = stillChanging || child->rendererCache().subtreeChanged;
+        stillChanging = stillChanging || child->keptRendererCache().subtreeChanged;
     cache.subtreeChanged = stillChanging;
     return changed;
 }
@@ -894,7 +888,7 @@ void addNotMoving(Layer &layer, const QPointF &by, const std::vector<const Layer
     const Layer &v = layer.renderValuesForRenderer(mediaTime, true);
     if (v.isHidden() || v.opacity() <= 0)
         return;
-    const Layer::RendererCache &cache = layer.rendererCache();
+    const Layer::RendererCache &cache = layer.keptRendererCache();
     const QTransform &toDevice = cache.deviceTransform;
     const QRectF subtree = cache.subtreeDeviceRect;
     const bool hasSublayers = layer.hasSublayers();
@@ -930,8 +924,10 @@ void addNotMoving(Layer &layer, const QPointF &by, const std::vector<const Layer
         area += edgesUnderMove(boundsOnDevice, v.cornerRadius() * scale + 1, by);
     }
     std::vector<std::shared_ptr<Layer>> copy;
-    for (const auto &child : layer.sublayersForReading(copy))
+    for (const auto &child : layer.sublayersForReading(copy)) {
+        child->takeSuperlayerShift();
         addNotMoving(*child, by, skip, mediaTime, area);
+    }
 }
 
 } // namespace

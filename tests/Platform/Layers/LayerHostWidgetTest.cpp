@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using plat::Layer;
 using plat::LayerHostWidget;
@@ -514,6 +515,135 @@ TEST(LayerHostPictureTest, EveryChangedLayerIsDrawnWhereItNowLies)
         keeping.flushPendingChanges();
         EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(by), 0));
         EXPECT_EQ(differingPixels(shownBy(keeping), hosts.drawnAnew(), &first), 0)
+            << "first at " << first.x() << "," << first.y();
+    }
+}
+
+// A scroll that moves one container of blocks (as the timeline moves the
+// layer holding its segments): the measure slides the blocks that did not
+// change without visiting what they hold, which takes the slide when next
+// read. Whatever inside changes, in the same flush as a slide or after
+// slides nothing read, is drawn where it was in the moved picture and where
+// it now lies.
+struct SlidingContainer
+{
+    LayerPtr root = Layer::layer();
+    LayerPtr content = Layer::layer();
+    std::vector<LayerPtr> blocks; // each holds a badge, which holds a dot, and a stripe
+    std::vector<LayerPtr> badges;
+    std::vector<LayerPtr> dots;
+
+    SlidingContainer()
+    {
+        Transaction::begin();
+        Transaction::setDisableActions(true);
+        root->setBackgroundColor(QColor(40, 42, 48));
+        LayerPtr clip = Layer::layer();
+        clip->setFrame(QRectF(8, 6, 300, 100));
+        clip->setMasksToBounds(true);
+        clip->setBackgroundColor(QColor(60, 62, 70));
+        root->addSublayer(clip);
+        // Of no size, as the timeline's: only what it holds draws.
+        content->setFrame(QRectF(0, 0, 0, 0));
+        clip->addSublayer(content);
+        for (int i = 0; i < 16; ++i) {
+            LayerPtr block = Layer::layer();
+            block->setFrame(QRectF(-60.25 + (i / 2) * 44.5, 8 + (i % 2) * 46, 38, 36));
+            block->setBackgroundColor(QColor::fromHsv((i * 23) % 360, 140, 210));
+            block->setCornerRadius(4);
+            block->setBorderWidth(1);
+            block->setBorderColor(QColor(0, 0, 0, 150));
+            LayerPtr badge = Layer::layer();
+            badge->setFrame(QRectF(4, 4, 18, 14));
+            badge->setBackgroundColor(QColor(250, 250, 250));
+            LayerPtr dot = Layer::layer();
+            dot->setFrame(QRectF(3, 3, 6, 6));
+            dot->setBackgroundColor(QColor(200, 30, 30));
+            dot->setCornerRadius(3);
+            badge->addSublayer(dot);
+            block->addSublayer(badge);
+            // A block never left without sublayers: one with none is drawn
+            // from its kept drawing, which may differ from drawing it
+            // directly by a shade at its edges.
+            LayerPtr stripe = Layer::layer();
+            stripe->setFrame(QRectF(4, 26, 30, 4));
+            stripe->setBackgroundColor(QColor(30, 30, 30));
+            block->addSublayer(stripe);
+            content->addSublayer(block);
+            blocks.push_back(block);
+            badges.push_back(badge);
+            dots.push_back(dot);
+        }
+        Transaction::commit();
+    }
+};
+
+TEST(LayerHostPictureTest, ChangesInsideASlidContainerAreDrawnWhereTheyNowLie)
+{
+    SlidingContainer moving, plain;
+    LayerHostWidget keeping, reference;
+    for (LayerHostWidget *host : {&keeping, &reference}) {
+        host->setKeepsPicture(true);
+        host->resize(320, 120);
+    }
+    keeping.setRootLayer(moving.root);
+    reference.setRootLayer(plain.root);
+    keeping.show();
+    reference.show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+    const auto drawnAnew = [&] {
+        reference.setKeepsPicture(false);
+        reference.setKeepsPicture(true);
+        return shownBy(reference);
+    };
+    QPoint first;
+    ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
+
+    struct Step
+    {
+        const char *what;
+        double by; // the container moves this far
+        std::function<void(SlidingContainer &)> inside; // in the same flush
+    };
+    const Step steps[] = {
+        {"the container moves", -37, {}},
+        {"the container moves while a badge inside moves and another is recoloured", 21,
+         [](SlidingContainer &t) {
+             t.badges[5]->setPosition(t.badges[5]->position() + QPointF(9, 5));
+             t.badges[6]->setBackgroundColor(QColor(20, 220, 90));
+         }},
+        {"the container moves again", -14, {}},
+        {"a dot moves after two slides nothing read", 0,
+         [](SlidingContainer &t) { t.dots[9]->setPosition(t.dots[9]->position() + QPointF(7, 0)); }},
+        {"the container moves while a block inside leaves", 12,
+         [](SlidingContainer &t) { t.blocks[10]->removeFromSuperlayer(); }},
+        {"the container moves", -25, {}},
+        {"a badge goes over to another block", 0, [](SlidingContainer &t) { t.blocks[3]->addSublayer(t.badges[12]); }},
+        {"the container moves while a block joins it", 30,
+         [](SlidingContainer &t) {
+             LayerPtr fresh = Layer::layer();
+             fresh->setFrame(QRectF(150.5, 30, 30, 20));
+             fresh->setBackgroundColor(QColor(20, 250, 120));
+             t.content->addSublayer(fresh);
+         }},
+        {"the container moves", 17, {}},
+        {"a dot deep inside is recoloured after a slide", 0,
+         [](SlidingContainer &t) { t.dots[2]->setBackgroundColor(QColor(30, 30, 200)); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        for (SlidingContainer *tree : {&moving, &plain}) {
+            Transaction::begin();
+            Transaction::setDisableActions(true);
+            tree->content->setPosition(tree->content->position() + QPointF(step.by, 0));
+            if (step.inside)
+                step.inside(*tree);
+            Transaction::commit();
+        }
+        keeping.flushPendingChanges();
+        if (step.by != 0)
+            EXPECT_EQ(keeping.lastPictureMove(), QPoint(int(step.by), 0));
+        EXPECT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0)
             << "first at " << first.x() << "," << first.y();
     }
 }

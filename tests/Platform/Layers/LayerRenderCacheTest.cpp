@@ -570,6 +570,52 @@ TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
     }
 }
 
+// A slid subtree's layers take the slide when next read: a layer that goes
+// over to a layer of it not read since takes none of the slides that layer
+// missed, so what it holds is found where it was and marked only there and
+// where it now lies.
+TEST_F(LayerRenderCacheTest, ALayerGoingOverToASlidLayerMarksOnlyWhereItWasAndIs)
+{
+    // The content moves; the blocks in it slide, and what they hold takes
+    // the slides when read. The badge goes over to the slot of the other
+    // block.
+    LayerPtr content, from, to, slot, badge, dot;
+    change([&] {
+        content = Layer::layer();
+        content->setFrame(QRectF(0, 0, 0, 0));
+        from = Layer::layer();
+        from->setFrame(QRectF(10, 60, 40, 30));
+        to = Layer::layer();
+        to->setFrame(QRectF(120, 60, 40, 30));
+        slot = Layer::layer();
+        slot->setFrame(QRectF(10, 10, 24, 16));
+        to->addSublayer(slot);
+        badge = Layer::layer();
+        badge->setFrame(QRectF(4, 4, 16, 12));
+        dot = Layer::layer();
+        dot->setFrame(QRectF(2, 2, 6, 6));
+        badge->addSublayer(dot);
+        from->addSublayer(badge);
+        content->addSublayer(from);
+        content->addSublayer(to);
+        root->addSublayer(content);
+    });
+    QRegion dirty;
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    for (const double by : {23.0, 31.0}) {
+        change([&] { content->setPosition(content->position() + QPointF(by, 0)); });
+        LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    }
+    const QRect was = badge->rendererCache().subtreeDeviceRect.toAlignedRect();
+    change([&] { slot->addSublayer(badge); });
+    dirty = QRegion();
+    LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
+    const QRegion places = QRegion(was) + QRegion(badge->rendererCache().subtreeDeviceRect.toAlignedRect());
+    EXPECT_TRUE(dirty.intersects(was)) << "what it holds is marked where it was";
+    EXPECT_TRUE((dirty - places).isEmpty()) << "marked beyond its two places at " << (dirty - places).boundingRect().x()
+                                            << "," << (dirty - places).boundingRect().y();
+}
+
 // Hosted drawing passes over sublayers outside the dirty area before
 // composing their transforms, and keeps each sublayer's transform within its
 // superlayer until one of them changes. A layer a turned, scaled or flipped
