@@ -265,8 +265,11 @@ std::shared_ptr<Layer> LayerHostWidget::hitTest(const QPointF &widgetPoint) cons
 
 void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
 {
-    if (layer.isMeasuredForRenderer()) {
-        const QRect area = layer.subtreeDeviceRectForRenderer().toAlignedRect();
+    // Its device values as the last measure left them, with the slides of
+    // the layers above taken (one walk up the tree).
+    const Layer::RendererCache *measured = layer.isMeasuredForRenderer() ? &layer.rendererCache() : nullptr;
+    if (measured) {
+        const QRect area = measured->subtreeDeviceRect.toAlignedRect();
         if (!area.isEmpty() && !heldByOneRect(m_dirty, area)) {
             m_marked.push_back(area);
             if (m_marked.size() >= kMaxMarkedAreas)
@@ -280,12 +283,11 @@ void LayerHostWidget::layerInvalidated(Layer &layer, bool geometry)
         record.layer = layer.weak_from_this();
         record.key = &layer;
         record.positionOnly = geometry && isPositionChange(layer);
-        record.measured = layer.isMeasuredForRenderer();
-        if (record.measured) {
-            const Layer::RendererCache &cache = layer.rendererCache();
-            record.transform = cache.deviceTransform;
-            record.own = cache.deviceRect;
-            record.subtree = cache.subtreeDeviceRect;
+        record.measured = measured != nullptr;
+        if (measured) {
+            record.transform = measured->deviceTransform;
+            record.own = measured->deviceRect;
+            record.subtree = measured->subtreeDeviceRect;
         }
         if (std::shared_ptr<Layer> group = spreadingGroupOf(layer))
             record.group = group;

@@ -372,6 +372,9 @@ void drawBackgroundAndContent(QPainter &painter, const Layer &v)
         if (v.masksToBounds())
             painter.setClipPath(shape, Qt::IntersectClip);
     }
+    // Only a layer that may draw content costs a painter state.
+    if (!v.rendersContent())
+        return;
     painter.save();
     if (v.isGeometryFlipped())
         painter.setWorldTransform(flipWithinBounds(v.bounds()) * painter.worldTransform());
@@ -430,9 +433,16 @@ void drawBorder(QPainter &painter, const Layer &v)
 // Draws the layer itself and its sublayers, without group effects.
 void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransform &toDevice, Pass &pass, double opacity)
 {
-    painter.save();
+    // In a hosted pass every drawing sets its own transform first (see
+    // drawFromCache): a layer that neither fades nor clips changes nothing
+    // else of the painter's state and keeps none (a timeline paint draws
+    // thousands of such layers).
+    const bool keepsState = !pass.useCaches || opacity != 1.0 || v.masksToBounds();
+    if (keepsState)
+        painter.save();
     painter.setWorldTransform(toDevice);
-    painter.setOpacity(painter.opacity() * opacity);
+    if (opacity != 1.0)
+        painter.setOpacity(painter.opacity() * opacity);
     drawBackgroundAndContent(painter, v);
     const auto drawChildren = [&](const std::vector<std::shared_ptr<Layer>> &children) {
         for (const auto &child : children) {
@@ -461,7 +471,8 @@ void drawDirect(QPainter &painter, Layer &layer, const Layer &v, const QTransfor
         drawChildren(LayerRenderer::drawingOrder(sublayers));
     painter.setWorldTransform(toDevice);
     drawBorder(painter, v);
-    painter.restore();
+    if (keepsState)
+        painter.restore();
     if (pass.statistics)
         ++pass.statistics->layersDrawn;
 }
