@@ -570,6 +570,49 @@ TEST_F(LayerRenderCacheTest, MeasuringSkipsUnchangedSubtreesYetFindsEveryChange)
     }
 }
 
+// Hosted drawing keeps no painter state for layers that neither fade nor
+// clip: what a fading or clipping layer sets for its own drawing must still
+// end with it, and the layers drawn after it look as drawn from scratch.
+TEST_F(LayerRenderCacheTest, AFadeOrClipEndsWithItsLayer)
+{
+    change([&] {
+        // Faded alone (no sublayers, so no offscreen group), then an
+        // opaque layer over it.
+        LayerPtr faded = Layer::layer();
+        faded->setFrame(QRectF(20, 20, 40, 30));
+        faded->setBackgroundColor(QColor(220, 30, 30));
+        faded->setOpacity(0.4f);
+        LayerPtr over = Layer::layer();
+        over->setFrame(QRectF(35, 28, 40, 30));
+        over->setBackgroundColor(QColor(30, 30, 220));
+        // A clip whose sublayer reaches past it, then a layer reaching past
+        // the clip, inside a plain container.
+        LayerPtr holder = Layer::layer();
+        holder->setFrame(QRectF(100, 10, 120, 90));
+        LayerPtr clip = Layer::layer();
+        clip->setFrame(QRectF(0, 0, 30, 30));
+        clip->setMasksToBounds(true);
+        clip->setCornerRadius(6);
+        clip->setBackgroundColor(QColor(30, 180, 30));
+        LayerPtr inside = Layer::layer();
+        inside->setFrame(QRectF(10, 10, 60, 60));
+        inside->setBackgroundColor(QColor(240, 220, 20));
+        clip->addSublayer(inside);
+        LayerPtr after = Layer::layer();
+        after->setFrame(QRectF(20, 20, 70, 50));
+        after->setBackgroundColor(QColor(200, 40, 200));
+        after->setBorderWidth(2);
+        after->setBorderColor(QColor(0, 0, 0, 160));
+        holder->addSublayer(clip);
+        holder->addSublayer(after);
+        for (const LayerPtr &layer : {faded, over, holder})
+            root->addSublayer(layer);
+    });
+    const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
+    paintChanges(&everything);
+    EXPECT_LE(largestDifference(hosted, fromScratch()), 1);
+}
+
 // A slid subtree's layers take the slide when next read: a layer that goes
 // over to a layer of it not read since takes none of the slides that layer
 // missed, so what it holds is found where it was and marked only there and
