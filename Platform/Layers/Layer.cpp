@@ -323,7 +323,7 @@ void Layer::removeFromSuperlayer()
     detachFromSuperlayer(true);
 }
 
-void Layer::invalidateRendering(bool geometry, bool placementOnly)
+void Layer::invalidateRendering(bool geometry, bool placementOnly, bool staysHidden)
 {
     if (m_isPresentationCopy)
         return;
@@ -339,6 +339,10 @@ void Layer::invalidateRendering(bool geometry, bool placementOnly)
     m_hitBoundsValid = false;
     for (Layer *l = treeParent(); l && l->m_hitBoundsValid; l = l->treeParent())
         l->m_hitBoundsValid = false;
+    // Nothing shown changes (a layout places thousands of hidden, empty
+    // containers of timeline segments on a zoom).
+    if (staysHidden)
+        return;
     // Inside a mask: what changes is which part of the masked layer shows.
     // One walk up finds that or the root, whose host is told.
     const Layer *top = this;

@@ -430,8 +430,11 @@ protected:
         didChange(key, geometry, oldValue);
     }
     // Marks the layer to be drawn again; geometry as above. placementOnly:
-    // only where the layer is placed changed, not its drawing.
-    void invalidateRendering(bool geometry, bool placementOnly = false);
+    // only where the layer is placed changed, not its drawing. staysHidden:
+    // the layer is hidden before and after the change and does not animate,
+    // so nothing shown changes and the host is not told (it measures the
+    // layer anew before it shows it again).
+    void invalidateRendering(bool geometry, bool placementOnly = false, bool staysHidden = false);
 
 private:
     friend class LayerRenderer;

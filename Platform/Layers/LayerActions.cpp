@@ -38,7 +38,8 @@ void Layer::willChange(const QString &key, bool geometry, QVariant *oldPresentat
         else
             *oldPresentationValue = presentationLayer()->valueForKey(key);
     }
-    invalidateRendering(geometry, isPlacementKey(key, geometry));
+    invalidateRendering(geometry, isPlacementKey(key, geometry),
+                        m_hidden && m_animations.empty() && key != QLatin1String("hidden"));
 }
 
 void Layer::didChange(const QString &key, bool geometry, const QVariant &oldPresentationValue)

@@ -648,6 +648,103 @@ TEST(LayerHostPictureTest, ChangesInsideASlidContainerAreDrawnWhereTheyNowLie)
     }
 }
 
+// A hidden layer shows nothing wherever it is: changes that leave it hidden
+// ask for no paint, and once shown it (and what it holds) is drawn where it
+// now lies, as drawing everything again draws it.
+TEST(LayerHostPictureTest, AHiddenLayerChangedWhileHiddenShowsWhereItNowLies)
+{
+    struct Tree
+    {
+        LayerPtr root = Layer::layer();
+        LayerPtr block = Layer::layer();
+        LayerPtr hidden = Layer::layer();
+        Tree()
+        {
+            Transaction::begin();
+            Transaction::setDisableActions(true);
+            root->setFrame(QRectF(0, 0, 320, 120));
+            root->setBackgroundColor(QColor(40, 42, 48));
+            block->setFrame(QRectF(20, 20, 80, 40));
+            block->setBackgroundColor(QColor(90, 140, 220));
+            hidden->setFrame(QRectF(140, 30, 40, 30));
+            hidden->setBackgroundColor(QColor(230, 200, 40));
+            hidden->setHidden(true);
+            LayerPtr inside = Layer::layer();
+            inside->setFrame(QRectF(5, 5, 10, 10));
+            inside->setBackgroundColor(QColor(200, 30, 30));
+            hidden->addSublayer(inside);
+            root->addSublayer(block);
+            root->addSublayer(hidden);
+            Transaction::commit();
+        }
+    };
+    Tree moving, plain;
+    LayerHostWidget keeping;
+    keeping.setKeepsPicture(true);
+    keeping.resize(320, 120);
+    keeping.setRootLayer(moving.root);
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    keeping.installEventFilter(&paints);
+    keeping.show();
+    ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
+    // The same tree drawn from scratch, without a host's measures.
+    const auto drawnAnew = [&] { return plain.root->renderToImage(1.0).convertToFormat(QImage::Format_ARGB32); };
+    QPoint first;
+    ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
+    const auto apply = [&](const std::function<void(Tree &)> &change) {
+        for (Tree *tree : {&moving, &plain}) {
+            Transaction::begin();
+            Transaction::setDisableActions(true);
+            change(*tree);
+            Transaction::commit();
+        }
+        keeping.flushPendingChanges();
+    };
+
+    // Moved, resized and recoloured while hidden: nothing to paint.
+    QCoreApplication::processEvents();
+    const int paintsBefore = paints.count;
+    apply([](Tree &t) {
+        t.hidden->setFrame(QRectF(200, 50, 60, 40));
+        t.hidden->setBackgroundColor(QColor(40, 220, 120));
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(paints.count, paintsBefore) << "a change that leaves a layer hidden paints nothing";
+
+    struct Step
+    {
+        const char *what;
+        std::function<void(Tree &)> change;
+    };
+    const Step steps[] = {
+        {"shown", [](Tree &t) { t.hidden->setHidden(false); }},
+        {"hidden as it moves",
+         [](Tree &t) {
+             t.hidden->setHidden(true);
+             t.hidden->setPosition(QPointF(60, 70));
+         }},
+        {"moved while hidden, then shown", [](Tree &t) { t.hidden->setPosition(QPointF(250, 40)); }},
+        {"shown", [](Tree &t) { t.hidden->setHidden(false); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        apply(step.change);
+        EXPECT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0)
+            << "first at " << first.x() << "," << first.y();
+    }
+}
+
 // An animation seen by one measure and over by the next, with no tick of
 // the animation clock between them (the main thread was busy), while the
 // picture moves: the animated layer is drawn as it now is, both where the
