@@ -9,6 +9,7 @@
 #include "Platform/Layers/TextLayer.h"
 #include "Platform/Layers/Transaction.h"
 
+#include "tests/Platform/Layers/FilledLayer.h"
 #include "tests/support/VkTest.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ using plat::Layer;
 using plat::LayerHostWidget;
 using plat::LayerPtr;
 using plat::Transaction;
+using vktest::filledLayer;
 
 namespace {
 
@@ -389,11 +391,12 @@ int differingPixels(const QImage &a, const QImage &b, QPoint *first)
 
 // The same tree twice, shown by a host that keeps and moves its picture and
 // by a reference host that the tests make draw everything again.
-struct TwoHosts
+template <class Tree> struct TwoHostsOf
 {
-    explicit TwoHosts(bool translucent)
-        : moving(translucent)
-        , plain(translucent)
+    template <class... Args>
+    explicit TwoHostsOf(Args... args)
+        : moving(args...)
+        , plain(args...)
     {
         for (LayerHostWidget *host : {&keeping, &reference}) {
             host->setKeepsPicture(true);
@@ -417,11 +420,12 @@ struct TwoHosts
         return shownBy(reference);
     }
 
-    ScrollingTree moving;
-    ScrollingTree plain;
+    Tree moving;
+    Tree plain;
     LayerHostWidget keeping;
     LayerHostWidget reference;
 };
+using TwoHosts = TwoHostsOf<ScrollingTree>;
 
 TEST(LayerHostPictureTest, AScrolledPictureShowsEveryPixelAsDrawingItAllAgain)
 {
@@ -553,22 +557,13 @@ struct SlidingContainer
             block->setCornerRadius(4);
             block->setBorderWidth(1);
             block->setBorderColor(QColor(0, 0, 0, 150));
-            LayerPtr badge = Layer::layer();
-            badge->setFrame(QRectF(4, 4, 18, 14));
-            badge->setBackgroundColor(QColor(250, 250, 250));
-            LayerPtr dot = Layer::layer();
-            dot->setFrame(QRectF(3, 3, 6, 6));
-            dot->setBackgroundColor(QColor(200, 30, 30));
+            const LayerPtr badge = filledLayer(QRectF(4, 4, 18, 14), QColor(250, 250, 250), block);
+            const LayerPtr dot = filledLayer(QRectF(3, 3, 6, 6), QColor(200, 30, 30), badge);
             dot->setCornerRadius(3);
-            badge->addSublayer(dot);
-            block->addSublayer(badge);
             // A block never left without sublayers: one with none is drawn
             // from its kept drawing, which may differ from drawing it
             // directly by a shade at its edges.
-            LayerPtr stripe = Layer::layer();
-            stripe->setFrame(QRectF(4, 26, 30, 4));
-            stripe->setBackgroundColor(QColor(30, 30, 30));
-            block->addSublayer(stripe);
+            filledLayer(QRectF(4, 26, 30, 4), QColor(30, 30, 30), block);
             content->addSublayer(block);
             blocks.push_back(block);
             badges.push_back(badge);
@@ -580,22 +575,10 @@ struct SlidingContainer
 
 TEST(LayerHostPictureTest, ChangesInsideASlidContainerAreDrawnWhereTheyNowLie)
 {
-    SlidingContainer moving, plain;
-    LayerHostWidget keeping, reference;
-    for (LayerHostWidget *host : {&keeping, &reference}) {
-        host->setKeepsPicture(true);
-        host->resize(320, 120);
-    }
-    keeping.setRootLayer(moving.root);
-    reference.setRootLayer(plain.root);
-    keeping.show();
-    reference.show();
-    ASSERT_TRUE(vktest::waitUntil([&] { return !keeping.lastPaintedRegion().isEmpty(); }, 5000));
-    const auto drawnAnew = [&] {
-        reference.setKeepsPicture(false);
-        reference.setKeepsPicture(true);
-        return shownBy(reference);
-    };
+    TwoHostsOf<SlidingContainer> hosts;
+    ASSERT_TRUE(hosts.painted());
+    LayerHostWidget &keeping = hosts.keeping;
+    const auto drawnAnew = [&] { return hosts.drawnAnew(); };
     QPoint first;
     ASSERT_EQ(differingPixels(shownBy(keeping), drawnAnew(), &first), 0);
 
@@ -632,7 +615,7 @@ TEST(LayerHostPictureTest, ChangesInsideASlidContainerAreDrawnWhereTheyNowLie)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        for (SlidingContainer *tree : {&moving, &plain}) {
+        for (SlidingContainer *tree : {&hosts.moving, &hosts.plain}) {
             Transaction::begin();
             Transaction::setDisableActions(true);
             tree->content->setPosition(tree->content->position() + QPointF(step.by, 0));
@@ -656,25 +639,17 @@ TEST(LayerHostPictureTest, AHiddenLayerChangedWhileHiddenShowsWhereItNowLies)
     struct Tree
     {
         LayerPtr root = Layer::layer();
-        LayerPtr block = Layer::layer();
-        LayerPtr hidden = Layer::layer();
+        LayerPtr hidden;
         Tree()
         {
             Transaction::begin();
             Transaction::setDisableActions(true);
             root->setFrame(QRectF(0, 0, 320, 120));
             root->setBackgroundColor(QColor(40, 42, 48));
-            block->setFrame(QRectF(20, 20, 80, 40));
-            block->setBackgroundColor(QColor(90, 140, 220));
-            hidden->setFrame(QRectF(140, 30, 40, 30));
-            hidden->setBackgroundColor(QColor(230, 200, 40));
+            filledLayer(QRectF(20, 20, 80, 40), QColor(90, 140, 220), root);
+            hidden = filledLayer(QRectF(140, 30, 40, 30), QColor(230, 200, 40), root);
             hidden->setHidden(true);
-            LayerPtr inside = Layer::layer();
-            inside->setFrame(QRectF(5, 5, 10, 10));
-            inside->setBackgroundColor(QColor(200, 30, 30));
-            hidden->addSublayer(inside);
-            root->addSublayer(block);
-            root->addSublayer(hidden);
+            filledLayer(QRectF(5, 5, 10, 10), QColor(200, 30, 30), hidden);
             Transaction::commit();
         }
     };

@@ -10,6 +10,8 @@
 #include "Platform/Layers/TextLayer.h"
 #include "Platform/Layers/Transaction.h"
 
+#include "tests/Platform/Layers/FilledLayer.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainter>
@@ -22,6 +24,7 @@
 using plat::Layer;
 using plat::LayerPtr;
 using plat::LayerRenderer;
+using vktest::filledLayer;
 
 namespace {
 
@@ -578,35 +581,20 @@ TEST_F(LayerRenderCacheTest, AFadeOrClipEndsWithItsLayer)
     change([&] {
         // Faded alone (no sublayers, so no offscreen group), then an
         // opaque layer over it.
-        LayerPtr faded = Layer::layer();
-        faded->setFrame(QRectF(20, 20, 40, 30));
-        faded->setBackgroundColor(QColor(220, 30, 30));
-        faded->setOpacity(0.4f);
-        LayerPtr over = Layer::layer();
-        over->setFrame(QRectF(35, 28, 40, 30));
-        over->setBackgroundColor(QColor(30, 30, 220));
+        filledLayer(QRectF(20, 20, 40, 30), QColor(220, 30, 30), root)->setOpacity(0.4f);
+        filledLayer(QRectF(35, 28, 40, 30), QColor(30, 30, 220), root);
         // A clip whose sublayer reaches past it, then a layer reaching past
         // the clip, inside a plain container.
         LayerPtr holder = Layer::layer();
         holder->setFrame(QRectF(100, 10, 120, 90));
-        LayerPtr clip = Layer::layer();
-        clip->setFrame(QRectF(0, 0, 30, 30));
+        root->addSublayer(holder);
+        const LayerPtr clip = filledLayer(QRectF(0, 0, 30, 30), QColor(30, 180, 30), holder);
         clip->setMasksToBounds(true);
         clip->setCornerRadius(6);
-        clip->setBackgroundColor(QColor(30, 180, 30));
-        LayerPtr inside = Layer::layer();
-        inside->setFrame(QRectF(10, 10, 60, 60));
-        inside->setBackgroundColor(QColor(240, 220, 20));
-        clip->addSublayer(inside);
-        LayerPtr after = Layer::layer();
-        after->setFrame(QRectF(20, 20, 70, 50));
-        after->setBackgroundColor(QColor(200, 40, 200));
+        filledLayer(QRectF(10, 10, 60, 60), QColor(240, 220, 20), clip);
+        const LayerPtr after = filledLayer(QRectF(20, 20, 70, 50), QColor(200, 40, 200), holder);
         after->setBorderWidth(2);
         after->setBorderColor(QColor(0, 0, 0, 160));
-        holder->addSublayer(clip);
-        holder->addSublayer(after);
-        for (const LayerPtr &layer : {faded, over, holder})
-            root->addSublayer(layer);
     });
     const QRegion everything(QRect(QPoint(0, 0), kCacheTestSize));
     paintChanges(&everything);
@@ -622,26 +610,14 @@ TEST_F(LayerRenderCacheTest, ALayerGoingOverToASlidLayerMarksOnlyWhereItWasAndIs
     // The content moves; the blocks in it slide, and what they hold takes
     // the slides when read. The badge goes over to the slot of the other
     // block.
-    LayerPtr content, from, to, slot, badge, dot;
+    LayerPtr content, slot, badge;
     change([&] {
-        content = Layer::layer();
-        content->setFrame(QRectF(0, 0, 0, 0));
-        from = Layer::layer();
-        from->setFrame(QRectF(10, 60, 40, 30));
-        to = Layer::layer();
-        to->setFrame(QRectF(120, 60, 40, 30));
-        slot = Layer::layer();
-        slot->setFrame(QRectF(10, 10, 24, 16));
-        to->addSublayer(slot);
-        badge = Layer::layer();
-        badge->setFrame(QRectF(4, 4, 16, 12));
-        dot = Layer::layer();
-        dot->setFrame(QRectF(2, 2, 6, 6));
-        badge->addSublayer(dot);
-        from->addSublayer(badge);
-        content->addSublayer(from);
-        content->addSublayer(to);
-        root->addSublayer(content);
+        content = filledLayer(QRectF(0, 0, 0, 0), QColor(), root);
+        const LayerPtr from = filledLayer(QRectF(10, 60, 40, 30), Qt::gray, content);
+        const LayerPtr to = filledLayer(QRectF(120, 60, 40, 30), Qt::gray, content);
+        slot = filledLayer(QRectF(10, 10, 24, 16), Qt::white, to);
+        badge = filledLayer(QRectF(4, 4, 16, 12), Qt::blue, from);
+        filledLayer(QRectF(2, 2, 6, 6), Qt::red, badge);
     });
     QRegion dirty;
     LayerRenderer::measureHostedTree(*root, placement, 0, dirty);
