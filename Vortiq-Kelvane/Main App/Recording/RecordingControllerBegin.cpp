@@ -56,7 +56,7 @@ void readBackBuffersAheadForRecording(const Preset &preset, const std::shared_pt
 {
     const std::shared_ptr<OSGViewController> controller = scene ? scene->osgViewController() : nullptr;
     const osg::ref_ptr<OSGPostRenderCamera> post = controller ? controller->postRenderCamera() : nullptr;
-    WriteImageDrawCallback *write = post ? post->writeCallback() : nullptr;
+    const osg::ref_ptr<WriteImageDrawCallback> write = post ? post->writeCallback() : nullptr;
     const double rate = preset.videoCaptureFrameRate();
     if (write && std::isfinite(rate) && rate > 0)
         write->setBuffersAhead(int(std::ceil(rate / 8.0)));
