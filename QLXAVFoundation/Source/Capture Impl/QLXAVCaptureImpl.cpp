@@ -664,7 +664,10 @@ bool QLXAVCaptureImpl::setupAssetWriterRecorderInputs(plat::ErrorPtr *error)
                                          kCaptureImplAVFErrorDomain,
                                          "No video size data for the ios video track. I don't know what size video "
                                          "frame to use!"));
-        if (!recorder->addiOSVideoInput(size, kTrackNameiOSVideo, 1.0, parameters, error))
+        QVariantMap iosParameters = parameters;
+        if (const std::uint64_t rate = expectediOSCaptureFrameRateHint())
+            iosParameters.insert(kAWRParameterExpectedSourceFrameRate, double(rate));
+        if (!recorder->addiOSVideoInput(size, kTrackNameiOSVideo, 1.0, iosParameters, error))
             return false;
         if (recordIOSAudio() && !recorder->addiOSAudioInputWithName(kTrackNameiOSAudio, {}, error))
             return false;

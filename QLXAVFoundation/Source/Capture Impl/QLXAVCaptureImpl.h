@@ -204,6 +204,14 @@ public:
     bool isRecordingFromiOSDeviceUsingMovieFileOutputRecorder() const;
     bool recordIOSAudio() const { return m_recordIOSAudio.load(); }
     void setRecordIOSAudio(bool record) { m_recordIOSAudio.store(record); }
+    // The frames a second the iOS device is expected to deliver (0: not
+    // known): its writer input is told, so the encoder spaces its key frames
+    // by it.
+    std::uint64_t expectediOSCaptureFrameRateHint() const { return m_expectediOSCaptureFrameRateHint.load(); }
+    void setExpectediOSCaptureFrameRateHint(std::uint64_t framesPerSecond)
+    {
+        m_expectediOSCaptureFrameRateHint.store(framesPerSecond);
+    }
     float applicationAudioVolume() const { return m_applicationAudioVolume.load(); }
     void setApplicationAudioVolume(float volume) { m_applicationAudioVolume.store(volume); }
     float microphoneAudioVolume() const { return m_microphoneAudioVolume.load(); }
@@ -361,6 +369,7 @@ private:
     std::atomic<double> m_frameTimestampMultiplier {1.0};
     std::atomic<bool> m_useMovieFileOutput {true};
     std::atomic<bool> m_recordIOSAudio {true};
+    std::atomic<std::uint64_t> m_expectediOSCaptureFrameRateHint {0};
     std::atomic<float> m_applicationAudioVolume {1.0f};
     std::atomic<float> m_microphoneAudioVolume {1.0f};
     std::atomic<int> m_expectedColourTypeForCamera {0};

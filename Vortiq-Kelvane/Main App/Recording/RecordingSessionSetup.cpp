@@ -14,6 +14,8 @@
 #include "Platform/Display/Screen.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 
 namespace RecordingSessionSetup {
 
@@ -100,11 +102,14 @@ void setRecordingSessionIOSDeviceForPreset(const std::shared_ptr<QLXAVCaptureImp
         session->setVideoSizeChangedHandler(nullptr);
         session->setWaitingForIOSFramesHandler(nullptr);
         session->setRecordIOSAudio(false);
+        session->setExpectediOSCaptureFrameRateHint(0);
         session->replaceNamedDevice(kTrackNameiOSVideo, nullptr,
                                     [report](bool success, bool, plat::ErrorPtr error) { report(success, error); });
         return;
     }
     const plat::CaptureDevicePtr device = preset->selectedIOSDevice();
+    const double rate = preset->videoCaptureFrameRate();
+    session->setExpectediOSCaptureFrameRateHint(std::isfinite(rate) && rate > 0 ? std::uint64_t(rate) : 0);
     if (offline && !device) {
         plat::ErrorPtr error;
         ErrorDomain::setError(&error, "Unable to find connected iOS device to record from.");

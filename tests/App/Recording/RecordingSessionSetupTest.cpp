@@ -95,10 +95,12 @@ TEST(RecordingSessionSetup, TheScreenStepSetsTheDisplayAndReportsOnMain)
     // The iOS step without a device: a preview succeeds with the source
     // cleared; a recording cannot start.
     ASSERT_FALSE(preset->selectedIOSDevice());
+    preset->setSelectedVideoCaptureFrameRate(25.0f);
     *report = Report();
     RecordingSessionSetup::setRecordingSessionIOSDeviceForPreset(session, preset, false, {}, handler);
     ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
     EXPECT_TRUE(report->success);
+    EXPECT_EQ(session->expectediOSCaptureFrameRateHint(), 25u) << "the device's rate, as the preset captures";
     QString message;
     report->calls = 0;
     RecordingSessionSetup::setRecordingSessionIOSDeviceForPreset(
@@ -115,6 +117,7 @@ TEST(RecordingSessionSetup, TheScreenStepSetsTheDisplayAndReportsOnMain)
     RecordingSessionSetup::setRecordingSessionIOSDeviceForPreset(session, preset, true, {}, handler);
     ASSERT_TRUE(vktest::waitUntil([&] { return report->calls > 0; }, 15000));
     EXPECT_TRUE(report->success) << "a display preset only clears the iOS source";
+    EXPECT_EQ(session->expectediOSCaptureFrameRateHint(), 0u);
 
     // No camera recorded: the camera source is cleared, reported once.
     preset->setRecordCamera(false);
