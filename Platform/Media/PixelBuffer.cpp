@@ -367,8 +367,13 @@ std::uint8_t *PixelBuffer::baseAddressOfPlane(int plane) const
 
 std::uint8_t *PixelBuffer::topRowOfPlane(int plane) const
 {
-    std::uint8_t *base = baseAddressOfPlane(plane);
-    if (!base || !rowsBottomFirst())
+    return baseAddressOfPlane(plane) ? storedTopRowOfPlane(plane) : nullptr;
+}
+
+std::uint8_t *PixelBuffer::storedTopRowOfPlane(int plane) const
+{
+    std::uint8_t *base = m_storage->data + m_planes[plane].offset;
+    if (!rowsBottomFirst())
         return base;
     return base + std::ptrdiff_t(m_planes[plane].height - 1) * std::ptrdiff_t(m_planes[plane].bytesPerRow);
 }
@@ -462,12 +467,9 @@ AVFrame *PixelBuffer::createFrameReference(ErrorPtr *error) const
     frame->height = m_height;
     // A picture stored bottom row first is handed over top row first, by
     // negative strides.
-    const bool bottomFirst = rowsBottomFirst();
     for (int i = 0; i < m_planeCount; ++i) {
-        const int stride = int(m_planes[i].bytesPerRow);
-        frame->data[i] = m_storage->data + m_planes[i].offset
-                         + (bottomFirst ? std::ptrdiff_t(m_planes[i].height - 1) * stride : 0);
-        frame->linesize[i] = bottomFirst ? -stride : stride;
+        frame->data[i] = storedTopRowOfPlane(i);
+        frame->linesize[i] = int(rowStepOfPlane(i));
     }
     applyColourTags(attachments(AttachmentMode::ShouldPropagate), frame);
     return frame;
@@ -512,12 +514,9 @@ std::shared_ptr<PixelBuffer> PixelBuffer::copyConverted(std::uint32_t pixelForma
     int sourceStrides[kMaxPlanes + 1] = {};
     std::uint8_t *targetPlanes[kMaxPlanes + 1] = {};
     int targetStrides[kMaxPlanes + 1] = {};
-    const bool bottomFirst = rowsBottomFirst();
     for (int i = 0; i < m_planeCount; ++i) {
-        const int stride = int(m_planes[i].bytesPerRow);
-        sourcePlanes[i] = m_storage->data + m_planes[i].offset
-                          + (bottomFirst ? std::ptrdiff_t(m_planes[i].height - 1) * stride : 0);
-        sourceStrides[i] = bottomFirst ? -stride : stride;
+        sourcePlanes[i] = storedTopRowOfPlane(i);
+        sourceStrides[i] = int(rowStepOfPlane(i));
     }
     for (int i = 0; i < converted->m_planeCount; ++i) {
         targetPlanes[i] = converted->m_storage->data + converted->m_planes[i].offset;

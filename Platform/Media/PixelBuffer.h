@@ -208,6 +208,9 @@ public:
     QString description() const;
 
 private:
+    // The picture's top row of a plane in memory, locked or not.
+    std::uint8_t *storedTopRowOfPlane(int plane) const;
+
     const int m_width;
     const int m_height;
     const std::uint32_t m_pixelFormat;

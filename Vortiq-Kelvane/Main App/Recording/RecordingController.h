@@ -675,6 +675,10 @@ public:
     bool receiveFrame(const QString &trackName, const plat::SampleBufferPtr &buffer);
     // Queues a drawing of a late capture to the main queue (never waits).
     void drawLateCapture();
+    // receiveFrame under the live-frame lock, then, out of it, the late
+    // capture's drawing where one is waited for (a capture queue or the main
+    // thread).
+    void takeCapturedFrame(const QString &trackName, const plat::SampleBufferPtr &buffer);
     // The live scene finished a redraw: while recording, its picture goes
     // to the writer, stamped with the newest captured frame's time at the
     // tick that composed it. Pictures that would repeat or go back in time

@@ -296,6 +296,17 @@ void RecordingController::drawLateCapture()
     });
 }
 
+void RecordingController::takeCapturedFrame(const QString &trackName, const plat::SampleBufferPtr &buffer)
+{
+    bool drawNow = false;
+    {
+        std::lock_guard lock(m_liveFrameMutex);
+        drawNow = receiveFrame(trackName, buffer);
+    }
+    if (drawNow)
+        drawLateCapture();
+}
+
 // --- Last frames of iOS devices -----------------------------------------------------------
 
 plat::SampleBufferPtr RecordingController::lastFrameForIOSDevice(const QString &deviceID) const
@@ -344,13 +355,7 @@ RecordingController::SampleBufferSyphon RecordingController::sampleBufferProcess
             // Captured pictures reach the movie only through the live scene.
             if (passToWriter)
                 *passToWriter = false;
-            bool drawNow = false;
-            {
-                std::lock_guard lock(self->m_liveFrameMutex);
-                drawNow = self->receiveFrame(trackName, buffer);
-            }
-            if (drawNow)
-                self->drawLateCapture();
+            self->takeCapturedFrame(trackName, buffer);
         }
     };
 }

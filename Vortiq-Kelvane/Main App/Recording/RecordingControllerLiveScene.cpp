@@ -80,15 +80,8 @@ void RecordingController::feedLastIOSFrameToLiveScene(const std::shared_ptr<Pres
     const plat::CaptureDevicePtr device = preset ? preset->selectedIOSDevice() : nullptr;
     if (!device)
         return;
-    if (const plat::SampleBufferPtr frame = lastFrameForIOSDevice(device->uniqueID())) {
-        bool drawNow = false;
-        {
-            std::lock_guard lock(m_liveFrameMutex);
-            drawNow = receiveFrame(kTrackNameiOSVideo, frame);
-        }
-        if (drawNow)
-            drawLateCapture();
-    }
+    if (const plat::SampleBufferPtr frame = lastFrameForIOSDevice(device->uniqueID()))
+        takeCapturedFrame(kTrackNameiOSVideo, frame);
 }
 
 bool RecordingController::setLiveSceneGraphOffline(bool offline, plat::ErrorPtr *error)

@@ -113,20 +113,27 @@ void RecordingOSGHelper::insertClickAnimationWithEvent(const plat::InputEvent &e
 
 namespace {
 
-// Draws its drawable and notes that it did (render thread: no lock, no
-// allocation).
-class NoteDrawnCallback : public osg::Drawable::DrawCallback
+// Draws through another callback (or plainly) and counts its draws (render
+// thread: no lock, no allocation).
+class CountDrawsCallback : public osg::Drawable::DrawCallback
 {
 public:
+    explicit CountDrawsCallback(osg::Drawable::DrawCallback *inner)
+        : m_inner(inner)
+    {}
     void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override
     {
-        drawable->drawImplementation(renderInfo);
-        m_drawn.store(true, std::memory_order_release);
+        if (m_inner)
+            m_inner->drawImplementation(renderInfo, drawable);
+        else
+            drawable->drawImplementation(renderInfo);
+        m_draws.fetch_add(1, std::memory_order_release);
     }
-    bool drawn() const { return m_drawn.load(std::memory_order_acquire); }
+    int draws() const { return m_draws.load(std::memory_order_acquire); }
 
 private:
-    mutable std::atomic<bool> m_drawn {false};
+    osg::ref_ptr<osg::Drawable::DrawCallback> m_inner;
+    mutable std::atomic<int> m_draws {0};
 };
 
 } // namespace
@@ -153,12 +160,13 @@ bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std
     marker->setName(kClickPrimerName);
     geode->setName(kClickPrimerName);
     quad->setName(kClickPrimerName);
-    const osg::ref_ptr<NoteDrawnCallback> note = new NoteDrawnCallback;
+    const osg::ref_ptr<CountDrawsCallback> note = new CountDrawsCallback(nullptr);
     quad->setDrawCallback(note.get());
     const plat::HostClock::Ticks until = plat::HostClock::now() + plat::HostClock::fromSeconds(kClickPrimerSeconds);
     plat::ErrorPtr error;
     if (!scene->addRealtimeNodeToGraph(
-            marker.get(), item, [note, until] { return note->drawn() || plat::HostClock::now() >= until; }, &error)) {
+            marker.get(), item, [note, until] { return note->draws() >= 1 || plat::HostClock::now() >= until; },
+            &error)) {
         QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the click marker primer to the OSG graph, %@", error);
         return false;
     }
@@ -166,29 +174,6 @@ bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std
 }
 
 namespace {
-
-// Draws through another callback (or plainly) and counts its draws (render
-// thread: no lock, no allocation).
-class CountDrawsCallback : public osg::Drawable::DrawCallback
-{
-public:
-    explicit CountDrawsCallback(osg::Drawable::DrawCallback *inner)
-        : m_inner(inner)
-    {}
-    void drawImplementation(osg::RenderInfo &renderInfo, const osg::Drawable *drawable) const override
-    {
-        if (m_inner)
-            m_inner->drawImplementation(renderInfo, drawable);
-        else
-            drawable->drawImplementation(renderInfo);
-        m_draws.fetch_add(1, std::memory_order_release);
-    }
-    int draws() const { return m_draws.load(std::memory_order_acquire); }
-
-private:
-    osg::ref_ptr<osg::Drawable::DrawCallback> m_inner;
-    mutable std::atomic<int> m_draws {0};
-};
 
 // Once its picture was drawn, marks it changed: it is drawn again as a
 // label's picture is after a key press, through an update of the texture
