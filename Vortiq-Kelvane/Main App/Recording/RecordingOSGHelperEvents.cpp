@@ -136,6 +136,24 @@ private:
     mutable std::atomic<int> m_draws {0};
 };
 
+// Hangs a primer under the item until its drawing was drawn `draws` times,
+// or for RecordingOSGHelper::kClickPrimerSeconds; false (logged) when it
+// cannot be added.
+bool addPrimer(OSGProjectScene &scene, osg::Node &primer, const OSGMediaItemPtr &item,
+               const osg::ref_ptr<CountDrawsCallback> &drawn, int draws)
+{
+    const plat::HostClock::Ticks until = plat::HostClock::now()
+                                         + plat::HostClock::fromSeconds(RecordingOSGHelper::kClickPrimerSeconds);
+    plat::ErrorPtr error;
+    if (scene.addRealtimeNodeToGraph(
+            &primer, item, [drawn, draws, until] { return drawn->draws() >= draws || plat::HostClock::now() >= until; },
+            &error))
+        return true;
+    QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the %@ to the OSG graph, %@",
+           QString::fromLatin1(primer.getName().c_str()), error);
+    return false;
+}
+
 } // namespace
 
 bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std::shared_ptr<OSGProjectScene> &scene,
@@ -162,15 +180,7 @@ bool RecordingOSGHelper::primeClickMarkerDrawing(const Preset &preset, const std
     quad->setName(kClickPrimerName);
     const osg::ref_ptr<CountDrawsCallback> note = new CountDrawsCallback(nullptr);
     quad->setDrawCallback(note.get());
-    const plat::HostClock::Ticks until = plat::HostClock::now() + plat::HostClock::fromSeconds(kClickPrimerSeconds);
-    plat::ErrorPtr error;
-    if (!scene->addRealtimeNodeToGraph(
-            marker.get(), item, [note, until] { return note->draws() >= 1 || plat::HostClock::now() >= until; },
-            &error)) {
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the click marker primer to the OSG graph, %@", error);
-        return false;
-    }
-    return true;
+    return addPrimer(*scene, *marker, item, note, 1);
 }
 
 namespace {
@@ -262,16 +272,7 @@ bool primeLabelItem(const std::shared_ptr<OSGProjectScene> &scene, const std::sh
     geode->setStateSet(state);
     geode->addDrawable(copy.get());
     geode->setUpdateCallback(new ChangePictureOnceDrawn(picture.get(), counted.get()));
-    const plat::HostClock::Ticks until = plat::HostClock::now()
-                                         + plat::HostClock::fromSeconds(RecordingOSGHelper::kClickPrimerSeconds);
-    plat::ErrorPtr error;
-    if (!scene->addRealtimeNodeToGraph(
-            geode.get(), item, [counted, until] { return counted->draws() >= 2 || plat::HostClock::now() >= until; },
-            &error)) {
-        QLXLog(kQLXLogFlagInfo, kQLXLogAsync, "Couldn't add the label primer to the OSG graph, %@", error);
-        return false;
-    }
-    return true;
+    return addPrimer(*scene, *geode, item, counted, 2);
 }
 
 } // namespace
